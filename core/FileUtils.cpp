@@ -1,0 +1,153 @@
+#include "FileUtils.h"
+
+#include "BuildConfig.h"
+#include "platform/UrlOpener.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString& cachedDataRoot() {
+    static QString root;
+    return root;
+}
+
+QString productId() { return QString::fromLatin1(buildconfig::productId); }
+
+void makePrivateFolder(const QString& path) {
+    if (QFileInfo::exists(path))
+        return;
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+
+QString appDataBaseDir() {
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(parent).filePath(QString::fromLatin1(buildconfig::brandFolder));
+}
+
+QString dataFolderRedirect() {
+    QFile f(QDir(appDataBaseDir()).filePath(productId() + QStringLiteral(".redirect")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    // No trimming: a trailing line break names a folder that does not exist.
+    const QString path = QString::fromUtf8(bytes);
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return {};
+    return path;
+}
+
+QDir appDataDir() {
+    QString& root = cachedDataRoot();
+    if (root.isEmpty()) {
+        QString parent = dataFolderRedirect();
+        if (parent.isEmpty())
+            parent = appDataBaseDir();
+        root = QDir(parent).filePath(productId());
+    }
+    makePrivateFolder(root);
+    return QDir(root);
+}
+
+QDir localDatabasesDir() {
+    const QString path = appDataDir().filePath(QStringLiteral("local_databases"));
+    QDir().mkpath(path);
+    return QDir(path);
+}
+
+void setDataFolderRedirect(const QString& path) {
+    const QString base = appDataBaseDir();
+    if (!QFileInfo(base).isDir())
+        return;
+    QFile f(QDir(base).filePath(productId() + QStringLiteral(".redirect")));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(path.toUtf8());
+}
+
+QString uniqueFilePath(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString rest = dot < 0 ? QString() : name.mid(dot);  // ".tar.gz", kept whole
+    const QDir dir = info.dir();
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = dir.filePath(QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(rest));
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+bool openInExplorer(const QString& folderPath) {
+    return urlOpener().open(QUrl::fromLocalFile(QFileInfo(folderPath).absoluteFilePath()));
+}
+
+bool shellOpen(const QString& pathOrUrl) {
+    const QUrl url(pathOrUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        return urlOpener().open(url);
+    if (scheme == QLatin1String("file") && url.isLocalFile())
+        return urlOpener().open(url);
+    // A bare path (no scheme, or a one-letter "scheme" that is a drive letter on other systems).
+    if (scheme.isEmpty() && QFileInfo::exists(pathOrUrl))
+        return urlOpener().open(QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath()));
+    qWarning() << "refused to open" << pathOrUrl;
+    return false;
+}
+
+QString safeFileName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        if (!QStringView(u"\\/:*?\"<>|").contains(c))
+            out += c;
+    return out.trimmed();
+}
+
+QString md5Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QString md5Hex(const QString& text) { return md5Hex(text.toUtf8()); }
+
+bool removeDirRecursively(const QString& folderPath) {
+    const QFileInfo root(folderPath);
+    if (root.isSymLink())  // the tree itself is a link: remove the link only
+        return QFile::remove(folderPath);
+    if (!root.isDir())
+        return !root.exists();
+    QDir dir(folderPath);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& e : entries) {
+        if (e.isDir() && !e.isSymLink())
+            removeDirRecursively(e.absoluteFilePath());
+        else
+            QFile::remove(e.absoluteFilePath());  // a link is removed, never followed
+    }
+    return QDir().rmdir(root.absoluteFilePath());
+}
+
+bool isInsideFolder(const QString& base, const QString& relative) {
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.startsWith(QLatin1Char('\\')))
+        return false;
+    const QString cleanBase = QDir::cleanPath(QFileInfo(base).absoluteFilePath());
+    const QString joined = QDir::cleanPath(cleanBase + QLatin1Char('/') + relative);
+    return joined.startsWith(cleanBase + QLatin1Char('/'));
+}
+
+void fileutils_testing::resetDataRoot() { cachedDataRoot().clear(); }

@@ -1,0 +1,45 @@
+#pragma once
+// The data root and small file helpers shared by pages and workers. None of
+// these throws; failures are as documented per function. Callable from any
+// thread once start-up has called appDataDir() on the GUI thread.
+#include <QDir>
+#include <QString>
+
+// The brand folder "QuilloBarte" under the user's data location.
+QString appDataBaseDir();
+// Target folder named by the redirect file, or empty when there is none or it
+// names no existing folder.
+QString dataFolderRedirect();
+// The data root (created with mode 0700 when missing). The first call fixes
+// it for the whole run.
+QDir appDataDir();
+// "local_databases" under the data root, created when missing.
+QDir localDatabasesDir();
+// Writes the redirect file; does nothing when the brand folder is missing.
+void setDataFolderRedirect(const QString& path);
+
+// path itself when free, else the first free "base(n).suffix" in the same
+// folder, where base ends at the name's first dot ("a.tar.gz" -> "a(1).tar.gz").
+QString uniqueFilePath(const QString& path);
+// Shows a folder in the file manager. Returns false when nothing opened it.
+bool openInExplorer(const QString& folderPath);
+// Opens a local file, or an http, https or mailto address, with the desktop's
+// program for it; any other address is refused (false).
+bool shellOpen(const QString& pathOrUrl);
+// Removes \ / : * ? " < > | and trims white space.
+QString safeFileName(const QString& name);
+// MD5 of the UTF-8 bytes, 32 lower-case hex digits.
+QString md5Hex(const QString& text);
+QString md5Hex(const QByteArray& bytes);
+// Deletes a folder tree, hidden entries included. Links are removed as
+// entries and never followed, so nothing outside the folder is touched.
+// Returns false when something remained.
+bool removeDirRecursively(const QString& folderPath);
+// True when relative, once cleaned, names something inside base (not base
+// itself): no absolute path, no ".." escaping it.
+bool isInsideFolder(const QString& base, const QString& relative);
+
+namespace fileutils_testing {
+// Forgets the cached data root so that a test can start from a new home.
+void resetDataRoot();
+}

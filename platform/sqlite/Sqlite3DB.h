@@ -1,0 +1,64 @@
+#pragma once
+#include "Sqlite3Cursor.h"
+#include "Sqlite3Sql.h"
+#include "SqliteCol.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+class StmtCache;
+
+// One SQLite connection, used by one thread at a time. Text travels as UTF-8;
+// recursive triggers stay off (the message joins rely on "replace into"
+// not firing delete triggers).
+class Sqlite3DB {
+public:
+    enum OpenFlag { ReadOnly = 1, ReadWrite = 2, Create = 4 };
+
+    Sqlite3DB();
+    virtual ~Sqlite3DB();
+    Sqlite3DB(const Sqlite3DB&) = delete;
+    Sqlite3DB& operator=(const Sqlite3DB&) = delete;
+
+    // The connection, null while closed.
+    sqlite3* handle() const { return db_; }
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+
+    // flags: ReadWrite (2), ReadWrite|Create (6) or ReadOnly (1). Closes an
+    // open connection first. Throws SqliteError.
+    void openThrow(const QString& path, int flags);
+    Sqlite3Cursor queryThrow(const Sqlite3Sql& sql);
+    void executeThrow(const Sqlite3Sql& sql);
+    // Runs a script of statements; 0 on success, else SQLite's code with error set.
+    int exec(const QString& sql, QString& error);
+
+    // Nested transactions: only the outermost pair begins and ends. A rollback
+    // at any depth undoes the whole transaction at once; what the transaction
+    // writes after that is undone too, and its later commits do nothing and
+    // return false. rollbackTran at depth 0 is a no-op. A failed outermost
+    // COMMIT rolls back and returns false.
+    bool beginTran();
+    bool commitTran();
+    bool rollbackTran();
+    int tranDepth() const { return depth_; }
+    bool inTransaction() const { return depth_ > 0; }
+
+    qint64 lastInsertId() const;
+    int changes() const;
+    QHash<QString, _SqliteCol> tbInfo(const QString& table);
+    bool tableExists(const QString& table);
+    void close();
+
+private:
+    bool run(const char* sql);
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    std::shared_ptr<StmtCache> cache_;
+    int depth_ = 0;
+    bool doomed_ = false;  // an inner rollback happened: the outermost end rolls back
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers shared by every test executable.
+#include <QByteArray>
+#include <QString>
+
+#include <ostream>
+
+// Readable failure output for Qt strings in EXPECT_EQ.
+void PrintTo(const QString& s, std::ostream* os);
+void PrintTo(const QByteArray& b, std::ostream* os);
+
+namespace testutil {
+
+// Path of a file below the source tree (fixtures kept next to the tests).
+QString sourcePath(const QString& relative);
+
+// Writes bytes to a file, creating missing folders; fails the test on error.
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+}  // namespace testutil

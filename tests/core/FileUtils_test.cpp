@@ -1,0 +1,141 @@
+#include "core/FileUtils.h"
+
+#include "BuildConfig.h"
+#include "TestHelpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kId = QString::fromLatin1(buildconfig::productId);
+
+QString redirectFile() { return QDir(appDataBaseDir()).filePath(kId + QStringLiteral(".redirect")); }
+
+class DataRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fileutils_testing::resetDataRoot();
+        QDir(appDataBaseDir()).removeRecursively();
+    }
+    void TearDown() override { fileutils_testing::resetDataRoot(); }
+    QTemporaryDir outside;
+};
+
+TEST_F(DataRoot, DefaultsToProductFolderInBrandFolderWithPrivateMode) {
+    const QDir root = appDataDir();
+    EXPECT_EQ(root.absolutePath(), QDir(appDataBaseDir()).filePath(kId));
+    EXPECT_TRUE(appDataBaseDir().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    EXPECT_TRUE(appDataBaseDir().endsWith(QStringLiteral("/QuilloBarte")));
+    ASSERT_TRUE(root.exists());
+    EXPECT_EQ(QFileInfo(root.absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(localDatabasesDir().absolutePath(), root.filePath(QStringLiteral("local_databases")));
+    EXPECT_TRUE(localDatabasesDir().exists());
+}
+
+TEST_F(DataRoot, RedirectNamesTheFolderThatHoldsTheRoot) {
+    QDir().mkpath(appDataBaseDir());
+    setDataFolderRedirect(outside.path());
+    EXPECT_EQ(testutil::readFile(redirectFile()), outside.path().toUtf8());
+    EXPECT_EQ(appDataDir().absolutePath(), QDir(outside.path()).filePath(kId));
+    EXPECT_TRUE(QFileInfo(QDir(outside.path()).filePath(kId)).isDir());
+}
+
+struct RedirectCase {
+    const char* name;
+    QByteArray content;  // "@" stands for an existing folder
+    bool used;
+};
+
+class Redirect : public DataRoot, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(Redirect, IsUsedOnlyForAnExistingFolder) {
+    QByteArray content = GetParam().content;
+    content.replace("@", outside.path().toUtf8());
+    testutil::writeFile(redirectFile(), content);
+    EXPECT_EQ(dataFolderRedirect(), GetParam().used ? outside.path() : QString());
+    const QString expectedParent = GetParam().used ? outside.path() : appDataBaseDir();
+    EXPECT_EQ(appDataDir().absolutePath(), QDir(expectedParent).filePath(kId));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Redirect,
+                         ::testing::Values(RedirectCase{"existing", "@", true},
+                                           RedirectCase{"endsAtNul", QByteArray("@\0junk", 6), true},
+                                           RedirectCase{"trailingLineBreak", "@\n", false},
+                                           RedirectCase{"missingFolder", "@/nowhere", false},
+                                           RedirectCase{"empty", "", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(SetDataFolderRedirect, DoesNothingWithoutBrandFolder) {
+    QDir(appDataBaseDir()).removeRecursively();
+    setDataFolderRedirect(QStringLiteral("/tmp"));
+    EXPECT_FALSE(QFileInfo::exists(redirectFile()));
+}
+
+struct UniqueCase {
+    const char* name;
+    QStringList existing;
+    QString asked;
+    QString expected;
+};
+
+class UniqueFilePath : public ::testing::TestWithParam<UniqueCase> {};
+
+TEST_P(UniqueFilePath, FindsFirstFreeName) {
+    QTemporaryDir dir;
+    for (const QString& f : GetParam().existing)
+        testutil::writeFile(dir.filePath(f), "x");
+    EXPECT_EQ(uniqueFilePath(dir.filePath(GetParam().asked)), dir.filePath(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UniqueFilePath,
+    ::testing::Values(UniqueCase{"free", {}, "photo.jpg", "photo.jpg"},
+                      UniqueCase{"secondTaken", {"photo.jpg", "photo(1).jpg"}, "photo.jpg", "photo(2).jpg"},
+                      UniqueCase{"keepsWholeSuffix", {"archive.tar.gz"}, "archive.tar.gz", "archive(1).tar.gz"},
+                      UniqueCase{"noSuffix", {"README"}, "README", "README(1)"},
+                      UniqueCase{"folderTaken", {"out/x"}, "out", "out(1)"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(FileHelpers, SafeFileNameAndMd5) {
+    EXPECT_EQ(safeFileName(QStringLiteral(" a:b?c ")), QStringLiteral("abc"));
+    EXPECT_EQ(safeFileName(QStringLiteral("\\/:*?\"<>|x")), QStringLiteral("x"));
+    EXPECT_EQ(md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_EQ(md5Hex(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_EQ(md5Hex(QString::fromUtf8("ä")), QStringLiteral("8419b71c87a225a2c70b50486fbee545"));
+}
+
+TEST(RemoveDirRecursively, RemovesHiddenEntriesAndNeverFollowsLinks) {
+    QTemporaryDir tmp;
+    const QString tree = tmp.filePath(QStringLiteral("tree"));
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    testutil::writeFile(outside + QStringLiteral("/keep.txt"), "keep");
+    testutil::writeFile(tree + QStringLiteral("/a/.hidden"), "h");
+    testutil::writeFile(tree + QStringLiteral("/a/b/file.txt"), "f");
+    testutil::writeFile(tree + QStringLiteral("/.dot/x"), "x");
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/a/link")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.txt"), tree + QStringLiteral("/filelink")));
+
+    EXPECT_TRUE(removeDirRecursively(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(testutil::readFile(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    EXPECT_TRUE(removeDirRecursively(tree));  // already gone
+}
+
+TEST(IsInsideFolder, RejectsEscapes) {
+    const QString base = QStringLiteral("/data/db");
+    EXPECT_TRUE(isInsideFolder(base, QStringLiteral("file-relay/a.jpg")));
+    EXPECT_TRUE(isInsideFolder(base, QStringLiteral("a/../b.jpg")));
+    EXPECT_FALSE(isInsideFolder(base, QStringLiteral("../x")));
+    EXPECT_FALSE(isInsideFolder(base, QStringLiteral("a/../../x")));
+    EXPECT_FALSE(isInsideFolder(base, QStringLiteral("/etc/passwd")));
+    EXPECT_FALSE(isInsideFolder(base, QStringLiteral(".")));
+    EXPECT_FALSE(isInsideFolder(base, QString()));
+    EXPECT_FALSE(isInsideFolder(base, QStringLiteral("../db2/x")));
+}
+
+}  // namespace
