@@ -1,0 +1,20 @@
+#pragma once
+// The error report posted to the maker's web server each time the error box
+// is shown. GUI thread only; fire and forget.
+#include <QString>
+
+// Posts "prod", "ver" and "err" to <base>/err_report.php in the background and
+// returns at once. With an empty base address nothing is sent. Nothing waits
+// for, reads or reports the answer.
+void sendErrorReport(const QString& message);
+
+// UTF-8, standard Base64 with padding, then "/" -> "!" and "=" -> "-".
+QString encodeReportField(const QString& text);
+
+// The form body sent for message (fields already encoded).
+QByteArray errorReportBody(const QString& message);
+
+// The server's base address ("https://host"); buildconfig::webBase until set.
+QString errorReportBase();
+// Replaces the base address (tests point it at a loopback server).
+void setErrorReportBase(const QString& base);

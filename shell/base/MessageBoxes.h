@@ -1,0 +1,31 @@
+#pragma once
+// The one way every message box of the system is shown: frameless, draggable,
+// styled and titled with the product name. GUI thread only; workers reach the
+// user through ProgressForm.
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+// Shows a box with the standard buttons (added in the order Yes, No, Ok,
+// Cancel) and returns the QMessageBox::StandardButton that closed it.
+int showMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
+
+// Critical box inside the support sentence, then sendErrorReport(message)
+// with the bare message once the user has closed it.
+void showErrorBox(const QString& message);
+void showInfoBox(const QString& message);
+void showWarningBox(const QString& message);
+// True only when the user chose Yes; No and Escape answer false.
+bool askQuestion(const QString& message);
+
+// The text of the error box for message (rich text).
+QString errorBoxText(const QString& message);
+
+// What showMessageBox does instead of running a real box: tests record the
+// text and answer with a scripted button so that no modal box blocks them.
+using MessageBoxHandler =
+    std::function<int(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)>;
+// Installs handler and returns the previous one; an empty handler restores the
+// real box. The handler runs on the GUI thread and may run a nested event loop.
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
