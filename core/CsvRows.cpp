@@ -1,0 +1,170 @@
+#include "CsvRows.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr qint64 kChunk = 16 * 1024;
+
+// Bytes of a device in chunks. Bytes are peeked and only the ones used are
+// consumed, so the device stands right after the record when a read returns,
+// exactly as if it had been read byte by byte.
+class ByteSource {
+public:
+    ByteSource(QIODevice& device, const char* what) : device_(device), what_(what) {}
+    ~ByteSource() { flush(); }
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+
+    // Next byte into c; false at the end of the data; throws on a read error.
+    bool next(char& c) {
+        if (pos_ == len_ && !fill())
+            return false;
+        c = buf_[pos_++];
+        return true;
+    }
+    // Up to n bytes without consuming them.
+    QByteArray peek(qint64 n) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        const qint64 got = device_.peek(bytes.data(), n);
+        if (got < 0)
+            fail();
+        bytes.truncate(got);
+        return bytes;
+    }
+    void skip(qint64 n) { device_.skip(n); }
+
+private:
+    bool fill() {
+        flush();
+        len_ = device_.peek(buf_, kChunk);
+        if (len_ < 0) {
+            len_ = 0;
+            fail();
+        }
+        return len_ > 0;
+    }
+    void flush() {
+        if (pos_ > 0)
+            device_.skip(pos_);
+        pos_ = len_ = 0;
+    }
+    [[noreturn]] void fail() {
+        const QString error = device_.errorString();
+        qDebug("%s::error:%s", what_, qUtf8Printable(error));
+        throw std::runtime_error(error.toUtf8().toStdString());
+    }
+
+    QIODevice& device_;
+    const char* what_;
+    char buf_[kChunk];
+    qint64 pos_ = 0;
+    qint64 len_ = 0;
+};
+
+QString decodeField(const QByteArray& bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+}
+
+}  // namespace
+
+QString csvQuote(const QString& field) {
+    QString out = field;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\n')) ||
+                       field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('"'));
+    return quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
+}
+
+bool utf8CSVRow(QStringList& record, QIODevice& device, bool skipBom) {
+    ByteSource in(device, "utf8CSVRow");
+    if (skipBom) {
+        const QByteArray head = in.peek(3);
+        if (head.isEmpty())
+            return false;
+        if (head == QByteArrayLiteral("\xEF\xBB\xBF"))
+            in.skip(3);
+    }
+
+    QByteArray field;
+    bool quoted = false;
+    bool inQuotes = false;
+    bool pending = false;
+    for (char c;;) {
+        if (!in.next(c)) {
+            record << decodeField(field);
+            return false;
+        }
+        if (c == '"') {
+            if (!quoted) {
+                quoted = inQuotes = true;
+            } else if (inQuotes) {
+                if (pending)
+                    field += '"';
+                pending = !pending;
+            } else {
+                field += '"';
+            }
+            continue;
+        }
+        if (inQuotes) {
+            if (!pending) {
+                field += c;
+                continue;
+            }
+            inQuotes = pending = false;  // the quote before c closed the quoted part
+        }
+        if (c == ',') {
+            record << decodeField(field);
+            field.clear();
+            quoted = inQuotes = pending = false;
+        } else if (c == '\n') {
+            record << decodeField(field);
+            return true;
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+}
+
+int totalRecords(QIODevice& device) {
+    ByteSource in(device, "totalRecords");
+    int records = 0;
+    bool inQuotes = false;
+    for (char c; in.next(c);) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (c == '\n' && !inQuotes)
+            ++records;
+    }
+    return records;
+}
+
+QHash<QString, int> csvColumnIndex(const QStringList& header) {
+    QHash<QString, int> index;
+    for (int i = 0; i < header.size(); ++i)
+        index.insert(header.at(i), i);
+    return index;
+}
+
+QString csvFieldByName(const QHash<QString, int>& index, const QStringList& record, const QString& name,
+                       const QString& defaultValue) {
+    const auto it = index.constFind(name);
+    if (it == index.constEnd())
+        return defaultValue;
+    const int i = it.value();
+    return i >= 0 && i < record.size() ? record.at(i) : defaultValue;
+}
+
+bool readCsvRowMinColumns(QStringList& record, QIODevice& device, int minColumns) {
+    for (;;) {
+        if (!utf8CSVRow(record, device, true))
+            return false;
+        if (record.size() >= minColumns)
+            return true;
+        record.clear();
+    }
+}

@@ -1,0 +1,67 @@
+#include "MsgAttachment.h"
+
+#include "FileUtils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kThumbnailSide = 120;
+
+void makePrivateDir(const QString& path) {
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+
+namespace msgattachment_testing {
+
+QString thumbnailDir() {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return appDataDir().filePath(QStringLiteral("thumbnails"));
+    return cache + QStringLiteral("/QuilloBarte/thumbnails");
+}
+
+}  // namespace msgattachment_testing
+
+QString attachmentThumbnail(const _MsgAttachment& attachment) {
+    // Thumbnails show personal pictures: they live in a folder of this user
+    // only, never in the shared temporary folder. The name covers size and
+    // modification time, so a changed file gets a new thumbnail.
+    const QString dir = msgattachment_testing::thumbnailDir();
+    const QFileInfo source(attachment.localPath);
+    const QString key = QStringLiteral("%1\n%2\n%3")
+                            .arg(attachment.localPath)
+                            .arg(source.size())
+                            .arg(source.lastModified().toMSecsSinceEpoch());
+    const QString path = dir + QLatin1Char('/') + md5Hex(key) + QStringLiteral(".thumb");
+    if (QFileInfo(path).isFile())
+        return path;
+
+    QImage image;
+    const char* format = "JPEG";
+    if (!image.load(attachment.localPath, format)) {
+        format = "PNG";
+        if (!image.load(attachment.localPath, format))
+            return path;
+    }
+    image = image.height() > image.width() ? image.scaledToHeight(kThumbnailSide, Qt::FastTransformation)
+                                           : image.scaledToWidth(kThumbnailSide, Qt::FastTransformation);
+
+    makePrivateDir(QFileInfo(dir).path());
+    makePrivateDir(dir);
+    // Written aside and renamed, so a reader on another thread never finds half a file.
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && image.save(&out, format))
+        out.commit();
+    return path;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// One attached file: the columns of the attachment table of the iOS 6
+// message database plus where the file lies on this computer.
+#include <QByteArray>
+#include <QString>
+
+struct _MsgAttachment {
+    qint64 rowid = 0;  // first field: qint64LessThan relies on it
+    QString guid;
+    qint32 created_date = 0;  // seconds since 2001
+    qint32 start_date = 0;
+    QString filename;         // the device path, e.g. "~/Library/SMS/Attachments/..."
+    QString uti;              // e.g. "public.jpeg"
+    QString mime_type;
+    qint32 transfer_state = 5;
+    qint32 is_outgoing = 0;
+    QByteArray user_info;
+    QString transfer_name;    // the file's own name
+    qint64 total_bytes = 0;
+    QString localPath;        // the file on this computer
+};
+
+// Path of a small picture (longer side 120 pixels) of an image attachment,
+// made on first use in the per-user thumbnail cache (mode 0700) and reused
+// while the file keeps its path, size and modification time. Loads the file
+// as JPEG, else as PNG, and saves in that format. When the file is neither,
+// or cannot be read, the path is returned and no file is there. Callable from
+// any thread; never throws.
+QString attachmentThumbnail(const _MsgAttachment& attachment);
+
+namespace msgattachment_testing {
+// The folder attachmentThumbnail writes into.
+QString thumbnailDir();
+}
