@@ -1,0 +1,60 @@
+#pragma once
+#include "platform/sqlite/Sqlite3DB.h"
+
+#include <QString>
+
+// Base of the per-kind files of a local database or device cache folder
+// ("contacts.db", "calendars.db", ...): a path and one connection. Nothing is
+// opened by the constructor; every operation of a subclass opens lazily, and
+// a missing file is created from the kind's schema script. An object is used
+// by one thread at a time. Failures throw std::exception with UTF-8 what(),
+// except count(), which yields 0.
+class AbsLocalDb {
+public:
+    explicit AbsLocalDb(const QString& path);
+    virtual ~AbsLocalDb();
+    AbsLocalDb(const AbsLocalDb&) = delete;
+    AbsLocalDb& operator=(const AbsLocalDb&) = delete;
+
+    const QString& filePath() const { return path; }
+    bool isOpen() const { return db.isOpen(); }
+    // Closes the connection (an open transaction is rolled back); the next
+    // operation opens it again.
+    void close() { db.close(); }
+
+    // Opens the file when needed, then begins a (nestable) transaction.
+    void beginTransaction();
+    // Opens the file when needed, then commits or rolls back one level. A
+    // commit that fails (the connection rolls back) throws std::runtime_error.
+    void endTransaction(bool commit);
+
+    // Closes the connection and deletes the file; a missing file is no error.
+    // A failed removal throws std::runtime_error with the file system's text.
+    // The next operation creates a new empty file.
+    void deleteDatabase();
+
+    // Opens the file, creating it from the schema when missing, and brings an
+    // older schema up to date. Called only while the connection is closed.
+    virtual void open() = 0;
+
+protected:
+    void ensureOpen() {
+        if (!db.isOpen())
+            open();
+    }
+    // Opens an existing file read-write, or creates it from the schema script
+    // (a resource such as ":/res/local_notes_db.sql"). The script runs in one
+    // transaction on a temporary file that is renamed into place only when
+    // complete, so a failing script leaves no file behind. An existing file
+    // without any table (left by an interrupted creation) gets the script too.
+    void openOrCreate(const QString& schemaResource);
+    // The first column of the first row of a count(*) query, 0 when there is
+    // no row or anything (the open included) throws.
+    qint64 countRows(const char* sql) noexcept;
+
+    const QString path;
+    Sqlite3DB db;
+
+private:
+    void runSchema(const QString& schemaResource);
+};

@@ -1,0 +1,2 @@
+CREATE TABLE good (a INTEGER);
+CREATE TABLE good (b INTEGER);
