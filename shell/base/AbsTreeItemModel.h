@@ -1,0 +1,83 @@
+#pragma once
+// Base of the list and tree models: the rows are a forest of _ItemNode
+// objects owned by the model. Derived models add columns, cells, headers and
+// node classes carrying their records. Read-only: nothing is editable,
+// dragged or dropped. GUI thread only.
+#include <QAbstractItemModel>
+#include <QList>
+#include <QString>
+
+class AbsTreeItemModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // One row. Owns its children; deleting a node deletes its subtree. The
+    // constructor does not link the node into any list: the creator appends
+    // it to parent->children (or the model's roots), normally through
+    // appendRow().
+    struct _ItemNode {
+        _ItemNode(int type, const QString& text, _ItemNode* parent);
+        virtual ~_ItemNode();
+        _ItemNode(const _ItemNode&) = delete;
+        _ItemNode& operator=(const _ItemNode&) = delete;
+
+        // Number of direct children whose type equals type.
+        int countChildren(int type) const;
+
+        int type;
+        QString text;
+        // The index index() last created for this node: a hint only, its row
+        // is checked against the parent's list before use.
+        QModelIndex cachedIndex;
+        _ItemNode* parent;
+        QList<_ItemNode*> children;
+    };
+
+    explicit AbsTreeItemModel(QObject* parent = nullptr);
+    ~AbsTreeItemModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    // Column 0 of the parent node at its current row.
+    QModelIndex parent(const QModelIndex& child) const override;
+    // Children hang under column 0 only, as views expect of a tree.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+
+    // Index of node at its current row, in the column index() last used for
+    // it (0 when none); invalid for a node in no list.
+    QModelIndex indexOfNode(_ItemNode* node) const;
+    // Every node, depth first, each node before its subtree, roots in row order.
+    QList<_ItemNode*> allNodes() const;
+    // Removes and deletes all children of node, or all roots for nullptr,
+    // announced as one row removal; nothing is emitted for an empty list.
+    void removeChildren(_ItemNode* node);
+    // Removes node's children (one removal under it), then node itself (one
+    // removal under its parent) and deletes it. A node in no list only loses
+    // its children.
+    void removeNode(_ItemNode* node);
+    // For callers that appended nodes straight to roots or children: tells
+    // the views that rows were added at the ends of lists.
+    void emitLayoutChanged();
+
+    // Appends node (whose parent field names parentNode, or null for a root)
+    // as the last row under parentNode, announced with row insertion signals.
+    void appendRow(_ItemNode* parentNode, _ItemNode* node);
+
+    // Top-level rows in row order; owned. Derived models and pages may append
+    // to them (and to a node's children) directly inside a reset or followed
+    // by emitLayoutChanged().
+    QList<_ItemNode*> roots;
+
+protected:
+    // The node an index carries, or null.
+    static _ItemNode* nodeOf(const QModelIndex& index) {
+        return static_cast<_ItemNode*>(index.internalPointer());
+    }
+    // Current row of node among its siblings, -1 when it is in no list.
+    int rowOfNode(const _ItemNode* node) const;
+    // Deletes every root without signals; for use between begin/endResetModel.
+    void deleteAllRoots();
+
+private:
+    const QList<_ItemNode*>& siblingsOf(const _ItemNode* node) const;
+    QList<_ItemNode*>& siblingsOf(const _ItemNode* node);
+    QModelIndex columnZeroIndex(_ItemNode* node) const;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// QListView that announces selection changes and context-menu requests as
+// signals, emitted before the view's own handling, on the GUI thread.
+#include <QItemSelection>
+#include <QListView>
+
+class MyListView : public QListView {
+    Q_OBJECT
+public:
+    explicit MyListView(QWidget* parent = nullptr);
+
+signals:
+    void onSelectionChanged(const QItemSelection&, const QItemSelection&);
+    // The receiver shows its menu at the mouse cursor.
+    void createContextMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+};
