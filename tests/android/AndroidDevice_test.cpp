@@ -1,0 +1,265 @@
+#include "android/AndroidDevice.h"
+#include "android/CancelScope.h"
+#include "android/simpleprotocol.h"
+
+#include "AndroidTestSupport.h"
+#include "SimSession.h"
+#include "TestHelpers.h"
+
+#include "core/FileUtils.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+namespace sp = simpleprotocol;
+
+struct NameCase {
+    const char* name;
+    QString manufacturer, model, display;
+};
+class DisplayName : public ::testing::TestWithParam<NameCase> {};
+TEST_P(DisplayName, JoinsAndTrims) {
+    AndroidDevice d;
+    d.manufacturer = GetParam().manufacturer;
+    d.model = GetParam().model;
+    EXPECT_EQ(d.displayName(), GetParam().display);
+}
+INSTANTIATE_TEST_SUITE_P(Record, DisplayName,
+                         ::testing::Values(NameCase{"both", "Samsung", "GT-I9300", "Samsung GT-I9300"},
+                                           NameCase{"noModel", "Samsung", "", "Samsung"},
+                                           NameCase{"noManufacturer", "", " Nexus", "Nexus"},
+                                           NameCase{"empty", "", "", ""}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(AndroidDevice, ParsesTheDescription) {
+    AndroidDevice d;
+    d.parseDeviceInfo(QStringLiteral("version=12;model=Pixel;manufacturer=Google;imei=35;uid=ab12;sdk=4.4.2;mmc=310"));
+    EXPECT_EQ(d.appVersion, 12);
+    EXPECT_EQ(d.model, QStringLiteral("Pixel"));
+    EXPECT_EQ(d.manufacturer, QStringLiteral("Google"));
+    EXPECT_EQ(d.imei, QStringLiteral("35"));
+    EXPECT_EQ(d.uid, QStringLiteral("ab12"));
+    EXPECT_EQ(d.sdk, QStringLiteral("4.4.2"));
+    EXPECT_EQ(d.mmc, QStringLiteral("310"));
+
+    d.parseDeviceInfo(QStringLiteral("version=x;foo=bar;model=;model=B;"));
+    EXPECT_EQ(d.appVersion, 0);
+    EXPECT_EQ(d.model, QStringLiteral("B"));  // "model=;" matched nothing, the later pair won
+}
+
+TEST(AndroidDevice, DeviceIdFollowsTheLink) {
+    AndroidDevice d;
+    d.serial = QStringLiteral("SER");
+    d.uid = QStringLiteral("UID");
+    EXPECT_EQ(d.deviceId(), QStringLiteral("SER"));
+    d.wifi = true;
+    EXPECT_EQ(d.deviceId(), QStringLiteral("UID"));
+}
+
+struct CacheCase {
+    const char* name;
+    QString imei, uid, serial;
+    QString folder;  // empty: the MD5 of uid, else of serial
+};
+class CacheFolder : public ::testing::TestWithParam<CacheCase> {};
+TEST_P(CacheFolder, StaysInsideTheCacheRoot) {
+    const CacheCase& c = GetParam();
+    AndroidDevice d;
+    d.imei = c.imei;
+    d.uid = c.uid;
+    d.serial = c.serial;
+    const QString expected = !c.folder.isEmpty() ? c.folder : md5Hex(c.uid.isEmpty() ? c.serial : c.uid);
+    EXPECT_EQ(d.cacheFolderName(), expected);
+    const QDir dir = d.cacheDir();
+    EXPECT_TRUE(dir.exists());
+    EXPECT_EQ(dir.absolutePath(), appDataDir().filePath(QStringLiteral("android_cache/") + expected));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Record, CacheFolder,
+    ::testing::Values(CacheCase{"imei", "358240051111110", "u", "s", "358240051111110"},
+                      CacheCase{"imeiWithDashes", "AB-12_c", "u", "s", "AB-12_c"},
+                      CacheCase{"emptyImeiUsesUid", "", "uid-1", "s", ""},
+                      CacheCase{"emptyImeiAndUidUsesSerial", "", "", "SER9", ""},
+                      CacheCase{"parentEscape", "..", "uid-1", "", ""},
+                      CacheCase{"slash", "a/../../x", "uid-1", "", ""},
+                      CacheCase{"blank", "35 82", "uid-1", "", ""}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// ---- service connections against the simulated app ----
+
+class ServiceConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port_ = sim_.start();
+        ASSERT_NE(port_, 0);
+        wifi_.wifi = true;
+        wifi_.host = QStringLiteral("127.0.0.1");
+        wifi_.port = port_;
+    }
+    static QString url(const QString& scheme, const QString& service) {
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(sp::nextLocalPort()).arg(service);
+    }
+    static QString errorOf(const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+    SimCompanionApp sim_;
+    quint16 port_ = 0;
+    AndroidDevice wifi_;
+};
+
+TEST_F(ServiceConnection, WifiDeviceInfo) {
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    std::unique_ptr<QTcpSocket> s(wifi_.openService(address, 10000));
+    const QString hello = sp::readCommand(s.get(), 5000);
+    EXPECT_EQ(hello, QStringLiteral("$hello:") + sim_.deviceInfo());
+    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, 5000);
+    s.reset();
+    QElapsedTimer t;
+    t.start();
+    while (sim_.receivedLines(QStringLiteral("device-info")).isEmpty() && t.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_EQ(sim_.receivedLines(QString()), QStringList{address});
+    EXPECT_EQ(sim_.receivedLines(QStringLiteral("device-info")), QStringList{QStringLiteral("$bye:")});
+}
+
+TEST_F(ServiceConnection, WifiRefusalCarriesTheReason) {
+    sim_.setRefusal(QStringLiteral(u"storage permission denied \u00E9"));
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    EXPECT_EQ(errorOf([&] { delete wifi_.openService(address, 10000); }),
+              QStringLiteral(u"start %1 failed.storage permission denied \u00E9").arg(address));
+}
+
+TEST_F(ServiceConnection, WifiUnreachableControlPort) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    wifi_.port = closed.serverPort();
+    closed.close();
+    EXPECT_EQ(errorOf([&] { delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("x")), 10000); }),
+              QStringLiteral("can not connect 127.0.0.1:%1.").arg(wifi_.port));
+}
+
+TEST_F(ServiceConnection, WifiErrorInsteadOfReady) {
+    sim_.setService(QStringLiteral("calls"), [](SimSession& s) { s.sendError(QStringLiteral("no permission")); });
+    // The app sends "$ready:" first; a service that fails at once reports "$error:" next.
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("calls"));
+    std::unique_ptr<QTcpSocket> s(wifi_.openService(address, 10000));
+    EXPECT_THROW(sp::readCommand(s.get(), 5000), sp::RemoteException);
+}
+
+TEST_F(ServiceConnection, CancelDuringAStalledReadyReturnsWithinASecond) {
+    sim_.setReadyDelayMs(30000);
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    androidtest::after(300, [flag] { *flag = true; });
+    QElapsedTimer t;
+    t.start();
+    CancelScope scope(flag.get());
+    EXPECT_THROW(delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("device-info")), 10000), int);
+    EXPECT_LT(t.elapsed(), 1300);
+}
+
+TEST_F(ServiceConnection, StalledReadyTimesOutWithTheLimit) {
+    sim_.setReadyDelayMs(30000);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("device-info")), 500),
+                 sp::SocketDataTransferException);
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+TEST_F(ServiceConnection, LargeFileArrivesByteExactInBlocks) {
+    QByteArray echoed;
+    sim_.setService(QStringLiteral("echo"), [&echoed](SimSession& s) {
+        echoed = s.receiveFile();
+        s.sendFile(echoed, 1 << 20);
+        s.expect("$bye:");
+    });
+    QByteArray data(64 << 20, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 2654435761u) >> 13);
+    std::unique_ptr<QTcpSocket> s(wifi_.openService(url(QStringLiteral("restore"), QStringLiteral("echo")), 10000));
+    for (qint64 at = 0; at < data.size(); at += sp::kSendBlockBytes) {
+        const qint64 n = std::min<qint64>(sp::kSendBlockBytes, data.size() - at);
+        sp::sendCommand(s.get(), QStringLiteral("$block:"), QString::number(n), false, -1);
+        sp::writeAll(s.get(), data.constData() + at, n, true, -1);
+        sp::expectCommand(s.get(), QStringLiteral("."), -1);
+    }
+    sp::sendCommand(s.get(), QStringLiteral("."), QString(), true, -1);
+    sp::expectCommand(s.get(), QStringLiteral("$file:"), -1);
+
+    QByteArray back;
+    for (;;) {
+        const QString line = sp::readCommand(s.get(), 10000);
+        if (line == QLatin1String("."))
+            break;
+        const qint64 n = sp::blockSize(s.get(), line);
+        QByteArray block(n, Qt::Uninitialized);
+        sp::readFully(s.get(), block.data(), n, 10000);
+        back += block;
+        sp::sendCommand(s.get(), QStringLiteral("."), QString(), true, 10000);
+    }
+    sp::sendCommand(s.get(), QStringLiteral("$file:"), QString(), true, 10000);
+    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, 10000);
+    s.reset();
+    sim_.stop();
+    EXPECT_TRUE(echoed == data);
+    EXPECT_TRUE(back == data);
+}
+
+// ---- over "USB": the fake adb relays the broadcast to the simulated app ----
+
+TEST_F(ServiceConnection, UsbForwardsAndRemovesTheForward) {
+    androidtest::FakeAdb fake;
+    fake.write(androidtest::usbPhoneScenario(port_));
+    AndroidDevice usb;
+    usb.serial = QStringLiteral("SER123");
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    const int p = QUrl(address).port();
+    std::unique_ptr<QTcpSocket> s(usb.openService(address, 10000));
+    EXPECT_TRUE(sp::readCommand(s.get(), 5000).startsWith(QStringLiteral("$hello:")));
+    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, 5000);
+    EXPECT_EQ(fake.log(), (QStringList{
+                              QStringLiteral("-s SER123 shell am broadcast -n "
+                                             "com.quillobarte.datasync/.AdbSyncBroadcastReceiver -d %1")
+                                  .arg(address),
+                              QStringLiteral("-s SER123 forward tcp:%1 tcp:%1").arg(p)}));
+    s.reset();  // the job ends
+    EXPECT_EQ(fake.log().value(2), QStringLiteral("-s SER123 forward --remove tcp:%1").arg(p));
+}
+
+TEST_F(ServiceConnection, UsbWithoutTheAppFailsAfterTheLimit) {
+    androidtest::FakeAdb fake;
+    fake.write(androidtest::usbPhoneScenario(port_, false));
+    AndroidDevice usb;
+    usb.serial = QStringLiteral("SER123");
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(errorOf([&] { delete usb.openService(address, 1000); }), QStringLiteral("start %1 failed.").arg(address));
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_TRUE(fake.log().last().contains(QStringLiteral("--remove")));  // no forward left behind
+}
+
+TEST_F(ServiceConnection, UsbBroadcastErrorPropagates) {
+    androidtest::FakeAdb fake;
+    fake.write(androidtest::usbPhoneScenario(port_));
+    AndroidDevice usb;
+    usb.serial = QStringLiteral("GONE");  // the fake answers "device not found" on standard error
+    const QString text = errorOf([&] { delete usb.openService(url(QStringLiteral("backup"), QStringLiteral("x")), 1000); });
+    EXPECT_TRUE(text.contains(QStringLiteral("not found"))) << text.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A simulated companion app "Quillobarte Data Sync" for tests and for trying
+// the system without a phone. It speaks the app's side of the line protocol
+// over loopback exactly as a phone would:
+//  - a control port (48889 on a phone; any port here) takes one line, a
+//    service address such as "backup://127.0.0.1:23456/device-info", opens a
+//    listener on that address's port and answers "1", or "0" + Base64(reason)
+//    when it refuses; the fake adb relays a USB broadcast to the same port;
+//  - the listener takes one connection, sends "$ready:" and runs the service.
+// Services are looked up by name; "device-info" is built in, tests add others
+// with setService. Every line received (control lines included) is recorded.
+// Its threads are its own: a test may block on the system's side meanwhile.
+#include <QDir>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class SimSession;
+
+class SimCompanionApp {
+public:
+    using Service = std::function<void(SimSession&)>;
+    struct Received {
+        QString service;  // "" for control lines
+        QByteArray line;
+    };
+
+    // fixtureDir holds the data the services serve ("device-info.txt" gives
+    // the device description).
+    explicit SimCompanionApp(const QString& fixtureDir = {});
+    ~SimCompanionApp();
+    SimCompanionApp(const SimCompanionApp&) = delete;
+    SimCompanionApp& operator=(const SimCompanionApp&) = delete;
+
+    // Listens for control lines on bindAddress:port (0: any free port).
+    // Returns the port, or 0 when it could not listen.
+    quint16 start(quint16 port = 0, const QString& bindAddress = QStringLiteral("127.0.0.1"));
+    void stop();
+    quint16 controlPort() const { return controlPort_; }
+    QDir fixtureDir() const { return fixtureDir_; }
+
+    void setService(const QString& name, Service service);
+    QString deviceInfo() const;
+    void setDeviceInfo(const QString& description);
+    // A non-empty reason refuses every service start with it.
+    void setRefusal(const QString& reason);
+    // Holds "$ready:" back this long after the connection (a stalled app).
+    void setReadyDelayMs(int ms);
+    // Appends every received line to this file as well ("service: line").
+    void setRecordFile(const QString& path);
+
+    std::vector<Received> received() const;
+    QStringList receivedLines(const QString& service) const;
+    bool stopping() const { return stopping_.load(); }
+    const std::atomic<bool>* stopFlag() const { return &stopping_; }
+    // Called by sessions.
+    void record(const QString& service, const QByteArray& line);
+
+private:
+    void acceptLoop();
+    void handleControl(int fd);
+    void serve(int listenFd, QString scheme, QString service);
+
+    QDir fixtureDir_;
+    int listenFd_ = -1;
+    quint16 controlPort_ = 0;
+    QString bindAddress_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> readyDelayMs_{0};
+    std::thread acceptThread_;
+
+    mutable QMutex mutex_;
+    std::vector<std::thread> serviceThreads_;
+    std::map<QString, Service> services_;
+    QString deviceInfo_;
+    QString refusal_;
+    QString recordFile_;
+    std::vector<Received> received_;
+};
