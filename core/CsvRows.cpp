@@ -1,6 +1,7 @@
 #include "CsvRows.h"
 
 #include <QDebug>
+#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -65,8 +66,18 @@ private:
 };
 
 QString decodeField(const QByteArray& bytes) {
-    const qsizetype nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+    QByteArrayView field(bytes);
+    const qsizetype nul = field.indexOf('\0');
+    if (nul >= 0)
+        field.truncate(nul);
+    // QString::fromUtf8 drops a leading byte-order mark; a field keeps it
+    // unless the reader was told to skip it.
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    if (field.startsWith(QByteArrayView(kBom, 3))) {
+        QStringDecoder keepBom(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return keepBom.decode(field);
+    }
+    return QString::fromUtf8(field);
 }
 
 }  // namespace
