@@ -1,0 +1,30 @@
+#include "RowInsert.h"
+
+#include "platform/sqlite/Sqlite3Row.h"
+
+#include <QStringList>
+
+qint64 RowInsert::run(Sqlite3DB& db, TextCache& cache) const {
+    QByteArray key = table_.toUtf8();
+    key.append('\0');
+    key.append(reinterpret_cast<const char*>(columns_.constData()), qsizetype(columns_.size() * sizeof(const char*)));
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        QStringList names;
+        QStringList marks;
+        for (const char* c : columns_) {
+            names << quoteIdentifier(QString::fromLatin1(c));
+            marks << QStringLiteral("?");
+        }
+        const QString text = columns_.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table_))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdentifier(table_), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        it = cache.insert(key, text);
+    }
+    Sqlite3Sql sql(*it);
+    for (const QVariant& v : values_)
+        sql.addParam(v);
+    db.executeThrow(sql);
+    return db.lastInsertId();
+}
