@@ -88,4 +88,53 @@
         <translation>Confirm to select %1?</translation>
     </message>
 </context>
+<context>
+    <name>AndroidConnectWithUSBThread</name>
+    <message>
+        <source>IDS_CHECKING_APK_INSTALL</source>
+        <translation>Checking and installing Quillobarte Data Sync now...</translation>
+    </message>
+    <message>
+        <source>IDS_GET_ANDROID_DEVICE_INFO</source>
+        <translation>Getting Android info...</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidConnectWithWiFiThread</name>
+    <message>
+        <source>IDS_GET_ANDROID_DEVICE_INFO</source>
+        <translation>Getting Android info...</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidWIFIForm</name>
+    <message>
+        <source>IDS_WIFI_SOCK_WRONG_FOR_EXAMPLE</source>
+        <translation>Input Error. Please input the correct WiFi connection info.</translation>
+    </message>
+    <message>
+        <source>IDS_CONNECTING_ANDROID_DEVICE</source>
+        <translation>Connecting to Android...</translation>
+    </message>
+    <message>
+        <source>通过WiFi连接安卓手机</source>
+        <translation>Connect Android via WiFi</translation>
+    </message>
+    <message>
+        <source>在安卓手机上运行Quillobarte Data Sync，点击连接按钮获取WiFi连接信息，然后将该信息输入到下面的文本框中。</source>
+        <translation>Run Quillobarte Data Sync on Android phone and click Connection button to get the Wifi connection info. Now input the info to the following Text Box.</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>如果您还没有在安卓手机上安装Quillobarte Data Sync，请在安卓手机上打开电子市场（Google Play）搜索Quillobarte Data Sync下载并安装。</source>
+        <translation>If you haven&apos;t installed Quillobarte Data Sync on Android phone, please go to the Market (Google Play) on your Android to search Quillobarte Data Sync to download and install.</translation>
+    </message>
+</context>
 </TS>
