@@ -5,7 +5,11 @@
     <name>QObject</name>
     <message>
         <source>IDS_NONE_INSTALL_ITUNES</source>
-        <translation>Failed to load the iOS device support (usbmuxd and libimobiledevice). Plese click &lt;a href=&quot;%1&quot;&gt;HERE&lt;/a&gt; for help.</translation>
+        <translation>iOS devices cannot be used: iOS support needs the usbmuxd service and the libimobiledevice library (Debian packages usbmuxd and libimobiledevice6). Install both, make sure usbmuxd is running, then start the program again. Everything else works without them.</translation>
+    </message>
+    <message>
+        <source>IDS_NONE_INSTALL_ITUNES_HELP_%1</source>
+        <translation>Click &lt;a href=&quot;%1&quot;&gt;HERE&lt;/a&gt; for help.</translation>
     </message>
     <message>
         <source>IDS_SEL_ONE_IOS_DEVICE</source>

@@ -1,0 +1,108 @@
+#pragma once
+// The value wrapper every device message is built and read with: one
+// property-list value (number, boolean, string, data, date, dictionary,
+// array) on a libplist node. Copies share the node; a wrapper made by a
+// constructor or a parse owns it, a value read out of a dictionary or array
+// does not and keeps its container alive instead. Nothing here throws: a
+// wrong type gives the default, a failed creation or parse an empty wrapper.
+//
+// Dates: fromDateTime takes a QDateTime's fields as GMT wall-clock time and
+// toDateTimeInZone gives the wall-clock fields of the instant in a zone, as a
+// local-time QDateTime, to the whole second.
+//
+// A wrapper and everything read out of it are used by one thread at a time.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QTimeZone>
+
+class PlistHandle;
+
+// A libplist node (plist_t) or NULL.
+using CFTypeRef = void*;
+
+class CFType {
+public:
+    enum PlistFormat { XmlFormat = 100, BinaryFormat = 200 };
+
+    CFType() : CFType(nullptr, true) {}
+    // Wraps ref; owned: freed when the last copy goes.
+    CFType(CFTypeRef ref, bool owned);
+    virtual ~CFType();
+    CFType(const CFType&) = default;
+    CFType& operator=(const CFType&) = default;
+
+    CFTypeRef ref() const;
+    bool isEmpty() const { return ref() == nullptr; }
+    // The libplist node type; PLIST_NONE when empty.
+    int typeId() const;
+    bool isNumber() const;  // integer or real
+    bool isBoolean() const;
+    bool isString() const;
+    bool isData() const;
+    bool isDate() const;
+    bool isDictionary() const;
+    bool isArray() const;
+
+    // Numbers: the default when not a number or when the value does not fit
+    // the asked type exactly (2.5 as int, 2^40 as int).
+    int toInt(int defaultValue = 0) const;
+    qint64 toLongLong(qint64 defaultValue = 0) const;
+    double toDouble(double defaultValue = 0.0) const;
+    bool toBool(bool defaultValue = false) const;
+    int stringLength() const;  // in UTF-16 code units
+    // "" (never null) when not a string.
+    QString toString() const;
+    int dataLength() const;
+    QByteArray toByteArray() const;
+    // Null QDateTime when not a date. An invalid zone means GMT.
+    QDateTime toDateTimeInZone(const QTimeZone& zone = QTimeZone()) const;
+    QDateTime toDateTimeAtOffset(int secondsFromGmt) const;
+    // An empty or unknown zone name means GMT.
+    QDateTime toDateTimeInNamedZone(const QString& name) const;
+    // Any value as text (numbers, booleans as "1"/"0", dates, data as UTF-8).
+    QString toDisplayString() const;
+
+    static CFType newDictionary();
+    static CFType newArray();
+    int dictionaryCount() const;
+    int arrayCount() const;
+    // Dictionary only (else nothing happens); a value that already sits in a
+    // container goes in as a copy. Returns *this so calls chain.
+    CFType& set(const CFType& key, const CFType& value);
+    CFType& set(const QString& key, const CFType& value) { return set(fromString(key), value); }
+    // Array only (else nothing happens); same copy rule.
+    CFType& append(const CFType& element);
+    // Empty wrapper when absent or not a dictionary.
+    CFType valueForKey(const CFType& key) const;
+    CFType value(const QString& key) const;
+    // The keys as strings, in insertion order.
+    QList<CFType> keys() const;
+    // Empty wrapper when not an array or outside it.
+    CFType at(int index) const;
+
+    static CFType fromBool(bool v);
+    static CFType fromInt(int v);
+    static CFType fromLongLong(qint64 v);
+    static CFType fromDouble(double v);
+    // A null or empty string gives an empty string value, never an empty wrapper.
+    static CFType fromString(const QString& v);
+    static CFType fromByteArray(const QByteArray& v);
+    // The fields of dt (milliseconds dropped) read as GMT; dt's own zone plays no part.
+    static CFType fromDateTime(const QDateTime& dt);
+
+    // format: XmlFormat or BinaryFormat. Empty when the value cannot be written.
+    CFType createPlistData(int format) const;
+    QByteArray toPlistData(int format) const;
+    // Either format; empty when the bytes are not a property list.
+    static CFType fromPlistData(const QByteArray& bytes);
+    static CFType fromPlistFile(const QString& path);
+    // An independent owned copy.
+    CFType deepCopy() const;
+
+private:
+    explicit CFType(QSharedPointer<PlistHandle> handle);
+    QSharedPointer<PlistHandle> handle_;
+};

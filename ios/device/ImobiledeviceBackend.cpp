@@ -1,0 +1,291 @@
+#include "ImobiledeviceBackend.h"
+
+#include "ServiceConnection.h"
+
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+#include <plist/plist.h>
+#include <usbmuxd.h>
+
+#include <poll.h>
+
+#include <QDeadlineTimer>
+
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr char kLabel[] = "quillobarte";
+
+void onEvent(const idevice_event_t* event, void* self) {
+    // Network sightings are left out: the same device would arrive twice.
+    if (!event || !event->udid || event->conn_type != CONNECTION_USBMUXD)
+        return;
+    if (event->event == IDEVICE_DEVICE_ADD)
+        static_cast<ImobiledeviceBackend*>(self)->dispatch(DeviceEvent::Arrived, QString::fromUtf8(event->udid));
+    else if (event->event == IDEVICE_DEVICE_REMOVE)
+        static_cast<ImobiledeviceBackend*>(self)->dispatch(DeviceEvent::Left, QString::fromUtf8(event->udid));
+}
+
+// The pair record usbmuxd keeps for the device, or null.
+plist_t readPairRecord(const QByteArray& udid) {
+    char* data = nullptr;
+    uint32_t size = 0;
+    if (usbmuxd_read_pair_record(udid.constData(), &data, &size) < 0 || !data)
+        return nullptr;
+    plist_t record = nullptr;
+    plist_from_memory(data, size, &record);
+    free(data);
+    return record;
+}
+
+int waitFd(int fd, int timeoutMs, bool forReading) {
+    if (fd < 0)
+        return -1;
+    pollfd p{fd, short(forReading ? POLLIN : POLLOUT), 0};
+    for (;;) {
+        const int rc = poll(&p, 1, timeoutMs > 0 ? timeoutMs : -1);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc > 0 && (p.revents & (POLLERR | POLLNVAL)))
+            return -1;
+        return rc;
+    }
+}
+
+class ImdServiceConnection final : public ServiceConnection {
+public:
+    ImdServiceConnection(idevice_t device, idevice_connection_t connection)
+        : device_(device), connection_(connection) {}
+    ~ImdServiceConnection() override { close(); }
+
+    int wait(int timeoutMs, bool forReading) override { return waitFd(fd(), timeoutMs, forReading); }
+
+    qint64 sendSome(const char* data, qint64 length, int timeoutMs) override {
+        if (!connection_)
+            return -1;
+        const int ready = wait(timeoutMs, false);
+        if (ready <= 0)
+            return ready;
+        uint32_t sent = 0;
+        const uint32_t chunk = uint32_t(std::min<qint64>(length, std::numeric_limits<int32_t>::max()));
+        const idevice_error_t rc = idevice_connection_send(connection_, data, chunk, &sent);
+        return sent > 0 ? qint64(sent) : (rc == IDEVICE_E_SUCCESS ? 0 : -1);
+    }
+
+    qint64 receiveSome(char* buffer, qint64 length, int timeoutMs) override {
+        if (!connection_)
+            return -1;
+        const uint32_t chunk = uint32_t(std::min<qint64>(length, std::numeric_limits<int32_t>::max()));
+        for (;;) {
+            // Without a limit, wait in long slices: the library has no "forever".
+            const unsigned slice = timeoutMs > 0 ? unsigned(timeoutMs) : 60000u;
+            uint32_t got = 0;
+            const idevice_error_t rc = idevice_connection_receive_timeout(connection_, buffer, chunk, &got, slice);
+            if (got > 0)
+                return qint64(got);
+            if (rc != IDEVICE_E_TIMEOUT)
+                return -1;
+            if (timeoutMs > 0)
+                return 0;
+        }
+    }
+
+    void close() override {
+        if (connection_)
+            idevice_disconnect(connection_);
+        if (device_)
+            idevice_free(device_);
+        connection_ = nullptr;
+        device_ = nullptr;
+    }
+
+    bool isOpen() const override { return connection_ != nullptr; }
+
+private:
+    int fd() const {
+        int fd = -1;
+        if (connection_)
+            idevice_connection_get_fd(connection_, &fd);
+        return fd;
+    }
+
+    idevice_t device_;
+    idevice_connection_t connection_;
+};
+
+class ImdLockdown final : public DeviceConnection {
+public:
+    ImdLockdown(const QString& udid, idevice_t device, lockdownd_client_t client)
+        : udid_(udid.toUtf8()), device_(device), client_(client) {}
+    ~ImdLockdown() override {
+        stopSession();
+        lockdownd_client_free(client_);
+        idevice_free(device_);
+    }
+
+    bool isPaired() override {
+        plist_t record = readPairRecord(udid_);
+        plist_free(record);
+        return record != nullptr;
+    }
+
+    int pair() override { return lockdownd_pair(client_, nullptr); }
+
+    int validatePairing() override {
+        // Devices before iOS 7 must validate to trust the host; later ones
+        // refuse the request.
+        plist_t version = nullptr;
+        lockdownd_get_value(client_, nullptr, "ProductVersion", &version);
+        char* text = nullptr;
+        if (version && plist_get_node_type(version) == PLIST_STRING)
+            plist_get_string_val(version, &text);
+        const int major = text ? std::atoi(text) : 0;
+        free(text);
+        plist_free(version);
+        return major > 0 && major < 7 ? lockdownd_validate_pair(client_, nullptr) : 0;
+    }
+
+    int startSession() override {
+        plist_t record = readPairRecord(udid_);
+        char* hostId = nullptr;
+        if (plist_t h = record ? plist_dict_get_item(record, "HostID") : nullptr)
+            plist_get_string_val(h, &hostId);
+        plist_free(record);
+        if (!hostId)
+            return LOCKDOWN_E_INVALID_HOST_ID;
+        const lockdownd_error_t rc = lockdownd_start_session(client_, hostId, &sessionId_, nullptr);
+        free(hostId);
+        return rc;
+    }
+
+    void stopSession() override {
+        if (sessionId_) {
+            lockdownd_stop_session(client_, sessionId_);
+            free(sessionId_);
+            sessionId_ = nullptr;
+        }
+    }
+
+    CFType copyValue(const QString& domain, const QString& key) override {
+        const QByteArray d = domain.toUtf8(), k = key.toUtf8();
+        plist_t value = nullptr;
+        if (lockdownd_get_value(client_, d.isEmpty() ? nullptr : d.constData(), k.isEmpty() ? nullptr : k.constData(),
+                                &value) != LOCKDOWN_E_SUCCESS) {
+            plist_free(value);
+            return {};
+        }
+        return CFType(value, true);
+    }
+
+    int setValue(const QString& domain, const QString& key, const CFType& value) override {
+        if (!value.ref())
+            return LOCKDOWN_E_INVALID_ARG;
+        // The library takes the value over and frees it.
+        return lockdownd_set_value(client_, domain.toUtf8().constData(), key.toUtf8().constData(),
+                                   plist_copy(value.ref()));
+    }
+
+    int startService(const QString& name, std::unique_ptr<ServiceConnection>& out) override {
+        lockdownd_service_descriptor_t service = nullptr;
+        lockdownd_error_t rc = lockdownd_start_service(client_, name.toLatin1().constData(), &service);
+        if (rc != LOCKDOWN_E_SUCCESS || !service) {
+            lockdownd_service_descriptor_free(service);
+            return rc != LOCKDOWN_E_SUCCESS ? rc : LOCKDOWN_E_UNKNOWN_ERROR;
+        }
+        // The service connection gets a device handle of its own: it outlives
+        // this lockdown connection.
+        idevice_t device = nullptr;
+        idevice_connection_t connection = nullptr;
+        int code = idevice_new_with_options(&device, udid_.constData(), IDEVICE_LOOKUP_USBMUX);
+        if (code == IDEVICE_E_SUCCESS)
+            code = idevice_connect(device, service->port, &connection);
+        if (code == IDEVICE_E_SUCCESS && service->ssl_enabled)
+            code = idevice_connection_enable_ssl(connection);
+        lockdownd_service_descriptor_free(service);
+        if (code != IDEVICE_E_SUCCESS) {
+            if (connection)
+                idevice_disconnect(connection);
+            if (device)
+                idevice_free(device);
+            return code;
+        }
+        out = std::make_unique<ImdServiceConnection>(device, connection);
+        return 0;
+    }
+
+private:
+    QByteArray udid_;
+    idevice_t device_;
+    lockdownd_client_t client_;
+    char* sessionId_ = nullptr;
+};
+
+}  // namespace
+
+ImobiledeviceBackend::~ImobiledeviceBackend() { unsubscribe(); }
+
+bool ImobiledeviceBackend::probe(QString& reason) {
+    usbmuxd_device_info_t* list = nullptr;
+    const int count = usbmuxd_get_device_list(&list);
+    if (list)
+        usbmuxd_device_list_free(&list);
+    if (count < 0) {
+        reason = QStringLiteral("usbmuxd does not answer (error %1)").arg(count);
+        return false;
+    }
+    return true;
+}
+
+bool ImobiledeviceBackend::subscribe(EventHandler handler, QString& reason) {
+    unsubscribe();
+    {
+        std::lock_guard lock(mutex_);
+        handler_ = std::move(handler);
+        subscribed_ = true;
+    }
+    const idevice_error_t rc = idevice_event_subscribe(onEvent, this);
+    if (rc != IDEVICE_E_SUCCESS) {
+        std::lock_guard lock(mutex_);
+        handler_ = nullptr;
+        subscribed_ = false;
+        reason = QStringLiteral("usbmuxd refused the device notifications (error %1)").arg(int(rc));
+        return false;
+    }
+    return true;
+}
+
+void ImobiledeviceBackend::unsubscribe() {
+    bool was = false;
+    {
+        // Waits for a handler that is running: it holds the same lock.
+        std::lock_guard lock(mutex_);
+        handler_ = nullptr;
+        was = subscribed_;
+        subscribed_ = false;
+    }
+    if (was)
+        idevice_event_unsubscribe();
+}
+
+void ImobiledeviceBackend::dispatch(DeviceEvent event, const QString& udid) {
+    std::lock_guard lock(mutex_);
+    if (handler_)
+        handler_(event, udid);
+}
+
+int ImobiledeviceBackend::connect(const QString& udid, std::unique_ptr<DeviceConnection>& out) {
+    idevice_t device = nullptr;
+    const QByteArray id = udid.toUtf8();
+    if (idevice_error_t rc = idevice_new_with_options(&device, id.constData(), IDEVICE_LOOKUP_USBMUX);
+        rc != IDEVICE_E_SUCCESS)
+        return rc;
+    lockdownd_client_t client = nullptr;
+    if (lockdownd_error_t rc = lockdownd_client_new(device, &client, kLabel); rc != LOCKDOWN_E_SUCCESS) {
+        idevice_free(device);
+        return rc;
+    }
+    out = std::make_unique<ImdLockdown>(udid, device, client);
+    return 0;
+}

@@ -1,0 +1,63 @@
+// The device record's helpers.
+#include "IOSDevice.h"
+#include "TestHelpers.h"
+#include "core/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ModelCase {
+    const char* name;
+    const char* productType;
+    const char* model;
+};
+
+class ModelName : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ModelName, FromProductType) {
+    IOSDevice d;
+    d.productType = QString::fromLatin1(GetParam().productType);
+    EXPECT_EQ(d.modelName(), QString::fromLatin1(GetParam().model));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModelName,
+    ::testing::Values(ModelCase{"iPhone3GS", "iPhone2,1", "iPhone 3GS"}, ModelCase{"iPhone4", "iPhone3,3", "iPhone 4"},
+                      ModelCase{"iPhone4S", "iPhone4,1", "iPhone 4S"}, ModelCase{"iPhone5", "iPhone5,2", "iPhone 5"},
+                      ModelCase{"iPhone5C", "iPhone5,4", "iPhone 5C"}, ModelCase{"iPhone5S", "iPhone6,1", "iPhone 5S"},
+                      ModelCase{"iPad2", "iPad2,3", "iPad 2"}, ModelCase{"iPadMini", "iPad2,5", "iPad mini"},
+                      ModelCase{"iPad3", "iPad3,1", "iPad 3"}, ModelCase{"iPad4", "iPad3,6", "iPad 4"},
+                      ModelCase{"gapInTheTable", "iPad2,4", "iPad2,4"}, ModelCase{"iPod", "iPod5,1", "iPod5,1"},
+                      ModelCase{"nameIgnoresCase", "iphone4,1", "iPhone 4S"},
+                      ModelCase{"twoDigitMajor", "iPhone12,1", "iPhone12,1"},
+                      ModelCase{"otherForm", "iPhone6,1 ", "iPhone6,1 "}, ModelCase{"empty", "", ""}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(IOSDevice, VersionNumbers) {
+    IOSDevice d;
+    EXPECT_TRUE(d.versionNumbers().isEmpty());
+    d.productVersion = QStringLiteral("6.1.3");
+    EXPECT_EQ(d.versionNumbers(), (QList<int>{6, 1, 3}));
+    d.productVersion = QStringLiteral("10.3");
+    EXPECT_EQ(d.versionNumbers(), (QList<int>{10, 3}));
+}
+
+TEST(IOSDevice, NewRecordIsEmptyAndOffline) {
+    const IOSDevice d;
+    EXPECT_FALSE(d.isConnected());
+    EXPECT_TRUE(d.uniqueDeviceId.isNull());
+    EXPECT_TRUE(d.backupManifest.isNull());
+    for (const QDateTime& t : d.lastLoad)
+        EXPECT_TRUE(t.isNull());
+}
+
+TEST(IOSDevice, CacheDirIsCreatedUnderTheDataRoot) {
+    IOSDevice d;
+    d.uniqueDeviceId = QStringLiteral("abc123");
+    const QDir dir = d.cacheDir();
+    EXPECT_TRUE(dir.exists());
+    EXPECT_EQ(dir.absolutePath(), appDataDir().absoluteFilePath(QStringLiteral("ios_cache/abc123")));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The framed property-list transport over a socketpair, with a scripted peer.
+#include "CFType.h"
+#include "FakeServicePeer.h"
+#include "SocketServiceConnection.h"
+#include "TestHelpers.h"
+#include "mobiledevice_socket.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+// A client connection whose device end runs script on a thread of its own.
+class Wire {
+public:
+    explicit Wire(std::function<void(FakeServicePeer&)> script) {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        client = std::make_unique<SocketServiceConnection>(fds[0]);
+        peer = std::make_unique<FakeServicePeer>(fds[1]);
+        thread = std::thread([this, script] {
+            script(*peer);
+            peer->close();
+        });
+    }
+    // Closing the client ends the script's reads and writes.
+    ~Wire() {
+        client->close();
+        thread.join();
+    }
+    std::unique_ptr<SocketServiceConnection> client;
+
+private:
+    std::unique_ptr<FakeServicePeer> peer;
+    std::thread thread;
+};
+
+QByteArray lengthPrefix(quint32 n) {
+    char b[4];
+    qToBigEndian(n, b);
+    return QByteArray(b, 4);
+}
+
+CFType request(int xmlChars = 0) {
+    CFType msg = CFType::newArray();
+    msg.append(CFType::fromString(QStringLiteral("DLMessageProcessMessage")));
+    if (xmlChars > 0)
+        msg.append(CFType::fromString(QString(xmlChars, QLatin1Char('x'))));
+    return msg;
+}
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no exception>");
+}
+
+struct ReplyCase {
+    const char* name;
+    QByteArray reply;  // what the device sends before closing
+    QString error;  // first line of the error; empty: none
+};
+
+class Recmsg : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Recmsg, ShortOrOversizedRepliesAreProtocolErrors) {
+    const ReplyCase& c = GetParam();
+    Wire wire([&](FakeServicePeer& p) { p.writeAll(c.reply); });
+    const CFType sent = request();
+    if (c.error.isEmpty()) {
+        EXPECT_TRUE(mobiledevice_recmsg(*wire.client, sent, 5000).isEmpty());
+        return;
+    }
+    const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, 5000); });
+    EXPECT_EQ(text, c.error + QLatin1Char('\n') + QString::fromUtf8(sent.toPlistData(CFType::XmlFormat)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Recmsg,
+    ::testing::Values(
+        ReplyCase{"twoBytesOfLength", QByteArray("\0\0", 2),
+                  "mobiledevice_recmsg(msg-length) error, received length: 2."},
+        ReplyCase{"bodyCutShort", lengthPrefix(10) + "abc", "mobiledevice_recmsg(msg) error, received length: 3."},
+        ReplyCase{"over64MiB", lengthPrefix(65u * 1024 * 1024) + "x",
+                  "mobiledevice_recmsg(msg-length) error, message length 68157440 is over the limit of 67108864 "
+                  "bytes."},
+        ReplyCase{"topBitSet", lengthPrefix(0x80000001u),
+                  "mobiledevice_recmsg(msg-length) error, message length 2147483649 is over the limit of 67108864 "
+                  "bytes."},
+        ReplyCase{"zeroLengthIsAnEmptyValue", lengthPrefix(0), ""},
+        ReplyCase{"bodyNotAPlistIsAnEmptyValue", lengthPrefix(5) + "hello", ""}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Recmsg, QuotesTheRequestCutTo800Characters) {
+    Wire wire([](FakeServicePeer&) {});
+    const CFType sent = request(900);
+    const QString xml = QString::fromUtf8(sent.toPlistData(CFType::XmlFormat));
+    ASSERT_GT(xml.size(), 900);
+    const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, 5000); });
+    EXPECT_EQ(text, QStringLiteral("mobiledevice_recmsg(msg-length) error, received length: 0.\n") + xml.left(800));
+    // Without a request nothing is quoted.
+    EXPECT_EQ(errorOf([&] { mobiledevice_recmsg(*wire.client, CFType(), 5000); }),
+              QStringLiteral("mobiledevice_recmsg(msg-length) error, received length: 0."));
+}
+
+TEST(Sendmsg, LargeFrameIsSentWholeAcrossPartialSends) {
+    QByteArray received;
+    CFType msg = CFType::newArray();
+    msg.append(CFType::fromByteArray(QByteArray(8 * 1024 * 1024, 'q')));  // far more than a socket buffer
+    {
+        Wire wire([&](FakeServicePeer& p) { p.readFrame(received); });
+        mobiledevice_sendmsg(*wire.client, msg, true, kDeviceMessageTimeoutMs);
+    }
+    EXPECT_EQ(received, msg.toPlistData(CFType::BinaryFormat));
+}
+
+TEST(Sendmsg, UnwritableValueSendsNothing) {
+    QByteArray seen;
+    {
+        Wire wire([&](FakeServicePeer& p) {
+            char c;
+            if (p.readExact(&c, 1))
+                seen.append(c);
+        });
+        EXPECT_NO_THROW(mobiledevice_sendmsg(*wire.client, CFType(), false, 1000));
+    }
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+TEST(Sendmsg, ClosedPeerIsAnError) {
+    Wire wire([](FakeServicePeer&) {});
+    char probe;
+    EXPECT_EQ(mobiledevice_recv(*wire.client, &probe, 1, 5000), 0);  // the peer has gone
+    const QString text = errorOf([&] { mobiledevice_sendmsg(*wire.client, request(), false, 1000); });
+    EXPECT_TRUE(text.startsWith(QStringLiteral("mobiledevice_sendmsg(msg-length) error.\n<?xml"))) << text.toStdString();
+}
+
+TEST(Recv, ZeroLengthTouchesNothingAndTimeoutEndsTheWait) {
+    Wire wire([](FakeServicePeer& p) {
+        p.writeAll("ab", 2);
+        char c;
+        p.readExact(&c, 1);  // holds the connection open until the client closes
+    });
+    char buf[8];
+    EXPECT_EQ(mobiledevice_recv(*wire.client, buf, 0, 10), 0);
+    EXPECT_EQ(mobiledevice_recv(*wire.client, buf, 8, 50), 2);  // then 50 ms without data
+    EXPECT_EQ(QByteArray(buf, 2), QByteArray("ab"));
+    EXPECT_EQ(mobiledevice_socket_wait(*wire.client, 10, true), 0);
+    EXPECT_EQ(mobiledevice_socket_wait(*wire.client, 10, false), 1);
+    EXPECT_EQ(mobiledevice_send(*wire.client, "x", 0, 10), 0);
+}
+
+}  // namespace
