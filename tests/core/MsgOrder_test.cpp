@@ -113,16 +113,17 @@ TEST(MessageOrder, ComparatorIsAStrictWeakOrdering) {
     for (const auto& a : list) {
         EXPECT_FALSE(msgMessageLessThan(&a, &a));
         for (const auto& b : list) {
-            if (msgMessageLessThan(&a, &b))
-                EXPECT_FALSE(msgMessageLessThan(&b, &a));
-            EXPECT_EQ(msgMessageDescending(&a, &b), msgMessageLessThan(&b, &a));
+            const bool ab = msgMessageLessThan(&a, &b);
+            const bool ba = msgMessageLessThan(&b, &a);
+            EXPECT_FALSE(ab && ba);
+            EXPECT_EQ(msgMessageDescending(&a, &b), ba);
             for (const auto& c : list) {
-                if (msgMessageLessThan(&a, &b) && msgMessageLessThan(&b, &c))
-                    EXPECT_TRUE(msgMessageLessThan(&a, &c));
-                const bool abEq = !msgMessageLessThan(&a, &b) && !msgMessageLessThan(&b, &a);
-                const bool bcEq = !msgMessageLessThan(&b, &c) && !msgMessageLessThan(&c, &b);
-                if (abEq && bcEq)
-                    EXPECT_FALSE(msgMessageLessThan(&a, &c) || msgMessageLessThan(&c, &a));
+                const bool bc = msgMessageLessThan(&b, &c);
+                const bool cb = msgMessageLessThan(&c, &b);
+                const bool ac = msgMessageLessThan(&a, &c);
+                const bool ca = msgMessageLessThan(&c, &a);
+                EXPECT_TRUE(!(ab && bc) || ac);                            // transitive
+                EXPECT_TRUE(!(!ab && !ba && !bc && !cb) || (!ac && !ca));  // ties transitive
             }
         }
     }
