@@ -71,6 +71,13 @@ protected:
     static _ItemNode* nodeOf(const QModelIndex& index) {
         return static_cast<_ItemNode*>(index.internalPointer());
     }
+    // The node of an index of this model within the column range, else null:
+    // the cell accessors of derived models start with it.
+    _ItemNode* cellNode(const QModelIndex& index) const {
+        if (!index.isValid() || index.model() != this || index.column() >= columnCount(QModelIndex()))
+            return nullptr;
+        return nodeOf(index);
+    }
     // Current row of node among its siblings, -1 when it is in no list.
     int rowOfNode(const _ItemNode* node) const;
     // Deletes every root without signals; for use between begin/endResetModel.

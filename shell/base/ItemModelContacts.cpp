@@ -1,0 +1,120 @@
+#include "ItemModelContacts.h"
+
+#include "shell/base/ModelCells.h"
+#include "shell/base/ModelIcons.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+const pim::_Entity* firstEntity(const pim::_Contact& c, int kind) {
+    auto it = c.entities.constFind(kind);
+    return it == c.entities.constEnd() || it->isEmpty() ? nullptr : &it->first();
+}
+
+}  // namespace
+
+ItemModelContacts::ItemModelContacts(QObject* parent) : AbsTreeItemModel(parent) {}
+
+int ItemModelContacts::columnCount(const QModelIndex&) const {
+    return ColumnCount;
+}
+
+QVariant ItemModelContacts::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    switch (section) {
+    case Name:
+        return QStringLiteral("Name");
+    case Phone:
+        return QStringLiteral("Phone");
+    case EMail:
+        return QStringLiteral("E-Mail");
+    case Address:
+        return QStringLiteral("Address");
+    }
+    return {};
+}
+
+QVariant ItemModelContacts::mainPhone(const pim::_Contact& contact) {
+    auto it = contact.entities.constFind(pim::ENTITY_PHONE);
+    if (it == contact.entities.constEnd() || it->isEmpty())
+        return {};
+    for (const pim::_Entity& phone : *it)
+        if (pim::typeCode(phone.data.value(QStringLiteral("data2"))) == 2)
+            return phone.text(QStringLiteral("data1"));
+    return it->first().text(QStringLiteral("data1"));
+}
+
+QPixmap ItemModelContacts::photoIcon(const pim::_Contact& contact) {
+    if (const pim::_Entity* photo = firstEntity(contact, pim::ENTITY_PHOTO)) {
+        const QByteArray bytes = photo->data.value(QStringLiteral("data15")).toByteArray();
+        QImage image = QImage::fromData(bytes, "JPEG");
+        if (image.isNull())
+            image = QImage::fromData(bytes, "PNG");
+        if (!image.isNull())
+            return QPixmap::fromImage(image.scaledToWidth(18, Qt::FastTransformation));
+    }
+    return rowIcon(icons::path("empty_contact.png"));
+}
+
+QVariant ItemModelContacts::cellText(const pim::_Contact& contact, int column) const {
+    switch (Column(column)) {
+    case Name:
+        return contact.fullName;
+    case Phone:
+        return mainPhone(contact);
+    case EMail:
+        if (const pim::_Entity* e = firstEntity(contact, pim::ENTITY_EMAIL))
+            return e->text(QStringLiteral("data1"));
+        return {};
+    case Address:
+        if (const pim::_Entity* e = firstEntity(contact, pim::ENTITY_ADDRESS))
+            return e->data.value(QStringLiteral("data1"));
+        return {};
+    case ColumnCount:
+        break;
+    }
+    return {};
+}
+
+QVariant ItemModelContacts::data(const QModelIndex& index, int role) const {
+    const auto* node = static_cast<const _ContactsItemNode*>(cellNode(index));
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return cellText(node->contact, index.column());
+    case Qt::DecorationRole:
+        return index.column() == Name ? QVariant(photoIcon(node->contact)) : QVariant();
+    case Qt::BackgroundRole:
+        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
+    case Qt::SizeHintRole:
+        return QSize(0, 25);
+    default:
+        return {};
+    }
+}
+
+void ItemModelContacts::setContacts(QList<pim::_Contact>& list) {
+    beginResetModel();
+    deleteAllRoots();
+    std::stable_sort(list.begin(), list.end(),
+                     [](const pim::_Contact& a, const pim::_Contact& b) { return a.fullName < b.fullName; });
+    contacts = list;
+    roots.reserve(contacts.size());
+    for (const pim::_Contact& c : std::as_const(contacts))
+        roots.append(new _ContactsItemNode(c));
+    endResetModel();
+}
+
+ItemModelContacts::_ContactsItemNode* ItemModelContacts::addContact(const pim::_Contact& contact) {
+    auto* node = new _ContactsItemNode(contact);
+    appendRow(nullptr, node);
+    return node;
+}

@@ -1,0 +1,61 @@
+#include "ItemModelPhotoIcon.h"
+
+#include "shell/base/ModelCells.h"
+#include "shell/base/ModelIcons.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+ItemModelPhotoIcon::ItemModelPhotoIcon(QObject* parent) : AbsTreeItemModel(parent) {}
+
+int ItemModelPhotoIcon::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant ItemModelPhotoIcon::headerData(int, Qt::Orientation, int) const {
+    return {};
+}
+
+QVariant ItemModelPhotoIcon::data(const QModelIndex& index, int role) const {
+    const auto* node = static_cast<const _PhotoIconItemNode*>(cellNode(index));
+    if (!node)
+        return {};
+    const _Photo& p = node->photo;
+    switch (role) {
+    case Qt::DisplayRole:
+        return p.name.size() > 15 ? p.name.left(15) + QStringLiteral("...") : p.name;
+    case Qt::ToolTipRole:
+        return QStringLiteral("Name:%1\nDate:%2\nPath:%3").arg(p.name, modelcells::shortDateTime(p.date), p.path);
+    case Qt::DecorationRole: {
+        if (!node->thumbnailPath.isEmpty() && QFileInfo::exists(node->thumbnailPath)) {
+            const QImage thumb(node->thumbnailPath, "JPEG");
+            if (!thumb.isNull())
+                return thumb;
+        }
+        static const QImage placeholder(icons::path("empty_photo.jpg"));
+        return placeholder;
+    }
+    default:
+        return {};
+    }
+}
+
+void ItemModelPhotoIcon::appendNode(_PhotoIconItemNode* node) {
+    node->parent = nullptr;
+    roots.append(node);
+}
+
+QList<_Photo> ItemModelPhotoIcon::photos() const {
+    QList<_Photo> out;
+    out.reserve(roots.size());
+    for (const _ItemNode* n : roots)
+        out.append(static_cast<const _PhotoIconItemNode*>(n)->photo);
+    return out;
+}
+
+void ItemModelPhotoIcon::updateThumbnail(int row) {
+    if (row < 0 || row >= roots.size())
+        return;
+    const QModelIndex index = indexOfNode(roots[row]);
+    emit dataChanged(index, index);
+}

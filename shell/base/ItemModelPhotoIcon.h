@@ -1,0 +1,34 @@
+#pragma once
+// The icon grid of the selected album's pictures or videos. Thumbnails are
+// files the page's thumbnail thread writes; each decoration request reads the
+// row's file, so the model holds only paths. Filled by appending, like
+// ItemModelMusic. GUI thread only.
+#include "core/Photo.h"
+#include "shell/base/AbsTreeItemModel.h"
+
+class ItemModelPhotoIcon : public AbsTreeItemModel {
+    Q_OBJECT
+public:
+    struct _PhotoIconItemNode : _ItemNode {
+        _PhotoIconItemNode(const _Photo& photo, const QString& thumbnailPath)
+            : _ItemNode(0, photo.name, nullptr), photo(photo), thumbnailPath(thumbnailPath) {}
+        _Photo photo;
+        QString thumbnailPath;  // local file of this item's thumbnail, once written
+    };
+
+    explicit ItemModelPhotoIcon(QObject* parent = nullptr);
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Appends node as the last row (the model owns it) without a signal.
+    void appendNode(_PhotoIconItemNode* node);
+    // Copies of every row's photo, in row order.
+    QList<_Photo> photos() const;
+
+public slots:
+    // The thumbnail of row was written: views fetch its decoration again.
+    // A row outside the grid (left from before a refill) is ignored.
+    void updateThumbnail(int row);
+};
