@@ -76,6 +76,10 @@ int& portCounter() {
     static int counter = 1;
     return counter;
 }
+std::function<int()>& portPicker() {
+    static std::function<int()> picker;
+    return picker;
+}
 
 }  // namespace
 
@@ -204,6 +208,11 @@ int localPortAt(int minute, int second) {
 }
 
 int nextLocalPort() {
+    {
+        QMutexLocker lock(&portMutex());
+        if (portPicker())
+            return portPicker()();
+    }
     const QTime now = QTime::currentTime();
     return localPortAt(now.minute(), now.second());
 }
@@ -214,5 +223,9 @@ namespace simpleprotocol_testing {
 void setPortCounter(int value) {
     QMutexLocker lock(&simpleprotocol::portMutex());
     simpleprotocol::portCounter() = value;
+}
+void setPortPicker(std::function<int()> picker) {
+    QMutexLocker lock(&simpleprotocol::portMutex());
+    simpleprotocol::portPicker() = std::move(picker);
 }
 }  // namespace simpleprotocol_testing

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <stdexcept>
 
 class QIODevice;
@@ -82,4 +83,7 @@ int localPortAt(int minute, int second);
 namespace simpleprotocol_testing {
 // Sets the port counter, so that a test can start from a known value.
 void setPortCounter(int value);
+// Replaces the clock rule of nextLocalPort (tests that run side by side in
+// several processes pick free ports instead); an empty function restores it.
+void setPortPicker(std::function<int()> picker);
 }

@@ -66,6 +66,7 @@ Outcome runConnection(const QString& arg, int cancelAfterMs = -1) {
 class Connect : public ::testing::Test {
 protected:
     void SetUp() override {
+        androidtest::useFreeServicePorts();
         port_ = sim_.start();
         ASSERT_NE(port_, 0);
         androidconn_testing::setWifiControlPort(port_);

@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ServiceConnection : public ::testing::Test {
 protected:
     void SetUp() override {
+        androidtest::useFreeServicePorts();
         port_ = sim_.start();
         ASSERT_NE(port_, 0);
         wifi_.wifi = true;

@@ -3,6 +3,9 @@
 #include "TestHelpers.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
+
+#include "android/simpleprotocol.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,16 @@ QJsonObject usbPhoneScenario(quint16 companionPort, bool appInstalled) {
                        {QStringLiteral("devices"), QJsonArray{QStringLiteral("SER123\tdevice")}},
                        {QStringLiteral("packages"), packages},
                        {QStringLiteral("companionPort"), int(companionPort)}};
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void useFreeServicePorts() {
+    simpleprotocol_testing::setPortPicker([] { return int(freePort()); });
 }
 
 void after(int delayMs, std::function<void()> fn) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace androidtest {
@@ -30,6 +31,12 @@ private:
 // A phone connected over USB: listed by the fake adb as "SER123 device",
 // with the companion app installed and broadcasts relayed to the simulated app.
 QJsonObject usbPhoneScenario(quint16 companionPort, bool appInstalled = true);
+
+// A port nothing listens on right now.
+quint16 freePort();
+// Makes simpleprotocol::nextLocalPort hand out free ports, so that test
+// processes running side by side never pick the same service port.
+void useFreeServicePorts();
 
 // Runs fn on another thread after delayMs (for cancelling a blocked call).
 void after(int delayMs, std::function<void()> fn);

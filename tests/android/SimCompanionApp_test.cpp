@@ -3,6 +3,7 @@
 #include "SimCompanionApp.h"
 #include "SimSession.h"
 
+#include "AndroidTestSupport.h"
 #include "TestHelpers.h"
 
 #include <QTcpSocket>
@@ -32,9 +33,10 @@ TEST(SimCompanionApp, ServesDeviceInfoFromItsFixtures) {
     const quint16 port = sim.start();
     ASSERT_NE(port, 0);
     EXPECT_TRUE(sim.deviceInfo().startsWith(QStringLiteral("version=")));
-    EXPECT_EQ(control(port, "backup://127.0.0.1:34101/device-info"), "1\n");
+    const quint16 servicePort = androidtest::freePort();
+    EXPECT_EQ(control(port, "backup://127.0.0.1:" + QByteArray::number(servicePort) + "/device-info"), "1\n");
     QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), 34101);
+    s.connectToHost(QStringLiteral("127.0.0.1"), servicePort);
     ASSERT_TRUE(s.waitForConnected(5000));
     EXPECT_EQ(lineFrom(s), "$ready:\n");
     EXPECT_EQ(lineFrom(s), "$hello:" + sim.deviceInfo().toUtf8() + "\n");
@@ -60,9 +62,10 @@ TEST(SimCompanionApp, RefusesWhatItCannotServe) {
 TEST(SimCompanionApp, AnswersAWrongLineWithError) {
     SimCompanionApp sim;
     const quint16 port = sim.start();
-    ASSERT_EQ(control(port, "backup://127.0.0.1:34104/device-info"), "1\n");
+    const quint16 servicePort = androidtest::freePort();
+    ASSERT_EQ(control(port, "backup://127.0.0.1:" + QByteArray::number(servicePort) + "/device-info"), "1\n");
     QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), 34104);
+    s.connectToHost(QStringLiteral("127.0.0.1"), servicePort);
     ASSERT_TRUE(s.waitForConnected(5000));
     lineFrom(s);
     lineFrom(s);
