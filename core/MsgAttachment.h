@@ -5,7 +5,7 @@
 #include <QString>
 
 struct _MsgAttachment {
-    qint64 rowid = 0;  // first field: qint64LessThan relies on it
+    qint64 rowid = 0;
     QString guid;
     qint32 created_date = 0;  // seconds since 2001
     qint32 start_date = 0;
