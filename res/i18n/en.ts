@@ -141,4 +141,34 @@
         <translation>If you haven&apos;t installed Quillobarte Data Sync on Android phone, please go to the Market (Google Play) on your Android to search Quillobarte Data Sync to download and install.</translation>
     </message>
 </context>
+<context>
+    <name>BackupMMSThread</name>
+    <message>
+        <source>IDS_BACKING_UP_MESSAGES</source>
+        <translation>Backing up Messages to Local Database...</translation>
+    </message>
+    <message>
+        <source>IDS_BACKING_UP_MMS</source>
+        <translation>Backing up Messages to Local Database...</translation>
+    </message>
+    <message>
+        <source>SMS: %1/%2</source>
+        <translation>Messages:%1 / %2</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_BACKUP_%1_MMS</source>
+        <translation>Successfully backup %1 messages.</translation>
+    </message>
+</context>
+<context>
+    <name>DeleteMMSThread</name>
+    <message>
+        <source>IDS_DELETING_MMS</source>
+        <translation>Deleting Messages...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_DELETE_%1_MESSAGES</source>
+        <translation>Successfully Deleted %1 Messages.</translation>
+    </message>
+</context>
 </TS>
