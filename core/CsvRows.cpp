@@ -90,8 +90,8 @@ QString csvQuote(const QString& field) {
     return quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
 }
 
-bool utf8CSVRow(QStringList& record, QIODevice& device, bool skipBom) {
-    ByteSource in(device, "utf8CSVRow");
+bool utf8CSVRow(QStringList& record, QIODevice* device, bool skipBom) {
+    ByteSource in(*device, "utf8CSVRow");
     if (skipBom) {
         const QByteArray head = in.peek(3);
         if (head.isEmpty())
@@ -141,8 +141,8 @@ bool utf8CSVRow(QStringList& record, QIODevice& device, bool skipBom) {
     }
 }
 
-int totalRecords(QIODevice& device) {
-    ByteSource in(device, "totalRecords");
+int totalRecords(QIODevice* device) {
+    ByteSource in(*device, "totalRecords");
     int records = 0;
     bool inQuotes = false;
     for (char c; in.next(c);) {
@@ -170,7 +170,7 @@ QString csvFieldByName(const QHash<QString, int>& index, const QStringList& reco
     return i >= 0 && i < record.size() ? record.at(i) : defaultValue;
 }
 
-bool readCsvRowMinColumns(QStringList& record, QIODevice& device, int minColumns) {
+bool readCsvRowMinColumns(QStringList& record, QIODevice* device, int minColumns) {
     for (;;) {
         if (!utf8CSVRow(record, device, true))
             return false;

@@ -11,19 +11,19 @@
 // double quote.
 QString csvQuote(const QString& field);
 
-// Reads one record from device and appends its fields (each decoded as UTF-8
+// Reads one record from device (an open, readable device) and appends its fields (each decoded as UTF-8
 // up to its first NUL byte) to record, which is not cleared first. With
 // skipBom, a leading EF BB BF is dropped, and an empty device leaves record
 // unchanged. Returns true when the record ended with a line feed, false when
 // the data ended. A carriage return outside quotes is dropped; malformed
 // quoting is never an error. Throws std::runtime_error (the device's error
 // text) on a read error; fields read before it stay in record.
-bool utf8CSVRow(QStringList& record, QIODevice& device, bool skipBom);
+bool utf8CSVRow(QStringList& record, QIODevice* device, bool skipBom);
 
 // Records in the rest of device (line feeds outside quotes; a last record
 // without a line feed is not counted). Leaves the device at its end.
 // Throws std::runtime_error on a read error.
-int totalRecords(QIODevice& device);
+int totalRecords(QIODevice* device);
 
 // Column name -> 0-based column; a repeated name maps to its last column.
 QHash<QString, int> csvColumnIndex(const QStringList& header);
@@ -34,4 +34,4 @@ QString csvFieldByName(const QHash<QString, int>& index, const QStringList& reco
 // Reads records (skipping a byte-order mark at the start of each) until one
 // has at least minColumns fields: true with that record in record; false at
 // the end of the data, record holding what the last read appended.
-bool readCsvRowMinColumns(QStringList& record, QIODevice& device, int minColumns);
+bool readCsvRowMinColumns(QStringList& record, QIODevice* device, int minColumns);

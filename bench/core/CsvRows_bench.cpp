@@ -28,11 +28,11 @@ void BM_ReadContactsCsv(benchmark::State& state) {
         QFile in(path);
         in.open(QIODevice::ReadOnly);
         QStringList record;
-        utf8CSVRow(record, in, true);
+        utf8CSVRow(record, &in, true);
         qint64 read = 0;
         for (;;) {
             record.clear();
-            if (!utf8CSVRow(record, in, false))
+            if (!utf8CSVRow(record, &in, false))
                 break;
             ++read;
         }

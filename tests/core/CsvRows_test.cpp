@@ -80,7 +80,7 @@ TEST_P(CsvRow, ReadsOneRecord) {
         Trickle trickle(c.bytes, false);
         QIODevice& device = sequential ? static_cast<QIODevice&>(trickle) : buffer;
         QStringList record{QStringLiteral("kept")};
-        EXPECT_EQ(utf8CSVRow(record, device, c.skipBom), c.endedWithLineFeed);
+        EXPECT_EQ(utf8CSVRow(record, &device, c.skipBom), c.endedWithLineFeed);
         EXPECT_EQ(record, QStringList{"kept"} + c.fields) << (sequential ? "sequential" : "buffer");
     }
 }
@@ -115,25 +115,25 @@ TEST(Csv, RecordsFollowOneAnotherOnTheDevice) {
     testutil::writeFile(path, data);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(totalRecords(f), 3001);
+    EXPECT_EQ(totalRecords(&f), 3001);
     EXPECT_TRUE(f.atEnd());
     f.seek(0);
     QStringList header;
-    ASSERT_TRUE(utf8CSVRow(header, f, true));
+    ASSERT_TRUE(utf8CSVRow(header, &f, true));
     EXPECT_EQ(header, QStringList({"Name", "Phone"}));
     QStringList row;
     for (int i = 0; i < 3000; ++i) {
         row.clear();
-        ASSERT_TRUE(utf8CSVRow(row, f, false));
+        ASSERT_TRUE(utf8CSVRow(row, &f, false));
         ASSERT_EQ(row, QStringList({QStringLiteral("Person %1").arg(i), QStringLiteral("+44 %1").arg(i)}));
     }
     EXPECT_EQ(f.pos(), data.size());
     row.clear();
-    EXPECT_FALSE(utf8CSVRow(row, f, false));  // ended with a line feed: one empty field
+    EXPECT_FALSE(utf8CSVRow(row, &f, false));  // ended with a line feed: one empty field
     EXPECT_EQ(row, QStringList({""}));
     row.clear();
     f.seek(data.size());
-    EXPECT_FALSE(utf8CSVRow(row, f, true));
+    EXPECT_FALSE(utf8CSVRow(row, &f, true));
     EXPECT_TRUE(row.isEmpty());
 }
 
@@ -141,25 +141,25 @@ TEST(Csv, TotalRecordsCountsLineFeedsOutsideQuotes) {
     QBuffer b;
     b.setData("a,\"x\ny\"\n");
     b.open(QIODevice::ReadOnly);
-    EXPECT_EQ(totalRecords(b), 1);
-    b.seek(0);
+    EXPECT_EQ(totalRecords(&b), 1);
+    b.close();
     b.setData("a\nb");
     b.open(QIODevice::ReadOnly);
-    EXPECT_EQ(totalRecords(b), 1);
+    EXPECT_EQ(totalRecords(&b), 1);
 }
 
 TEST(Csv, ReadErrorThrowsAndKeepsWhatWasRead) {
     Trickle device("a,b,c", true);
     QStringList record;
     try {
-        utf8CSVRow(record, device, false);
+        utf8CSVRow(record, &device, false);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "cable pulled");
     }
     EXPECT_EQ(record, QStringList({"a", "b"}));
     Trickle counted("a\nb\n", true);
-    EXPECT_THROW(totalRecords(counted), std::runtime_error);
+    EXPECT_THROW(totalRecords(&counted), std::runtime_error);
 }
 
 TEST(Csv, HeaderLookups) {
@@ -177,10 +177,10 @@ TEST(Csv, MinColumnsSkipsShortRecordsAndBomsOfEveryRecord) {
     b.setData("x\n\xEF\xBB\xBFy\n\xEF\xBB\xBF" "a,b,c\nlast");
     b.open(QIODevice::ReadOnly);
     QStringList record;
-    ASSERT_TRUE(readCsvRowMinColumns(record, b, 3));
+    ASSERT_TRUE(readCsvRowMinColumns(record, &b, 3));
     EXPECT_EQ(record, QStringList({"a", "b", "c"}));
     record.clear();
-    EXPECT_FALSE(readCsvRowMinColumns(record, b, 3));
+    EXPECT_FALSE(readCsvRowMinColumns(record, &b, 3));
     EXPECT_EQ(record, QStringList({"last"}));
 }
 
