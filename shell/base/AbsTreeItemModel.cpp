@@ -129,16 +129,23 @@ void AbsTreeItemModel::emitLayoutChanged() {
 }
 
 void AbsTreeItemModel::appendRow(_ItemNode* parentNode, _ItemNode* node) {
+    appendRows(parentNode, {node});
+}
+
+void AbsTreeItemModel::appendRows(_ItemNode* parentNode, const QList<_ItemNode*>& nodes) {
+    if (nodes.isEmpty())
+        return;
     QList<_ItemNode*>& list = parentNode ? parentNode->children : roots;
-    node->parent = parentNode;
+    for (_ItemNode* n : nodes)
+        n->parent = parentNode;
     const QModelIndex parentIndex = parentNode ? columnZeroIndex(parentNode) : QModelIndex();
     if (parentNode && !parentIndex.isValid()) {  // a detached subtree: no view knows it
-        list.append(node);
+        list.append(nodes);
         return;
     }
-    const int row = int(list.size());
-    beginInsertRows(parentIndex, row, row);
-    list.append(node);
+    const int first = int(list.size());
+    beginInsertRows(parentIndex, first, first + int(nodes.size()) - 1);
+    list.append(nodes);
     endInsertRows();
 }
 

@@ -60,6 +60,8 @@ public:
     // Appends node (whose parent field names parentNode, or null for a root)
     // as the last row under parentNode, announced with row insertion signals.
     void appendRow(_ItemNode* parentNode, _ItemNode* node);
+    // The same for several nodes at once, announced as one insertion.
+    void appendRows(_ItemNode* parentNode, const QList<_ItemNode*>& nodes);
 
     // Top-level rows in row order; owned. Derived models and pages may append
     // to them (and to a node's children) directly inside a reset or followed
