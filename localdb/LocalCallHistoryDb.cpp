@@ -2,7 +2,6 @@
 
 #include "localdbtime.h"
 
-#include "platform/sqlite/Sqlite3Row.h"
 
 namespace {
 
@@ -53,27 +52,19 @@ qint64 LocalCallHistoryDb::insertCall(const _CallRecord& call) {
     Sqlite3Cursor c = db.queryThrow(Sqlite3Sql("select _id from call where hash=?").addTextParam(key));
     if (c.moveNext())
         return c.getInt64(0);
-    Sqlite3Row row;
-    row[QStringLiteral("address")] = call.address;
-    row[QStringLiteral("date")] = localdbtime::secondsValue(call.date);
-    row[QStringLiteral("duration")] = call.duration;
-    row[QStringLiteral("flags")] = call.flags;
-    row[QStringLiteral("person")] = call.person;
-    row[QStringLiteral("hash")] = key;
-    row[QStringLiteral("name")] = call.name;
-    row[QStringLiteral("country_code")] = call.country_code;
-    row[QStringLiteral("network_code")] = call.network_code;
-    row[QStringLiteral("read")] = call.read;
-    row[QStringLiteral("assisted")] = call.assisted;
-    row[QStringLiteral("face_time_data")] = call.face_time_data;
-    row[QStringLiteral("originalAddress")] = call.originalAddress;
-    row[QStringLiteral("answered")] = call.answered;
-    row[QStringLiteral("call_type")] = call.call_type;
-    row[QStringLiteral("availability")] = call.availability;
-    row[QStringLiteral("device_id")] = call.device_id;
-    row[QStringLiteral("cn")] = call.cn;
-    row[QStringLiteral("unique_id")] = call.unique_id;
-    db.executeThrow(row.insertSql(QStringLiteral("call")));
+    Sqlite3Sql insert(
+        "insert into call(address,date,duration,flags,person,hash,name,country_code,network_code,read,assisted,"
+        "face_time_data,originalAddress,answered,call_type,availability,device_id,cn,unique_id)"
+        " values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    insert.addTextParam(call.address);
+    localdbtime::bindSeconds(insert, call.date);
+    insert.addIntParam(call.duration).addIntParam(call.flags).addTextParam(call.person).addTextParam(key);
+    insert.addTextParam(call.name).addTextParam(call.country_code).addTextParam(call.network_code);
+    insert.addIntParam(call.read).addIntParam(call.assisted).addBlobParam(call.face_time_data);
+    insert.addTextParam(call.originalAddress).addIntParam(call.answered).addIntParam(call.call_type);
+    insert.addIntParam(call.availability).addTextParam(call.device_id).addTextParam(call.cn).addTextParam(call.unique_id);
+    c = Sqlite3Cursor();
+    db.executeThrow(insert);
     return db.lastInsertId();
 }
 

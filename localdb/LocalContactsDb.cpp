@@ -78,25 +78,35 @@ void LocalContactsDb::readEntity(const Sqlite3Cursor& c, int kind, pim::_Entity&
 
 QList<pim::_Contact> LocalContactsDb::load() {
     ensureOpen();
-    Sqlite3Cursor c = db.queryThrow(
-        "select d.*,c.full_name,c.src_id as csrc_id from data as d inner join contact as c on d.contact_id=c._id"
-        " order by contact_id asc");
+    // The columns are named in the statement so that every value is read by
+    // position: one pass over tens of thousands of rows.
+    enum { Id, Type, ContactId, SrcId, Data1 };  // data1..data15 follow Data1; then full_name, csrc_id
+    const int fullNameCol = Data1 + 15;
+    const int contactSrcCol = fullNameCol + 1;
+    QString columns = QStringLiteral("d._id,d.type,d.contact_id,d.src_id");
+    for (int i = 1; i <= 15; ++i)
+        columns += QStringLiteral(",d.data%1").arg(i);
+    Sqlite3Cursor c = db.queryThrow(QStringLiteral("select %1,c.full_name,c.src_id as csrc_id from data as d inner join"
+                                                   " contact as c on d.contact_id=c._id order by contact_id asc")
+                                        .arg(columns));
     QList<pim::_Contact> result;
     pim::_Contact current;
-    const QString kContactId = QStringLiteral("contact_id");
-    const QString kType = QStringLiteral("type");
-    const QString kSrcId = QStringLiteral("src_id");
-    const QString kId = QStringLiteral("_id");
     while (c.moveNext()) {
-        const qint64 contactId = c.getInt64(kContactId);
+        const qint64 contactId = c.getInt64(ContactId);
         if (contactId != current.id) {
             if (current.id != 0)
                 result.append(current);
-            current = pim::_Contact(contactId, c.getText(QStringLiteral("csrc_id")), c.getText(QStringLiteral("full_name")));
+            current = pim::_Contact(contactId, c.getText(contactSrcCol), c.getText(fullNameCol));
         }
-        const int kind = c.getInt(kType);
-        pim::_Entity e(c.getInt64(kId), c.getText(kSrcId));
-        readEntity(c, kind, e);
+        const int kind = c.getInt(Type);
+        pim::_Entity e(c.getInt64(Id), c.getText(SrcId));
+        for (const QString& col : columnSet(kind)) {
+            const int n = QStringView(col).mid(4).toInt();
+            if (n == 15)
+                e.data.insert(col, c.getBlob(Data1 + 14));
+            else
+                e.data.insert(col, c.getText(Data1 + n - 1));
+        }
         current.entities[kind].append(e);
     }
     if (current.id != 0)
