@@ -261,25 +261,32 @@ void FakeDeviceBackend::eventLoop() {
 
 int FakeDeviceBackend::startService(const QString& udid, const QString& name,
                                     std::unique_ptr<ServiceConnection>& out) {
-    std::lock_guard lock(mutex_);
-    const Device& d = devices_[udid];
-    if (!d.attached)
-        return kNoDevice;
-    if (const int rc = d.script.serviceResults.value(name); rc != 0)
-        return rc;
-    const auto factory = factories_.constFind(name);
-    if (factory == factories_.cend())
+    ServiceFactory factory;
+    {
+        std::lock_guard lock(mutex_);
+        const Device& d = devices_[udid];
+        if (!d.attached)
+            return kNoDevice;
+        if (const int rc = d.script.serviceResults.value(name); rc != 0)
+            return rc;
+        factory = factories_.value(name);
+    }
+    if (!factory)
         return kInvalidService;
+    // Made outside the lock: a factory may ask the backend for device data.
+    std::shared_ptr<FakeService> service(factory(udid));
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return kNoDevice;
-    std::shared_ptr<FakeService> service((*factory)(udid));
+    if (!service || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return kInvalidService;
     auto peer = std::make_shared<FakeServicePeer>(fds[1]);
-    peers_.push_back(peer);
-    serviceThreads_.emplace_back([service, peer] {
-        service->serve(*peer);
-        peer->close();
-    });
+    {
+        std::lock_guard lock(mutex_);
+        peers_.push_back(peer);
+        serviceThreads_.emplace_back([service, peer] {
+            service->serve(*peer);
+            peer->close();
+        });
+    }
     out = std::make_unique<SocketServiceConnection>(fds[0]);
     return 0;
 }
