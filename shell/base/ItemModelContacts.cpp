@@ -3,7 +3,9 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QSize>
 
@@ -14,6 +16,20 @@ namespace {
 const pim::_Entity* firstEntity(const pim::_Contact& c, int kind) {
     auto it = c.entities.constFind(kind);
     return it == c.entities.constEnd() || it->isEmpty() ? nullptr : &it->first();
+}
+
+// Decodes a JPEG straight at the target width: the decoder skips the detail
+// the row icon cannot show, which keeps painting a list of large photos fast.
+QImage decodeJpegAtWidth(const QByteArray& bytes, int width) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPEG");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    reader.setScaledSize(QSize(width, std::max(1, int(qint64(size.height()) * width / size.width()))));
+    return reader.read();
 }
 
 }  // namespace
@@ -53,10 +69,9 @@ QVariant ItemModelContacts::mainPhone(const pim::_Contact& contact) {
 QPixmap ItemModelContacts::photoIcon(const pim::_Contact& contact) {
     if (const pim::_Entity* photo = firstEntity(contact, pim::ENTITY_PHOTO)) {
         const QByteArray bytes = photo->data.value(QStringLiteral("data15")).toByteArray();
-        QImage image = QImage::fromData(bytes, "JPEG");
-        if (image.isNull())
-            image = QImage::fromData(bytes, "PNG");
-        if (!image.isNull())
+        if (QImage image = decodeJpegAtWidth(bytes, 18); !image.isNull())
+            return QPixmap::fromImage(image);
+        if (const QImage image = QImage::fromData(bytes, "PNG"); !image.isNull())
             return QPixmap::fromImage(image.scaledToWidth(18, Qt::FastTransformation));
     }
     return rowIcon(icons::path("empty_contact.png"));

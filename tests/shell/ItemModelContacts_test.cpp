@@ -54,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         PhoneCase{"none", {}, QVariant()}),
     [](const auto& i) { return std::string(i.param.name); });
 
-QByteArray pngOf(QColor color) {
-    QImage img(36, 36, QImage::Format_RGB32);
+QByteArray encoded(QColor color, const char* format, QSize size = {36, 36}) {
+    QImage img(size, QImage::Format_RGB32);
     img.fill(color);
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
+    img.save(&buf, format);
     return bytes;
 }
 
@@ -107,18 +107,24 @@ TEST_F(ContactsModel, CellsHeadersAndRowLook) {
 
 TEST_F(ContactsModel, PhotoOrEmptyContactPicture) {
     pim::_Contact withPng = contact(QStringLiteral("A"));
-    withPng.entities[pim::ENTITY_PHOTO] = {entity({{"data15", pngOf(Qt::red)}})};
+    withPng.entities[pim::ENTITY_PHOTO] = {entity({{"data15", encoded(Qt::red, "PNG")}})};
+    pim::_Contact withJpeg = contact(QStringLiteral("AA"));
+    withJpeg.entities[pim::ENTITY_PHOTO] = {entity({{"data15", encoded(Qt::blue, "JPEG", {400, 200})}})};
     pim::_Contact withJunk = contact(QStringLiteral("B"));
     withJunk.entities[pim::ENTITY_PHOTO] = {entity({{"data15", QByteArray("not a picture")}})};
     pim::_Contact without = contact(QStringLiteral("C"));
-    QList<pim::_Contact> list{withPng, withJunk, without};
+    QList<pim::_Contact> list{withPng, withJunk, without, withJpeg};
     model.setContacts(list);
     const QImage photo = decoration(model, 0);
     ASSERT_EQ(photo.width(), 18);
     EXPECT_EQ(QColor(photo.pixel(9, 9)), QColor(Qt::red));
+    const QImage jpeg = decoration(model, 1);  // "AA" sorts after "A"
+    ASSERT_EQ(jpeg.size(), QSize(18, 9));
+    EXPECT_GT(QColor(jpeg.pixel(9, 4)).blue(), 200);
+    EXPECT_LT(QColor(jpeg.pixel(9, 4)).red(), 60);
     const QImage empty = icon18(QStringLiteral(":/res/icons/empty_contact.png"));
-    EXPECT_TRUE(sameImage(decoration(model, 1), empty));
     EXPECT_TRUE(sameImage(decoration(model, 2), empty));
+    EXPECT_TRUE(sameImage(decoration(model, 3), empty));
 }
 
 TEST_F(ContactsModel, AddContactAppendsAfterTheSortedRows) {
