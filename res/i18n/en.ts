@@ -182,4 +182,62 @@
         <translation>Local Databases</translation>
     </message>
 </context>
+<context>
+    <name>BackupBookmarsThread</name>
+    <message>
+        <source>IDS_BACKUPING_BOOKMARKS</source>
+        <translation>Backing up Bookmarks now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_BACKUP_%1_BOOKMARKS</source>
+        <translation>Successfully backup %1 Bookmarks.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupCalendarsThread</name>
+    <message>
+        <source>IDS_SUC_BACKUP_%1_CALENDAR_EVENTS</source>
+        <translation>Successfully backup %1 Calendar events.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupCallsThread</name>
+    <message>
+        <source>IDS_SUC_BACKUP_%1_CALLS</source>
+        <translation>Successfully backup %1 Call History.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupContactsThread</name>
+    <message>
+        <source>IDS_IMPORTING_CONTACTS_TO_LOCALDB</source>
+        <translation>Backing up contacts now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_TO_LOCALDB</source>
+        <translation>Successfully backup %1 contacts.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_TO_LOCALDB_%2_MERGED</source>
+        <translation>Successfully backup %1 contacts with %2  merged.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupNotesThread</name>
+    <message>
+        <source>IDS_BACKUPING_NOTES</source>
+        <translation>Backing up Notes. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_BACKUP_%1_NOTES</source>
+        <translation>Successfully backup %1 notes.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupPlaylistsThread</name>
+    <message>
+        <source>IDS_SUC_BACKUP_%1_PLAYLISTS</source>
+        <translation>Successfully backup %1 Playlists.</translation>
+    </message>
+</context>
 </TS>
