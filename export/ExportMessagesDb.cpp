@@ -51,10 +51,16 @@ void ExportMessagesDb::begin() {
 }
 
 void ExportMessagesDb::end() {
-    forgetRun();
     try {
+        if (db.holdsTransaction()) {
+            for (auto it = chatLast_.constBegin(); it != chatLast_.constEnd(); ++it)
+                db.updateChatLast(it.key(), it.value());
+        }
+        forgetRun();
         db.endTransaction(true);
     } catch (...) {
+        forgetRun();
+        db.endTransaction(false);
         db.close();
         throw;
     }
@@ -106,11 +112,13 @@ qint64 ExportMessagesDb::joinedHandle(qint64 chat, const _MsgHandle& handle) {
 }
 
 void ExportMessagesDb::raiseChatLast(qint64 chat, int date) {
+    // Kept until end(): the column only ever grows, so one update per chat
+    // with the run's newest date leaves it as an update per message would.
     auto it = chatLast_.find(chat);
-    if (it != chatLast_.end() && *it >= date)
-        return;  // the column already holds this date or a later one
-    db.updateChatLast(chat, date);
-    chatLast_.insert(chat, date);
+    if (it == chatLast_.end())
+        chatLast_.insert(chat, date);
+    else if (*it < date)
+        *it = date;
 }
 
 void ExportMessagesDb::write(const _MsgMessage& message) {
@@ -129,9 +137,7 @@ void ExportMessagesDb::write(const _MsgMessage& message) {
     const qint64 handle = message.handle ? joinedHandle(chat, *message.handle) : 0;
 
     const QString logicHash = message.logicHash();
-    qint64 messageRowid = 0;
-    if (db.hasColumn(QStringLiteral("message"), QStringLiteral("logic_hash")))
-        messageRowid = db.findMessageByLogicHash(message);
+    qint64 messageRowid = db.findMessageByLogicHash(logicHash);
     if (messageRowid == 0)
         messageRowid = db.findMessageByGuid(message.guid);
     if (messageRowid == 0) {

@@ -61,5 +61,5 @@ private:
     QHash<QString, qint64> chats_;
     QHash<QPair<QString, QString>, qint64> handles_;
     QSet<QPair<qint64, qint64>> chatHandles_;
-    QHash<qint64, int> chatLast_;
+    QHash<qint64, int> chatLast_;  // the newest date written per chat, stored at end()
 };

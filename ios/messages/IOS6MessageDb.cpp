@@ -121,6 +121,18 @@ const UpgradeStep kUpgrade[] = {
     {"message", "logic_hash", "ALTER TABLE message ADD COLUMN logic_hash TEXT;", 163},
 };
 
+// The message columns that not every layout has, in the order of the
+// insert's column tests.
+const char* const kOptionalMessageColumns[13] = {
+    "is_audio_message", "is_played", "date_played", "item_type", "other_handle", "group_title",
+    "group_action_type", "share_status", "share_direction", "is_expirable", "expire_state",
+    "message_action_type", "logic_hash"};
+enum OptionalMessageColumn {
+    O_is_audio_message, O_is_played, O_date_played, O_item_type, O_other_handle, O_group_title,
+    O_group_action_type, O_share_status, O_share_direction, O_is_expirable, O_expire_state,
+    O_message_action_type, O_logic_hash
+};
+
 QHash<QString, _SqliteCol> lowerCaseColumns(const QHash<QString, _SqliteCol>& columns) {
     QHash<QString, _SqliteCol> out;
     for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
@@ -158,6 +170,7 @@ void IOS6MessageDb::open() {
         close();
         tableSql.clear();
         tableColumns.clear();
+        has = Columns();
         throw;
     }
 }
@@ -242,6 +255,24 @@ void IOS6MessageDb::readTables() {
         tableSql.insert(c.getText(0), c.getText(1));
     for (auto it = tableSql.constBegin(); it != tableSql.constEnd(); ++it)
         tableColumns.insert(it.key(), lowerCaseColumns(tbInfo(it.key())));
+
+    has = Columns();
+    const QString message = QStringLiteral("message");
+    for (int i = 0; i < 13; ++i)
+        has.messageOptional[i] = hasColumn(message, QLatin1String(kOptionalMessageColumns[i]));
+    has.logicHash = has.messageOptional[O_logic_hash];
+    has.itemType = has.messageOptional[O_item_type];
+    const _SqliteCol* last = column(QStringLiteral("chat"), QStringLiteral("_last"));
+    has.chatLast = last && last->isInteger();
+    has.chatDisplayName = hasColumn(QStringLiteral("chat"), QStringLiteral("display_name"));
+    has.chatGroupId = hasColumn(QStringLiteral("chat"), QStringLiteral("group_id"));
+    const _SqliteCol* name = column(QStringLiteral("handle"), QStringLiteral("_ct_name"));
+    has.handleName = name && name->isText();
+    const _SqliteCol* photo = column(QStringLiteral("handle"), QStringLiteral("_photo"));
+    has.handlePhoto = photo && photo->isBlob();
+    has.userInfo = hasColumn(QStringLiteral("attachment"), QStringLiteral("user_info"));
+    has.transferName = hasColumn(QStringLiteral("attachment"), QStringLiteral("transfer_name"));
+    has.totalBytes = hasColumn(QStringLiteral("attachment"), QStringLiteral("total_bytes"));
 }
 
 // ---------------------------------------------------------------- column tests
@@ -256,12 +287,9 @@ const _SqliteCol* IOS6MessageDb::column(const QString& table, const QString& nam
 
 bool IOS6MessageDb::hasColumn(const QString& table, const QString& name) const { return column(table, name) != nullptr; }
 
-bool IOS6MessageDb::hasItemType() const { return hasColumn(QStringLiteral("message"), QStringLiteral("item_type")); }
+bool IOS6MessageDb::hasItemType() const { return isOpen() && has.itemType; }
 
-bool IOS6MessageDb::hasChatLast() const {
-    const _SqliteCol* c = column(QStringLiteral("chat"), QStringLiteral("_last"));
-    return c && c->isInteger();
-}
+bool IOS6MessageDb::hasChatLast() const { return has.chatLast; }
 
 void IOS6MessageDb::updateChatLast(qint64 chatRowid, int date) {
     open();
@@ -561,9 +589,14 @@ bool IOS6MessageDb::hasChatHandleJoin(qint64 chatRowid, qint64 handleRowid) {
 
 qint64 IOS6MessageDb::findMessageByLogicHash(const _MsgMessage& message) {
     open();
-    if (!hasColumn(QStringLiteral("message"), QStringLiteral("logic_hash")))
+    return has.logicHash ? findMessageByLogicHash(message.logicHash()) : 0;
+}
+
+qint64 IOS6MessageDb::findMessageByLogicHash(const QString& logicHash) {
+    open();
+    if (!has.logicHash)
         return 0;
-    return firstRowid(*this, Sqlite3Sql("select rowid from message where logic_hash=?").addTextParam(message.logicHash()));
+    return firstRowid(*this, Sqlite3Sql("select rowid from message where logic_hash=?").addTextParam(logicHash));
 }
 
 // ---------------------------------------------------------------- inserts
@@ -577,11 +610,9 @@ qint64 IOS6MessageDb::insertHandle(const _MsgHandle& handle) {
     row.add("service", handle.service);
     if (!handle.uncanonicalized_id.isEmpty())
         row.add("uncanonicalized_id", handle.uncanonicalized_id);
-    const _SqliteCol* name = column(QStringLiteral("handle"), QStringLiteral("_ct_name"));
-    if (name && name->isText())
+    if (has.handleName)
         row.add("_ct_name", handle._ct_name);
-    const _SqliteCol* photo = column(QStringLiteral("handle"), QStringLiteral("_photo"));
-    if (photo && photo->isBlob())
+    if (has.handlePhoto)
         row.add("_photo", handle._photo);
     return row.run(*this, insertCache);
 }
@@ -589,8 +620,8 @@ qint64 IOS6MessageDb::insertHandle(const _MsgHandle& handle) {
 qint64 IOS6MessageDb::insertMessage(const _MsgMessage& m, qint64 handleRowid, qint64 otherHandleRowid,
                                     const QString& logicHash) {
     open();
-    const QString table = QStringLiteral("message");
-    auto has = [&](const char* c) { return hasColumn(table, QLatin1String(c)); };
+    static const QString table = QStringLiteral("message");
+    const bool* opt = has.messageOptional;
     RowInsert row(table);
     row.add("guid", m.guid);
     row.add("text", m.text);
@@ -633,31 +664,31 @@ qint64 IOS6MessageDb::insertMessage(const _MsgMessage& m, qint64 handleRowid, qi
     row.add("cache_roomnames", m.cache_roomnames);
     row.add("was_data_detected", m.was_data_detected);
     row.add("was_deduplicated", m.was_deduplicated);
-    if (has("is_audio_message"))
+    if (opt[O_is_audio_message])
         row.add("is_audio_message", m.is_audio_message);
-    if (has("is_played"))
+    if (opt[O_is_played])
         row.add("is_played", m.is_played);
-    if (has("date_played"))
+    if (opt[O_date_played])
         row.add("date_played", m.date_played);
-    if (has("item_type"))
+    if (opt[O_item_type])
         row.add("item_type", m.item_type);
-    if (has("other_handle") && otherHandleRowid > 0)
+    if (opt[O_other_handle] && otherHandleRowid > 0)
         row.add("other_handle", otherHandleRowid);
-    if (has("group_title") && !m.group_title.isEmpty())
+    if (opt[O_group_title] && !m.group_title.isEmpty())
         row.add("group_title", m.group_title);
-    if (has("group_action_type"))
+    if (opt[O_group_action_type])
         row.add("group_action_type", m.group_action_type);
-    if (has("share_status"))
+    if (opt[O_share_status])
         row.add("share_status", m.share_status);
-    if (has("share_direction"))
+    if (opt[O_share_direction])
         row.add("share_direction", m.share_direction);
-    if (has("is_expirable"))
+    if (opt[O_is_expirable])
         row.add("is_expirable", m.is_expirable);
-    if (has("expire_state"))
+    if (opt[O_expire_state])
         row.add("expire_state", m.expire_state);
-    if (has("message_action_type"))
+    if (opt[O_message_action_type])
         row.add("message_action_type", m.message_action_type);
-    if (has("logic_hash"))
+    if (opt[O_logic_hash])
         row.add("logic_hash", logicHash.isEmpty() ? m.logicHash() : logicHash);
     return row.run(*this, insertCache);
 }
@@ -674,11 +705,11 @@ qint64 IOS6MessageDb::insertAttachment(const _MsgAttachment& a) {
     row.add("mime_type", a.mime_type);
     row.add("transfer_state", a.transfer_state);
     row.add("is_outgoing", a.is_outgoing);
-    if (hasColumn(table, QStringLiteral("user_info")) && !a.user_info.isEmpty())
+    if (has.userInfo && !a.user_info.isEmpty())
         row.add("user_info", a.user_info);
-    if (hasColumn(table, QStringLiteral("transfer_name")) && !a.transfer_name.isEmpty())
+    if (has.transferName && !a.transfer_name.isEmpty())
         row.add("transfer_name", a.transfer_name);
-    if (hasColumn(table, QStringLiteral("total_bytes")))
+    if (has.totalBytes)
         row.add("total_bytes", a.total_bytes);
     return row.run(*this, insertCache);
 }
@@ -700,9 +731,9 @@ qint64 IOS6MessageDb::insertChat(const _MsgChat& chat) {
         row.add("room_name", chat.room_name);
     row.add("account_login", chat.account_login);
     row.add("is_archived", chat.is_archived);
-    if (hasColumn(table, QStringLiteral("display_name")) && !chat.display_name.isEmpty())
+    if (has.chatDisplayName && !chat.display_name.isEmpty())
         row.add("display_name", chat.display_name);
-    if (hasColumn(table, QStringLiteral("group_id")))
+    if (has.chatGroupId)
         row.add("group_id", chat.group_id.isEmpty() ? guidFromBytes(chat.guid.toUtf8()) : chat.group_id);
     const qint64 chatRowid = row.run(*this, insertCache);
     for (const _MsgHandle* participant : chat.participants) {

@@ -64,6 +64,8 @@ public:
     bool hasChatHandleJoin(qint64 chatRowid, qint64 handleRowid);
     // 0 when absent or when the message table has no logic_hash.
     qint64 findMessageByLogicHash(const _MsgMessage& message);
+    // The same with the key already computed (message.logicHash()).
+    qint64 findMessageByLogicHash(const QString& logicHash);
 
     qint64 insertHandle(const _MsgHandle& handle);
     // handle_id and other_handle come from the arguments (other_handle only
@@ -126,4 +128,18 @@ private:
     QString smsDbPath;
     bool upgradeSchema;
     RowInsert::TextCache insertCache;
+    // Column tests of the inserts, taken from the column sets at open().
+    struct Columns {
+        bool messageOptional[13] = {};  // in the order of kOptionalMessageColumns
+        bool logicHash = false;
+        bool itemType = false;
+        bool chatLast = false;
+        bool chatDisplayName = false;
+        bool chatGroupId = false;
+        bool handleName = false;
+        bool handlePhoto = false;
+        bool userInfo = false;
+        bool transferName = false;
+        bool totalBytes = false;
+    } has;
 };

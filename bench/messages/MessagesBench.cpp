@@ -1,0 +1,189 @@
+// Storing and reading 100k messages, each beside a plain prepared-statement
+// insert of the same rows in the same run.
+//   storing through ExportMessagesDb: goal within 3x of the plain insert;
+//   reading into a _MsgStore: goal under 1 s (see items_per_second).
+#include "core/MsgAttachment.h"
+#include "core/MsgChat.h"
+#include "core/MsgHandle.h"
+#include "core/MsgIds.h"
+#include "core/MsgMessage.h"
+#include "core/MsgStore.h"
+#include "export/ExportMessagesDb.h"
+#include "ios/messages/IOS6MessageDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+constexpr int kMessages = 100000;
+
+// 100k messages: 500 one-to-one SMS chats, one iMessage group chat with
+// every 50th message, an attachment row on every 20th.
+struct Corpus {
+    std::deque<_MsgHandle> handles;
+    std::deque<_MsgChat> chats;
+    std::deque<_MsgMessage> messages;
+    std::deque<_MsgAttachment> attachments;
+
+    Corpus() {
+        for (int i = 0; i < 500; ++i) {
+            _MsgHandle& h = handles.emplace_back();
+            h.id = QStringLiteral("+4477%1").arg(i, 8, 10, QLatin1Char('0'));
+            _MsgChat& c = chats.emplace_back();
+            c.guid = QStringLiteral("SMS;-;") + h.id;
+            c.chat_identifier = h.id;
+            c.participants.insert(h.id, &h);
+        }
+        _MsgChat& group = chats.emplace_back();
+        group.guid = QStringLiteral("iMessage;+;chat1");
+        group.service_name = QStringLiteral("iMessage");
+        for (int i = 0; i < 3; ++i)
+            group.participants.insert(handles[i].id, &handles[i]);
+        for (int i = 0; i < kMessages; ++i) {
+            _MsgMessage& m = messages.emplace_back();
+            const bool inGroup = i % 50 == 0;
+            m.chat = inGroup ? &group : &chats[i % 500];
+            m.handle = &handles[inGroup ? i % 3 : i % 500];
+            m.guid = newGuid();
+            m.text = QStringLiteral("Message number %1 with a little text to carry").arg(i);
+            m.date = m.date_read = m.date_delivered = 400000000 + i;
+            m.is_from_me = i % 2;
+            m.service = m.chat->service_name;
+            m.is_finished = m.is_read = m.is_sent = 1;
+            if (i % 20 == 0) {
+                _MsgAttachment& a = attachments.emplace_back();
+                a.rowid = qint64(attachments.size());
+                a.guid = newGuid();
+                a.filename = QStringLiteral("~/Library/SMS/Attachments/%1/IMG_%2.JPG").arg(i % 256).arg(i);
+                a.mime_type = QStringLiteral("image/jpeg");
+                a.uti = QStringLiteral("public.jpeg");
+                m.attachments.insert(QString::number(a.rowid), &a);
+                m.text += QChar(0xFFFC);
+            }
+        }
+    }
+};
+
+Corpus& corpus() {
+    static Corpus c;
+    return c;
+}
+
+void writeAll(const QDir& folder) {
+    ExportMessagesDb writer(folder, QString());
+    writer.begin();
+    for (const _MsgMessage& m : corpus().messages)
+        writer.write(m);
+    writer.end();
+}
+
+// The baseline: the same message rows through one prepared INSERT in one
+// transaction, into a database of the same schema.
+void plainInsert(const QDir& folder) {
+    IOS6MessageDb db(folder, QString(), true);
+    db.open();
+    sqlite3* h = db.handle();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "insert into message (guid, text, replace, handle_id, version, type, service, account, "
+                       "account_guid, error, date, date_read, date_delivered, is_delivered, is_finished, is_emote, "
+                       "is_from_me, is_empty, is_delayed, is_auto_reply, is_prepared, is_read, is_system_message, "
+                       "is_sent, has_dd_results, is_service_message, is_forward, was_downgraded, is_archive, "
+                       "cache_has_attachments, cache_roomnames, was_data_detected, was_deduplicated, "
+                       "is_audio_message, is_played, date_played, item_type, group_action_type, share_status, "
+                       "share_direction, is_expirable, expire_state, message_action_type, logic_hash) "
+                       "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &st, nullptr);
+    qint64 handleRow = 1;
+    for (const _MsgMessage& m : corpus().messages) {
+        const QByteArray guid = m.guid.toUtf8();
+        const QByteArray text = m.text.toUtf8();
+        const QByteArray service = m.service.toUtf8();
+        int k = 1;
+        sqlite3_bind_text(st, k++, guid.constData(), int(guid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, k++, m.replace);
+        sqlite3_bind_int64(st, k++, handleRow);
+        sqlite3_bind_int(st, k++, m.version);
+        sqlite3_bind_int(st, k++, m.type);
+        sqlite3_bind_text(st, k++, service.constData(), int(service.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, "", 0, SQLITE_STATIC);
+        sqlite3_bind_text(st, k++, "", 0, SQLITE_STATIC);
+        for (int v : {m.error, m.date, m.date_read, m.date_delivered, m.is_delivered, m.is_finished, m.is_emote,
+                      m.is_from_me, m.is_empty, m.is_delayed, m.is_auto_reply, m.is_prepared, m.is_read,
+                      m.is_system_message, m.is_sent, m.has_dd_results, m.is_service_message, m.is_forward,
+                      m.was_downgraded, m.is_archive, m.cache_has_attachments})
+            sqlite3_bind_int(st, k++, v);
+        sqlite3_bind_text(st, k++, "", 0, SQLITE_STATIC);
+        for (int v : {m.was_data_detected, m.was_deduplicated, m.is_audio_message, m.is_played, m.date_played,
+                      m.item_type, m.group_action_type, m.share_status, m.share_direction, m.is_expirable,
+                      m.expire_state, m.message_action_type})
+            sqlite3_bind_int(st, k++, v);
+        const QByteArray hash = m.logicHash().toLatin1();
+        sqlite3_bind_text(st, k++, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void BM_PlainInsert(benchmark::State& state) {
+    corpus();
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        plainInsert(QDir(dir.path()));
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void BM_ExportMessagesDb(benchmark::State& state) {
+    corpus();
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        writeAll(QDir(dir.path()));
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void BM_ReadIntoStore(benchmark::State& state) {
+    QTemporaryDir dir;
+    writeAll(QDir(dir.path()));
+    qint64 read = 0;
+    for (auto _ : state) {
+        IOS6MessageDb db(QDir(dir.path()), QString(), false);
+        QSharedPointer<_MsgStore> store;
+        resetMsgStore(store);
+        db.messages(store, 0);
+        read = store->messages.size();
+    }
+    if (read != kMessages)
+        state.SkipWithError("not every message was read back");
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+BENCHMARK(BM_PlainInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The country library is copied into the data root: keep it out of the user's.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
