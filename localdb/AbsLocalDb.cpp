@@ -35,6 +35,8 @@ void AbsLocalDb::beginTransaction() {
 }
 
 void AbsLocalDb::endTransaction(bool commit) {
+    if (!commit && !db.isOpen())
+        return;
     ensureOpen();
     if (commit) {
         if (!db.commitTran())

@@ -26,6 +26,8 @@ public:
     void beginTransaction();
     // Opens the file when needed, then commits or rolls back one level. A
     // commit that fails (the connection rolls back) throws std::runtime_error.
+    // A rollback on a closed connection has nothing to undo and does nothing,
+    // so an error handler can always call it (even after a failed open).
     void endTransaction(bool commit);
 
     // Closes the connection and deletes the file; a missing file is no error.

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <stdexcept>
 #include <array>
 
 namespace {
@@ -168,9 +169,10 @@ void LocalContactsDb::insertContact(pim::_Contact& contact) {
 void LocalContactsDb::insertData(qint64 contactId, int kind, pim::_Entity& entity) {
     ensureOpen();
     const QStringList& cols = columnSet(kind);
-    Sqlite3Sql sql(QStringLiteral("insert into data(contact_id,type,src_id%1) values(?,?,?%2)")
-                       .arg(cols.isEmpty() ? QString() : QLatin1Char(',') + cols.join(QLatin1Char(',')),
-                            QStringLiteral(",?").repeated(cols.size())));
+    if (cols.isEmpty())
+        throw std::runtime_error(QStringLiteral("cannot store a contact row of unknown kind %1").arg(kind).toUtf8().toStdString());
+    Sqlite3Sql sql(QStringLiteral("insert into data(contact_id,type,src_id,%1) values(?,?,?%2)")
+                       .arg(cols.join(QLatin1Char(',')), QStringLiteral(",?").repeated(cols.size())));
     sql.addInt64Param(contactId).addIntParam(kind).addTextParam(entity.srcId);
     for (const QString& col : cols) {
         if (col == kData15) {

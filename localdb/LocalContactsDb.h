@@ -45,7 +45,8 @@ public:
 
     // Plain insertion. Sets the record's id to the new row's id. insertData
     // stores the kind's columns (missing keys as empty text, which are then
-    // added to the entity) and sets a photo's data4 to the stored hash.
+    // added to the entity) and sets a photo's data4 to the stored hash; a
+    // kind outside 1 to 13 throws std::runtime_error.
     void insertContact(pim::_Contact& contact);
     void insertData(qint64 contactId, int kind, pim::_Entity& entity);
     // The id of the group named name (ASCII case ignored), created when missing.
@@ -81,6 +82,10 @@ public:
 
     const QSharedPointer<AbsContactCombineRule>& rule() const { return combineRule; }
 
+    // Puts the kind's columns of the cursor's data row into entity.data;
+    // nothing for a kind outside 1 to 13.
+    void readEntity(const Sqlite3Cursor& cursor, int kind, pim::_Entity& entity) const;
+
     // The data columns a kind stores, in column order; empty outside 1 to 13.
     static const QStringList& columnSet(int kind);
 
@@ -89,5 +94,4 @@ protected:
 
 private:
     int mergeSlot(int kind, QList<pim::_Entity>& stored, const pim::_Entity& incoming, pim::_Entity& target);
-    void readEntity(const Sqlite3Cursor& cursor, int kind, pim::_Entity& entity) const;
 };

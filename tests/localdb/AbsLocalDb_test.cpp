@@ -64,6 +64,14 @@ TEST_F(AbsLocalDbTest, MissingSchemaResourceThrowsAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(file("x.db")));
 }
 
+TEST_F(AbsLocalDbTest, FileThatCannotBeCreatedFailsEveryOperationButCount) {
+    ScriptDb db(file("no/such/folder/playlists.db"), QStringLiteral(":/res/local_playlists_db.sql"));
+    EXPECT_THROW(db.beginTransaction(), std::runtime_error);
+    EXPECT_THROW(db.endTransaction(true), std::runtime_error);
+    EXPECT_NO_THROW(db.endTransaction(false));  // nothing to roll back
+    EXPECT_EQ(db.count(), 0);
+}
+
 TEST_F(AbsLocalDbTest, EmptyFileLeftByAnInterruptedCreationGetsTheSchema) {
     testutil::writeFile(file("playlists.db"), QByteArray());
     ScriptDb db(file("playlists.db"), QStringLiteral(":/res/local_playlists_db.sql"));

@@ -144,6 +144,9 @@ TEST_F(LocalContactsDbTest, InsertDataStoresMissingKeysEmptyAndAddsThemToTheEnti
     EXPECT_EQ(phone.data.value(QStringLiteral("data2")), QVariant(QString()));
     EXPECT_EQ(phone.data.value(QStringLiteral("data3")), QVariant(QString()));
     EXPECT_EQ(local().text(QStringLiteral("select data2 from data where _id=%1").arg(phone.id)), QString());
+    _Entity unknown = ent({{"data1", "x"}});
+    EXPECT_THROW(local().insertData(c.id, 14, unknown), std::runtime_error);
+    EXPECT_EQ(local().rows(QStringLiteral("select count(*) from data")), 1);
 }
 
 struct NameCase { const char* name; const char* stored; const char* asked; bool found; };
