@@ -12,7 +12,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -527,16 +526,22 @@ qint64 IOS6MessageDb::messageCount() {
 // ---------------------------------------------------------------- attachment paths
 
 QString IOS6MessageDb::attachmentRelativePath(const QString& filename) {
-    static const QRegularExpression leadingSlash(QStringLiteral("^/"));
-    static const QRegularExpression leadingHome(QStringLiteral("^~/"));
-    static const QRegularExpression unsafeChars(QStringLiteral("[:*?\"<>|]"));
     QString rel = filename;
-    rel.replace(leadingSlash, QString());
-    rel.replace(leadingHome, QStringLiteral("var/mobile/"));
-    rel.replace(unsafeChars, QString());
+    if (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    if (rel.startsWith(QLatin1String("~/")))
+        rel.replace(0, 2, QStringLiteral("var/mobile/"));
+    rel.removeIf([](QChar c) {
+        switch (c.unicode()) {
+        case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return true;
+        default:
+            return false;
+        }
+    });
     if (rel.isEmpty() || QDir::isAbsolutePath(rel))
         return {};
-    for (const QString& part : rel.split(QLatin1Char('/')))
+    for (const QStringView part : QStringView(rel).split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
             return {};
     return rel;
