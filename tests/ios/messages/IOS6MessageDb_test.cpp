@@ -112,6 +112,17 @@ TEST_F(IOS6MessageDbTest, SchemaScriptEndsLinesWithCrLf) {
     EXPECT_EQ(script.count("\nCREATE ") + (script.startsWith("CREATE ") ? 1 : 0), 18);
 }
 
+TEST_F(IOS6MessageDbTest, SetPathCountsFromTheNextOpen) {
+    IOS6MessageDb db(folder(), QString(), false);
+    EXPECT_FALSE(db.hasItemType()) << "nothing is known before the first open";
+    const QString work = folder().absoluteFilePath(QStringLiteral("work/copy.db"));
+    db.setPath(work);
+    db.open();
+    EXPECT_TRUE(QFileInfo::exists(work));
+    EXPECT_FALSE(QFileInfo::exists(dbPath()));
+    EXPECT_TRUE(db.hasItemType());
+}
+
 TEST_F(IOS6MessageDbTest, ZeroByteFileGetsTheSchema) {
     testutil::writeFile(dbPath(), QByteArray());
     IOS6MessageDb db(folder(), QString(), false);
