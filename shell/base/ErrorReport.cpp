@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -37,6 +38,16 @@ QString cleanedMessage(const QString& message) {
 
 }  // namespace
 
+bool reportUrlAllowed(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    // Error texts name the user's files and devices: plain HTTP only to this machine.
+    const QHostAddress host(url.host());
+    return url.scheme() == QLatin1String("http") && (host.isLoopback() || url.host() == QLatin1String("localhost"));
+}
+
 QString errorReportBase() {
     if (baseOverride())
         return *baseOverride();
@@ -69,7 +80,7 @@ void sendErrorReport(const QString& message) {
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QUrl url(base + QStringLiteral("/err_report.php"));
-    if (!url.isValid() || url.host().isEmpty())
+    if (!reportUrlAllowed(url))
         return;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));

@@ -3,10 +3,16 @@
 // is shown. GUI thread only; fire and forget.
 #include <QString>
 
+class QUrl;
+
 // Posts "prod", "ver" and "err" to <base>/err_report.php in the background and
-// returns at once. With an empty base address nothing is sent. Nothing waits
+// returns at once. With an empty base address, or one that is neither https
+// nor on this machine, nothing is sent. Nothing waits
 // for, reads or reports the answer.
 void sendErrorReport(const QString& message);
+
+// True for an https address, or an http one on this machine (local test servers).
+bool reportUrlAllowed(const QUrl& url);
 
 // UTF-8, standard Base64 with padding, then "/" -> "!" and "=" -> "-".
 QString encodeReportField(const QString& text);

@@ -10,7 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QUrlQuery>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +127,27 @@ TEST(ErrorReport, ErrorBoxPostsTheBareMessageToTheConfiguredServer) {
     EXPECT_EQ(decodeBody(body).value(QStringLiteral("err")), QStringLiteral("first\r\nsecond"));
     ASSERT_EQ(boxes.shown.size(), 1);
 }
+
+struct UrlCase {
+    const char* name;
+    const char* url;
+    bool allowed;
+};
+
+class ReportUrl : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(ReportUrl, HttpsOrThisMachineOnly) {
+    EXPECT_EQ(reportUrlAllowed(QUrl(QString::fromLatin1(GetParam().url))), GetParam().allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, ReportUrl,
+                         ::testing::Values(UrlCase{"https", "https://reports.example/err_report.php", true},
+                                           UrlCase{"loopbackHttp", "http://127.0.0.1:8080/err_report.php", true},
+                                           UrlCase{"localhostHttp", "http://localhost/err_report.php", true},
+                                           UrlCase{"remoteHttp", "http://reports.example/err_report.php", false},
+                                           UrlCase{"otherScheme", "ftp://reports.example/err_report.php", false},
+                                           UrlCase{"noHost", "https:///err_report.php", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ErrorReport, NothingIsSentWithoutABaseAddress) {
     BaseGuard guard;
