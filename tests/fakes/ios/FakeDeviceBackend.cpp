@@ -130,6 +130,15 @@ FakeDeviceScript FakeDeviceBackend::script(const QString& udid) const {
 
 bool FakeDeviceBackend::isPaired(const QString& udid) const { return script(udid).paired; }
 
+QStringList FakeDeviceBackend::attachedDevices() const {
+    std::lock_guard lock(mutex_);
+    QStringList out;
+    for (auto it = devices_.cbegin(); it != devices_.cend(); ++it)
+        if (it->attached)
+            out << it.key();
+    return out;
+}
+
 void FakeDeviceBackend::addService(const QString& name, ServiceFactory factory) {
     std::lock_guard lock(mutex_);
     factories_.insert(name, std::move(factory));

@@ -61,6 +61,7 @@ public:
     void setScript(const QString& udid, const FakeDeviceScript& script);
     FakeDeviceScript script(const QString& udid) const;
     bool isPaired(const QString& udid) const;
+    QStringList attachedDevices() const;
 
     void addService(const QString& name, ServiceFactory factory);
     template <class S>

@@ -28,6 +28,7 @@ public:
     CFType readMessage(bool* binary = nullptr);
     bool writeMessage(const CFType& message, bool binary = false);
 
+    int fd() const { return fd_; }
     // Unblocks a read or write in progress (any thread).
     void shutdown();
     void close();

@@ -13,6 +13,7 @@ public:
     qint64 receiveSome(char* buffer, qint64 length, int timeoutMs) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
+    int socket() const { return fd_; }
 
 private:
     int fd_;

@@ -1,8 +1,22 @@
-// The real backend: it links, and talks to usbmuxd when one runs here.
+// The real backend over the real libimobiledevice: against the usbmuxd of
+// this machine when one answers, and end to end against a simulated usbmuxd.
+#include "EchoPlistService.h"
+#include "FakeUsbmuxd.h"
+#include "IOSDevice.h"
 #include "ImobiledeviceBackend.h"
+#include "ServiceConnection.h"
 #include "TestHelpers.h"
+#include "mobiledevice.h"
+#include "mobiledevice_socket.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -18,4 +32,116 @@ TEST(ImobiledeviceBackend, AnswersForTheRunningUsbmuxd) {
     EXPECT_FALSE(connection);
 }
 
+class Receiver : public QObject {
+    Q_OBJECT
+public:
+    QStringList events;
+    bool offGuiThread = false;
+signals:
+    void got();
+public slots:
+    void iosDeviceConnected(const QString& udid) { note(QStringLiteral("+") + udid); }
+    void iosDeviceDisconnected(const QString& udid) { note(QStringLiteral("-") + udid); }
+
+private:
+    void note(const QString& e) {
+        offGuiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        events << e;
+        emit got();
+    }
+};
+
+// The real backend pointed at a simulated usbmuxd whose device model is a
+// FakeDeviceBackend.
+class RealBackend : public ::testing::Test {
+protected:
+    static inline const QString kUdid = QStringLiteral("00008030-0011223344556677");
+
+    void SetUp() override {
+        CFType values = CFType::newDictionary();
+        values.set(QStringLiteral("UniqueDeviceID"), CFType::fromString(kUdid))
+            .set(QStringLiteral("DeviceName"), CFType::fromString(QStringLiteral("Bob's iPad")))
+            .set(QStringLiteral("ProductVersion"), CFType::fromString(QStringLiteral("9.3.5")))
+            .set(QStringLiteral("ProductType"), CFType::fromString(QStringLiteral("iPad2,5")))
+            .set(QStringLiteral("MobileSubscriberCountryCode"), CFType::fromString(QStringLiteral("262")));
+        model.addDevice(kUdid, values);
+        model.addService<EchoPlistService>(QString::fromLatin1(EchoPlistService::kName));
+        mux = std::make_unique<FakeUsbmuxd>(model);
+        ASSERT_TRUE(mux->isListening());
+        previous = qgetenv("USBMUXD_SOCKET_ADDRESS");
+        qputenv("USBMUXD_SOCKET_ADDRESS", mux->socketAddress());
+        mobiledevice_install_backend(std::make_shared<ImobiledeviceBackend>());
+        QString message;
+        ASSERT_TRUE(mobiledevice_load_libraries(message)) << message.toStdString();
+    }
+
+    void TearDown() override {
+        mobiledevice_unsubscribe();
+        mobiledevice_install_backend(nullptr);
+        mux.reset();
+        if (previous.isNull())
+            qunsetenv("USBMUXD_SOCKET_ADDRESS");
+        else
+            qputenv("USBMUXD_SOCKET_ADDRESS", previous);
+    }
+
+    FakeDeviceBackend model;
+    std::unique_ptr<FakeUsbmuxd> mux;
+    QByteArray previous;
+};
+
+TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
+    Receiver r;
+    QSignalSpy spy(&r, &Receiver::got);
+    mobiledevice_subscribe(&r);
+    model.attach(kUdid);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(r.events, QStringList{"+" + kUdid});
+    EXPECT_FALSE(r.offGuiThread);
+
+    const IOSDevice d = IOSDevice::fromLockdown(kUdid);
+    EXPECT_EQ(d.uniqueDeviceId, kUdid);
+    EXPECT_EQ(d.deviceName, QStringLiteral("Bob's iPad"));
+    EXPECT_EQ(d.modelName(), QStringLiteral("iPad mini"));
+    EXPECT_EQ(d.mobileCountryCode, QStringLiteral("262"));
+    EXPECT_TRUE(d.imei.isEmpty());
+    // Pairing is read from usbmuxd's pair record; iOS 7 and later skip validation.
+    QStringList steps{"connect", "copyValue |ProductVersion", "startSession"};
+    for (const QString& key : IOSDevice::lockdownKeys())
+        steps << QStringLiteral("copyValue |") + key;
+    steps << "stopSession" << "disconnect";
+    // The simulated device sees the disconnect when the closed socket reaches it.
+    for (QDeadlineTimer t(2000); model.openConnections() > 0 && !t.hasExpired();)
+        QThread::msleep(5);
+    EXPECT_EQ(model.calls(kUdid), steps);
+
+    std::unique_ptr<ServiceConnection> c = mobiledevice_start_service(kUdid, EchoPlistService::kName);
+    CFType msg = CFType::newArray();
+    msg.append(CFType::fromString(QStringLiteral("Ping"))).append(CFType::fromByteArray(QByteArray(300000, 'z')));
+    mobiledevice_sendmsg(*c, msg, true, kDeviceMessageTimeoutMs);
+    const CFType reply = mobiledevice_recmsg(*c, msg, kDeviceMessageTimeoutMs);
+    EXPECT_EQ(reply.at(0).toString(), QStringLiteral("Ping"));
+    EXPECT_EQ(reply.at(1).dataLength(), 300000);
+    c.reset();
+
+    model.detach(kUdid);
+    ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
+    EXPECT_EQ(r.events.last(), "-" + kUdid);
+}
+
+TEST_F(RealBackend, RefusedSessionGivesTheLibraryCode) {
+    FakeDeviceScript s;
+    s.startSessionResult = -17;  // lockdown's "PasswordProtected"
+    model.setScript(kUdid, s);
+    model.attach(kUdid);
+    ASSERT_TRUE(model.waitForEvents());
+    QString text;
+    DeviceSession session;
+    EXPECT_EQ(mobiledevice_open_session(kUdid, text, session), -17);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Error code: AMDeviceStartSession(-17)"))) << text.toStdString();
+    EXPECT_EQ(mobiledevice_open_session(QStringLiteral("not-attached"), text, session), -3);
+}
+
 }  // namespace
+
+#include "ImobiledeviceBackend_test.moc"

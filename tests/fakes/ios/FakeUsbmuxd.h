@@ -1,0 +1,52 @@
+#pragma once
+// A simulated usbmuxd on a UNIX socket, for testing the real backend with the
+// real libimobiledevice: it speaks the usbmuxd plist protocol (ListDevices,
+// Listen with Attached/Detached events, Connect, ReadPairRecord, ReadBUID)
+// and, behind Connect, lockdown's framed requests (GetValue, SetValue, Pair,
+// ValidatePair, StartSession, StopSession, StartService, Goodbye) without
+// TLS, and the services themselves. Devices, values, scripted results and
+// services all come from a FakeDeviceBackend used as the device model, so a
+// test sees the same recorded steps whichever backend it drives.
+//
+// Point libusbmuxd at it with USBMUXD_SOCKET_ADDRESS=socketAddress().
+// Destroying it closes every connection and joins its threads.
+#include "FakeDeviceBackend.h"
+
+#include <QTemporaryDir>
+
+class FakeServicePeer;
+
+class FakeUsbmuxd {
+public:
+    explicit FakeUsbmuxd(FakeDeviceBackend& model);
+    ~FakeUsbmuxd();
+    FakeUsbmuxd(const FakeUsbmuxd&) = delete;
+    FakeUsbmuxd& operator=(const FakeUsbmuxd&) = delete;
+
+    bool isListening() const { return listenFd_ >= 0; }
+    QByteArray socketAddress() const;
+
+private:
+    void acceptLoop();
+    void serveClient(const std::shared_ptr<FakeServicePeer>& peer);
+    void serveLockdown(FakeServicePeer& peer, const QString& udid);
+    void bridge(FakeServicePeer& peer, ServiceConnection& service);
+    void onEvent(DeviceEvent event, const QString& udid);
+    quint32 deviceId(const QString& udid);
+    QString udidOf(quint32 id);
+    CFType attachedMessage(const QString& udid);
+    void start(std::function<void()> work);
+
+    FakeDeviceBackend& model_;
+    QTemporaryDir dir_;
+    int listenFd_ = -1;
+
+    std::mutex mutex_;  // guards everything below
+    bool stopping_ = false;
+    QHash<QString, quint32> ids_;
+    quint16 nextPort_ = 49152;
+    QHash<quint16, std::shared_ptr<ServiceConnection>> services_;  // started, not yet connected
+    std::vector<std::shared_ptr<FakeServicePeer>> peers_;
+    std::vector<std::shared_ptr<FakeServicePeer>> listeners_;
+    std::vector<std::thread> threads_;
+};
