@@ -35,6 +35,8 @@ FIXED = {
     "AC": {"ln": "Ascension Island", "pnum": "247", "mmc": "999", "numc": "4", "r1": "",
            "n": "Ascension Island"},
 }
+# Own-language names where the names data only has Simplified Chinese.
+OWN_NAMES = {"TW": "台灣", "MO": "澳門"}
 # Regions that iso-codes does not list.
 EXTRA_NAMES = {"XK": "Kosovo", "TA": "Tristan da Cunha", "AC": "Ascension Island"}
 # Mobile country codes (ITU-T E.212) of countries that the provider database
@@ -139,7 +141,7 @@ def main(out_path):
         lengths = mobile.possible_length or md.general_desc.possible_length or ()
         english = locale_name(sn, "en") or iso.get(sn) or EXTRA_NAMES[sn]
         lang = own_language(sn, langs)
-        own = (lang and locale_name(sn, lang)) or english
+        own = OWN_NAMES.get(sn) or (lang and locale_name(sn, lang)) or english
         formats = list(md.number_format)
         row = {
             "sn": sn,
