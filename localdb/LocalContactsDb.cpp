@@ -23,6 +23,19 @@ QStringList dataKeys(std::initializer_list<int> numbers) {
 }
 
 
+// The numbers of columnSet(kind): 7 for "data7".
+const QList<int>& columnNumbers(int kind) {
+    static const std::array<QList<int>, 14> numbers = [] {
+        std::array<QList<int>, 14> n;
+        for (int k = 1; k <= 13; ++k)
+            for (const QString& col : LocalContactsDb::columnSet(k))
+                n[size_t(k)] << QStringView(col).mid(4).toInt();
+        return n;
+    }();
+    static const QList<int> none;
+    return kind >= 1 && kind <= 13 ? numbers[size_t(kind)] : none;
+}
+
 bool contactFullNameLessThan(const pim::_Contact& a, const pim::_Contact& b) { return a.fullName < b.fullName; }
 
 }  // namespace
@@ -101,12 +114,13 @@ QList<pim::_Contact> LocalContactsDb::load() {
         }
         const int kind = c.getInt(Type);
         pim::_Entity e(c.getInt64(Id), c.getText(SrcId));
-        for (const QString& col : columnSet(kind)) {
-            const int n = QStringView(col).mid(4).toInt();
-            if (n == 15)
-                e.data.insert(col, c.getBlob(Data1 + 14));
+        const QStringList& cols = columnSet(kind);
+        const QList<int>& numbers = columnNumbers(kind);
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            if (numbers[i] == 15)
+                e.data.insert(cols[i], c.getBlob(Data1 + 14));
             else
-                e.data.insert(col, c.getText(Data1 + n - 1));
+                e.data.insert(cols[i], c.getText(Data1 + numbers[i] - 1));
         }
         current.entities[kind].append(e);
     }
