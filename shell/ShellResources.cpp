@@ -8,7 +8,7 @@
 namespace shellres {
 
 QString icon(const QString& name) {
-    for (const QString& folder : {QStringLiteral(":/res/icons/"), QStringLiteral(":/res/")}) {
+    for (const QString& folder : {QStringLiteral(":/res/shell/"), QStringLiteral(":/res/icons/"), QStringLiteral(":/res/")}) {
         if (QFile::exists(folder + name))
             return folder + name;
     }
@@ -17,7 +17,7 @@ QString icon(const QString& name) {
 
 QString productPicture() {
     const QString path = icon(QStringLiteral("main.png"));
-    return path.isEmpty() ? QStringLiteral(":/res/icons/main.png") : path;
+    return path.isEmpty() ? QStringLiteral(":/res/shell/main.png") : path;
 }
 
 QString makerNotice(bool withYear) {

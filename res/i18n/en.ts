@@ -240,4 +240,87 @@
         <translation>Successfully backup %1 Playlists.</translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>IDS_MI_OPEN_LOCAL_DB_FOLDER</source>
+        <translation>Open Database Folder</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXIT</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>IDS_MI_CHECK_FOR_UPDATE</source>
+        <translation>Check for Update</translation>
+    </message>
+    <message>
+        <source>IDS_MI_CLEAR_CACHE_FILES</source>
+        <translation>Clear Cache files</translation>
+    </message>
+    <message>
+        <source>IDS_MI_CONNECT_ANDROID_WITH_WIFI</source>
+        <translation>Connect Android Phone via WiFi</translation>
+    </message>
+    <message>
+        <source>IDS_MI_HELP</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>IDS_MI_FEEDBACK</source>
+        <translation>Feedback and Support</translation>
+    </message>
+    <message>
+        <source>IDS_MI_ABOUT_US</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>IDS_MI_HOME</source>
+        <translation>Visit our website</translation>
+    </message>
+    <message>
+        <source>IDS_OPEN_LOCAL_DB_FOLDER</source>
+        <translation>Open Database Folder</translation>
+    </message>
+    <message>
+        <source>IDS_UNMOUNT_DEVICE</source>
+        <translation>Disconnect Device</translation>
+    </message>
+    <message>
+        <source>IDS_MI_REMVOE_LOCALDB</source>
+        <translation>Delete local Database</translation>
+    </message>
+    <message>
+        <source>IDS_CLEAR_CACHES_SUC</source>
+        <translation>Successfully cleared cache files.</translation>
+    </message>
+    <message>
+        <source>IDS_CLEAR_CACHES_FAILED</source>
+        <translation>Failed to clear all cache files: some are in use. Close the programs that use them and try again.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_REMOVE_LOCAL_DB</source>
+        <translation>Confirm to delete local Database?</translation>
+    </message>
+    <message>
+        <source>IDS_CANT_DEL_LOCAL_DB</source>
+        <translation>Failed to delete local Database.</translation>
+    </message>
+    <message>
+        <source>IDS_REMOVE_LOCALDB_SUC</source>
+        <translation>Successfully deleted local Database.</translation>
+    </message>
+    <message>
+        <source>IDS_CONNECTING_ANDROID_DEVICE</source>
+        <translation>Connecting Android...</translation>
+    </message>
+    <message>
+        <source>IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS</source>
+        <translation>Found iPhone Device. If your iPhone is protected with a passcode, please enter your passcode on iPhone first</translation>
+    </message>
+    <message>
+        <source>IDS_ANDROID_%1_CANT_READ_MMC_NUMBER</source>
+        <translation>Failed to load country code from your phone. Please click &quot;OK&quot; button to select a country code manually.</translation>
+    </message>
+</context>
 </TS>

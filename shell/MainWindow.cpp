@@ -1,0 +1,751 @@
+#include "MainWindow.h"
+
+#include "BuildConfig.h"
+#include "android/AndroidDevice.h"
+#include "android/AndroidMonitor.h"
+#include "core/FileUtils.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/messages/IOS6MessageDb.h"
+#include "localdb/CountryLibDb.h"
+#include "localdb/LocalBookmarkDb.h"
+#include "localdb/LocalCalendarsDb.h"
+#include "localdb/LocalCallHistoryDb.h"
+#include "localdb/LocalContactsDb.h"
+#include "localdb/LocalDbCombineRule.h"
+#include "localdb/LocalNotesDb.h"
+#include "localdb/LocalPlaylistDb.h"
+#include "shell/AboutUsForm.h"
+#include "shell/AbsMainForm.h"
+#include "shell/AndroidDeviceInfoForm.h"
+#include "shell/CountrySelForm.h"
+#include "shell/DevTxt.h"
+#include "shell/GetStartForm.h"
+#include "shell/IOSDeviceInfoForm.h"
+#include "shell/LocalDbDescForm.h"
+#include "shell/ShellResources.h"
+#include "shell/UpdateCheckClient.h"
+#include "shell/WebLinks.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kLocalDatabases = NodeLocalDatabases;
+constexpr int kIOSDevice = NodeIOSDevice;
+constexpr int kAndroidDevice = NodeAndroidDevice;
+constexpr int kLocalDb = NodeLocalDatabase;
+
+AndroidDevice& androidRecord(MainWindow::Node* node) {
+    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+}
+IOSDevice& iosRecord(MainWindow::Node* node) { return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device; }
+ItemModelMain::_LocalDbItemNode* localDbNode(MainWindow::Node* node) {
+    return static_cast<ItemModelMain::_LocalDbItemNode*>(node);
+}
+
+QIcon iconOf(const char* name) {
+    const QString path = shellres::icon(QString::fromLatin1(name));
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+QString productName() { return QCoreApplication::translate("QObject", buildconfig::productName); }
+
+// Sub-folders of folder, "." and ".." left out; hidden ones too are
+// databases and devices (a leading dot hides a name only on this platform).
+QFileInfoList subFolders(const QDir& folder) {
+    return folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+}
+
+bool isInSubtree(const MainWindow::Node* root, const MainWindow::Node* node) {
+    for (const MainWindow::Node* n = node; n; n = n->parent)
+        if (n == root)
+            return true;
+    return false;
+}
+
+// Marks a stretch of work during which device events wait.
+class BusyScope {
+public:
+    explicit BusyScope(int& counter) : counter_(counter) { ++counter_; }
+    ~BusyScope() { --counter_; }
+
+private:
+    int& counter_;
+};
+
+}  // namespace
+
+struct MainWindow::Ui {
+    QWidget* centralWidget;
+    QVBoxLayout* verticalLayout;
+    QWidget* wdMain;
+    QMenuBar* menuBar;
+    QStatusBar* statusBar;
+    QAction* miHelp = nullptr;
+    QAction* miFeedback = nullptr;
+    QAction* miCheckForUpdate = nullptr;
+    QAction* miHome = nullptr;
+};
+
+MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
+    : QMainWindow(parent), ui(new Ui), services_(std::move(services)) {
+    setObjectName(QStringLiteral("MainWindow"));
+    updateClient = new UpdateCheckClient(this);
+    pendingTimer_ = new QTimer(this);
+    pendingTimer_->setInterval(100);
+    connect(pendingTimer_, &QTimer::timeout, this, &MainWindow::drainDeviceEvents);
+
+    fillDeviceServiceDefaults(services_);
+
+    buildWidgets();
+    connect(treeMain, &QAbstractItemView::clicked, this, &MainWindow::onMainTreeClicked);
+    connect(treeMain, &MyTreeView::onSelectionChanged, this, &MainWindow::onMainTreeSelectionChanged);
+    connect(treeMain, &MyTreeView::createContextMenu, this, &MainWindow::onMainTreeContextMenuEvent);
+    setStyleSheet(appStyleSheet());
+
+    pageLayout = new QVBoxLayout(ui->wdMain);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    setPage(new GetStartForm(this), nullptr);
+
+    setWindowTitle(productName());
+    model = new ItemModelMain(this);
+    treeMain->setModel(model);
+    buildMenus();
+    startDevices();
+    if (services_.checkForUpdate) {
+        connect(updateClient, &UpdateCheckClient::answered, this, &MainWindow::onCheckVersionReadyRead);
+        updateClient->startDailyCheck();
+    }
+}
+
+MainWindow::~MainWindow() {
+    // No device event may reach a window that is going.
+    if (iosSubscribed_ && services_.unsubscribeIos)
+        services_.unsubscribeIos();
+    pendingEvents_.clear();
+    for (QAction* a : contextActions)
+        a->deleteLater();
+    for (QAction* a : pageActions)
+        a->deleteLater();
+    if (page)
+        page->deleteLater();
+    page = nullptr;
+    pageNode_ = nullptr;
+    treeMain->setModel(nullptr);
+    delete model;
+    model = nullptr;
+    delete monitor;  // stops the watch loop and the adb server
+    monitor = nullptr;
+    delete ui;
+}
+
+void MainWindow::buildWidgets() {
+    resize(1000, 680);
+    ui->centralWidget = new QWidget(this);
+    ui->verticalLayout = new QVBoxLayout(ui->centralWidget);
+    ui->verticalLayout->setSpacing(6);
+    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
+    splitter = new QSplitter(Qt::Horizontal, ui->centralWidget);
+    splitter->setHandleWidth(1);
+    splitter->setChildrenCollapsible(false);
+    treeMain = new MyTreeView(splitter);
+    treeMain->setObjectName(QStringLiteral("treeMain"));
+    treeMain->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    treeMain->setIconSize(QSize(18, 18));
+    treeMain->setIndentation(15);
+    treeMain->setHeaderHidden(true);
+    ui->wdMain = new QWidget(splitter);
+    ui->wdMain->setObjectName(QStringLiteral("wdMain"));
+    ui->wdMain->setStyleSheet(QString());
+    splitter->addWidget(treeMain);
+    splitter->addWidget(ui->wdMain);
+    ui->verticalLayout->addWidget(splitter);
+    setCentralWidget(ui->centralWidget);
+
+    ui->menuBar = new QMenuBar(this);
+    ui->menuBar->setGeometry(0, 0, 1000, 21);
+    setMenuBar(ui->menuBar);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setAllowedAreas(Qt::TopToolBarArea);
+    toolBar->setIconSize(QSize(52, 52));
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    ui->statusBar = new QStatusBar(this);
+    setStatusBar(ui->statusBar);
+}
+
+void MainWindow::buildMenus() {
+    const auto add = [this](QMenu* menu, const char* key, const char* icon, void (MainWindow::*slot)()) {
+        QAction* a = menu->addAction(icon ? iconOf(icon) : QIcon(), tr(key));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* main = ui->menuBar->addMenu(QStringLiteral("Menu"));
+    add(main, "IDS_MI_OPEN_LOCAL_DB_FOLDER", "mi_open_local_db_folder.png", &MainWindow::miOpenLocalDBFolder);
+    add(main, "IDS_MI_EXIT", "exit.png", &MainWindow::miExit);
+    QMenu* tools = ui->menuBar->addMenu(QStringLiteral("Tools"));
+    ui->miCheckForUpdate = add(tools, "IDS_MI_CHECK_FOR_UPDATE", nullptr, &MainWindow::miCheckForUpdate);
+    add(tools, "IDS_MI_CLEAR_CACHE_FILES", nullptr, &MainWindow::miClearCache);
+    add(tools, "IDS_MI_CONNECT_ANDROID_WITH_WIFI", nullptr, &MainWindow::miConnectWifi);
+    QMenu* help = ui->menuBar->addMenu(QStringLiteral("Help"));
+    ui->miHelp = add(help, "IDS_MI_HELP", "help.png", &MainWindow::miHelp);
+    ui->miFeedback = add(help, "IDS_MI_FEEDBACK", nullptr, &MainWindow::miFeedback);
+    add(help, "IDS_MI_ABOUT_US", nullptr, &MainWindow::miAbout);
+
+    auto* spacer = new QLabel(QString(), toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    toolBar->addWidget(spacer);
+    toolbarSeparator = toolBar->addSeparator();
+    ui->miHome = toolBar->addAction(iconOf("home.png"), tr("IDS_MI_HOME"));
+    connect(ui->miHome, &QAction::triggered, this, &MainWindow::miHome);
+
+    // Without a configured web server there is nothing to check or open.
+    const bool web = !webBase().isEmpty();
+    for (QAction* a : {ui->miCheckForUpdate, ui->miHelp, ui->miFeedback, ui->miHome})
+        a->setVisible(web);
+    ui->statusBar->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
+}
+
+// ---- pages -----------------------------------------------------------------
+
+MainWindow::Node* MainWindow::currentNode() const {
+    const QModelIndex index = treeMain->currentIndex();
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+void MainWindow::dropPage() {
+    for (QAction* a : pageActions) {
+        toolBar->removeAction(a);
+        a->deleteLater();
+    }
+    pageActions.clear();
+    for (QAction* a : contextActions)
+        a->deleteLater();
+    contextActions.clear();
+    if (page) {
+        page->hide();
+        pageLayout->removeWidget(page);
+        page->deleteLater();
+        page = nullptr;
+    }
+    pageNode_ = nullptr;
+}
+
+void MainWindow::setPage(AbsMainForm* newPage, Node* node) {
+    page = newPage;
+    pageNode_ = node;
+    pageLayout->addWidget(page);
+    page->show();
+}
+
+void MainWindow::showStartPage() {
+    dropPage();
+    setPage(new GetStartForm(this), nullptr);
+}
+
+void MainWindow::showFormForNode() {
+    BusyScope busy(busy_);
+    dropPage();
+    Node* node = currentNode();
+    if (!node) {
+        setPage(new GetStartForm(this), nullptr);
+        return;
+    }
+    const auto ownAction = [this](const char* icon, const char* key, void (MainWindow::*slot)()) {
+        auto* a = new QAction(iconOf(icon), tr(key), this);
+        connect(a, &QAction::triggered, this, slot);
+        contextActions.append(a);
+    };
+    AbsMainForm* built = nullptr;
+    switch (node->type) {
+    case kLocalDatabases:
+        ownAction("mi_open_local_db_folder.png", "IDS_OPEN_LOCAL_DB_FOLDER", &MainWindow::miOpenLocalDBFolder);
+        break;
+    case kIOSDevice:
+        ownAction("unmount.png", "IDS_UNMOUNT_DEVICE", &MainWindow::miUnmountDevice);
+        built = new IOSDeviceInfoForm(&iosRecord(node), this);
+        break;
+    case kAndroidDevice:
+        ownAction("unmount.png", "IDS_UNMOUNT_DEVICE", &MainWindow::miUnmountDevice);
+        built = new AndroidDeviceInfoForm(&androidRecord(node), this);
+        break;
+    case kLocalDb: {
+        ownAction("mi_delete.png", "IDS_MI_REMVOE_LOCALDB", &MainWindow::miRemoveLocalDb);
+        auto* db = localDbNode(node);
+        if (db->children.isEmpty())
+            refreshLocalDb(db->dir.dirName());
+        built = new LocalDbDescForm(db->dir, db->counts, this);
+        break;
+    }
+    default:
+        // The data pages of each kind; a kind without its page yet shows the
+        // start page.
+        if (node->type >= NodeMessages && node->type <= NodeRingtones && services_.buildDataPage)
+            built = services_.buildDataPage(node->type, node->parent, model->devicesRoot, this);
+        break;
+    }
+    if (!built) {
+        setPage(new GetStartForm(this), node);
+        return;
+    }
+    if (built->metaObject()->indexOfSignal("backupFinished(QString)") >= 0)
+        connect(built, SIGNAL(backupFinished(QString)), this, SLOT(onBackupFinished(QString)));
+    setPage(built, node);
+    pageActions = built->toolbarActions();
+    contextActions.append(pageActions);
+    for (QAction* a : pageActions)
+        if (!a->icon().isNull())
+            toolBar->insertAction(toolbarSeparator, a);
+}
+
+void MainWindow::onMainTreeSelectionChanged(const QItemSelection& sels, const QItemSelection&) {
+    if (!sels.isEmpty())
+        showFormForNode();
+}
+
+void MainWindow::onMainTreeClicked(const QModelIndex&) {
+    if (page && page == lastClickedPage_)
+        showFormForNode();
+    lastClickedPage_ = page;
+}
+
+void MainWindow::onMainTreeContextMenuEvent() {
+    if (contextActions.isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(contextActions);
+    menu.exec(QCursor::pos());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    const int w = event->size().width();
+    splitter->setSizes({int(w * 0.2), int(w * 0.8)});
+}
+
+// ---- menu and node actions ---------------------------------------------------
+
+void MainWindow::miOpenLocalDBFolder() { openInExplorer(localDatabasesDir().absolutePath()); }
+
+void MainWindow::miExit() { close(); }
+
+void MainWindow::miAbout() {
+    AboutUsForm about;
+    about.exec();
+}
+
+void MainWindow::miClearCache() {
+    BusyScope busy(busy_);
+    bool cleared = true;
+    for (const char* name : {"ios_cache", "android_cache"}) {
+        const QString folder = appDataDir().filePath(QString::fromLatin1(name));
+        if (QFileInfo::exists(folder))
+            cleared = removeDirRecursively(folder) && cleared;
+    }
+    // The pages must load the devices' data afresh into new cache files.
+    resetLoadTimes();
+    if (cleared)
+        showInfoBox(tr("IDS_CLEAR_CACHES_SUC"));
+    else
+        showErrorBox(tr("IDS_CLEAR_CACHES_FAILED"));
+}
+
+void MainWindow::resetLoadTimes() {
+    for (Node* child : model->devicesRoot->children) {
+        if (child->type == kAndroidDevice)
+            androidRecord(child).lastLoad.fill(QDateTime());
+        else if (child->type == kIOSDevice)
+            iosRecord(child).lastLoad.fill(QDateTime());
+    }
+}
+
+void MainWindow::miRemoveLocalDb() {
+    BusyScope busy(busy_);
+    if (!askQuestion(tr("IDS_CONFIRM_REMOVE_LOCAL_DB")))
+        return;
+    Node* node = currentNode();
+    if (!node || node->type != kLocalDb)
+        return;
+    const QString folder = localDbNode(node)->dir.absolutePath();
+    // The page of this database lets go of its files first.
+    if (pageNode_ && isInSubtree(node, pageNode_))
+        showStartPage();
+    removeDirRecursively(folder);
+    if (QFileInfo::exists(folder)) {
+        showErrorBox(tr("IDS_CANT_DEL_LOCAL_DB"));
+        return;
+    }
+    showInfoBox(tr("IDS_REMOVE_LOCALDB_SUC"));
+    removeTreeNode(node);
+}
+
+void MainWindow::miUnmountDevice() {
+    Node* node = currentNode();
+    if (node && (node->type == kIOSDevice || node->type == kAndroidDevice))
+        removeTreeNode(node);
+}
+
+void MainWindow::removeTreeNode(Node* node) {
+    if (pageNode_ && isInSubtree(node, pageNode_)) {
+        // Leave the selection first so that the removal selects nothing new.
+        treeMain->selectionModel()->clear();
+        showStartPage();
+    }
+    model->removeNode(node);
+}
+
+// ---- local databases ---------------------------------------------------------
+
+void MainWindow::addLocalDbNodes() {
+    for (const QFileInfo& info : subFolders(localDatabasesDir()))
+        model->addLocalDbNode(QDir(info.absoluteFilePath()), ItemModelMain::LocalDbCounts{});
+}
+
+void MainWindow::refreshLocalDb(const QString& name) {
+    BusyScope busy(busy_);
+    ItemModelMain::_LocalDbItemNode* found = nullptr;
+    for (Node* child : model->localDbRoot->children) {
+        auto* db = localDbNode(child);
+        if (db->dir.dirName().compare(name, Qt::CaseInsensitive) == 0) {
+            found = db;
+            break;
+        }
+    }
+    // A node found ignoring case keeps its own folder (names differ in case
+    // only on file systems that tell them apart).
+    const QDir dir = found ? found->dir : QDir(localDatabasesDir().absoluteFilePath(name));
+    const std::array<qint64, 7> counts = countLocalDb(dir);
+    if (found)
+        found->counts = counts;
+    else
+        found = model->addLocalDbNode(dir, counts);
+    model->refreshLocalDbKindNodes(found);
+}
+
+std::array<qint64, 7> MainWindow::countLocalDb(const QDir& dir) {
+    ItemModelMain::LocalDbCounts counts{};
+    try {
+        // Opening creates the message database, or brings an older one up to date.
+        IOS6MessageDb messages(dir, QString(), true);
+        counts[ItemModelMain::CountMessages] = messages.messageCount();
+    } catch (const std::exception& e) {
+        qWarning() << "message count of" << dir.absolutePath() << e.what();
+    }
+    // Each store is closed right after its count; a missing file is created empty.
+    const auto path = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    counts[ItemModelMain::CountContacts] =
+        LocalContactsDb(path("contacts.db"), QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule)).count();
+    counts[ItemModelMain::CountEvents] = LocalCalendarsDb(path("calendars.db")).count();
+    counts[ItemModelMain::CountCalls] = LocalCallHistoryDb(path("calls.db")).count();
+    counts[ItemModelMain::CountNotes] = LocalNotesDb(path("notes.db")).count();
+    counts[ItemModelMain::CountBookmarks] = LocalBookmarkDb(path("bookmarks.db")).count();
+    counts[ItemModelMain::CountPlaylists] = LocalPlaylistDb(path("playlists.db")).count();
+    return counts;
+}
+
+void MainWindow::onBackupFinished(const QString& dbName) { refreshLocalDb(dbName); }
+
+QString MainWindow::safeCacheName(const QString& id) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (plain.match(id).hasMatch() && id != QLatin1String(".") && id != QLatin1String(".."))
+        return id;
+    return md5Hex(id);
+}
+
+// ---- devices -----------------------------------------------------------------
+
+void MainWindow::startDevices() {
+    if (services_.watchAndroid) {
+        monitor = new AndroidMonitor(this);
+        AdbDevice::registerMetaType();
+        connect(monitor, &AndroidMonitor::deviceConnected, this, &MainWindow::onAndroidUSBConnected);
+        connect(monitor, &AndroidMonitor::deviceDisconnected, this, &MainWindow::onAndroidUSBDisconnected);
+        monitor->startMonitor();
+        QTimer::singleShot(10000, this, &MainWindow::androidUsbTips);
+    }
+    const QDir root = appDataDir();
+    const QString virtualAndroid = root.filePath(QStringLiteral("virtual_android"));
+    if (QFileInfo(virtualAndroid).isDir()) {
+        for (const QFileInfo& info : subFolders(QDir(virtualAndroid))) {
+            const QHash<QString, QString> pairs = devtxt::read(info.absoluteFilePath());
+            AndroidDevice dev;
+            dev.virtualFolder = info.absoluteFilePath();
+            dev.serial = dev.uid = pairs.value(QStringLiteral("uid"));
+            dev.model = pairs.value(QStringLiteral("model"));
+            dev.manufacturer = pairs.value(QStringLiteral("manufacturer"));
+            dev.imei = pairs.value(QStringLiteral("imei"));
+            dev.sdk = pairs.value(QStringLiteral("sdk"));
+            model->addAndroidKindNodes(model->addAndroidDeviceNode(dev));
+        }
+    }
+    if (services_.iosSupportLoaded && services_.iosSupportLoaded() && services_.subscribeIos) {
+        try {
+            services_.subscribeIos(this);
+            iosSubscribed_ = true;
+        } catch (const std::exception& e) {
+            qWarning() << "no iOS device notifications:" << e.what();
+        }
+    }
+    const QString virtualIos = root.filePath(QStringLiteral("virtual_ios"));
+    if (QFileInfo(virtualIos).isDir()) {
+        for (const QFileInfo& info : subFolders(QDir(virtualIos))) {
+            const QHash<QString, QString> pairs = devtxt::read(info.absoluteFilePath());
+            IOSDevice dev;
+            dev.offlineFolder = info.absoluteFilePath();
+            dev.uniqueDeviceId = pairs.value(QStringLiteral("uid"));
+            if (!dev.uniqueDeviceId.isEmpty())
+                dev.uniqueDeviceId = safeCacheName(dev.uniqueDeviceId);
+            dev.productType = pairs.value(QStringLiteral("model"));
+            dev.imei = pairs.value(QStringLiteral("imei"));
+            dev.deviceName = pairs.value(QStringLiteral("displayName"));
+            dev.productVersion = pairs.value(QStringLiteral("ios"));
+            dev.serialNumber = pairs.value(QStringLiteral("serial"));
+            model->addIOSKindNodes(model->addIOSDeviceNode(dev));
+        }
+    }
+    addLocalDbNodes();
+    treeMain->expandAll();
+}
+
+bool MainWindow::deviceEventsBlocked() const { return busy_ > 0 || QApplication::activeModalWidget() != nullptr; }
+
+void MainWindow::deviceEvent(std::function<void()> event) {
+    pendingEvents_.push_back(std::move(event));
+    drainDeviceEvents();
+}
+
+void MainWindow::drainDeviceEvents() {
+    while (!pendingEvents_.empty() && !deviceEventsBlocked()) {
+        std::function<void()> event = std::move(pendingEvents_.front());
+        pendingEvents_.pop_front();
+        BusyScope busy(busy_);
+        event();
+    }
+    if (pendingEvents_.empty())
+        pendingTimer_->stop();
+    else if (!pendingTimer_->isActive())
+        pendingTimer_->start();
+}
+
+void MainWindow::onAndroidUSBConnected(AdbDevice dev) {
+    deviceEvent([this, dev] { androidArrived(dev); });
+}
+
+void MainWindow::onAndroidUSBDisconnected(QString devId) {
+    deviceEvent([this, devId] {
+        for (Node* child : model->devicesRoot->children) {
+            if (child->type == kAndroidDevice && androidRecord(child).deviceId() == devId) {
+                removeTreeNode(child);
+                return;
+            }
+        }
+    });
+}
+
+void MainWindow::iosDeviceConnected(QString udid) {
+    deviceEvent([this, udid] { iosArrived(udid); });
+}
+
+void MainWindow::iosDeviceDisconnected(QString udid) {
+    deviceEvent([this, udid] {
+        for (Node* child : model->devicesRoot->children) {
+            // Offline devices have no device of the library and never match.
+            if (child->type == kIOSDevice && iosRecord(child).isConnected() && iosRecord(child).device == udid) {
+                removeTreeNode(child);
+                return;
+            }
+        }
+    });
+}
+
+void MainWindow::androidArrived(const AdbDevice& dev) {
+    if (!dev.isReady()) {
+        showWarningBox(QStringLiteral("Can't connect to your Android Phone.<br/><br/>") +
+                       QStringLiteral("Please try the following:<br/><br/>") +
+                       QStringLiteral("1 If you are presented with the pop up to allow debugging with the computer on "
+                                      "your Android device screen. Please simply check \"Always allow from this "
+                                      "computer\" and then click \"OK\" to finish.<br/><br/>") +
+                       QStringLiteral("2 Re-enable USB debugging on your Android Phone.<br/><br/>") +
+                       QStringLiteral("3 Restart your Android Phone.<br/><br/>") + QStringLiteral("Error:") +
+                       dev.line.toHtmlEscaped());
+    }
+    AndroidDevice device;
+    if (!services_.connectAndroidUsb || !services_.connectAndroidUsb(dev.serial, device, this))
+        return;
+    ensureCountryCode(device.mmc, device.displayName());
+    addAndroidDevice(device);
+}
+
+void MainWindow::miConnectWifi() {
+    deviceEvent([this] {
+        AndroidDevice device;
+        if (!services_.connectAndroidWifi || !services_.connectAndroidWifi(device, this))
+            return;
+        ensureCountryCode(device.mmc, device.displayName());
+        addAndroidDevice(device);
+    });
+}
+
+void MainWindow::iosArrived(const QString& udid) {
+    showInfoBox(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
+    IOSDevice dev;
+    dev.device = udid;
+    try {
+        const QStringList keys = {QStringLiteral("UniqueDeviceID"), QStringLiteral("DeviceName"),
+                                  QStringLiteral("ProductVersion"), QStringLiteral("ProductType"),
+                                  QStringLiteral("InternationalMobileEquipmentIdentity"),
+                                  QStringLiteral("SerialNumber"), QStringLiteral("MobileSubscriberCountryCode")};
+        const QStringList values = services_.readIosValues(udid, keys);
+        const auto value = [&values](int i) { return i < values.size() ? values[i] : QString(); };
+        dev.uniqueDeviceId = value(0);
+        dev.deviceName = value(1);
+        dev.productVersion = value(2);
+        dev.productType = value(3);
+        dev.imei = value(4);
+        dev.serialNumber = value(5);
+        dev.mobileCountryCode = value(6);
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The id names the device's cache folder: it must stay inside "ios_cache".
+    if (dev.uniqueDeviceId.isEmpty())
+        dev.uniqueDeviceId = safeCacheName(udid);
+    dev.uniqueDeviceId = safeCacheName(dev.uniqueDeviceId);
+    ensureCountryCode(dev.mobileCountryCode, dev.deviceName);
+    addIOSDevice(dev);
+}
+
+void MainWindow::ensureCountryCode(QString& mcc, const QString& deviceName) {
+    if (!mcc.isEmpty()) {
+        try {
+            CountryLibDb lib{QString()};
+            bool found = false;
+            lib.findByMcc(mcc, &found);
+            if (found)
+                return;
+        } catch (const std::exception& e) {
+            qWarning() << "country library:" << e.what();
+            return;  // the device's code stands
+        }
+    } else {
+        QString text = tr("IDS_ANDROID_%1_CANT_READ_MMC_NUMBER");
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(deviceName.toHtmlEscaped());
+        showInfoBox(text);
+    }
+    QString code;
+    if (services_.chooseCountry(code, this))
+        mcc = code;
+}
+
+void MainWindow::addAndroidDevice(const AndroidDevice& device) {
+    for (Node* child : model->devicesRoot->children) {
+        if (child->type == kAndroidDevice && !device.uid.isEmpty() && androidRecord(child).uid == device.uid) {
+            removeTreeNode(child);
+            break;
+        }
+    }
+    Node* node = model->addAndroidDeviceNode(device);
+    model->addAndroidKindNodes(node);
+    selectNewDeviceNode(node);
+}
+
+void MainWindow::addIOSDevice(const IOSDevice& device) {
+    for (Node* child : model->devicesRoot->children) {
+        if (child->type == kIOSDevice && !device.uniqueDeviceId.isEmpty() &&
+            iosRecord(child).uniqueDeviceId == device.uniqueDeviceId) {
+            removeTreeNode(child);
+            break;
+        }
+    }
+    Node* node = model->addIOSDeviceNode(device);
+    model->addIOSKindNodes(node);
+    selectNewDeviceNode(node);
+}
+
+void MainWindow::selectNewDeviceNode(Node* node) {
+    treeMain->expand(model->indexOfNode(model->devicesRoot));
+    const QModelIndex index = model->indexOfNode(node);
+    treeMain->setCurrentIndex(index);
+    treeMain->expand(index);
+}
+
+void MainWindow::androidUsbTips() {
+    if (!monitor || !monitor->knownDevicesEmpty())
+        return;
+    const auto howTo = [](const char* path) {
+        const QString page = webPage(QString::fromLatin1(path));
+        return page.isEmpty() ? QString() : QStringLiteral(" <a href=\"%1\">How to</a>?").arg(page.toHtmlEscaped());
+    };
+    // The maker's device manager tool is not offered: it exists only for Windows.
+    showInfoBox(QStringLiteral("<b>Android device not found.</b><br/><br/>") +
+                QStringLiteral("Want to connect Android device? If yes, please follow these steps:<br/><br/>") +
+                QStringLiteral("* Enable USB debugging on your Android device.%1<br/><br/>")
+                    .arg(howTo("/tutorial/enable-usb-debugging-on-android.html")) +
+                QStringLiteral("* Install USB driver software on your computer.%1<br/><br/>")
+                    .arg(howTo("/install-usb-driver-software-for-android.html")));
+}
+
+// ---- web -----------------------------------------------------------------------
+
+void MainWindow::onCheckVersionReadyRead(int status, const QByteArray& body) {
+    const QString address = UpdateCheckClient::downloadAddress(status, body, webBase());
+    if (address.isEmpty())
+        return;
+    if (!askQuestion(QStringLiteral("A new version of %1 is available. Would you like to download it now?")
+                         .arg(productName())))
+        return;
+    shellOpen(address);
+    close();
+    // Queued: the answer may come inside a modal dialog of start-up, before
+    // the application's own event loop runs.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MainWindow::miCheckForUpdate() {
+    const QString base = webBase();
+    if (!base.isEmpty())
+        shellOpen(QStringLiteral("%1/sms_check_update.php?pid=%2&ver=%3")
+                      .arg(base, QString::fromLatin1(buildconfig::productId))
+                      .arg(buildconfig::buildNumber));
+}
+
+void MainWindow::miHelp() {
+    const QString page = webPage(QStringLiteral("/vantorisk/help.html"));
+    if (!page.isEmpty())
+        shellOpen(page);
+}
+
+void MainWindow::miFeedback() {
+    const QString page = webPage(QStringLiteral("/support.html"));
+    if (!page.isEmpty())
+        shellOpen(page);
+}
+
+void MainWindow::miHome() {
+    const QString page = webPage(QStringLiteral("/vantorisk.html"));
+    if (!page.isEmpty())
+        shellOpen(page);
+}

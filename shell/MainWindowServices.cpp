@@ -1,0 +1,53 @@
+#include "MainWindowServices.h"
+
+#include "android/AndroidConnectWithUSBThread.h"
+#include "android/AndroidWIFIForm.h"
+#include "ios/device/mobiledevice.h"
+#include "shell/CountrySelForm.h"
+#include "shell/base/ProgressForm.h"
+
+#include <QCoreApplication>
+
+void fillDeviceServiceDefaults(MainWindowServices& services) {
+    if (!services.connectAndroidUsb)
+        services.connectAndroidUsb = [](const QString& serial, AndroidDevice& device, QWidget* parent) {
+            ProgressForm form(QCoreApplication::translate("MainWindow", "IDS_CONNECTING_ANDROID_DEVICE"), parent);
+            AndroidConnectWithUSBThread thread(serial, &form, parent);
+            thread.start(QThread::InheritPriority);
+            const int result = form.exec();
+            thread.wait();
+            if (result != 1 || form.cancelled())
+                return false;
+            device = thread.device;
+            return true;
+        };
+    if (!services.connectAndroidWifi)
+        services.connectAndroidWifi = [](AndroidDevice& device, QWidget* parent) {
+            AndroidWIFIForm form(parent);
+            if (form.exec() != 1)
+                return false;
+            device = form.device;
+            return true;
+        };
+    if (!services.iosSupportLoaded)
+        services.iosSupportLoaded = [] { return mobiledevice_libraries_loaded(); };
+    if (!services.subscribeIos)
+        services.subscribeIos = [](QObject* receiver) { mobiledevice_subscribe(receiver); };
+    if (!services.unsubscribeIos)
+        services.unsubscribeIos = [] { mobiledevice_unsubscribe(); };
+    if (!services.readIosValues)
+        services.readIosValues = [](const QString& udid, const QStringList& keys) {
+            QStringList texts;
+            for (const CFType& value : mobiledevice_copy_values(udid, keys, QString()))
+                texts << value.toString();
+            return texts;
+        };
+    if (!services.chooseCountry)
+        services.chooseCountry = [](QString& code, QWidget* parent) {
+            CountrySelForm form(parent);
+            if (form.exec() != QDialog::Accepted)
+                return false;
+            code = form.selectedCountryCode;
+            return true;
+        };
+}

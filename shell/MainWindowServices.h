@@ -1,0 +1,52 @@
+#pragma once
+// What the main window needs of the device layers, as replaceable calls. The
+// defaults reach the real Android monitor and connection threads, the iOS
+// device library and the country chooser; tests put fakes in their place.
+// Every call runs on the GUI thread.
+#include "shell/base/AbsTreeItemModel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AbsMainForm;
+class AndroidDevice;
+class MainWindow;
+class QObject;
+class QWidget;
+
+struct MainWindowServices {
+    // Creates and starts the Android device monitor (adb). Off in tests,
+    // which call the arrival and departure slots themselves.
+    bool watchAndroid = true;
+    // Connects the phone of an adb serial under a progress dialog over
+    // parent; true with device filled when the connection was made.
+    std::function<bool(const QString& serial, AndroidDevice& device, QWidget* parent)> connectAndroidUsb;
+    // Runs the Wi-Fi connection dialog; true with device filled on success.
+    std::function<bool(AndroidDevice& device, QWidget* parent)> connectAndroidWifi;
+    // Whether iOS support is present (the device library loaded).
+    std::function<bool()> iosSupportLoaded;
+    // Subscribes receiver's slots iosDeviceConnected(QString) and
+    // iosDeviceDisconnected(QString) to arrivals and departures; may throw.
+    std::function<void(QObject* receiver)> subscribeIos;
+    // Ends the subscription; no event reaches the receiver afterwards.
+    std::function<void()> unsubscribeIos;
+    // One text per key, in key order, of the device's lockdown values
+    // (default domain); throws std::exception when the device cannot be read.
+    std::function<QStringList(const QString& udid, const QStringList& keys)> readIosValues;
+    // Asks the user for a country; true with code set to its mobile country code.
+    std::function<bool(QString& code, QWidget* parent)> chooseCountry;
+    // Sends the daily update check from the constructor.
+    bool checkForUpdate = true;
+    // Builds the data page of a kind node (types 6 to 19) for its source (the
+    // device or local database node), with the Devices root and the window;
+    // null, or no builder, shows the start page. The window replaces the page
+    // before source leaves the tree.
+    std::function<AbsMainForm*(int type, AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                               MainWindow* window)>
+        buildDataPage;
+};
+
+// Fills every call left empty with the real device layers.
+void fillDeviceServiceDefaults(MainWindowServices& services);

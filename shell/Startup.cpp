@@ -1,0 +1,79 @@
+#include "Startup.h"
+
+#include "BuildConfig.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "ios/device/mobiledevice.h"
+#include "localdb/workers/UpdateLocalDbThread.h"
+#include "platform/sqlite/sqlite_qt.h"
+#include "shell/MainWindow.h"
+#include "shell/WebLinks.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/ProgressForm.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QTranslator>
+
+namespace {
+
+// The first local database that still holds the old message store.
+bool anyOldMessageStore() {
+    const QFileInfoList folders =
+        localDatabasesDir().entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& folder : folders)
+        if (QFileInfo::exists(QDir(folder.absoluteFilePath()).filePath(QStringLiteral("mms.db"))))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int runApplication(QApplication& app, const StartupOptions& options) {
+    QTranslator translator;
+    translator.load(QStringLiteral(":/en.qm"));
+    QCoreApplication::installTranslator(&translator);
+    struct TranslatorScope {
+        QTranslator& t;
+        ~TranslatorScope() { QCoreApplication::removeTranslator(&t); }
+    } translatorScope{translator};
+
+    const int version = options.sqliteVersion ? options.sqliteVersion() : sqlite_qt_version();
+    if (version != 6) {
+        showErrorBox(QStringLiteral("invalid libsqlite_qt."));
+        return 1;
+    }
+    installLogHandler(appDataDir().filePath(QStringLiteral("qlogs")), 10);
+    qDebug() << "start" << buildconfig::productName << buildconfig::version;
+
+    const bool iosSupport = options.loadIosSupport ? options.loadIosSupport() : [] {
+        QString message;
+        mobiledevice_load_libraries(message);
+        return mobiledevice_libraries_loaded();
+    }();
+
+    MainWindowServices services = options.services;
+    if (!services.iosSupportLoaded)
+        services.iosSupportLoaded = [iosSupport] { return iosSupport; };
+    MainWindow window(nullptr, services);
+    window.show();
+
+    if (!iosSupport)
+        showWarningBox(mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html"))));
+
+    if (anyOldMessageStore()) {
+        ProgressForm form(QString(), nullptr);
+        form.setCancelEnabled(false);
+        UpdateLocalDbThread thread(&form);
+        thread.start(QThread::InheritPriority);
+        form.exec();
+        thread.wait();
+    }
+
+    // "Yes" to a new version closes the window while start-up's own dialogs
+    // may still have been open: then there is nothing left to run.
+    if (!options.runEventLoop || !window.isVisible())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,92 @@
+#include "shell/Startup.h"
+
+#include "MessageBoxRecorder.h"
+#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "shell/base/ProgressForm.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+StartupOptions testOptions() {
+    StartupOptions o;
+    o.sqliteVersion = [] { return 6; };
+    o.loadIosSupport = [] { return true; };
+    o.runEventLoop = false;
+    o.services.watchAndroid = false;
+    o.services.checkForUpdate = false;
+    return o;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { removeDirRecursively(localDatabasesDir().absolutePath()); }
+    void TearDown() override { removeDirRecursively(localDatabasesDir().absolutePath()); }
+    MessageBoxRecorder boxes;
+};
+
+class WrongSqliteVersion : public StartupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WrongSqliteVersion, EndsWithExitCodeOneBeforeAnythingElse) {
+    const QString logs = appDataDir().filePath(QStringLiteral("qlogs"));
+    removeDirRecursively(logs);
+    StartupOptions o = testOptions();
+    const int version = GetParam();
+    o.sqliteVersion = [version] { return version; };
+    bool iosLoaded = false;
+    o.loadIosSupport = [&] { return iosLoaded = true; };
+    EXPECT_EQ(runApplication(*qApp, o), 1);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("invalid libsqlite_qt.")));
+    EXPECT_FALSE(QFileInfo::exists(logs));
+    EXPECT_FALSE(iosLoaded);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WrongSqliteVersion, ::testing::Values(5, 7));
+
+TEST_F(StartupTest, WithoutIosSupportWarnsOnceOverTheShownWindow) {
+    StartupOptions o = testOptions();
+    o.loadIosSupport = [] { return false; };
+    bool windowShown = false;
+    boxes.onShown = [&](const ShownBox&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("MainWindow") && w->isVisible())
+                windowShown = true;
+    };
+    EXPECT_EQ(runApplication(*qApp, o), 0);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(windowShown);
+}
+
+TEST_F(StartupTest, NoOldStoreNoProgressDialog) {
+    QDir().mkpath(localDatabasesDir().filePath(QStringLiteral("Plain")));
+    EXPECT_EQ(runApplication(*qApp, testOptions()), 0);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(StartupTest, OldStoresAreConvertedUnderADialogThatCannotBeCancelled) {
+    // An unreadable old store: the conversion reports its error in the dialog
+    // and start-up goes on.
+    testutil::writeFile(localDatabasesDir().filePath(QStringLiteral("Old/mms.db")), "not a database");
+    bool cancelDisabled = false;
+    boxes.onShown = [&](const ShownBox&) {
+        if (auto* form = qobject_cast<ProgressForm*>(QApplication::activeModalWidget()))
+            if (auto* cancel = form->findChild<QPushButton*>())
+                cancelDisabled = !cancel->isEnabled();
+    };
+    EXPECT_EQ(runApplication(*qApp, testOptions()), 0);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(cancelDisabled);
+    EXPECT_TRUE(QFileInfo::exists(localDatabasesDir().filePath(QStringLiteral("Old/mms.db"))));
+}
+
+}  // namespace
