@@ -4,6 +4,7 @@
 
 #include "platform/sqlite/TransactionGuard.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <algorithm>
@@ -65,8 +66,13 @@ const QStringList& LocalContactsDb::columnSet(int kind) {
 void LocalContactsDb::open() {
     openOrCreate(QStringLiteral(":/res/local_contacts_db.sql"));
     // The look-up by full name compares ASCII letters in any case; only an
-    // index in that collation serves it (older files gain it here).
-    db.executeThrow("CREATE INDEX IF NOT EXISTS index_contacts_full_name_nocase ON contact (full_name COLLATE NOCASE)");
+    // index in that collation serves it (older files gain it here). Only a
+    // speed-up: a file that cannot take it (read-only) is read without it.
+    try {
+        db.executeThrow("CREATE INDEX IF NOT EXISTS index_contacts_full_name_nocase ON contact (full_name COLLATE NOCASE)");
+    } catch (const std::exception& e) {
+        qWarning() << "no full-name index on" << path << ":" << e.what();
+    }
 }
 
 void LocalContactsDb::createDatabase() {
