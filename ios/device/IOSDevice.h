@@ -39,7 +39,8 @@ public:
 
     bool isConnected() const { return !device.isEmpty(); }
     // "ios_cache/<uniqueDeviceId>" under the data root, created when missing
-    // (a failure shows later, when files are written there).
+    // (a failure shows later, when files are written there). Path characters
+    // in the id are dropped, so the folder is always inside "ios_cache".
     QDir cacheDir() const;
     // The marketing name of productType, else productType itself.
     QString modelName() const;

@@ -52,12 +52,28 @@ TEST(IOSDevice, NewRecordIsEmptyAndOffline) {
         EXPECT_TRUE(t.isNull());
 }
 
-TEST(IOSDevice, CacheDirIsCreatedUnderTheDataRoot) {
+struct CacheCase {
+    const char* name;
+    const char* udid;
+    const char* folder;  // below the data root
+};
+
+class CacheDir : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(CacheDir, IsCreatedInsideTheCacheFolder) {
     IOSDevice d;
-    d.uniqueDeviceId = QStringLiteral("abc123");
+    d.uniqueDeviceId = QString::fromLatin1(GetParam().udid);
     const QDir dir = d.cacheDir();
     EXPECT_TRUE(dir.exists());
-    EXPECT_EQ(dir.absolutePath(), appDataDir().absoluteFilePath(QStringLiteral("ios_cache/abc123")));
+    EXPECT_EQ(dir.absolutePath(), QDir::cleanPath(appDataDir().absoluteFilePath(QString::fromLatin1(GetParam().folder))));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, CacheDir,
+    ::testing::Values(CacheCase{"udid", "00008030-001A2B3C4D5E", "ios_cache/00008030-001A2B3C4D5E"},
+                      CacheCase{"empty", "", "ios_cache"},
+                      CacheCase{"parentFolder", "..", "ios_cache"},
+                      CacheCase{"pathOut", "../../etc", "ios_cache/....etc"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
