@@ -29,6 +29,7 @@ public:
     // An empty domain or key is passed as none: an empty key reads the whole
     // domain as one dictionary. Empty when the device has no such value.
     virtual CFType copyValue(const QString& domain, const QString& key) = 0;
+    // The domain and key are passed as given; value is copied, the caller keeps it.
     virtual int setValue(const QString& domain, const QString& key, const CFType& value) = 0;
     // Starts the named service; on 0, out holds its connection.
     virtual int startService(const QString& name, std::unique_ptr<ServiceConnection>& out) = 0;

@@ -11,8 +11,8 @@
 // "setValue <domain>|<key>", "startService <name>", "stopSession",
 // "disconnect") so tests can check the order of steps.
 //
-// Thread-safe. Destroying it shuts down every service connection and joins
-// every thread it started.
+// Thread-safe. Its lockdown connections must not outlive it. Destroying it
+// shuts down every service connection and joins every thread it started.
 #include "DeviceBackend.h"
 #include "FakeService.h"
 
