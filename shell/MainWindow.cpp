@@ -719,9 +719,7 @@ void MainWindow::onCheckVersionReadyRead(int status, const QByteArray& body) {
         return;
     shellOpen(address);
     close();
-    // Queued: the answer may come inside a modal dialog of start-up, before
-    // the application's own event loop runs.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    services_.quitApplication();
 }
 
 void MainWindow::miCheckForUpdate() {

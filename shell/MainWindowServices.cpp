@@ -42,6 +42,10 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 texts << value.toString();
             return texts;
         };
+    if (!services.quitApplication)
+        services.quitApplication = [] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        };
     if (!services.chooseCountry)
         services.chooseCountry = [](QString& code, QWidget* parent) {
             CountrySelForm form(parent);

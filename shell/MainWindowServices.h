@@ -39,6 +39,10 @@ struct MainWindowServices {
     std::function<bool(QString& code, QWidget* parent)> chooseCountry;
     // Sends the daily update check from the constructor.
     bool checkForUpdate = true;
+    // Ends the program after "Yes" to a new version; queued, because the
+    // answer may come inside a modal dialog of start-up, before the
+    // application's own event loop runs.
+    std::function<void()> quitApplication;
     // Builds the data page of a kind node (types 6 to 19) for its source (the
     // device or local database node), with the Devices root and the window;
     // null, or no builder, shows the start page. The window replaces the page

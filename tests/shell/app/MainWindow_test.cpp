@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "BuildConfig.h"
+
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -446,6 +449,99 @@ TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
     EXPECT_EQ(static_cast<ItemModelMain::_AndroidDeviceItemNode*>(devices()->children[0])->device.serial,
               QStringLiteral("T"));
     EXPECT_NE(dynamic_cast<AndroidDeviceInfoForm*>(w.currentPage()), nullptr);
+}
+
+}  // namespace
+
+// ---- the update answer -------------------------------------------------------------
+
+#include "LoopbackHttpServer.h"
+#include "shell/UpdateCheckClient.h"
+#include "shell/WebLinks.h"
+
+namespace {
+
+class MainWindowUpdate : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        QFile::remove(UpdateCheckClient::timeFilePath());
+        setWebBase(server.base());
+        services.checkForUpdate = true;
+        services.quitApplication = [this] { ++quits; };
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        setWebBase(QString());
+        QFile::remove(UpdateCheckClient::timeFilePath());
+    }
+    // Opens the window and waits for the answer to be handled.
+    void openAndWaitForAnswer() {
+        open();
+        window->show();
+        QSignalSpy answered(window->updateChecker(), &UpdateCheckClient::answered);
+        ASSERT_TRUE(answered.wait(5000));
+    }
+    LoopbackHttpServer server;
+    RecordingOpener opener;
+    int quits = 0;
+};
+
+TEST_F(MainWindowUpdate, YesOpensTheDownloadAndQuits) {
+    server.body = "https://127.0.0.1/vantorisk-3.2.exe";
+    boxes.answers = {QMessageBox::Yes};
+    openAndWaitForAnswer();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text,
+              QStringLiteral("A new version of Quillobarte Vantorisk is available. Would you like to download it now?"));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://127.0.0.1/vantorisk-3.2.exe"))});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests[0].startsWith("GET /sms_check_update.php?pid="));
+}
+
+TEST_F(MainWindowUpdate, NoKeepsTheProgramRunning) {
+    server.body = "https://127.0.0.1/vantorisk-3.2.exe";
+    boxes.answers = {QMessageBox::No};
+    openAndWaitForAnswer();
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(MainWindowUpdate, AnErrorStatusShowsNothingAndWaitsADay) {
+    server.status = 404;
+    server.body = "https://127.0.0.1/x";
+    openAndWaitForAnswer();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(UpdateCheckClient::timeFilePath()));
+    window.reset();
+    open();  // the next start within a day sends nothing
+    QTest::qWait(100);
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST_F(MainWindowUpdate, AnAddressOfAnotherHostIsIgnored) {
+    server.body = "https://elsewhere.example/x.exe";
+    openAndWaitForAnswer();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+TEST_F(MainWindowUpdate, WebEntriesOpenPagesOfTheConfiguredServer) {
+    open();
+    window->miHelp();
+    window->miFeedback();
+    window->miHome();
+    window->miCheckForUpdate();
+    const QString b = server.base();
+    EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl(b + QStringLiteral("/vantorisk/help.html")),
+                                           QUrl(b + QStringLiteral("/support.html")),
+                                           QUrl(b + QStringLiteral("/vantorisk.html")),
+                                           QUrl(b + QStringLiteral("/sms_check_update.php?pid=") +
+                                                QString::fromLatin1(buildconfig::productId) + QStringLiteral("&ver=17"))}));
 }
 
 }  // namespace
