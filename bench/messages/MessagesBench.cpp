@@ -1,5 +1,5 @@
-// Storing and reading 100k messages, each beside a plain prepared-statement
-// insert of the same rows in the same run.
+// Storing and reading 100k messages, each beside the plain prepared statement
+// (an INSERT, a SELECT) of the same rows in the same run.
 //   storing through ExportMessagesDb: goal within 3x of the plain insert;
 //   reading into a _MsgStore: goal under 1 s (see items_per_second).
 #include "core/MsgAttachment.h"
@@ -171,8 +171,44 @@ void BM_ReadIntoStore(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+// The baseline of reading: the joined message rows through one prepared
+// SELECT, every column fetched, texts decoded.
+void BM_PlainSelect(benchmark::State& state) {
+    QTemporaryDir dir;
+    writeAll(QDir(dir.path()));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        IOS6MessageDb db(QDir(dir.path()), QString(), false);
+        db.open();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.handle(),
+                           "select j.chat_id, m.* from chat_message_join as j inner join message as m "
+                           "on j.message_id = m.rowid and m.item_type <> 4",
+                           -1, &st, nullptr);
+        rows = 0;
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                        sqlite3_column_bytes(st, c));
+                    benchmark::DoNotOptimize(t);
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                }
+            }
+            ++rows;
+        }
+        sqlite3_finalize(st);
+    }
+    if (rows != kMessages)
+        state.SkipWithError("not every row was read");
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
 BENCHMARK(BM_PlainInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
