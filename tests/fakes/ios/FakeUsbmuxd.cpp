@@ -144,8 +144,19 @@ QString FakeUsbmuxd::udidOf(quint32 id) {
     return ids_.key(id);
 }
 
+QStringList FakeUsbmuxd::presentDevices() {
+    std::lock_guard lock(mutex_);
+    return present_;
+}
+
 CFType FakeUsbmuxd::attachedMessage(const QString& udid) {
-    const quint32 id = deviceId(udid);
+    deviceId(udid);
+    std::lock_guard lock(mutex_);
+    return attachedMessageLocked(udid);
+}
+
+CFType FakeUsbmuxd::attachedMessageLocked(const QString& udid) {
+    const quint32 id = ids_.value(udid);
     CFType props = CFType::newDictionary();
     props.set(QStringLiteral("ConnectionType"), CFType::fromString(QStringLiteral("USB")))
         .set(QStringLiteral("DeviceID"), CFType::fromLongLong(id))
@@ -169,6 +180,10 @@ void FakeUsbmuxd::onEvent(DeviceEvent event, const QString& udid) {
             .set(QStringLiteral("DeviceID"), CFType::fromLongLong(deviceId(udid)));
     }
     std::lock_guard lock(mutex_);
+    if (event == DeviceEvent::Arrived)
+        present_.append(udid);
+    else
+        present_.removeAll(udid);
     for (const auto& listener : listeners_)
         writePacket(*listener, 0, m);
 }
@@ -180,20 +195,17 @@ void FakeUsbmuxd::serveClient(const std::shared_ptr<FakeServicePeer>& peer) {
         const QString type = request.value(QStringLiteral("MessageType")).toString();
         if (type == QLatin1String("ListDevices")) {
             CFType list = CFType::newArray();
-            for (const QString& udid : model_.attachedDevices())
+            for (const QString& udid : presentDevices())
                 list.append(attachedMessage(udid));
             CFType reply = CFType::newDictionary();
             reply.set(QStringLiteral("DeviceList"), list);
             writePacket(*peer, h.tag, reply);
         } else if (type == QLatin1String("Listen")) {
-            QList<CFType> present;
-            for (const QString& udid : model_.attachedDevices())
-                present << attachedMessage(udid);
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(mutex_);  // every announced device has its id already
             writePacket(*peer, h.tag, result(kResultOk));
             listeners_.push_back(peer);
-            for (const CFType& m : std::as_const(present))
-                writePacket(*peer, 0, m);
+            for (const QString& udid : std::as_const(present_))
+                writePacket(*peer, 0, attachedMessageLocked(udid));
         } else if (type == QLatin1String("ReadPairRecord")) {
             const QString udid = request.value(QStringLiteral("PairRecordID")).toString();
             if (!model_.isPaired(udid)) {

@@ -34,7 +34,9 @@ private:
     void onEvent(DeviceEvent event, const QString& udid);
     quint32 deviceId(const QString& udid);
     QString udidOf(quint32 id);
+    QStringList presentDevices();
     CFType attachedMessage(const QString& udid);
+    CFType attachedMessageLocked(const QString& udid);  // the id exists already
     void start(std::function<void()> work);
 
     FakeDeviceBackend& model_;
@@ -44,6 +46,9 @@ private:
     std::mutex mutex_;  // guards everything below
     bool stopping_ = false;
     QHash<QString, quint32> ids_;
+    // Devices as announced so far: what Listen and ListDevices report, so a
+    // listener never hears of one arrival twice.
+    QStringList present_;
     quint16 nextPort_ = 49152;
     QHash<quint16, std::shared_ptr<ServiceConnection>> services_;  // started, not yet connected
     std::vector<std::shared_ptr<FakeServicePeer>> peers_;
