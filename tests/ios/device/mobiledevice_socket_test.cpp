@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -122,6 +124,17 @@ TEST(Sendmsg, LargeFrameIsSentWholeAcrossPartialSends) {
     EXPECT_EQ(received, msg.toPlistData(CFType::BinaryFormat));
 }
 
+TEST(Sendmsg, PeerThatStopsReadingEndsTheSendAtTheTimeLimit) {
+    Wire wire([](FakeServicePeer& p) {
+        pollfd f{p.fd(), POLLRDHUP, 0};  // reads nothing until the client goes
+        ::poll(&f, 1, 30000);
+    });
+    CFType msg = CFType::newArray();
+    msg.append(CFType::fromByteArray(QByteArray(8 * 1024 * 1024, 'q')));
+    const QString text = errorOf([&] { mobiledevice_sendmsg(*wire.client, msg, true, 200); });
+    EXPECT_TRUE(text.startsWith(QStringLiteral("mobiledevice_sendmsg(msg) error.\n"))) << text.toStdString();
+}
+
 TEST(Sendmsg, UnwritableValueSendsNothing) {
     QByteArray seen;
     {
@@ -156,6 +169,18 @@ TEST(Recv, ZeroLengthTouchesNothingAndTimeoutEndsTheWait) {
     EXPECT_EQ(mobiledevice_socket_wait(*wire.client, 10, true), 0);
     EXPECT_EQ(mobiledevice_socket_wait(*wire.client, 10, false), 1);
     EXPECT_EQ(mobiledevice_send(*wire.client, "x", 0, 10), 0);
+}
+
+TEST(Recv, ZeroTimeoutWaitsWithoutLimit) {
+    Wire wire([](FakeServicePeer& p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        p.writeAll("late", 4);
+        char c;
+        p.readExact(&c, 1);
+    });
+    char buf[4];
+    EXPECT_EQ(mobiledevice_recv(*wire.client, buf, 4, 0), 4);
+    EXPECT_EQ(QByteArray(buf, 4), QByteArray("late"));
 }
 
 }  // namespace
