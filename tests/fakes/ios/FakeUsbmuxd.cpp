@@ -188,6 +188,15 @@ void FakeUsbmuxd::onEvent(DeviceEvent event, const QString& udid) {
         writePacket(*listener, 0, m);
 }
 
+void FakeUsbmuxd::announcePaired(const QString& udid) {
+    CFType m = CFType::newDictionary();
+    m.set(QStringLiteral("MessageType"), CFType::fromString(QStringLiteral("Paired")))
+        .set(QStringLiteral("DeviceID"), CFType::fromLongLong(deviceId(udid)));
+    std::lock_guard lock(mutex_);
+    for (const auto& listener : listeners_)
+        writePacket(*listener, 0, m);
+}
+
 void FakeUsbmuxd::serveClient(const std::shared_ptr<FakeServicePeer>& peer) {
     MuxHeader h{};
     CFType request;

@@ -25,6 +25,8 @@ public:
 
     bool isListening() const { return listenFd_ >= 0; }
     QByteArray socketAddress() const;
+    // Tells every listener that the device has been paired (usbmuxd's third event).
+    void announcePaired(const QString& udid);
 
 private:
     void acceptLoop();

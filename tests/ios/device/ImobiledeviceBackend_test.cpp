@@ -124,9 +124,10 @@ TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
     EXPECT_EQ(reply.at(1).dataLength(), 300000);
     c.reset();
 
+    mux->announcePaired(kUdid);  // neither an arrival nor a departure: nothing reaches the slots
     model.detach(kUdid);
     ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
-    EXPECT_EQ(r.events.last(), "-" + kUdid);
+    EXPECT_EQ(r.events, (QStringList{"+" + kUdid, "-" + kUdid}));
 }
 
 TEST_F(RealBackend, RefusedSessionGivesTheLibraryCode) {
