@@ -32,7 +32,9 @@ bool anyOldMessageStore() {
 
 int runApplication(QApplication& app, const StartupOptions& options) {
     QTranslator translator;
-    translator.load(QStringLiteral(":/en.qm"));
+    // Without the catalogue every text shows as its key; nothing to report.
+    if (!translator.load(QStringLiteral(":/en.qm")))
+        qWarning() << "no translation catalogue";
     QCoreApplication::installTranslator(&translator);
     struct TranslatorScope {
         QTranslator& t;
