@@ -13,6 +13,7 @@
 #include "shell/base/MyTreeView.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHash>
 
 #include <gtest/gtest.h>
