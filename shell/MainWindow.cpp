@@ -424,12 +424,14 @@ void MainWindow::addLocalDbNodes() {
 
 void MainWindow::refreshLocalDb(const QString& name) {
     BusyScope busy(busy_);
+    // The node of that folder: the same name, else the same name in another
+    // letter case (one folder on file systems that ignore case).
     ItemModelMain::_LocalDbItemNode* found = nullptr;
-    for (Node* child : model->localDbRoot->children) {
-        auto* db = localDbNode(child);
-        if (db->dir.dirName().compare(name, Qt::CaseInsensitive) == 0) {
-            found = db;
-            break;
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (Node* child : model->localDbRoot->children) {
+            auto* db = localDbNode(child);
+            if (!found && db->dir.dirName().compare(name, cs) == 0)
+                found = db;
         }
     }
     // A node found ignoring case keeps its own folder (names differ in case

@@ -545,3 +545,18 @@ TEST_F(MainWindowUpdate, WebEntriesOpenPagesOfTheConfiguredServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, NamesThatDifferInCaseOnlyAreTwoDatabasesHere) {
+    QDir().mkpath(root().filePath(QStringLiteral("local_databases/work")));
+    testutil::writeFile(root().filePath(QStringLiteral("local_databases/Work/notes.db")), QByteArray());
+    open();
+    ASSERT_EQ(databases()->children.size(), 2);
+    for (Node* db : databases()->children) {
+        select(db);
+        EXPECT_EQ(db->children.size(), 7) << db->text.toStdString();
+    }
+}
+
+}  // namespace
