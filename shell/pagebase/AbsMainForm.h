@@ -1,7 +1,7 @@
 #pragma once
 // Base of every page shown in the main window's page area. Header-only and
 // without a meta-object of its own, so that page libraries can derive from it
-// without linking the application library.
+// with nothing more than qv_pagebase.
 #include <QAction>
 #include <QList>
 #include <QWidget>
