@@ -15,7 +15,7 @@
 #include "localdb/LocalNotesDb.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "shell/AboutUsForm.h"
-#include "shell/AbsMainForm.h"
+#include "shell/pagebase/AbsMainForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
 #include "shell/CountrySelForm.h"
 #include "shell/DevTxt.h"

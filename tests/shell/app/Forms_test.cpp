@@ -1,9 +1,9 @@
 // The static screens and small dialogs of the application.
 #include "shell/AboutUsForm.h"
-#include "shell/DataSourceSelForm.h"
+#include "shell/pagebase/DataSourceSelForm.h"
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
-#include "shell/MultiSelFileDialog.h"
+#include "shell/pagebase/MultiSelFileDialog.h"
 
 #include "MessageBoxRecorder.h"
 #include "TestHelpers.h"

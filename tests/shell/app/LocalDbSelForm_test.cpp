@@ -1,4 +1,4 @@
-#include "shell/LocalDbSelForm.h"
+#include "shell/pagebase/LocalDbSelForm.h"
 
 #include "MessageBoxRecorder.h"
 #include "TestHelpers.h"
