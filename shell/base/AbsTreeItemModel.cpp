@@ -1,5 +1,7 @@
 #include "AbsTreeItemModel.h"
 
+#include <utility>
+
 AbsTreeItemModel::_ItemNode::_ItemNode(int type, const QString& text, _ItemNode* parent)
     : type(type), text(text), parent(parent) {}
 
@@ -38,6 +40,13 @@ int AbsTreeItemModel::rowOfNode(const _ItemNode* node) const {
     if (hint >= 0 && hint < list.size() && list[hint] == node)
         return hint;
     return int(list.indexOf(const_cast<_ItemNode*>(node)));
+}
+
+bool AbsTreeItemModel::isLinked(const _ItemNode* node) const {
+    for (const _ItemNode* n = node; n; n = n->parent)
+        if (rowOfNode(n) < 0)
+            return false;
+    return true;
 }
 
 QModelIndex AbsTreeItemModel::columnZeroIndex(_ItemNode* node) const {
@@ -94,14 +103,12 @@ void AbsTreeItemModel::removeChildren(_ItemNode* node) {
     QList<_ItemNode*>& list = node ? node->children : roots;
     if (list.isEmpty())
         return;
-    const QModelIndex parentIndex = node ? columnZeroIndex(node) : QModelIndex();
-    // A node in no list has no index for views to know its children by.
-    if (node && !parentIndex.isValid()) {
-        qDeleteAll(list);
-        list.clear();
+    // Below a node that is not linked into the model no view knows a row.
+    if (node && !isLinked(node)) {
+        qDeleteAll(std::exchange(list, {}));
         return;
     }
-    beginRemoveRows(parentIndex, 0, int(list.size()) - 1);
+    beginRemoveRows(node ? columnZeroIndex(node) : QModelIndex(), 0, int(list.size()) - 1);
     const QList<_ItemNode*> doomed = std::exchange(list, {});
     qDeleteAll(doomed);
     endRemoveRows();
@@ -114,6 +121,11 @@ void AbsTreeItemModel::removeNode(_ItemNode* node) {
     const int row = rowOfNode(node);
     if (row < 0)
         return;
+    if (!isLinked(node->parent)) {  // a detached subtree: no view knows it
+        siblingsOf(node).removeAt(row);
+        delete node;
+        return;
+    }
     const QModelIndex parentIndex = node->parent ? columnZeroIndex(node->parent) : QModelIndex();
     beginRemoveRows(parentIndex, row, row);
     siblingsOf(node).removeAt(row);
@@ -138,11 +150,11 @@ void AbsTreeItemModel::appendRows(_ItemNode* parentNode, const QList<_ItemNode*>
     QList<_ItemNode*>& list = parentNode ? parentNode->children : roots;
     for (_ItemNode* n : nodes)
         n->parent = parentNode;
-    const QModelIndex parentIndex = parentNode ? columnZeroIndex(parentNode) : QModelIndex();
-    if (parentNode && !parentIndex.isValid()) {  // a detached subtree: no view knows it
+    if (!isLinked(parentNode)) {  // a detached subtree: no view knows it
         list.append(nodes);
         return;
     }
+    const QModelIndex parentIndex = parentNode ? columnZeroIndex(parentNode) : QModelIndex();
     const int first = int(list.size());
     beginInsertRows(parentIndex, first, first + int(nodes.size()) - 1);
     list.append(nodes);

@@ -82,6 +82,9 @@ protected:
     }
     // Current row of node among its siblings, -1 when it is in no list.
     int rowOfNode(const _ItemNode* node) const;
+    // True when node and each of its ancestors sit in their lists, that is
+    // views can know the node's rows; true for null (the root list).
+    bool isLinked(const _ItemNode* node) const;
     // Deletes every root without signals; for use between begin/endResetModel.
     void deleteAllRoots();
 

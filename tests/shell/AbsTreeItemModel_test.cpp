@@ -128,6 +128,25 @@ TEST_F(TreeModel, DetachedNodeOnlyLosesItsChildren) {
     delete stray;
 }
 
+TEST_F(TreeModel, NodesBelowADetachedNodeChangeWithoutSignals) {
+    // A subtree built before it is linked in: no view knows its rows, so
+    // removing or adding below it must not be announced as top-level rows.
+    auto* stray = new Node(0, QStringLiteral("stray"), nullptr);
+    auto* child = new Node(0, QStringLiteral("child"), stray);
+    stray->children << child;
+    child->children << new Node(0, QStringLiteral("grandchild"), child);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+    model.add(child, "late");
+    model.removeChildren(child);
+    model.removeNode(child);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_TRUE(stray->children.isEmpty());
+    EXPECT_EQ(texts(model.allNodes()), QStringList({"A", "A1", "A1a", "A2", "B"}));
+    delete stray;
+}
+
 TEST_F(TreeModel, DirectAppendsThenLayoutChanged) {
     auto* c = new Node(1, QStringLiteral("C"), nullptr);
     model.roots.append(c);

@@ -107,6 +107,25 @@ TEST_F(DeviceTree, PhonesGetTheirKindNodesOnce) {
     EXPECT_EQ(model.devicesRoot->countChildren(NodeIOSDevice), 1);
 }
 
+TEST_F(DeviceTree, EveryNodeTypeHasItsOwnPicture) {
+    model.addAndroidKindNodes(model.addAndroidDeviceNode(android("Acme", "Rocket 3")));
+    model.addIOSKindNodes(model.addIOSDeviceNode(iphone("Kim's iPhone")));
+    QTemporaryDir dir;
+    model.refreshLocalDbKindNodes(model.addLocalDbNode(QDir(dir.path()), {}));
+    QMap<int, QImage> seen;
+    for (Node* n : model.allNodes()) {
+        const QModelIndex i = model.indexOfNode(n);
+        const QImage picture = decoration(model, i.row(), 0, i.parent());
+        ASSERT_EQ(picture.width(), 18) << n->type << ' ' << n->text.toStdString();
+        seen.insert(n->type, picture);
+    }
+    ASSERT_EQ(seen.size(), 19);
+    EXPECT_EQ(seen.firstKey(), NodeDevices);
+    EXPECT_EQ(seen.lastKey(), NodeRingtones);
+    EXPECT_FALSE(sameImage(seen[NodePhotos], seen[NodeVideos]));
+    EXPECT_FALSE(sameImage(seen[NodeDevices], seen[NodeLocalDatabases]));
+}
+
 TEST_F(DeviceTree, LocalDatabaseShowsItsCounts) {
     QTemporaryDir dir;
     auto* db = model.addLocalDbNode(QDir(dir.path()), {});

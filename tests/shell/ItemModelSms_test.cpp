@@ -107,8 +107,11 @@ TEST(ItemModelSms, FlatIndexesAndRanges) {
     EXPECT_EQ(model.rowIndex(1), model.index(1, 0));
     EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Content"));
     EXPECT_FALSE(model.headerData(0, Qt::Vertical).isValid());
+    const QModelIndex stale = model.index(1, 3);  // kept by a view across the switch
     model.setMessages({b.get()});  // switching conversations
     EXPECT_EQ(text(model, 0, 1), QStringLiteral("To"));
+    EXPECT_FALSE(model.data(stale).isValid());
+    EXPECT_FALSE(model.data(stale, Qt::BackgroundRole).isValid());
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
