@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +80,38 @@ void BM_SmsSwitchConversation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SmsSwitchConversation)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same switch as the user sees it: the model alone only swaps a shared
+// list, so the cost lies in the list view laying out the new rows and
+// painting the visible ones.
+void BM_SmsSwitchConversationInView(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::deque<_MsgMessage> storage;
+    QList<_MsgMessage*> first, second;
+    for (int i = 0; i < 2 * n; ++i) {
+        _MsgMessage& m = storage.emplace_back();
+        m.rowid = i + 1;
+        m.date = 600000000 + i;
+        m.service = (i % 3) ? QStringLiteral("SMS") : QStringLiteral("iMessage");
+        m.is_from_me = i % 2;
+        m.text = QStringLiteral("message %1").arg(i);
+        (i < n ? first : second) << &m;
+    }
+    ItemModelSms model;
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setModel(&model);
+    view.resize(800, 600);
+    view.show();
+    bool flip = false;
+    for (auto _ : state) {
+        model.setMessages((flip = !flip) ? first : second);
+        view.doItemsLayout();
+        view.viewport()->repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SmsSwitchConversationInView)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
