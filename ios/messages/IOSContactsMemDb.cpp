@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -72,8 +73,17 @@ void IOSContactsMemDb::open() {
 void IOSContactsMemDb::rebuild(const QString& source, const QString& images, int sourceTime) {
     qDebug() << "rebuild IOSContactsMemDb.";
     const QString index = indexPath();
-    const QString building = index + QLatin1String(".building");
-    QFile::remove(building);
+    // A name of this build's own: another object on the same folder (the
+    // page's reader and a worker's) may be building at the same time, and
+    // neither may take or remove the other's half-built file.
+    QString building;
+    {
+        QTemporaryFile reserve(index + QLatin1String(".building-XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            throw utf8Error(QStringLiteral("create IOSContactsMemDb error. %1").arg(reserve.errorString()));
+        building = reserve.fileName();
+    }
     try {
         {
             Sqlite3DB out;

@@ -60,6 +60,10 @@ protected:
             "INSERT INTO ABThumbnailImage VALUES (1, x'0203');"
             "INSERT INTO ABThumbnailImage VALUES (99, x'ff');");
     }
+    // Files of unfinished builds left in the folder.
+    QStringList buildFiles() const {
+        return folder().entryList({QStringLiteral("ct-phone.db.building*")}, QDir::Files | QDir::Hidden);
+    }
     qint64 telRows() const { return msgfixture::scalar(path("ct-phone.db"), QStringLiteral("select count(*) from tel")); }
 
     QTemporaryDir dir;
@@ -81,7 +85,7 @@ TEST_F(IOSContactsMemDbTest, BuildsFromTheAddressBookAndFindsPeople) {
     index.open();
     ASSERT_TRUE(index.isOpen());
     EXPECT_EQ(fileModifiedTime(path("ct-phone.db")), 1600000000) << "stamped with the address book's time";
-    EXPECT_FALSE(QFileInfo::exists(path("ct-phone.db") + QStringLiteral(".building")));
+    EXPECT_TRUE(buildFiles().isEmpty()) << buildFiles().join(' ').toStdString();
     EXPECT_EQ(telRows(), 2);
 
     const _PhonePerson ann = index.findPerson(national);
@@ -128,8 +132,24 @@ TEST_F(IOSContactsMemDbTest, FailedRebuildKeepsThePreviousIndex) {
     EXPECT_THROW(index.open(), std::exception);
     EXPECT_FALSE(index.isOpen());
     EXPECT_EQ(testutil::readFile(path("ct-phone.db")), before);
-    EXPECT_FALSE(QFileInfo::exists(path("ct-phone.db") + QStringLiteral(".building")));
+    EXPECT_TRUE(buildFiles().isEmpty()) << buildFiles().join(' ').toStdString();
     EXPECT_EQ(fileModifiedTime(path("ct-phone.db")), 1600000000) << "still older: the next open tries again";
+}
+
+// Another object on the same folder may be building at the same moment: its
+// half-built file is neither removed nor taken as the index.
+TEST_F(IOSContactsMemDbTest, RebuildLeavesAnotherBuildersFileAlone) {
+    makeAddressBook(1600000000);
+    const QString foreign = path("ct-phone.db") + QStringLiteral(".building");
+    run(foreign, QStringLiteral("CREATE TABLE person(rowid INTEGER PRIMARY KEY); CREATE TABLE tel(person_id, number);"));
+    const QByteArray before = testutil::readFile(foreign);
+
+    IOSContactsMemDb index(folder(), QStringLiteral("234"));
+    index.open();
+    ASSERT_TRUE(index.isOpen());
+    EXPECT_EQ(testutil::readFile(foreign), before);
+    EXPECT_EQ(telRows(), 2);
+    EXPECT_EQ(buildFiles(), QStringList{QStringLiteral("ct-phone.db.building")});
 }
 
 struct NameCase { const char* name; const char* first; const char* middle; const char* last; const char* full; };
