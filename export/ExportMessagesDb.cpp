@@ -144,7 +144,10 @@ void ExportMessagesDb::write(const _MsgMessage& message) {
         const qint64 other = message.otherHandle ? joinedHandle(chat, *message.otherHandle) : 0;
         messageRowid = db.insertMessage(message, handle, other, logicHash);
         db.joinChatMessage(chat, messageRowid);
-        raiseChatLast(chat, message.date);
+        if (db.holdsTransaction())
+            raiseChatLast(chat, message.date);
+        else
+            db.updateChatLast(chat, message.date);  // no run to flush it at end()
     }
     if (message.chat->isGroup() && message.handle)
         db.setLastAddressedHandle(chat, message.handle->id);

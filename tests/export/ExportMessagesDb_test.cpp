@@ -134,6 +134,19 @@ TEST_F(ExportMessagesDbTest, SameLogicHashIsAlreadyStored) {
     EXPECT_EQ(count("select count(*) from message"), 1);
 }
 
+// The chat's newest date is kept for the run's commit; a write outside a run
+// (autocommit) stores it at once.
+TEST_F(ExportMessagesDbTest, ChatDateRisesAlsoOutsideARun) {
+    _MsgHandle* h = b.handle(QStringLiteral("+4470"));
+    _MsgChat* chat = b.chat(QStringLiteral("SMS;-;+4470"), {h});
+    ExportMessagesDb writer(target(), QString());
+    writer.write(*b.message(chat, h, 70, QStringLiteral("newer")));
+    writer.write(*b.message(chat, h, 50, QStringLiteral("older")));
+    writer.end();
+    EXPECT_EQ(count("select count(*) from message"), 2);
+    EXPECT_EQ(count("select _last from chat"), 70);
+}
+
 TEST_F(ExportMessagesDbTest, MessagesWithoutARealChatAreSkipped) {
     _MsgHandle* h = b.handle(QStringLiteral("+4470"));
     _MsgChat* placeholder = b.chat(QStringLiteral("SMS;-;gone"), {h});

@@ -84,8 +84,19 @@ TEST_F(IOS6MessageDbTest, NewDatabaseHasTheWholeSchema) {
         tables.insert(it.key());
     EXPECT_EQ(tables, (QSet<QString>{"message", "handle", "chat", "attachment", "chat_handle_join", "chat_message_join",
                                      "message_attachment_join", "sqlite_sequence"}));
-    EXPECT_EQ(count("select count(*) from sqlite_master where type='trigger'"), 6);
-    EXPECT_EQ(count("select count(*) from sqlite_master where type='index' and sql is not null"), 5);
+    auto objects = [&db](const char* type) {
+        QSet<QString> out;
+        Sqlite3Cursor c = db.queryThrow(
+            Sqlite3Sql("select name from sqlite_master where type=? and sql is not null").addTextParam(QLatin1String(type)));
+        while (c.moveNext())
+            out.insert(c.getText(0));
+        return out;
+    };
+    EXPECT_EQ(objects("trigger"), (QSet<QString>{"clean_orphaned_handles2", "clean_orphaned_handles", "clean_orphaned_messages",
+                                              "clean_orphaned_attachments", "set_message_has_attachments",
+                                              "clear_message_has_attachments"}));
+    EXPECT_EQ(objects("index"), (QSet<QString>{"message_idx_handle", "message_idx_logic_hash", "chat_idx_last",
+                                            "chat_idx_identifier", "chat_message_join_idx_message_id"}));
 
     // The message table's columns in their declared order.
     const QStringList expected = QStringLiteral(
@@ -323,6 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "var/mobile/Library/SMS/Attachments/0a/10/IMG_0001.JPG"},
         PathCase{"forbiddenCharacters", "~/Library/a:b*c?d\"e<f>g|h.jpg", "var/mobile/Library/abcdefgh.jpg"},
         PathCase{"backslashStays", "~/Library/a\\b.jpg", "var/mobile/Library/a\\b.jpg"},
+        PathCase{"rootedName", "/etc/x", "etc/x"},
         PathCase{"relativeUp", "../../x", ""},
         PathCase{"homeUp", "~/../../../../etc/passwd", ""},
         PathCase{"doubleSlash", "//etc/x", ""},
