@@ -97,6 +97,9 @@ LocalException::LocalException(QIODevice* peer, const QString& message)
 
 QString readLine(QIODevice* device, int timeoutMs) {
     QByteArray line;
+    // Every byte before the "\n" counts, dropped "\r" included, so that a peer
+    // cannot hold the reader forever with a line that never grows.
+    qsizetype consumed = 0;
     for (;;) {
         char c;
         if (!device->getChar(&c)) {
@@ -105,11 +108,10 @@ QString readLine(QIODevice* device, int timeoutMs) {
         }
         if (c == '\n')
             return QString::fromLatin1(line);
-        if (c == '\r')
-            continue;
-        if (line.size() >= kMaxLineBytes)
+        if (++consumed > kMaxLineBytes)
             throw SocketDataTransferException(QStringLiteral("line over %1 bytes").arg(kMaxLineBytes));
-        line.append(c);
+        if (c != '\r')
+            line.append(c);
     }
 }
 

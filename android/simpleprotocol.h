@@ -45,7 +45,8 @@ public:
 };
 
 // One line without its "\n"; every "\r" is dropped; bytes are taken as
-// Latin-1. A line over kMaxLineBytes raises SocketDataTransferException.
+// Latin-1. A line of more than kMaxLineBytes bytes before its "\n" ("\r"
+// counted) raises SocketDataTransferException.
 QString readLine(QIODevice* device, int timeoutMs);
 // Exactly length bytes; returns at once when length <= 0.
 void readFully(QIODevice* device, char* buffer, qint64 length, int timeoutMs);

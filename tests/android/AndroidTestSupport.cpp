@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include <QJsonArray>
+#include <QSaveFile>
 #include <QTcpServer>
 
 #include "android/simpleprotocol.h"
@@ -22,11 +23,12 @@ FakeAdb::FakeAdb() {
 
 void FakeAdb::write(QJsonObject scenario) {
     scenario[QStringLiteral("log")] = dir_.filePath(QStringLiteral("adb.log"));
-    // Write then rename, so that a concurrent adb run never reads half a file.
-    const QString tmp = dir_.filePath(QStringLiteral("scenario.tmp"));
-    testutil::writeFile(tmp, QJsonDocument(scenario).toJson());
-    QFile::remove(dir_.filePath(QStringLiteral("scenario.json")));
-    QFile::rename(tmp, dir_.filePath(QStringLiteral("scenario.json")));
+    // Replaced in one step, so that a concurrent adb run never reads half a
+    // file nor finds none.
+    QSaveFile f(dir_.filePath(QStringLiteral("scenario.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(scenario).toJson());
+    ASSERT_TRUE(f.commit());
 }
 
 QJsonObject FakeAdb::read() const {

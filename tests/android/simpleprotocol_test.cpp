@@ -69,8 +69,8 @@ TEST_P(ReadCommand, DecodesOrRaises) {
         EXPECT_EQ(QString::fromUtf8(e.what()), c.text);
     } catch (const sp::SocketDataTransferException& e) {
         ASSERT_TRUE(c.outcome == Outcome::Null || c.outcome == Outcome::Transfer) << e.what();
-        if (c.outcome == Outcome::Null)
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Null command."));
+        EXPECT_EQ(QString::fromUtf8(e.what()) == QStringLiteral("Null command."), c.outcome == Outcome::Null)
+            << e.what();
     }
 }
 
@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"errorIsCaseSensitive", "$Error:eA==\n", Outcome::Line, QStringLiteral("$Error:eA==")},
         CommandCase{"noNewline", "$bye:", Outcome::Transfer, {}},
         CommandCase{"overLimit", QByteArray((1 << 20) + 1, 'x') + "\n", Outcome::Transfer, {}},
+        CommandCase{"carriageReturnFlood", QByteArray((1 << 20) + 1, '\r') + "\n", Outcome::Transfer, {}},
         CommandCase{"atLimit", QByteArray(1 << 20, 'x') + "\n", Outcome::Line, QString(1 << 20, QLatin1Char('x'))}),
     [](const auto& i) { return std::string(i.param.name); });
 

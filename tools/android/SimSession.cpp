@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -85,14 +86,25 @@ void SimSession::sendError(const QString& message) {
     simsocket::sendAll(fd_, "$error:" + field(message) + '\n');
 }
 
+QByteArray SimSession::expectExactly(const QByteArray& line) {
+    const QByteArray got = readLine();
+    if (got != line) {
+        const QString why = QStringLiteral("unexpected [%1], wanted exactly [%2]")
+                                .arg(QString::fromLatin1(got), QString::fromLatin1(line));
+        sendError(why);
+        throw SimError(why);
+    }
+    return got;
+}
+
 void SimSession::sendFile(const QByteArray& data, qint64 blockSize) {
     for (qint64 at = 0; at < data.size(); at += blockSize) {
         const QByteArray block = data.mid(at, blockSize);
         sendRaw("$block:" + QByteArray::number(block.size()) + '\n' + block);
-        expect(".");
+        expectExactly(".");
     }
     sendLine(".");
-    expect("$file:");
+    expectExactly("$file:");
 }
 
 QByteArray SimSession::receiveFile() {
@@ -107,9 +119,12 @@ QByteArray SimSession::receiveFile() {
             sendError(QStringLiteral("invalid command [%1]").arg(QString::fromLatin1(line)));
             throw SimError(QStringLiteral("%1: not a block line").arg(service_));
         }
-        bool ok = false;
-        const qint64 n = line.mid(7).toLongLong(&ok);
-        if (!ok || n <= 0 || n > (64 << 20)) {
+        // A plain decimal count: no sign, no blanks.
+        const QByteArray digits = line.mid(7);
+        const bool plain = !digits.isEmpty() && digits.size() <= 9 &&
+                           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qint64 n = plain ? digits.toLongLong() : 0;
+        if (n <= 0 || n > (64 << 20)) {
             sendError(QStringLiteral("invalid block size"));
             throw SimError(QStringLiteral("%1: bad block size").arg(service_));
         }

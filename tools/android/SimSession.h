@@ -30,13 +30,16 @@ public:
     QByteArray readLine();
     // readLine that answers "$error:" and throws unless the line begins with prefix.
     QByteArray expect(const QByteArray& prefix);
+    // readLine that answers "$error:" and throws unless the line is exactly
+    // `line` (the system's acknowledgements "." and "$file:" carry nothing).
+    QByteArray expectExactly(const QByteArray& line);
     QByteArray readExact(qint64 n);
     void sendRaw(const QByteArray& bytes);
     void sendLine(const QByteArray& line);
     void sendCommand(const QByteArray& command, const QByteArray& payload = {});
     void sendError(const QString& message);
     // One file as the system expects it: "$block:n" + bytes, each answered
-    // with "."; then "." answered with "$file:".
+    // with exactly "."; then "." answered with exactly "$file:".
     void sendFile(const QByteArray& data, qint64 blockSize);
     // The reverse: blocks until the sender's "."; answers "." and "$file:".
     QByteArray receiveFile();

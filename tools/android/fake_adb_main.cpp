@@ -18,6 +18,7 @@
 #include "SimSocket.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,7 @@
 namespace {
 
 const QString kCompanion = QStringLiteral("com.quillobarte.datasync");
+const QString kReceiver = QStringLiteral("com.quillobarte.datasync/.AdbSyncBroadcastReceiver");
 
 struct Scenario {
     QString path;
@@ -42,10 +44,14 @@ struct Scenario {
             out << v.toString();
         return out;
     }
+    // Replaces the file in one step, so that a run beside this one (a
+    // watcher's poll) never reads half a scenario.
     void save() const {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        QSaveFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
             f.write(QJsonDocument(json).toJson());
+            f.commit();
+        }
     }
 };
 
@@ -68,7 +74,9 @@ int broadcast(const Scenario& s, const QStringList& args) {
     const QString data = valueAfter(args, QStringLiteral("-d"));
     out(QStringLiteral("Broadcasting: Intent { dat=%1 flg=0x400000 cmp=%2 }\n").arg(data, component));
     const int port = s.json.value(QLatin1String("companionPort")).toInt();
-    if (component.startsWith(kCompanion + QLatin1Char('/')) && s.list("packages").contains(kCompanion) && port > 0) {
+    // Only the app's own receiver starts a service; a broadcast to any other
+    // component reaches nothing, as on a phone.
+    if (component == kReceiver && s.list("packages").contains(kCompanion) && port > 0) {
         // The app's receiver starts the service: the simulated app takes the
         // same request on its control port.
         const int fd = simsocket::connect(QStringLiteral("127.0.0.1"), quint16(port), 5000);
@@ -135,8 +143,13 @@ int main(int argc, char** argv) {
     QFile f(s.path);
     if (s.path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return err(QStringLiteral("fake adb: no scenario (QV_FAKE_ADB_SCENARIO)\n"), 1);
-    s.json = QJsonDocument::fromJson(f.readAll()).object();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
     f.close();
+    // A broken scenario is an adb failure, never an empty phone list.
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return err(QStringLiteral("fake adb: bad scenario: %1\n").arg(parseError.errorString()), 1);
+    s.json = doc.object();
 
     const QString logPath = s.str("log");
     if (!logPath.isEmpty()) {
