@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTextDocument>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
@@ -114,6 +115,25 @@ TEST(MessageBoxes, RealBoxIsFramelessStyledTitledAndOffersTheAskedButtons) {
     EXPECT_EQ(offered.size(), 4);
     for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
         EXPECT_TRUE(offered.contains(b)) << b;
+}
+
+TEST(MessageBoxes, RealErrorBoxShowsTheMessageInsideTheSupportSentence) {
+    QString text;
+    Qt::TextFormat format = Qt::PlainText;
+    bool frameless = false;
+    onRealBox([&](QMessageBox* box) {
+        text = box->text();
+        format = box->textFormat();
+        frameless = box->windowFlags().testFlag(Qt::FramelessWindowHint);
+        if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at the box
+            box->grab().save(QDir(dir).filePath(QStringLiteral("errorbox.png")));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    showErrorBox(QStringLiteral("Cannot open contacts.db<br/>disk I/O error"));
+    EXPECT_EQ(text, errorBoxText(QStringLiteral("Cannot open contacts.db<br/>disk I/O error")));
+    EXPECT_TRUE(text.contains(kSupport));
+    EXPECT_TRUE(Qt::mightBeRichText(text) || format == Qt::RichText);
+    EXPECT_TRUE(frameless);
 }
 
 TEST(MessageBoxes, EscapeAnswersNo) {

@@ -215,6 +215,8 @@ TEST(ProgressForm, CancelEndsWithZeroOnceAndALateSuccessIsNeverShown) {
     EXPECT_EQ(userCancel.count(), 1);
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.cancelled());  // the late success did not turn the cancel into a success
+    EXPECT_EQ(form.result(), 0);
 }
 
 TEST(ProgressForm, EscapeAndCloseRequestsAndDisabledCancelLeaveItOpen) {
