@@ -64,6 +64,8 @@ QModelIndex AbsTreeItemModel::index(int row, int column, const QModelIndex& pare
 }
 
 QModelIndex AbsTreeItemModel::parent(const QModelIndex& child) const {
+    if (child.model() != this)  // another model's pointer is no node of ours
+        return {};
     const _ItemNode* node = nodeOf(child);
     if (!node || !node->parent)
         return {};
@@ -73,7 +75,7 @@ QModelIndex AbsTreeItemModel::parent(const QModelIndex& child) const {
 int AbsTreeItemModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid())
         return int(roots.size());
-    if (parent.column() > 0)
+    if (parent.column() > 0 || parent.model() != this)
         return 0;
     const _ItemNode* p = nodeOf(parent);
     return p ? int(p->children.size()) : int(roots.size());

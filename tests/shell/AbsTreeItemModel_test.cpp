@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QStringListModel>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,12 @@ TEST_F(TreeModel, IndexAndParent) {
     EXPECT_EQ(ia2.internalPointer(), a2);
     EXPECT_EQ(model.parent(ia2), ia);
     EXPECT_EQ(model.rowCount(model.index(0, 1)), 0);  // children hang under column 0
+    // An index of another model (a proxy's, say) is no node of this one.
+    QStringListModel other({QStringLiteral("X")});
+    const QModelIndex foreign = other.index(0, 0);
+    EXPECT_EQ(model.rowCount(foreign), 0);
+    EXPECT_FALSE(model.index(0, 0, foreign).isValid());
+    EXPECT_FALSE(model.parent(foreign).isValid());
 }
 
 TEST_F(TreeModel, IndexOfNodeUsesCurrentRowAndLastColumn) {
