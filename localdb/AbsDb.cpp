@@ -10,24 +10,26 @@ AbsDb::~AbsDb() = default;
 
 void AbsDb::beginTransaction() {
     open();
+    if (tranDepth() == 0)
+        inTransaction_ = 0;  // a close since then ended those levels
     if (!beginTran())
         throw std::runtime_error(QStringLiteral("cannot begin a transaction on %1").arg(path()).toUtf8().toStdString());
-    inTransaction_ = true;
+    ++inTransaction_;
 }
 
 void AbsDb::endTransaction(bool commit) {
-    if (!inTransaction_)
+    if (inTransaction_ == 0)
         return;
     open();
     if (commit) {
         const bool ok = commitTran();
-        inTransaction_ = false;
+        --inTransaction_;
         if (!ok)
             throw std::runtime_error(QStringLiteral("cannot commit the transaction on %1").arg(path()).toUtf8().toStdString());
     } else {
         if (!rollbackTran())
             qWarning() << "rollback failed on" << path();
-        inTransaction_ = false;
+        --inTransaction_;
     }
 }
 

@@ -19,12 +19,14 @@ public:
     // Ensures the connection is open.
     virtual void open() = 0;
 
+    // Pairs nest: each beginTransaction() is ended by one endTransaction(),
+    // and only the outermost pair begins and ends the transaction.
     void beginTransaction();
-    // Does nothing unless beginTransaction() ran. Commits or rolls back; the
-    // flag is cleared either way. A failed commit (rolled back by the
-    // connection) throws std::runtime_error.
+    // Does nothing without an open beginTransaction(). Commits or rolls back
+    // one level, which is ended either way. A failed commit (rolled back by
+    // the connection) throws std::runtime_error.
     void endTransaction(bool commit);
-    bool holdsTransaction() const { return inTransaction_; }
+    bool holdsTransaction() const { return inTransaction_ > 0; }
 
     // Inserts every column of row except those in skipped (any case) into
     // table; returns the new row id. Identifiers are quoted, values bound.
@@ -33,5 +35,5 @@ public:
     QList<Sqlite3Row> selectAll(const QString& table);
 
 private:
-    bool inTransaction_ = false;
+    int inTransaction_ = 0;  // open beginTransaction() calls
 };

@@ -263,7 +263,12 @@ int LocalContactsDb::mergeSlot(int kind, QList<pim::_Entity>& stored, const pim:
     }
     if (AbsContactCombineRule::isSameEntity(target, incoming, mergeKeys))
         return -1;
-    for (const QString& key : mergeKeys) {
+    // The merge keys say what may overwrite a stored entity. A new entity
+    // overwrites nothing: it takes every value its kind stores, or a backup
+    // into an empty database would drop the fields outside the merge keys
+    // (an address's PO box, an organisation's office, a nickname's type).
+    const bool fresh = single ? stored.isEmpty() : slot < 0;
+    for (const QString& key : fresh ? columnSet(kind) + mergeKeys : mergeKeys) {
         const QVariant v = incoming.data.value(key);
         if (!v.toString().isEmpty() || (key == kData15 && !v.toByteArray().isEmpty()))
             target.data.insert(key, v);
@@ -318,6 +323,8 @@ QMap<int, QList<pim::_Entity>> LocalContactsDb::mergeContact(const pim::_Contact
                 const qint64 groupId = insertGroup(target.text(QStringLiteral("data2")));
                 target.data.insert(QStringLiteral("data1"), QVariant::fromValue<quint64>(quint64(groupId)));
             }
+            if (kind == pim::ENTITY_PHOTO)
+                target.data.insert(kData4, pim::photoHash(target));  // what the row holds
             if (target.id != 0)
                 updateData(kind, target);
             else

@@ -110,6 +110,24 @@ TEST_F(AbsLocalDbTest, TransactionsNestAndRollBackWhole) {
     EXPECT_EQ(db.count(), 0);
 }
 
+TEST(AbsDb, NestedPairsEndOneLevelEach) {
+    MemoryDb db;
+    db.beginTransaction();
+    db.beginTransaction();
+    db.endTransaction(true);
+    EXPECT_TRUE(db.holdsTransaction());
+    EXPECT_EQ(db.tranDepth(), 1);  // the outer level still waits for its end
+    db.endTransaction(true);
+    EXPECT_FALSE(db.holdsTransaction());
+    EXPECT_EQ(db.tranDepth(), 0);
+    // A close ends every level; the next pair starts afresh.
+    db.beginTransaction();
+    db.close();
+    db.beginTransaction();
+    db.endTransaction(true);
+    EXPECT_FALSE(db.holdsTransaction());
+}
+
 TEST(AbsDb, TransactionFlagAndRows) {
     MemoryDb db;
     db.endTransaction(true);  // without begin: nothing

@@ -78,6 +78,8 @@ protected:
 TEST_F(LocalContactsDbTest, NewFolderGetsTheSchemaAsTheSqliteShellSeesIt) {
     EXPECT_EQ(local().count(), 0);
     EXPECT_TRUE(local().load().isEmpty());
+    store(local(), person(QStringLiteral("Anna Berg"), {{2, {ent({{"data15", QByteArray("\x01\x02")}})}},
+                                                         {3, {ent({{"data1", "+49 151"}, {"data2", 2}})}}}));
     local().close();
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty())
@@ -103,6 +105,10 @@ TEST_F(LocalContactsDbTest, NewFolderGetsTheSchemaAsTheSqliteShellSeesIt) {
     EXPECT_EQ(run(QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='index' and name not like 'sqlite%' order by name)")),
               QStringLiteral("index_contacts_full_name index_contacts_full_name_nocase index_contacts_src_id "
                              "index_data_contact index_data_data index_data_src_id"));
+    // The rows as another program reads them: a photo's hash and bytes, a phone's texts.
+    EXPECT_EQ(run(QStringLiteral("select c.full_name||'|'||c.src_id||'|'||d.type||'|'||d.data1||'|'||d.data2||'|'||d.data4||'|'||"
+                                 "ifnull(quote(d.data15),'') from data d join contact c on c._id=d.contact_id order by d.type")),
+              QStringLiteral("Anna Berg|phone-7|2|||%1|X'0102'\nAnna Berg|phone-7|3|+49 151|2||NULL").arg(pim::bytesHash("\x01\x02")));
 }
 
 TEST_F(LocalContactsDbTest, LoadReadsEveryKindBackInNameOrder) {
@@ -253,6 +259,35 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(photo.id, written.value(2).first().id);
                       EXPECT_EQ(photo.data.value(QStringLiteral("data15")).toByteArray(), QByteArray("new"));
                       EXPECT_EQ(photo.text(QStringLiteral("data4")), pim::bytesHash("new"));
+                      EXPECT_EQ(written.value(2).first().text(QStringLiteral("data4")), pim::bytesHash("new"));
+                  }},
+        MergeCase{"newEntitiesKeepEveryStoredColumn", false, [] { return QList<_Contact>(); },
+                  [] {
+                      return person(kAnna, {{5, {ent({{"data1", "Nan"}, {"data2", "1"}, {"data3", "short"}})}},
+                                            {10, {ent({{"data1", "ACME"}, {"data2", "1"}, {"data4", "Boss"},
+                                                       {"data6", "runs it"}, {"data9", "Room 1"}})}},
+                                            {12, {ent({{"data1", "PO 7, Town"}, {"data5", "PO 7"}, {"data6", "Old Town"}})}}});
+                  },
+                  [](ContactsFile& db, const _Contact&, const auto& written, bool) {
+                      EXPECT_EQ(db.text(QStringLiteral("select data2||'/'||data3 from data where type=5")), QStringLiteral("1/short"));
+                      EXPECT_EQ(db.text(QStringLiteral("select data2||'/'||data6||'/'||data9 from data where type=10")),
+                                QStringLiteral("1/runs it/Room 1"));
+                      EXPECT_EQ(db.text(QStringLiteral("select data5||'/'||data6 from data where type=12")), QStringLiteral("PO 7/Old Town"));
+                      EXPECT_EQ(written.value(12).first().text(QStringLiteral("data5")), QStringLiteral("PO 7"));
+                  }},
+        MergeCase{"newEntityOfAStoredContactKeepsEveryColumn", false,
+                  [] { return QList<_Contact>{person(kAnna, {{3, {ent({{"data1", "1"}})}}})}; },
+                  [] { return person(kAnna, {{12, {ent({{"data1", "x"}, {"data5", "PO 7"}})}}}); },
+                  [](ContactsFile& db, const _Contact&, const auto&, bool existed) {
+                      EXPECT_TRUE(existed);
+                      EXPECT_EQ(db.text(QStringLiteral("select data5 from data where type=12")), QStringLiteral("PO 7"));
+                  }},
+        MergeCase{"matchedEntityTakesOnlyTheMergeKeys", false,
+                  [] { return QList<_Contact>{person(kAnna, {{12, {ent({{"data1", "x"}, {"data5", "PO old"}})}}})}; },
+                  [] { return person(kAnna, {{12, {ent({{"data1", "x"}, {"data4", "Main St"}, {"data5", "PO new"}})}}}); },
+                  [](ContactsFile& db, const _Contact&, const auto&, bool) {
+                      EXPECT_EQ(db.rows(QStringLiteral("select count(*) from data where type=12")), 1);
+                      EXPECT_EQ(db.text(QStringLiteral("select data4||'/'||data5 from data where type=12")), QStringLiteral("Main St/PO old"));
                   }},
         MergeCase{"secondNicknameOverwrites", false,
                   [] { return QList<_Contact>{person(kAnna, {{5, {ent({{"data1", "Annie"}})}}})}; },
