@@ -200,6 +200,16 @@ QString ExportMessagesDb::placeFile(const _MsgAttachment& attachment, bool newRo
         }
     }
     const QString folder = QFileInfo(target).absolutePath();
+    // Folders are made only below a place that, links resolved, lies inside
+    // the root: a link in the tree never gets folders made through it.
+    QDir().mkpath(root);
+    QString made = folder;
+    while (!QFileInfo::exists(made) && made.size() > root.size())
+        made = QFileInfo(made).absolutePath();
+    if (!resolvesInside(root, made)) {
+        qWarning() << "attachment folder leaves the database folder, file not stored:" << folder;
+        return attachment.filename;
+    }
     QDir().mkpath(folder);
     if (!resolvesInside(root, folder)) {
         qWarning() << "attachment folder leaves the database folder, file not stored:" << folder;

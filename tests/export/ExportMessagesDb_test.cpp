@@ -218,9 +218,10 @@ TEST_F(ExportMessagesDbTest, UnsafeAttachmentNamesWriteNothingOutside) {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), relay(QStringLiteral("var/mobile/Media"))));
     b.attach(m, QStringLiteral("~/Media/y.jpg"), sourceFile(QStringLiteral("4"), "4"));
+    b.attach(m, QStringLiteral("~/Media/sub/z.jpg"), sourceFile(QStringLiteral("5"), "5"));  // no folder made there
     writeAll({m});
 
-    EXPECT_EQ(count("select count(*) from attachment"), 4) << "the rows are kept, only their files are not";
+    EXPECT_EQ(count("select count(*) from attachment"), 5) << "the rows are kept, only their files are not";
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_TRUE(filesOutside(QFileInfo(dbPath()).absolutePath()).isEmpty()) << filesOutside(QFileInfo(dbPath()).absolutePath()).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).absoluteFilePath(QStringLiteral("../x"))));
