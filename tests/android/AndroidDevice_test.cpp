@@ -4,6 +4,7 @@
 
 #include "AndroidTestSupport.h"
 #include "SimSession.h"
+#include "SimSocket.h"
 #include "TestHelpers.h"
 
 #include "core/FileUtils.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -252,6 +254,29 @@ TEST_F(ServiceConnection, UsbWithoutTheAppFailsAfterTheLimit) {
     EXPECT_EQ(errorOf([&] { delete usb.openService(address, 1000); }), QStringLiteral("start %1 failed.").arg(address));
     EXPECT_LT(t.elapsed(), 4000);
     EXPECT_TRUE(fake.log().last().contains(QStringLiteral("--remove")));  // no forward left behind
+}
+
+TEST_F(ServiceConnection, UsbRetriesWhileTheAppIsStillStarting) {
+    androidtest::FakeAdb fake;
+    fake.write(androidtest::usbPhoneScenario(port_, false));  // no relay: the port below plays the phone
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    const int listenFd = simsocket::listen(QStringLiteral("127.0.0.1"), quint16(QUrl(address).port()));
+    ASSERT_GE(listenFd, 0);
+    // adb takes each connection and drops it while nothing listens on the
+    // phone; the third one reaches the started service.
+    std::thread phone([listenFd] {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const int fd = simsocket::accept(listenFd, 5000, nullptr);
+            if (attempt == 3)
+                simsocket::sendAll(fd, "$ready:\n");
+            simsocket::close(fd);
+        }
+    });
+    AndroidDevice usb;
+    usb.serial = QStringLiteral("SER123");
+    EXPECT_NO_THROW(delete usb.openService(address, 10000));
+    phone.join();
+    simsocket::close(listenFd);
 }
 
 TEST_F(ServiceConnection, UsbBroadcastErrorPropagates) {
