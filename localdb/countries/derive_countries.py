@@ -6,6 +6,7 @@ committed CSV. Sources (Debian 12 packages):
   python3-phonenumbers             calling codes, national prefixes, mobile
                                    number patterns and lengths, formats, names
   mobile-broadband-provider-info   mobile country codes per country
+  libgammu8 (checked by hand)      the codes the provider data lacks
   iso-codes                        English country names
   locales                          the languages spoken in each territory
 Six rows are fixed by the product and written as they stand below.
@@ -40,7 +41,10 @@ OWN_NAMES = {"TW": "台灣", "MO": "澳門"}
 # Regions that iso-codes does not list.
 EXTRA_NAMES = {"XK": "Kosovo", "TA": "Tristan da Cunha", "AC": "Ascension Island"}
 # Mobile country codes (ITU-T E.212) of countries that the provider database
-# does not list; a code already taken by another country is not added.
+# does not list; a code already taken by another country is not added. All
+# agree with the country table of Debian's libgammu8 (1.42) except GU 535,
+# MP 534 and VI 332, which that table leaves out (it files those territories
+# under the United States' 310 and 311).
 EXTRA_MCC = {
     "AG": "344", "AI": "365", "AS": "544", "AW": "363", "BJ": "616", "BO": "736", "BT": "402",
     "BZ": "702", "CF": "623", "CG": "629", "CK": "548", "CU": "368", "CV": "625", "CW": "362",
@@ -55,6 +59,9 @@ EXTRA_MCC = {
     "VG": "348", "VI": "332", "VU": "541", "WF": "543", "WS": "549", "YE": "421", "ZM": "645",
     "ZW": "648",
 }
+# Codes of countries that the provider database lists only in part, as the
+# country and network tables of libgammu8 have them.
+MORE_MCC = {"GB": ["235"], "JP": ["441"]}
 PREFERRED_LANGUAGES = ["ar", "es", "fr", "pt", "ru", "en", "de", "nl", "it", "zh", "ms", "sw"]
 
 
@@ -111,6 +118,11 @@ def mobile_country_codes():
         if mcc not in taken and not by_country.get(sn):
             by_country[sn].add(mcc)
             taken.add(mcc)
+    for sn, codes in MORE_MCC.items():
+        for mcc in codes:
+            if mcc not in taken:
+                by_country[sn].add(mcc)
+                taken.add(mcc)
     return by_country
 
 

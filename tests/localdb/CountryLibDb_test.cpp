@@ -91,6 +91,11 @@ TEST_F(CountryLibDbTest, FindsCountriesAndFallsBackToCurrent) {
     EXPECT_TRUE(found);
     EXPECT_EQ(lib.findByMcc(QStringLiteral("404"), &found).sn, QStringLiteral("IN"));
     EXPECT_TRUE(found);
+    // Codes beside a country's main one, and codes of small territories.
+    for (const auto& [mcc, sn] : {std::pair{"235", "GB"}, {"441", "JP"}, {"344", "AG"}, {"362", "CW"}, {"995", "IO"}}) {
+        EXPECT_EQ(lib.findByMcc(QString::fromLatin1(mcc), &found).sn, QString::fromLatin1(sn)) << mcc;
+        EXPECT_TRUE(found);
+    }
     EXPECT_EQ(lib.findByMcc(QStringLiteral("001"), &found).sn, QStringLiteral("DE"));
     EXPECT_FALSE(found);
     EXPECT_EQ(lib.findByCode(QStringLiteral("zz"), nullptr).sn, QStringLiteral("DE"));
