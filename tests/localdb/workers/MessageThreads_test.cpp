@@ -173,6 +173,21 @@ TEST_F(DeleteTest, CancelDeletesNothing) {
     EXPECT_TRUE(QFileInfo::exists(relay(QStringLiteral("var/mobile/Library/SMS/own.jpg"))));
 }
 
+TEST_F(DeleteTest, FailureRollsBackAndRemovesNoFile) {
+    {
+        Sqlite3DB db;
+        db.openThrow(msgfixture::smsDbPath(folder()), Sqlite3DB::ReadWrite);
+        db.executeThrow("CREATE TRIGGER refuse BEFORE DELETE ON message WHEN old.text='m4'"
+                        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    }
+    const workerharness::Run run = remove({byText["m3"], byText["m4"]});
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes[0].contains(QStringLiteral("refused by test"))) << run.boxes[0].toStdString();
+    EXPECT_EQ(count("select count(*) from message"), 5) << "m3's deletion is rolled back too";
+    EXPECT_TRUE(QFileInfo::exists(relay(QStringLiteral("var/mobile/Library/SMS/own.jpg"))));
+}
+
 TEST_F(DeleteTest, EmptyListSucceedsWithZero) {
     const workerharness::Run run = remove({});
     EXPECT_EQ(run.result, 1);
