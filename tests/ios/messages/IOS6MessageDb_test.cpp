@@ -202,6 +202,21 @@ TEST_F(IOS6MessageDbTest, UpgradeAddsTheMissingColumnsWithDefaults) {
     EXPECT_EQ(db.messageCount(), 2);
 }
 
+TEST_F(IOS6MessageDbTest, FailedUpgradeNamesItsStepAndIsUndone) {
+    makeDatabase("CREATE TABLE chat (ROWID INTEGER PRIMARY KEY, guid TEXT); CREATE VIEW message AS SELECT 1 AS guid;");
+    IOS6MessageDb db(folder(), QString(), true);
+    try {
+        db.open();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "line:127, sql:ALTER TABLE message ADD COLUMN is_audio_message INTEGER DEFAULT 0;, "
+                               "error:Cannot add a column to a view");
+    }
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(count("select count(*) from pragma_table_info('chat') where name='group_id'"), 0)
+        << "the step before it is rolled back with it";
+}
+
 TEST_F(IOS6MessageDbTest, ExistingLogicHashWithoutIndexStaysWithoutIt) {
     makeDatabase(kOlderLayout);
     makeDatabase("ALTER TABLE message ADD COLUMN logic_hash TEXT;");
