@@ -98,8 +98,10 @@ QList<_MsgAttachment*> _MsgMessage::attachmentIds() const {
     for (_MsgAttachment* a : attachments)
         if (a)
             list << a;
+    // Attachments built in memory all have row id 0: their GUIDs then decide,
+    // so the order (and every summary made from it) is the same on every run.
     std::sort(list.begin(), list.end(), [](const _MsgAttachment* a, const _MsgAttachment* b) {
-        return qint64LessThan(a, b);
+        return a->rowid != b->rowid ? qint64LessThan(a, b) : a->guid < b->guid;
     });
     return list;
 }

@@ -90,7 +90,7 @@ struct _MsgMessage {
     QString summary() const;
     // summary with every emoji replaced by emojiPlaceholder().
     QString displayText() const;
-    // The attachment records by ascending row id.
+    // The attachment records by ascending row id (equal row ids by GUID).
     QList<_MsgAttachment*> attachmentIds() const;
     // Duplicate key (the logic_hash column): 32 lower-case hex digits.
     QString logicHash() const;

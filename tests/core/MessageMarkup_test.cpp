@@ -2,6 +2,8 @@
 
 #include "TestHelpers.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "<img src=\"emoji/E415.png\" /> <img src=\"emoji/1F604.png\" />"},
         HtmlCase{"empty", "", ""}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Random texts of HTML specials, line breaks, emoji and broken surrogates:
+// the only markup in the result is ours, so message text never opens a tag;
+// for well-formed text nothing outside our tags can end a tag or an
+// attribute value either, and every "&" starts one of our entities.
+TEST(Markup, MessageTextNeverBecomesMarkup) {
+    const QRegularExpression ourTags(QStringLiteral("<br/>|<img src=\"emoji/[0-9A-F]{4,5}\\.png\" />"));
+    const QRegularExpression ourEntities(QStringLiteral("&(amp|lt|gt|quot|#39);"));
+    const QList<QString> wellFormed{"a", " ", "<", ">", "&", "\"", "'", "=", "/", "\n", "\r", "<img ",
+                                    u({0xE415}), u({0x2714}), u({0x2764}), u({0xD83D, 0xDE04}),
+                                    u({0xD83C, 0xDDFA}), u({0xD83E, 0xDD14})};
+    const QList<QString> broken{u({0xD83D}), u({0xD83C}), u({0xDE04})};
+    QRandomGenerator rng(12);
+    for (int round = 0; round < 3000; ++round) {
+        const bool withBroken = round % 2;
+        QString text;
+        for (int n = rng.bounded(1, 24); n > 0; --n) {
+            const qsizetype pick = rng.bounded(wellFormed.size() + (withBroken ? broken.size() : 0));
+            text += pick < wellFormed.size() ? wellFormed[pick] : broken[pick - wellFormed.size()];
+        }
+        const QString html = messageTextToHtml(text);
+        // Surrogates masked: a regular expression finds nothing in broken UTF-16.
+        QString rest = html;
+        for (QChar& c : rest)
+            if (c.isSurrogate())
+                c = QLatin1Char('?');
+        rest.remove(ourTags);
+        ASSERT_FALSE(rest.contains(QLatin1Char('<'))) << html.toStdString();
+        if (withBroken)
+            continue;  // a lone lead unit swallows the unit after it, even one of ours
+        ASSERT_FALSE(rest.contains(QLatin1Char('>')) || rest.contains(QLatin1Char('"')) ||
+                     rest.contains(QLatin1Char('\'')))
+            << html.toStdString();
+        rest.remove(ourEntities);
+        ASSERT_FALSE(rest.contains(QLatin1Char('&'))) << html.toStdString();
+    }
+}
 
 TEST(Markup, SafeFromManyThreadsAtOnce) {
     QString text;

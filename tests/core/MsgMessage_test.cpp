@@ -129,6 +129,20 @@ TEST_F(Message, AttachmentIdsAscendByRowid) {
     EXPECT_EQ(rows, QList<qint64>({4, 30, 100}));
 }
 
+TEST_F(Message, AttachmentsWithoutRowidFollowTheirGuids) {
+    // Converted messages key attachments by GUID and leave their row ids 0:
+    // the summary must not depend on the hash's iteration order.
+    const char* guids[] = {"D", "B", "E", "A", "C"};
+    const char* mimes[] = {"image/png", "video/mp4", "audio/amr", "text/vcard", "application/zip"};
+    for (int i = 0; i < 5; ++i) {
+        atts.push_back(std::make_unique<_MsgAttachment>());
+        atts.back()->guid = QString::fromLatin1(guids[i]);
+        atts.back()->mime_type = QString::fromLatin1(mimes[i]);
+        msg.attachments.insert(atts.back()->guid, atts.back().get());
+    }
+    EXPECT_EQ(msg.summary(), "[VCARD] [VIDEO] [ATTA] [IMAGE] [AUDIO]");
+}
+
 TEST_F(Message, LogicHashVector) {
     msg.handle = &ann;
     msg.date = 400000000;
