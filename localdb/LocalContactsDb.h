@@ -56,7 +56,9 @@ public:
 
     // Decides whether and how one incoming entity is written against the
     // stored contact's list of that kind; fills target and returns true when
-    // it must be written (target.id 0: insert, else update).
+    // it must be written (target.id 0: insert, else update). A stored target
+    // takes the incoming non-empty values of the rule's merge keys only; a new
+    // one takes every non-empty value of its kind's columns.
     bool mergeEntity(int kind, QList<pim::_Entity>& stored, const pim::_Entity& incoming, pim::_Entity& target);
     // Merges a contact into the one stored under the same full name, or into
     // a new contact. Returns the entities written, by kind in writing order;
