@@ -8,15 +8,19 @@
 #include <usbmuxd.h>
 
 #include <poll.h>
+#include <signal.h>
 
 #include <QDeadlineTimer>
 
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 namespace {
 
 constexpr char kLabel[] = "quillobarte";
+// One wait of an unlimited receive (about 24 days).
+constexpr unsigned kUnlimitedSliceMs = unsigned(std::numeric_limits<int>::max());
 
 void onEvent(const idevice_event_t* event, void* self) {
     // Network sightings are left out: the same device would arrive twice.
@@ -56,8 +60,8 @@ int waitFd(int fd, int timeoutMs, bool forReading) {
 
 class ImdServiceConnection final : public ServiceConnection {
 public:
-    ImdServiceConnection(idevice_t device, idevice_connection_t connection)
-        : device_(device), connection_(connection) {}
+    ImdServiceConnection(idevice_t device, idevice_connection_t connection, bool tls)
+        : device_(device), connection_(connection), tls_(tls) {}
     ~ImdServiceConnection() override { close(); }
 
     int wait(int timeoutMs, bool forReading) override { return waitFd(fd(), timeoutMs, forReading); }
@@ -71,6 +75,10 @@ public:
         uint32_t sent = 0;
         const uint32_t chunk = uint32_t(std::min<qint64>(length, std::numeric_limits<int32_t>::max()));
         const idevice_error_t rc = idevice_connection_send(connection_, data, chunk, &sent);
+        if (tls_ && rc != IDEVICE_E_SUCCESS) {
+            close();  // part of the chunk may be out without being counted (see receiveSome)
+            return -1;
+        }
         return sent > 0 ? qint64(sent) : (rc == IDEVICE_E_SUCCESS ? 0 : -1);
     }
 
@@ -79,12 +87,21 @@ public:
             return -1;
         const uint32_t chunk = uint32_t(std::min<qint64>(length, std::numeric_limits<int32_t>::max()));
         for (;;) {
-            // Without a limit, wait in long slices: the library has no "forever".
-            const unsigned slice = timeoutMs > 0 ? unsigned(timeoutMs) : 60000u;
+            // The library has no "forever": without a limit, wait in slices
+            // long enough that a TLS record is never cut by one (below).
+            const unsigned slice = timeoutMs > 0 ? unsigned(timeoutMs) : kUnlimitedSliceMs;
             uint32_t got = 0;
             const idevice_error_t rc = idevice_connection_receive_timeout(connection_, buffer, chunk, &got, slice);
             if (got > 0)
                 return qint64(got);
+            if (tls_) {
+                // Over TLS the library reads until the whole chunk is in and,
+                // on a time-out or error, drops what it had decrypted without
+                // counting it: the stream can no longer be trusted, so later
+                // reads fail instead of returning bytes from mid-message.
+                close();
+                return rc == IDEVICE_E_TIMEOUT ? 0 : -1;
+            }
             if (rc != IDEVICE_E_TIMEOUT)
                 return -1;
             if (timeoutMs > 0)
@@ -113,6 +130,7 @@ private:
 
     idevice_t device_;
     idevice_connection_t connection_;
+    bool tls_;
 };
 
 class ImdLockdown final : public DeviceConnection {
@@ -201,7 +219,8 @@ public:
         int code = idevice_new_with_options(&device, udid_.constData(), IDEVICE_LOOKUP_USBMUX);
         if (code == IDEVICE_E_SUCCESS)
             code = idevice_connect(device, service->port, &connection);
-        if (code == IDEVICE_E_SUCCESS && service->ssl_enabled)
+        const bool tls = service->ssl_enabled != 0;
+        if (code == IDEVICE_E_SUCCESS && tls)
             code = idevice_connection_enable_ssl(connection);
         lockdownd_service_descriptor_free(service);
         if (code != IDEVICE_E_SUCCESS) {
@@ -211,7 +230,7 @@ public:
                 idevice_free(device);
             return code;
         }
-        out = std::make_unique<ImdServiceConnection>(device, connection);
+        out = std::make_unique<ImdServiceConnection>(device, connection, tls);
         return 0;
     }
 
@@ -222,7 +241,28 @@ private:
     char* sessionId_ = nullptr;
 };
 
+// libimobiledevice's TLS (the lockdown session and TLS services) writes
+// through OpenSSL's plain socket BIO, which raises SIGPIPE when the device has
+// gone; by default that ends the program. Ignored, such a write fails with
+// EPIPE and the operation reports an error. A handler installed by someone
+// else is left alone.
+void ignoreSigpipe() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            !(current.sa_flags & SA_SIGINFO)) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGPIPE, &ignore, nullptr);
+        }
+    });
+}
+
 }  // namespace
+
+ImobiledeviceBackend::ImobiledeviceBackend() { ignoreSigpipe(); }
 
 ImobiledeviceBackend::~ImobiledeviceBackend() { unsubscribe(); }
 

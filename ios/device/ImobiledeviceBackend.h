@@ -9,7 +9,9 @@
 
 class ImobiledeviceBackend final : public DeviceBackend {
 public:
-    ImobiledeviceBackend() = default;
+    // Makes the process ignore SIGPIPE (unless it handles it already): the
+    // library's TLS writes would otherwise end it when a device goes away.
+    ImobiledeviceBackend();
     ~ImobiledeviceBackend() override;
 
     bool probe(QString& reason) override;

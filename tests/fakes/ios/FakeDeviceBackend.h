@@ -37,6 +37,10 @@ struct FakeDeviceScript {
     int startSessionResult = 0;
     int setValueResult = 0;
     QHash<QString, int> serviceResults;  // a non-zero code refuses that service
+    // Services the device asks to run over TLS (FakeUsbmuxd only). The
+    // simulated device speaks no TLS and its pair record holds no
+    // certificates, so the host's handshake fails.
+    QStringList tlsServices;
 };
 
 class FakeDeviceBackend final : public DeviceBackend {

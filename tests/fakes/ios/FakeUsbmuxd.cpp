@@ -299,13 +299,15 @@ void FakeUsbmuxd::serveLockdown(FakeServicePeer& peer, const QString& udid) {
             connection->stopSession();
         } else if (request == QLatin1String("StartService")) {
             std::unique_ptr<ServiceConnection> service;
-            rc = connection->startService(msg.value(QStringLiteral("Service")).toString(), service);
+            const QString name = msg.value(QStringLiteral("Service")).toString();
+            rc = connection->startService(name, service);
             if (rc == 0) {
+                const bool tls = model_.script(udid).tlsServices.contains(name);
                 std::lock_guard lock(mutex_);
                 const quint16 port = nextPort_++;
                 services_.insert(port, std::shared_ptr<ServiceConnection>(std::move(service)));
                 reply.set(QStringLiteral("Port"), CFType::fromLongLong(port))
-                    .set(QStringLiteral("EnableServiceSSL"), CFType::fromBool(false))
+                    .set(QStringLiteral("EnableServiceSSL"), CFType::fromBool(tls))
                     .set(QStringLiteral("Service"), msg.value(QStringLiteral("Service")).deepCopy());
             }
         } else if (request != QLatin1String("Goodbye")) {

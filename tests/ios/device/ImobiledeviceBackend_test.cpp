@@ -1,6 +1,7 @@
 // The real backend over the real libimobiledevice: against the usbmuxd of
 // this machine when one answers, and end to end against a simulated usbmuxd.
 #include "EchoPlistService.h"
+#include "FakeServicePeer.h"
 #include "FakeUsbmuxd.h"
 #include "IOSDevice.h"
 #include "ImobiledeviceBackend.h"
@@ -11,12 +12,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -128,6 +133,56 @@ TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
     model.detach(kUdid);
     ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
     EXPECT_EQ(r.events, (QStringList{"+" + kUdid, "-" + kUdid}));
+}
+
+TEST_F(RealBackend, DeviceThatStopsReadingEndsTheSendAtTheTimeLimit) {
+    // The device side reads nothing until the test lets it, then drains.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    model.addService(QStringLiteral("com.quillobarte.test.sink"), [released](const QString&) {
+        return FakeService::fromFunction([released](FakeServicePeer& peer) {
+            released.wait();
+            char buf[65536];
+            while (::recv(peer.fd(), buf, sizeof buf, 0) > 0) {
+            }
+        });
+    });
+    model.attach(kUdid);
+    ASSERT_TRUE(model.waitForEvents());
+    std::unique_ptr<ServiceConnection> c = mobiledevice_start_service(kUdid, "com.quillobarte.test.sink");
+    CFType msg = CFType::newArray();
+    msg.append(CFType::fromByteArray(QByteArray(16 * 1024 * 1024, 'q')));  // far more than the socket buffers
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        mobiledevice_sendmsg(*c, msg, true, 300);
+        ADD_FAILURE() << "the whole frame went out";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("mobiledevice_sendmsg(msg) error.\n")))
+            << e.what();
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    release->set_value();
+    c.reset();
+}
+
+TEST_F(RealBackend, FailedTlsHandshakeIsAServiceStartError) {
+    FakeDeviceScript s;
+    s.tlsServices << QString::fromLatin1(EchoPlistService::kName);
+    model.setScript(kUdid, s);
+    model.attach(kUdid);
+    ASSERT_TRUE(model.waitForEvents());
+    try {
+        mobiledevice_start_service(kUdid, EchoPlistService::kName);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("Error code: AMDeviceStartService(%1)=").arg(QString::fromLatin1(EchoPlistService::kName))))
+            << e.what();
+    }
+    for (QDeadlineTimer t(2000); model.openConnections() > 0 && !t.hasExpired();)
+        QThread::msleep(5);
+    EXPECT_EQ(model.openConnections(), 0);  // the lockdown session was closed as well
 }
 
 TEST_F(RealBackend, RefusedSessionGivesTheLibraryCode) {
