@@ -169,7 +169,10 @@ PlistNode PlistNode::fromKey(const QString& v, bool owned) {
 PlistNode PlistNode::fromDateTime(const QDateTime& v, bool owned) {
     if (!v.isValid())
         return {};
-    const qint64 secs = v.toSecsSinceEpoch() - kPlistEpochMs / 1000;
+    // Milliseconds are dropped by rounding down, also before 1970 (where
+    // toSecsSinceEpoch would round toward 1970 instead).
+    const qint64 ms = v.toMSecsSinceEpoch();
+    const qint64 secs = (ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)) - kPlistEpochMs / 1000;
     if (secs < std::numeric_limits<int32_t>::min() || secs > std::numeric_limits<int32_t>::max())
         return {};
     return PlistNode(plist_new_date(int32_t(secs), 0), owned);

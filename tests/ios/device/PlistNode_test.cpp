@@ -1,4 +1,5 @@
 // PlistNode over libplist: parsing rule, dates, containers and lifetimes.
+#include "CFType.h"
 #include "PlistNode.h"
 #include "TestHelpers.h"
 
@@ -55,6 +56,28 @@ TEST_P(PlistNodeFormats, RoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Formats, PlistNodeFormats, ::testing::Bool(),
                          [](const auto& i) { return i.param ? "binary" : "xml"; });
 
+// A device message written by CFType reads the same through PlistNode, and
+// back: the two wrappers agree on every type in both formats.
+TEST_P(PlistNodeFormats, CrossesWithCFType) {
+    const bool binary = GetParam();
+    CFType message = CFType::newDictionary();
+    CFType list = CFType::newArray();
+    list.append(CFType::fromBool(true)).append(CFType::fromLongLong(1LL << 40)).append(CFType::fromDouble(0.5));
+    message.set(QStringLiteral("Name"), CFType::fromString(QStringLiteral("Ann & Bob <ü>")))
+        .set(QStringLiteral("Blob"), CFType::fromByteArray(QByteArray("\x00\x7f\xff", 3)))
+        .set(QStringLiteral("Date"), CFType::fromDateTime(QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7))))
+        .set(QStringLiteral("List"), list);
+    const PlistNode read =
+        PlistNode::fromData(message.toPlistData(binary ? CFType::BinaryFormat : CFType::XmlFormat));
+    EXPECT_EQ(read.value(QStringLiteral("Name")).toString(), QStringLiteral("Ann & Bob <ü>"));
+    EXPECT_EQ(read.value(QStringLiteral("Blob")).toByteArray(), QByteArray("\x00\x7f\xff", 3));
+    EXPECT_EQ(read.value(QStringLiteral("Date")).toDateTime(),
+              QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7), QTimeZone::utc()));
+    EXPECT_EQ(read.value(QStringLiteral("List")).at(1).toUInt64(), 1ULL << 40);
+    const CFType back = CFType::fromPlistData(binary ? read.toBinary() : read.toXml().toUtf8());
+    EXPECT_EQ(back.toPlistData(CFType::XmlFormat), message.toPlistData(CFType::XmlFormat));
+}
+
 TEST(PlistNode, DateReadsToTheMillisecondAsAnInstant) {
     const PlistNode half(plist_new_date(0, 500000), true);
     EXPECT_EQ(half.toDateTime().toMSecsSinceEpoch(),
@@ -65,6 +88,10 @@ TEST(PlistNode, DateReadsToTheMillisecondAsAnInstant) {
     const QDateTime noonPlusTwo(QDate(2012, 6, 1), QTime(12, 0, 0, 999), QTimeZone(7200));
     EXPECT_EQ(PlistNode::fromDateTime(noonPlusTwo).toDateTime().toUTC(),
               QDateTime(QDate(2012, 6, 1), QTime(10, 0, 0), QTimeZone::utc()));
+    // Dropping the milliseconds keeps the second the instant falls in, before 1970 too.
+    const QDateTime lateIn1969(QDate(1969, 12, 31), QTime(23, 59, 59, 500), QTimeZone::utc());
+    EXPECT_EQ(PlistNode::fromDateTime(lateIn1969).toDateTime().toUTC(),
+              QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
 }
 
 struct EmptyCase {
@@ -78,8 +105,9 @@ TEST_P(PlistNodeWrongKind, GivesEmptyResults) {
     const PlistNode n = GetParam().make();
     EXPECT_FALSE(n.toBool());
     EXPECT_EQ(n.toUInt64(), 0u);
-    if (!n.isReal())
+    if (!n.isReal()) {
         EXPECT_EQ(n.toDouble(), 0.0);
+    }
     EXPECT_EQ(n.toString(), QString());
     EXPECT_FALSE(n.toString().isNull());
     EXPECT_EQ(n.keyString(), QString());
