@@ -25,7 +25,9 @@ public:
     // stored too, without the ancestors' other children). Appends to
     // *inserted (may be null) every node of the caller's for which a new row
     // was written, in order. A changed order index of a matched row is
-    // updated. Atomic: on an exception nothing of this call stays.
+    // updated. Runs in a nested transaction: an exception rolls back the
+    // enclosing transaction whole (its later commit then fails) and takes
+    // this call's nodes out of *inserted again.
     void insertBookmarkTree(_Bookmark* node, QList<_Bookmark*>* inserted);
     // Deletes the node's row and, first, those of its children as its
     // children list gives them.

@@ -29,7 +29,8 @@ public:
     qint64 insertCalendar(const QString& name, const QString& srcId);
     // The id of the event in calendarId (0: the calendar of the event's
     // calendarName), stored with its reminders unless an event with the same
-    // key is there; *existed (may be null) tells which. Atomic.
+    // key is there; *existed (may be null) tells which. Runs in a nested
+    // transaction: an exception rolls back the enclosing transaction whole.
     qint64 insertEvent(qint64 calendarId, const _CalendarEvent& event, bool* existed);
     // Deletes the event with its reminders, and its calendar when that holds
     // no event any more.

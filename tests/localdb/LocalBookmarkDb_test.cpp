@@ -147,3 +147,27 @@ TEST_F(LocalBookmarkDbTest, DeleteTakesTheNodeAndItsListedChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree that fails half-way inside the caller's transaction must not let
+// that transaction commit what came before it.
+TEST_F(LocalBookmarkDbTest, FailedTreeInsideTheCallersTransactionIsNeverCommitted) {
+    db.connection().executeThrow("CREATE TRIGGER refuse BEFORE INSERT ON bookmarks WHEN new.title='boom'"
+                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::unique_ptr<_Bookmark> good(folder(nullptr, "Good"));
+    mark(good.get(), "One", "http://one.example/");
+    std::unique_ptr<_Bookmark> bad(folder(nullptr, "Bad"));
+    mark(bad.get(), "boom", "http://boom.example/");
+    QList<_Bookmark*> inserted;
+    db.beginTransaction();
+    db.insertBookmarkTree(good.get(), &inserted);
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_THROW(db.insertBookmarkTree(bad.get(), &inserted), std::exception);
+    EXPECT_EQ(inserted.size(), 2);  // the failed call's nodes are taken out again
+    EXPECT_THROW(db.endTransaction(true), std::runtime_error);
+    EXPECT_EQ(db.rows(), 0);
+    EXPECT_EQ(db.count(), 0);
+}
+
+}  // namespace
