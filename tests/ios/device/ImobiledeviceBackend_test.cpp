@@ -166,6 +166,24 @@ TEST_F(RealBackend, DeviceThatStopsReadingEndsTheSendAtTheTimeLimit) {
     c.reset();
 }
 
+TEST_F(RealBackend, ReceiveWithoutLimitWaitsForLateData) {
+    model.addService(QStringLiteral("com.quillobarte.test.late"), [](const QString&) {
+        return FakeService::fromFunction([](FakeServicePeer& peer) {
+            QThread::msleep(150);
+            peer.writeAll("late", 4);
+            char c;
+            peer.readExact(&c, 1);  // until the client closes
+        });
+    });
+    model.attach(kUdid);
+    ASSERT_TRUE(model.waitForEvents());
+    std::unique_ptr<ServiceConnection> c = mobiledevice_start_service(kUdid, "com.quillobarte.test.late");
+    char buf[4];
+    EXPECT_EQ(mobiledevice_recv(*c, buf, 4, 0), 4);
+    EXPECT_EQ(QByteArray(buf, 4), QByteArray("late"));
+    EXPECT_TRUE(c->isOpen());
+}
+
 TEST_F(RealBackend, FailedTlsHandshakeIsAServiceStartError) {
     FakeDeviceScript s;
     s.tlsServices << QString::fromLatin1(EchoPlistService::kName);
