@@ -11,40 +11,31 @@ namespace {
 // Only messages read from a database's live tables take part in the row-id rule.
 bool keepsStoredOrder(const _MsgMessage* m) { return m->sourceRowid > 0 && !m->isSalvaged; }
 
-bool rowidLessThan(const _MsgMessage* a, const _MsgMessage* b) { return a->sourceRowid < b->sourceRowid; }
+// Whether m, which follows p in date order, was stored shortly before p and so
+// goes before it. (p is never later than m, so dates alone never put m first.)
+bool storedBefore(const _MsgMessage* m, const _MsgMessage* p) {
+    return keepsStoredOrder(m) && keepsStoredOrder(p) && m->sourceRowid < p->sourceRowid &&
+           p->sourceRowid - m->sourceRowid <= kMsgNearbyRows &&
+           qint64(m->date) - qint64(p->date) <= kMsgNearbySeconds;
+}
 
-template <typename It>
-void sortRange(It first, It last) {
+void sortList(QList<_MsgMessage*>& list) {
     // Date order first; stable, so complete ties keep their input order.
-    std::stable_sort(first, last, msgMessageLessThan);
+    std::stable_sort(list.begin(), list.end(), msgMessageLessThan);
 
-    // Then each cluster of nearby stored messages goes back to row-id order.
-    // A cluster is a run of consecutive eligible messages whose row ids and
-    // dates each span at most the limits; it ends at the first message that
-    // would widen either span too far or that follows its date only. Inside a
-    // cluster every pair is "nearby", so row-id order there agrees with the
-    // pairwise rule; between clusters, dates decide.
-    for (It i = first; i != last;) {
-        if (!keepsStoredOrder(*i)) {
-            ++i;
-            continue;
-        }
-        const qint64 firstDate = (*i)->date;  // the earliest: the run is in date order
-        qint64 minRow = (*i)->sourceRowid;
-        qint64 maxRow = minRow;
-        It j = std::next(i);
-        for (; j != last && keepsStoredOrder(*j); ++j) {
-            const qint64 row = (*j)->sourceRowid;
-            if (qint64((*j)->date) - firstDate > kMsgNearbySeconds)
-                break;
-            if (std::max(maxRow, row) - std::min(minRow, row) > kMsgNearbyRows)
-                break;
-            minRow = std::min(minRow, row);
-            maxRow = std::max(maxRow, row);
-        }
-        if (std::distance(i, j) > 1)
-            std::stable_sort(i, j, rowidLessThan);
-        i = j;
+    // Then, in that order, each message moves back past the run of nearby
+    // stored messages just before it that it was stored before. Every message
+    // before it is no later than it, so it only ever passes messages of the
+    // last 120 seconds and 20 row ids: the pass is linear in practice. Each
+    // neighbour pair it leaves is in date order or a nearby pair in row-id
+    // order, and it never compares inside a std:: algorithm.
+    for (qsizetype i = 1; i < list.size(); ++i) {
+        _MsgMessage* m = list[i];
+        qsizetype k = i;
+        while (k > 0 && storedBefore(m, list[k - 1]))
+            --k;
+        if (k < i)
+            list.move(i, k);
     }
 }
 
@@ -72,7 +63,7 @@ bool msgMessageLessThan(const _MsgMessage* a, const _MsgMessage* b) {
 
 bool msgMessageDescending(const _MsgMessage* a, const _MsgMessage* b) { return msgMessageLessThan(b, a); }
 
-void sortMessages(QList<_MsgMessage*>& messages) { sortRange(messages.begin(), messages.end()); }
+void sortMessages(QList<_MsgMessage*>& messages) { sortList(messages); }
 
 void sortMessagesDescending(QList<_MsgMessage*>& messages) {
     sortMessages(messages);

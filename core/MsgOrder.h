@@ -6,12 +6,12 @@
 // isSalvaged always follow their dates.
 //
 // "Close together" is not transitive between pairs of messages, so it cannot
-// be a comparator: sortMessages applies it to whole lists. It sorts by date,
-// then cuts the sorted list into clusters (runs of eligible messages whose row
-// ids and dates each span at most the limits above) and restores row-id order
-// inside each cluster. Every comparison it hands to std:: algorithms is a
-// strict weak ordering. Use it (or sortMessagesDescending) wherever a list of
-// messages is shown, written or exported in order.
+// be a comparator: sortMessages applies it to whole lists. It sorts by date
+// (msgMessageLessThan, a strict weak ordering), then walks the list once and
+// moves each message back past the nearby stored messages just before it
+// that it was stored before. Every neighbour pair of the result is in date
+// order or a nearby pair in row-id order. Use it (or sortMessagesDescending)
+// wherever a list of messages is shown, written or exported in order.
 #include <QList>
 
 struct _MsgAttachment;

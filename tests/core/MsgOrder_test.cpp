@@ -78,6 +78,14 @@ TEST(MessageOrder, ClustersAreBoundedSoDatesStillRuleAcrossThem) {
     EXPECT_LT(list.first().date, list.last().date);
 }
 
+TEST(MessageOrder, NearbyPairKeepsRowOrderAcrossAnEarlierOne) {
+    // 24 and 33 are nearby (9 rows, 90 s): 24 goes first. 32 and 24 are
+    // 205 s apart, so 32 goes first by date. All three rules hold together.
+    QList<_MsgMessage> list{message(33, 152), message(24, 242), message(32, 37)};
+    sortMessages(list);
+    EXPECT_EQ(guids(list), QStringList({"32@37", "24@242", "33@152"}));
+}
+
 TEST(MessageOrder, SalvagedMessageBreaksAClusterAndKeepsItsDate) {
     QList<_MsgMessage> list{message(110, 4990), message(7, 4995, true), message(100, 5000)};
     sortMessages(list);
