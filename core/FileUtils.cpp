@@ -8,9 +8,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 
 namespace {
+
+// The data root is fixed by the first call; the mutex makes a first call from
+// several threads at once (tests, early workers) agree on one value.
+QMutex& dataRootMutex() {
+    static QMutex m;
+    return m;
+}
 
 QString& cachedDataRoot() {
     static QString root;
@@ -22,8 +30,9 @@ QString productId() { return QString::fromLatin1(buildconfig::productId); }
 void makePrivateFolder(const QString& path) {
     if (QFileInfo::exists(path))
         return;
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Created private from the start: the folder holds personal data.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace
@@ -49,12 +58,17 @@ QString dataFolderRedirect() {
 }
 
 QDir appDataDir() {
-    QString& root = cachedDataRoot();
-    if (root.isEmpty()) {
-        QString parent = dataFolderRedirect();
-        if (parent.isEmpty())
-            parent = appDataBaseDir();
-        root = QDir(parent).filePath(productId());
+    QString root;
+    {
+        QMutexLocker lock(&dataRootMutex());
+        QString& cached = cachedDataRoot();
+        if (cached.isEmpty()) {
+            QString parent = dataFolderRedirect();
+            if (parent.isEmpty())
+                parent = appDataBaseDir();
+            cached = QDir(parent).filePath(productId());
+        }
+        root = cached;
     }
     makePrivateFolder(root);
     return QDir(root);
@@ -150,4 +164,7 @@ bool isInsideFolder(const QString& base, const QString& relative) {
     return joined.startsWith(cleanBase + QLatin1Char('/'));
 }
 
-void fileutils_testing::resetDataRoot() { cachedDataRoot().clear(); }
+void fileutils_testing::resetDataRoot() {
+    QMutexLocker lock(&dataRootMutex());
+    cachedDataRoot().clear();
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The data root and small file helpers shared by pages and workers. None of
 // these throws; failures are as documented per function. Callable from any
-// thread once start-up has called appDataDir() on the GUI thread.
+// thread.
 #include <QDir>
 #include <QString>
 
