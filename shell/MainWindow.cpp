@@ -147,8 +147,8 @@ MainWindow::~MainWindow() {
         a->deleteLater();
     for (QAction* a : pageActions)
         a->deleteLater();
-    if (page)
-        page->deleteLater();
+    // The page may point into the tree: it goes before the nodes do.
+    delete page;
     page = nullptr;
     pageNode_ = nullptr;
     treeMain->setModel(nullptr);
@@ -321,7 +321,7 @@ void MainWindow::showFormForNode() {
 }
 
 void MainWindow::onMainTreeSelectionChanged(const QItemSelection& sels, const QItemSelection&) {
-    if (!sels.isEmpty())
+    if (!sels.isEmpty() && !keepPage_)
         showFormForNode();
 }
 
@@ -442,7 +442,21 @@ void MainWindow::refreshLocalDb(const QString& name) {
         found->counts = counts;
     else
         found = model->addLocalDbNode(dir, counts);
+    // The kind nodes are made anew. A page built for one of them (a backup or
+    // import into the database it shows) stays and follows its kind to the new
+    // node, which becomes current again without the page being rebuilt.
+    // (The view moves its current index off the removed rows meanwhile.)
+    const int pageKind = pageNode_ && pageNode_->parent == found ? pageNode_->type : -1;
+    keepPage_ = pageKind >= 0;
     model->refreshLocalDbKindNodes(found);
+    if (pageKind >= 0) {
+        pageNode_ = found;
+        for (Node* kind : found->children)
+            if (kind->type == pageKind)
+                pageNode_ = kind;
+        treeMain->setCurrentIndex(model->indexOfNode(pageNode_));
+    }
+    keepPage_ = false;
 }
 
 std::array<qint64, 7> MainWindow::countLocalDb(const QDir& dir) {

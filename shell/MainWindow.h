@@ -8,6 +8,8 @@
 // Before any node leaves the tree (departure, replacement, "Disconnect
 // Device", "Delete local Database") the window replaces a page that belongs
 // to that node by the start page, so no page outlives its node on screen.
+// Recounting a local database remakes its kind nodes: a page built for one of
+// them stays and is tied to the new node of its kind.
 // Device arrivals and departures that come while a modal dialog is open (a
 // page's progress dialog, a message box, a chooser) or while the window is in
 // the middle of another device event or page build wait in a queue and run,
@@ -151,4 +153,6 @@ private:
     QTimer* pendingTimer_ = nullptr;
     int busy_ = 0;
     bool iosSubscribed_ = false;
+    // Set while the tree re-selects the current page's node without a rebuild.
+    bool keepPage_ = false;
 };

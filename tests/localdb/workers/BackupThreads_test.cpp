@@ -116,24 +116,35 @@ protected:
 
 // ---- each kind: success, empty list, cancel before the first record ----
 
+struct KindRun {
+    workerharness::Run run;
+    qint64 rows = 0;      // rows in the file afterwards
+    QString status;       // the dialog's status line and counter at the end
+    QString counter;
+};
+
 struct KindCase {
     const char* name;
-    // Runs a backup of n records into folder (cancelled first when asked);
-    // returns the run and the number of rows afterwards.
-    std::function<std::pair<workerharness::Run, qint64>(const QString& folder, int n, bool cancel)> backup;
+    // Runs a backup of n records into folder (cancelled first when asked).
+    std::function<KindRun(const QString& folder, int n, bool cancel)> backup;
     const char* successKey;
+    const char* status;       // the status line while storing ("" keeps the title)
+    const char* counterOf3;   // the counter text after the third of 3 records
 };
 
 template <class Db, class Thread, class List>
-std::pair<workerharness::Run, qint64> runKind(Db& db, const List& records, bool cancel) {
-    ProgressForm form{QString()};
+KindRun runKind(Db& db, const List& records, bool cancel) {
+    ProgressForm form{QStringLiteral("title")};
     Thread thread(&db, records, &form);
-    workerharness::Run run;
+    KindRun out;
     if (cancel)
         workerharness::runCancelled(form, thread);
     else
-        run = workerharness::runUnder(form, thread);
-    return {run, db.count()};
+        out.run = workerharness::runUnder(form, thread);
+    out.rows = db.count();
+    out.status = form.findChild<QLabel*>(QStringLiteral("lbStatus"))->text();
+    out.counter = form.findChild<QLabel*>(QStringLiteral("lbProgress"))->text();
+    return out;
 }
 
 const KindCase kKinds[] = {
@@ -142,57 +153,59 @@ const KindCase kKinds[] = {
          LocalNotesDb db(f + QStringLiteral("/notes.db"));
          return runKind<LocalNotesDb, BackupNotesThread>(db, notes(n), cancel);
      },
-     "IDS_SUC_BACKUP_%1_NOTES"},
+     "IDS_SUC_BACKUP_%1_NOTES", "IDS_BACKUPING_NOTES", "Notes:3 / 3"},
     {"calendars",
      [](const QString& f, int n, bool cancel) {
          LocalCalendarsDb db(f + QStringLiteral("/calendars.db"));
          return runKind<LocalCalendarsDb, BackupCalendarsThread>(db, events(n), cancel);
      },
-     "IDS_SUC_BACKUP_%1_CALENDAR_EVENTS"},
+     "IDS_SUC_BACKUP_%1_CALENDAR_EVENTS", "title", "Events:3 / 3"},
     {"calls",
      [](const QString& f, int n, bool cancel) {
          LocalCallHistoryDb db(f + QStringLiteral("/calls.db"));
          const QList<_CallRecord> list = calls(n);
          return runKind<LocalCallHistoryDb, BackupCallsThread>(db, &list, cancel);
      },
-     "IDS_SUC_BACKUP_%1_CALLS"},
+     "IDS_SUC_BACKUP_%1_CALLS", "title", "Calls:3 / 3"},
     {"playlists",
      [](const QString& f, int n, bool cancel) {
          LocalPlaylistDb db(f + QStringLiteral("/playlists.db"));
          return runKind<LocalPlaylistDb, BackupPlaylistsThread>(db, playlists(n), cancel);
      },
-     "IDS_SUC_BACKUP_%1_PLAYLISTS"},
+     "IDS_SUC_BACKUP_%1_PLAYLISTS", "title", "Playlists:3 / 3"},
     {"contacts",
      [](const QString& f, int n, bool cancel) {
          LocalContactsDb db(f + QStringLiteral("/contacts.db"), rule());
          return runKind<LocalContactsDb, BackupContactsThread>(db, contacts(names(0, n)), cancel);
      },
-     "IDS_SUC_IMPORT_%1_TO_LOCALDB"},
+     "IDS_SUC_IMPORT_%1_TO_LOCALDB", "IDS_IMPORTING_CONTACTS_TO_LOCALDB", "Contacts:3/3"},
 };
 
 class BackupKinds : public BackupThreads, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(BackupKinds, StoresEveryRecordWithProgressAndSuccess) {
-    const auto [run, rows] = GetParam().backup(dir.path(), 3, false);
-    EXPECT_EQ(run.result, 1);
-    EXPECT_FALSE(run.cancelled);
-    EXPECT_EQ(rows, 3);
-    EXPECT_EQ(run.progress, (QList<int>{33, 66, 100}));
-    EXPECT_EQ(run.boxes, QStringList{QString::fromLatin1(GetParam().successKey).arg(3)});
+    const KindRun r = GetParam().backup(dir.path(), 3, false);
+    EXPECT_EQ(r.run.result, 1);
+    EXPECT_FALSE(r.run.cancelled);
+    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(r.run.progress, (QList<int>{33, 66, 100}));
+    EXPECT_EQ(r.status, QString::fromLatin1(GetParam().status));
+    EXPECT_EQ(r.counter, QString::fromLatin1(GetParam().counterOf3));
+    EXPECT_EQ(r.run.boxes, QStringList{QString::fromLatin1(GetParam().successKey).arg(3)});
 }
 
 TEST_P(BackupKinds, AnEmptyListReportsZero) {
-    const auto [run, rows] = GetParam().backup(dir.path(), 0, false);
-    EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(rows, 0);
-    EXPECT_EQ(run.boxes, QStringList{QString::fromLatin1(GetParam().successKey).arg(0)});
+    const KindRun r = GetParam().backup(dir.path(), 0, false);
+    EXPECT_EQ(r.run.result, 1);
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(r.run.boxes, QStringList{QString::fromLatin1(GetParam().successKey).arg(0)});
 }
 
 TEST_P(BackupKinds, ACancelLeavesTheFileAsItWas) {
     GetParam().backup(dir.path(), 2, false);
-    const auto [run, rows] = GetParam().backup(dir.path(), 5, true);
-    EXPECT_EQ(rows, 2);
-    EXPECT_TRUE(run.boxes.isEmpty());
+    const KindRun r = GetParam().backup(dir.path(), 5, true);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_TRUE(r.run.boxes.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds, ::testing::ValuesIn(kKinds),
@@ -239,6 +252,7 @@ TEST_F(BackupThreads, BookmarkFoldersCountTheirBookmarks) {
     const workerharness::Run run = workerharness::runUnder(form, thread);
     EXPECT_EQ(run.progress, (QList<int>{75, 100}));
     EXPECT_EQ(progressText(form), QStringLiteral("Bookmarks:4 / 4"));
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbStatus"))->text(), QStringLiteral("IDS_BACKUPING_BOOKMARKS"));
     EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_BACKUP_4_BOOKMARKS")});
     EXPECT_EQ(db.count(), 4);
     qDeleteAll(roots);

@@ -2,6 +2,18 @@
 #include "MainWindowFixture.h"
 
 #include "SimCompanionApp.h"
+#include "android/AndroidConnectWithUSBThread.h"
+#include "android/AndroidConnectWithWiFiThread.h"
+#include "android/AndroidWIFIForm.h"
+#include "shell/AndroidDeviceInfoForm.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,15 +38,30 @@ protected:
         MainWindowTest::TearDown();  // the window stops the watcher first
         qunsetenv("QUILLOBARTE_ADB");
         qunsetenv("QV_FAKE_ADB_SCENARIO");
+        androidconn_testing::setCompanionPackage(QStringLiteral(":/res/com.quillobarte.datasync.apk"));
+        androidconn_testing::setInstallSettleMs(5000);
+        androidconn_testing::setWifiControlPort(AndroidDevice::kControlPort);
     }
-    void setDevices(const QStringList& lines, quint16 companionPort = 0) {
+    void setDevices(const QStringList& lines, quint16 companionPort = 0, bool appInstalled = true) {
         QJsonObject o;
         o.insert(QStringLiteral("devices"), QJsonArray::fromStringList(lines));
+        o.insert(QStringLiteral("log"), tmp.filePath(QStringLiteral("adb.log")));
         if (companionPort) {
-            o.insert(QStringLiteral("packages"), QJsonArray{QStringLiteral("com.quillobarte.datasync")});
+            o.insert(QStringLiteral("packages"), appInstalled ? QJsonArray{QStringLiteral("com.quillobarte.datasync")}
+                                                              : QJsonArray{QStringLiteral("com.android.settings")});
             o.insert(QStringLiteral("companionPort"), companionPort);
         }
         testutil::writeFile(scenario, QJsonDocument(o).toJson());
+    }
+    // The adb commands run so far, one line each.
+    QStringList adbLog() const {
+        return QString::fromUtf8(testutil::readFile(tmp.filePath(QStringLiteral("adb.log"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    quint16 startSimulatedApp() {
+        sim.setDeviceInfo(QStringLiteral("version=12;model=Sim Phone;manufacturer=Quillobarte;imei=358240051111110;"
+                                         "uid=sim-0001;sdk=13;mmc=310"));
+        return sim.start();
     }
     bool waitFor(const std::function<bool()>& done, int ms = 8000) {
         QDeadlineTimer deadline(ms);
@@ -44,6 +71,7 @@ protected:
     }
     QTemporaryDir tmp;
     QString scenario;
+    SimCompanionApp sim;
 };
 
 TEST_F(MainWindowMonitor, APhoneInAdbsListJoinsAndLeavesTheTree) {
@@ -85,6 +113,83 @@ TEST_F(MainWindowMonitor, APhoneOnUsbIsConnectedThroughTheCompanionApp) {
     EXPECT_EQ(node->device.mmc, QStringLiteral("310"));
     EXPECT_EQ(countryChooserRuns, 0);
     EXPECT_EQ(window->tree()->currentIndex(), model().indexOfNode(node));
+}
+
+TEST_F(MainWindowMonitor, WithoutTheAppOnThePhoneItIsInstalledFirst) {
+    const quint16 port = startSimulatedApp();
+    ASSERT_NE(port, 0);
+    const QString package = tmp.filePath(QStringLiteral("package.apk"));
+    testutil::writeFile(package, QByteArray(4096, 'P'));
+    androidconn_testing::setCompanionPackage(package);
+    androidconn_testing::setInstallSettleMs(10);
+    setDevices({QStringLiteral("SIM0001\tdevice")}, port, false);
+    services.connectAndroidUsb = nullptr;
+    open();
+    ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; }))
+        << adbLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(devices()->children[0]->text, QStringLiteral("Quillobarte Sim Phone"));
+    const QString installed = appDataDir().filePath(QStringLiteral("com.quillobarte.datasync.apk"));
+    EXPECT_EQ(adbLog().filter(QStringLiteral(" install ")),
+              QStringList{QStringLiteral("-s SIM0001 install ") + installed});
+}
+
+TEST_F(MainWindowMonitor, WithoutTheAppAndItsPackageFileTheConnectionFailsClearly) {
+    const quint16 port = startSimulatedApp();
+    ASSERT_NE(port, 0);
+    androidconn_testing::setCompanionPackage(tmp.filePath(QStringLiteral("absent.apk")));
+    setDevices({QStringLiteral("SIM0001\tdevice")}, port, false);
+    services.connectAndroidUsb = nullptr;
+    open();
+    ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("is not included with this program")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(adbLog().filter(QStringLiteral(" install ")).isEmpty());
+    EXPECT_TRUE(devices()->children.isEmpty());
+}
+
+// Tools > "Connect Android Phone via WiFi", 127.0.0.1, Connect: what a user
+// does with the simulated app running.
+TEST_F(MainWindowMonitor, AWifiConnectionToTheSimulatedAppAddsThePhone) {
+    const quint16 port = startSimulatedApp();
+    ASSERT_NE(port, 0);
+    androidconn_testing::setWifiControlPort(port);
+    setDevices({});
+    services.connectAndroidWifi = nullptr;  // the real dialog and connection thread
+    QTranslator english;  // the menu as the user reads it
+    ASSERT_TRUE(english.load(QStringLiteral(":/en.qm")));
+    QCoreApplication::installTranslator(&english);
+    MainWindow& w = open();
+    QCoreApplication::removeTranslator(&english);
+    QAction* entry = nullptr;
+    for (QAction* menu : w.menuBar()->actions())
+        if (menu->text() == QLatin1String("Tools"))
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == QLatin1String("Connect Android Phone via WiFi"))
+                    entry = a;
+    ASSERT_NE(entry, nullptr);
+    bool typed = false;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<AndroidWIFIForm*>(QApplication::activeModalWidget());
+        if (!form || typed)
+            return;
+        typed = true;
+        form->findChild<QLineEdit*>(QStringLiteral("txtWifiSocket"))->setText(QStringLiteral("127.0.0.1"));
+        emit form->findChild<QPushButton*>(QStringLiteral("btnConnect"))->pressed();
+    });
+    typist.start(20);
+    entry->trigger();
+    typist.stop();
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(devices()->children.size(), 1) << (boxes.shown.isEmpty() ? std::string() : boxes.shown[0].text.toStdString());
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(devices()->children[0]);
+    EXPECT_EQ(node->text, QStringLiteral("Quillobarte Sim Phone"));
+    EXPECT_TRUE(node->device.wifi);
+    EXPECT_EQ(node->device.deviceId(), QStringLiteral("sim-0001"));
+    EXPECT_EQ(node->device.imei, QStringLiteral("358240051111110"));
+    EXPECT_EQ(w.tree()->currentIndex(), model().indexOfNode(node));
+    EXPECT_NE(dynamic_cast<AndroidDeviceInfoForm*>(w.currentPage()), nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ protected:
 
 TEST_F(MainWindowIos, AnAttachedDeviceJoinsAndLeavesTheTree) {
     open();
+    // The backend fires from its own thread; the tree changes on the GUI thread only.
+    QList<QThread*> changedOn;
+    const auto record = [&] { changedOn << QThread::currentThread(); };
+    QObject::connect(&model(), &QAbstractItemModel::rowsInserted, &model(), record, Qt::DirectConnection);
+    QObject::connect(&model(), &QAbstractItemModel::rowsRemoved, &model(), record, Qt::DirectConnection);
+    QObject::connect(&model(), &QAbstractItemModel::layoutChanged, &model(), record, Qt::DirectConnection);
     backend->attach(kUdid);
     ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; }));
     const IOSDevice& rec = static_cast<ItemModelMain::_IOSDeviceItemNode*>(devices()->children[0])->device;
@@ -57,8 +63,13 @@ TEST_F(MainWindowIos, AnAttachedDeviceJoinsAndLeavesTheTree) {
     EXPECT_EQ(devices()->children[0]->children.size(), 14);
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
+    const qsizetype afterArrival = changedOn.size();
+    EXPECT_GT(afterArrival, 0);
     backend->detach(kUdid);
     EXPECT_TRUE(waitFor([&] { return devices()->children.isEmpty(); }));
+    EXPECT_GT(changedOn.size(), afterArrival);
+    for (QThread* t : changedOn)
+        EXPECT_EQ(t, qApp->thread());
 }
 
 TEST_F(MainWindowIos, NoEventReachesAClosedWindow) {

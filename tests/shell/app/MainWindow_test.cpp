@@ -8,6 +8,8 @@
 #include "shell/IOSDeviceInfoForm.h"
 #include "shell/base/MyTreeView.h"
 #include "shell/base/ProgressForm.h"
+#include "localdb/LocalContactsDb.h"
+#include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
 
 #include <QAction>
@@ -139,6 +141,48 @@ TEST_F(MainWindowTest, ALocalDatabaseIsCountedWhenFirstSelected) {
     w.onBackupFinished(QStringLiteral("HOME"));  // names compare ignoring case
     EXPECT_EQ(databases()->children.size(), 1);
     EXPECT_EQ(db->children[4]->text, QStringLiteral("Notes(1)"));
+}
+
+// An import into the database whose Contacts page is shown remakes its kind
+// nodes: the page stays, and the window follows it to the new Contacts node
+// (a departure afterwards must not look at the old one).
+TEST_F(MainWindowTest, ABackupIntoTheShownDatabaseKeepsThePageOnItsNewKindNode) {
+    QPointer<FakeDataPage> built;
+    int builds = 0;
+    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+        ++builds;
+        built = new FakeDataPage(source, w);
+        return built;
+    };
+    QDir().mkpath(root().filePath(QStringLiteral("local_databases/Home")));
+    phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
+    MainWindow& w = open();
+    w.onAndroidUSBConnected(adb(QStringLiteral("S")));
+    Node* db = databases()->children[0];
+    select(db);
+    select(db->children[1]);  // Contacts(0)
+    ASSERT_EQ(builds, 1);
+    {
+        LocalContactsDb contacts(root().filePath(QStringLiteral("local_databases/Home/contacts.db")),
+                                 QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
+        pim::_Contact stored;
+        contacts.mergeContact(pim::_Contact(0, QString(), QStringLiteral("Anna")), stored, nullptr);
+    }
+    w.onBackupFinished(QStringLiteral("Home"));
+    EXPECT_EQ(db->children[1]->text, QStringLiteral("Contacts(1)"));
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(w.currentPage(), built.data());
+    EXPECT_EQ(w.tree()->currentIndex(), model().indexOfNode(db->children[1]));
+    w.onAndroidUSBDisconnected(QStringLiteral("S"));
+    EXPECT_TRUE(devices()->children.isEmpty());
+    EXPECT_EQ(w.currentPage(), built.data());
+    // "Delete local Database" of its database still takes the page away first.
+    select(db);
+    EXPECT_EQ(builds, 1);
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    w.miRemoveLocalDb();
+    EXPECT_TRUE(databases()->children.isEmpty());
+    EXPECT_NE(dynamic_cast<GetStartForm*>(w.currentPage()), nullptr);
 }
 
 TEST_F(MainWindowTest, ABackupIntoANewDatabaseAddsItsNode) {
@@ -359,6 +403,31 @@ TEST_F(MainWindowTest, TheShownDevicesDepartureShowsTheStartPage) {
     EXPECT_TRUE(w.contextMenuActions().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(built.isNull());
+}
+
+// A page may still look at its node while it is destroyed; at shut-down the
+// nodes must outlive it.
+TEST_F(MainWindowTest, ThePageGoesBeforeTheTreeAtShutDown) {
+    struct PeekingPage : FakeDataPage {
+        PeekingPage(Node* source, QWidget* parent, QString* seen) : FakeDataPage(source, parent), seen(seen) {}
+        ~PeekingPage() override { *seen = source->text; }
+        QString* seen;
+    };
+    QString seenAtDestruction;
+    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+        return new PeekingPage(source, w, &seenAtDestruction);
+    };
+    phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
+    MainWindow& w = open();
+    w.onAndroidUSBConnected(adb(QStringLiteral("S")));
+    select(devices()->children[0]->children[5]);
+    ASSERT_NE(dynamic_cast<PeekingPage*>(w.currentPage()), nullptr);
+    QPointer<QAbstractItemModel> tree(&model());
+    bool treeAliveAtPageEnd = false;
+    QObject::connect(w.currentPage(), &QObject::destroyed, [&] { treeAliveAtPageEnd = !tree.isNull(); });
+    window.reset();
+    EXPECT_TRUE(treeAliveAtPageEnd);
+    EXPECT_EQ(seenAtDestruction, QStringLiteral("Acme X1"));
 }
 
 TEST_F(MainWindowTest, DisconnectDeviceRemovesTheSelectedNodeOnly) {
