@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -137,6 +138,13 @@ QString md5Hex(const QByteArray& bytes) {
 }
 
 QString md5Hex(const QString& text) { return md5Hex(text.toUtf8()); }
+
+QString cacheFolderName(const QString& id) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (plain.match(id).hasMatch() && id != QLatin1String(".") && id != QLatin1String(".."))
+        return id;
+    return md5Hex(id);
+}
 
 bool removeDirRecursively(const QString& folderPath) {
     const QFileInfo root(folderPath);

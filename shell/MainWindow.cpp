@@ -482,12 +482,7 @@ std::array<qint64, 7> MainWindow::countLocalDb(const QDir& dir) {
 
 void MainWindow::onBackupFinished(const QString& dbName) { refreshLocalDb(dbName); }
 
-QString MainWindow::safeCacheName(const QString& id) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    if (plain.match(id).hasMatch() && id != QLatin1String(".") && id != QLatin1String(".."))
-        return id;
-    return md5Hex(id);
-}
+QString MainWindow::safeCacheName(const QString& id) { return cacheFolderName(id); }
 
 // ---- devices -----------------------------------------------------------------
 

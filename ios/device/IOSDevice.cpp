@@ -35,10 +35,7 @@ IOSDevice IOSDevice::fromLockdown(const QString& udid) {
 QDir IOSDevice::cacheDir() const {
     // The id comes from the device or an offline device's "dev.txt": it names
     // one folder inside "ios_cache" and never a path out of it.
-    QString name = safeFileName(uniqueDeviceId);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        name.clear();
-    const QString path = appDataDir().absoluteFilePath(QStringLiteral("ios_cache/") + name);
+    const QString path = appDataDir().absoluteFilePath(QStringLiteral("ios_cache/") + cacheFolderName(uniqueDeviceId));
     QDir().mkpath(path);
     return QDir(path);
 }

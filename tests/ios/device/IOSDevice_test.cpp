@@ -71,9 +71,9 @@ TEST_P(CacheDir, IsCreatedInsideTheCacheFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Ids, CacheDir,
     ::testing::Values(CacheCase{"udid", "00008030-001A2B3C4D5E", "ios_cache/00008030-001A2B3C4D5E"},
-                      CacheCase{"empty", "", "ios_cache"},
-                      CacheCase{"parentFolder", "..", "ios_cache"},
-                      CacheCase{"pathOut", "../../etc", "ios_cache/....etc"}),
+                      CacheCase{"empty", "", "ios_cache/d41d8cd98f00b204e9800998ecf8427e"},
+                      CacheCase{"parentFolder", "..", "ios_cache/58b9e70b65a77700ba66e9c64d6b9f89"},
+                      CacheCase{"pathOut", "../../etc", "ios_cache/80c4558e4ede4b0568bdfa6f401025c2"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
