@@ -81,6 +81,14 @@ int AbsTreeItemModel::rowCount(const QModelIndex& parent) const {
     return p ? int(p->children.size()) : int(roots.size());
 }
 
+int AbsTreeItemModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant AbsTreeItemModel::headerData(int, Qt::Orientation, int) const {
+    return {};
+}
+
 QModelIndex AbsTreeItemModel::indexOfNode(_ItemNode* node) const {
     const int row = rowOfNode(node);
     if (row < 0)

@@ -1,8 +1,9 @@
 #pragma once
 // Base of the list and tree models: the rows are a forest of _ItemNode
-// objects owned by the model. Derived models add columns, cells, headers and
-// node classes carrying their records. Read-only: nothing is editable,
-// dragged or dropped. GUI thread only.
+// objects owned by the model, in one column without a title. Derived models
+// add cells and node classes carrying their records, and their own columns
+// and titles where they have more. Read-only: nothing is editable, dragged or
+// dropped. GUI thread only.
 #include <QAbstractItemModel>
 #include <QList>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     QModelIndex parent(const QModelIndex& child) const override;
     // Children hang under column 0 only, as views expect of a tree.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Invalid: the one column has no title.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Index of node at its current row, in the column index() last used for
     // it (0 when none); invalid for a node in no list.
@@ -87,6 +91,18 @@ protected:
     bool isLinked(const _ItemNode* node) const;
     // Deletes every root without signals; for use between begin/endResetModel.
     void deleteAllRoots();
+    // As one model reset: copies records into shown (the model's own list of
+    // them) and replaces the roots by one Node built from each, in order.
+    template <class Node, class Record>
+    void resetRoots(QList<Record>& shown, const QList<Record>& records) {
+        beginResetModel();
+        deleteAllRoots();
+        shown = records;
+        roots.reserve(shown.size());
+        for (const Record& r : std::as_const(shown))
+            roots.append(new Node(r));
+        endResetModel();
+    }
 
 private:
     const QList<_ItemNode*>& siblingsOf(const _ItemNode* node) const;

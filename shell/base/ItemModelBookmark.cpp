@@ -1,5 +1,6 @@
 #include "ItemModelBookmark.h"
 
+#include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
 #include <QSize>
@@ -36,15 +37,8 @@ int ItemModelBookmark::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelBookmark::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Title:
-        return QStringLiteral("Title");
-    case Url:
-        return QStringLiteral("Url");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Title"), QStringLiteral("Url")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelBookmark::data(const QModelIndex& index, int role) const {

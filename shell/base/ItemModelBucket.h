@@ -14,9 +14,7 @@ public:
 
     explicit ItemModelBucket(QObject* parent = nullptr);
 
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Appends node as the last row (the model owns it) without a signal.
     void appendNode(_BucketItemNode* node);

@@ -3,8 +3,6 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
-#include <QSize>
-
 #include <algorithm>
 
 ItemModelCalendar::ItemModelCalendar(QObject* parent) : AbsTreeItemModel(parent) {}
@@ -14,21 +12,11 @@ int ItemModelCalendar::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelCalendar::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    switch (section) {
-    case Summary:
-        return tr("Calendar/Event");
-    case Start:
-        return tr("Start Date");
-    case End:
-        return tr("End Date");
-    case AllDay:
-        return tr("All day");
-    case Rule:
-        return tr("Rule");
-    }
-    return {};
+    // Translated on each display request, so a translator installed later applies.
+    return modelcells::columnTitle({tr("Calendar/Event"), tr("Start Date"), tr("End Date"), tr("All day"), tr("Rule")},
+                                   section, role);
 }
 
 QString ItemModelCalendar::displaySummary(const _CalendarEvent& e) {
@@ -87,15 +75,10 @@ QVariant ItemModelCalendar::data(const QModelIndex& index, int role) const {
         if (index.column() != Summary)
             return {};
         return rowIcon(icons::path(isEvent ? "cal_item.png" : "calendar.png"));
-    case Qt::BackgroundRole:
-        if (!isEvent)
-            return {};
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    if (role == Qt::BackgroundRole && !isEvent)  // calendar rows keep the view's own background
+        return {};
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelCalendar::setCalendars(const QList<_Calendar>& list) {

@@ -3,8 +3,6 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
-#include <QSize>
-
 #include <algorithm>
 
 ItemModelCall::ItemModelCall(QObject* parent) : AbsTreeItemModel(parent) {}
@@ -14,21 +12,9 @@ int ItemModelCall::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelCall::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Flag:
-        return QStringLiteral("Flag");
-    case Number:
-        return QStringLiteral("Number");
-    case Contact:
-        return QStringLiteral("Contact");
-    case Date:
-        return QStringLiteral("Date");
-    case Duration:
-        return QStringLiteral("Duration");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Flag"), QStringLiteral("Number"), QStringLiteral("Contact"),
+                                    QStringLiteral("Date"), QStringLiteral("Duration")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelCall::data(const QModelIndex& index, int role) const {
@@ -58,22 +44,11 @@ QVariant ItemModelCall::data(const QModelIndex& index, int role) const {
         if (index.column() != Flag)
             return {};
         return rowIcon(icons::path(c.flags == 4 ? "call_in.png" : c.flags == 5 ? "call_out.png" : "call_err.png"));
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelCall::setCalls(QList<_CallRecord>& list) {
-    beginResetModel();
-    deleteAllRoots();
     std::stable_sort(list.begin(), list.end(), [](const _CallRecord& a, const _CallRecord& b) { return a.date > b.date; });
-    calls = list;
-    roots.reserve(calls.size());
-    for (const _CallRecord& c : std::as_const(calls))
-        roots.append(new _CallItemNode(c));
-    endResetModel();
+    resetRoots<_CallItemNode>(calls, list);
 }

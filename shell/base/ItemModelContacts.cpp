@@ -41,19 +41,9 @@ int ItemModelContacts::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelContacts::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Name:
-        return QStringLiteral("Name");
-    case Phone:
-        return QStringLiteral("Phone");
-    case EMail:
-        return QStringLiteral("E-Mail");
-    case Address:
-        return QStringLiteral("Address");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Phone"),
+                                    QStringLiteral("E-Mail"), QStringLiteral("Address")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelContacts::mainPhone(const pim::_Contact& contact) {
@@ -107,25 +97,14 @@ QVariant ItemModelContacts::data(const QModelIndex& index, int role) const {
         return cellText(node->contact, index.column());
     case Qt::DecorationRole:
         return index.column() == Name ? QVariant(photoIcon(node->contact)) : QVariant();
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelContacts::setContacts(QList<pim::_Contact>& list) {
-    beginResetModel();
-    deleteAllRoots();
     std::stable_sort(list.begin(), list.end(),
                      [](const pim::_Contact& a, const pim::_Contact& b) { return a.fullName < b.fullName; });
-    contacts = list;
-    roots.reserve(contacts.size());
-    for (const pim::_Contact& c : std::as_const(contacts))
-        roots.append(new _ContactsItemNode(c));
-    endResetModel();
+    resetRoots<_ContactsItemNode>(contacts, list);
 }
 
 ItemModelContacts::_ContactsItemNode* ItemModelContacts::addContact(const pim::_Contact& contact) {

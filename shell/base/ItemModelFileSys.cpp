@@ -14,19 +14,9 @@ int ItemModelFileSys::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelFileSys::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Name:
-        return QStringLiteral("Name");
-    case Modified:
-        return QStringLiteral("Date modified");
-    case Type:
-        return QStringLiteral("Type");
-    case Size:
-        return QStringLiteral("Size");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Date modified"),
+                                    QStringLiteral("Type"), QStringLiteral("Size")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QString ItemModelFileSys::sizeText(qint64 bytes) {

@@ -76,14 +76,6 @@ ItemModelMain::ItemModelMain(QObject* parent) : AbsTreeItemModel(parent) {
     roots.append(localDbRoot);
 }
 
-int ItemModelMain::columnCount(const QModelIndex&) const {
-    return 1;
-}
-
-QVariant ItemModelMain::headerData(int, Qt::Orientation, int) const {
-    return {};
-}
-
 QVariant ItemModelMain::data(const QModelIndex& index, int role) const {
     const _ItemNode* node = cellNode(index);
     if (!node)

@@ -62,9 +62,7 @@ public:
 
     explicit ItemModelMain(QObject* parent = nullptr);
 
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Each add appends the new node as the last child, announced to views.
     _AndroidDeviceItemNode* addAndroidDeviceNode(const AndroidDevice& device);

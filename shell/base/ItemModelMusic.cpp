@@ -3,28 +3,17 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
-#include <QSize>
-
 ItemModelMusic::ItemModelMusic(int kind, QObject* parent) : AbsTreeItemModel(parent), kind(kind) {}
 
 int ItemModelMusic::columnCount(const QModelIndex&) const {
     return ColumnCount;
 }
 
+// Either orientation gets the titles.
 QVariant ItemModelMusic::headerData(int section, Qt::Orientation, int role) const {
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case Name:
-        return QStringLiteral("Name");
-    case Modified:
-        return QStringLiteral("Date modified");
-    case Duration:
-        return QStringLiteral("Duration");
-    case Size:
-        return QStringLiteral("Size");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Date modified"), QStringLiteral("Duration"),
+                                    QStringLiteral("Size")};
+    return modelcells::columnTitle(titles, section, role);
 }
 
 QVariant ItemModelMusic::data(const QModelIndex& index, int role) const {
@@ -52,13 +41,8 @@ QVariant ItemModelMusic::data(const QModelIndex& index, int role) const {
         if (index.column() != Name)
             return {};
         return rowIcon(icons::path(kind == 17 ? "mu.png" : "ring.png"));
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kPaleBlue : modelcells::kWhite);
-    case Qt::SizeHintRole:
-        return QSize(0, 28);
-    default:
-        return {};
     }
+    return modelcells::kBlueRows.data(index.row(), role);
 }
 
 void ItemModelMusic::appendNode(_MusicItemNode* node) {

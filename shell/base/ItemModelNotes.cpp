@@ -3,8 +3,6 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
-#include <QSize>
-
 #include <algorithm>
 
 ItemModelNotes::ItemModelNotes(QObject* parent) : AbsTreeItemModel(parent) {}
@@ -14,17 +12,8 @@ int ItemModelNotes::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelNotes::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Modified:
-        return QStringLiteral("Modification Date");
-    case Title:
-        return QStringLiteral("Title");
-    case Summary:
-        return QStringLiteral("Summary");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Modification Date"), QStringLiteral("Title"), QStringLiteral("Summary")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelNotes::data(const QModelIndex& index, int role) const {
@@ -47,22 +36,11 @@ QVariant ItemModelNotes::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::DecorationRole:
         return index.column() == Modified ? QVariant(rowIcon(icons::path("file.png"))) : QVariant();
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelNotes::setNotes(QList<_Note>& list) {
-    beginResetModel();
-    deleteAllRoots();
     std::stable_sort(list.begin(), list.end(), [](const _Note& a, const _Note& b) { return a.modified > b.modified; });
-    notes = list;
-    roots.reserve(notes.size());
-    for (const _Note& n : std::as_const(notes))
-        roots.append(new _NotesItemNode(n));
-    endResetModel();
+    resetRoots<_NotesItemNode>(notes, list);
 }

@@ -8,14 +8,6 @@
 
 ItemModelPhotoIcon::ItemModelPhotoIcon(QObject* parent) : AbsTreeItemModel(parent) {}
 
-int ItemModelPhotoIcon::columnCount(const QModelIndex&) const {
-    return 1;
-}
-
-QVariant ItemModelPhotoIcon::headerData(int, Qt::Orientation, int) const {
-    return {};
-}
-
 QVariant ItemModelPhotoIcon::data(const QModelIndex& index, int role) const {
     const auto* node = static_cast<const _PhotoIconItemNode*>(cellNode(index));
     if (!node)

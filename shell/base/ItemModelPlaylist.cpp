@@ -3,8 +3,6 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
-#include <QSize>
-
 #include <algorithm>
 
 ItemModelPlaylist::ItemModelPlaylist(QObject* parent) : AbsTreeItemModel(parent) {}
@@ -14,15 +12,8 @@ int ItemModelPlaylist::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelPlaylist::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Name:
-        return QStringLiteral("Name");
-    case Members:
-        return QStringLiteral("Members");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Members")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelPlaylist::data(const QModelIndex& index, int role) const {
@@ -35,22 +26,12 @@ QVariant ItemModelPlaylist::data(const QModelIndex& index, int role) const {
         return index.column() == Name ? node->playlist.name : node->playlist.members.join(QStringLiteral(", "));
     case Qt::DecorationRole:
         return index.column() == Name ? QVariant(rowIcon(icons::path("file.png"))) : QVariant();
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelPlaylist::setPlaylists(const QList<_Playlist>& list) {
-    beginResetModel();
-    deleteAllRoots();
-    playlists = list;
-    std::stable_sort(playlists.begin(), playlists.end(), playlistNameLessThan);
-    roots.reserve(playlists.size());
-    for (const _Playlist& p : std::as_const(playlists))
-        roots.append(new _PlaylistItemNode(p));
-    endResetModel();
+    QList<_Playlist> sorted = list;
+    std::stable_sort(sorted.begin(), sorted.end(), playlistNameLessThan);
+    resetRoots<_PlaylistItemNode>(playlists, sorted);
 }

@@ -4,7 +4,6 @@
 #include "shell/base/ModelIcons.h"
 
 #include <QFileInfo>
-#include <QSize>
 
 ItemModelRecording::ItemModelRecording(QObject* parent) : AbsTreeItemModel(parent) {}
 
@@ -13,17 +12,8 @@ int ItemModelRecording::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelRecording::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Name:
-        return QStringLiteral("Name");
-    case Date:
-        return QStringLiteral("Date");
-    case Duration:
-        return QStringLiteral("Duration");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Duration")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelRecording::data(const QModelIndex& index, int role) const {
@@ -47,21 +37,10 @@ QVariant ItemModelRecording::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::DecorationRole:
         return index.column() == Name ? QVariant(rowIcon(icons::path("file.png"))) : QVariant();
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelRecording::setRecordings(const QList<_Recording>& list) {
-    beginResetModel();
-    deleteAllRoots();
-    recordings = list;
-    roots.reserve(recordings.size());
-    for (const _Recording& r : std::as_const(recordings))
-        roots.append(new _RecordingItemNode(r));
-    endResetModel();
+    resetRoots<_RecordingItemNode>(recordings, list);
 }

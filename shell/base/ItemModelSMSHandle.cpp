@@ -13,14 +13,6 @@ ItemModelSMSHandle::_HandleItemNode::_HandleItemNode(const QList<_MsgChat*>& cha
 
 ItemModelSMSHandle::ItemModelSMSHandle(QObject* parent) : AbsTreeItemModel(parent) {}
 
-int ItemModelSMSHandle::columnCount(const QModelIndex&) const {
-    return 1;
-}
-
-QVariant ItemModelSMSHandle::headerData(int, Qt::Orientation, int) const {
-    return {};
-}
-
 QVariant ItemModelSMSHandle::data(const QModelIndex& index, int role) const {
     const auto* node = static_cast<const _HandleItemNode*>(cellNode(index));
     if (!node)

@@ -16,9 +16,7 @@ public:
 
     explicit ItemModelSMSHandle(QObject* parent = nullptr);
 
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Sorts list in place, newest conversation first, and shows it.
     void setChats(QList<MsgChatGroup>& list);

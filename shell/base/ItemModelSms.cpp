@@ -29,19 +29,9 @@ int ItemModelSms::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelSms::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Date:
-        return QStringLiteral("Date");
-    case Flag:
-        return QStringLiteral("Flag");
-    case Contact:
-        return QStringLiteral("Contact");
-    case Content:
-        return QStringLiteral("Content");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Date"), QStringLiteral("Flag"),
+                                    QStringLiteral("Contact"), QStringLiteral("Content")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 namespace {

@@ -3,8 +3,6 @@
 #include "shell/base/ModelCells.h"
 #include "shell/base/ModelIcons.h"
 
-#include <QSize>
-
 ItemModelVoicemail::ItemModelVoicemail(QObject* parent) : AbsTreeItemModel(parent) {}
 
 int ItemModelVoicemail::columnCount(const QModelIndex&) const {
@@ -12,19 +10,9 @@ int ItemModelVoicemail::columnCount(const QModelIndex&) const {
 }
 
 QVariant ItemModelVoicemail::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    switch (section) {
-    case Name:
-        return QStringLiteral("Name");
-    case Date:
-        return QStringLiteral("Date");
-    case Sender:
-        return QStringLiteral("Sender");
-    case Duration:
-        return QStringLiteral("Duration");
-    }
-    return {};
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Date"),
+                                    QStringLiteral("Sender"), QStringLiteral("Duration")};
+    return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
 QVariant ItemModelVoicemail::data(const QModelIndex& index, int role) const {
@@ -50,21 +38,10 @@ QVariant ItemModelVoicemail::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::DecorationRole:
         return index.column() == Name ? QVariant(rowIcon(icons::path("file.png"))) : QVariant();
-    case Qt::BackgroundRole:
-        return modelcells::solid(index.row() % 2 ? modelcells::kWhite : modelcells::kLightGrey);
-    case Qt::SizeHintRole:
-        return QSize(0, 25);
-    default:
-        return {};
     }
+    return modelcells::kGreyRows.data(index.row(), role);
 }
 
 void ItemModelVoicemail::setVoicemails(const QList<_Voicemail>& list) {
-    beginResetModel();
-    deleteAllRoots();
-    voicemails = list;
-    roots.reserve(voicemails.size());
-    for (const _Voicemail& v : std::as_const(voicemails))
-        roots.append(new _VoicemailItemNode(v));
-    endResetModel();
+    resetRoots<_VoicemailItemNode>(voicemails, list);
 }

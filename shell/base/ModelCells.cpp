@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSize>
 
 namespace modelcells {
 
@@ -19,6 +20,22 @@ QBrush solid(QRgb rgb) {
     if (it == brushes.end())
         it = brushes.insert(rgb, QBrush(QColor::fromRgb(rgb)));
     return *it;
+}
+
+QVariant columnTitle(const QStringList& titles, int section, int role) {
+    if (role != Qt::DisplayRole || section < 0 || section >= titles.size())
+        return {};
+    return titles[section];
+}
+
+QVariant RowStyle::data(int row, int role) const {
+    switch (role) {
+    case Qt::BackgroundRole:
+        return solid(row % 2 ? oddRow : evenRow);
+    case Qt::SizeHintRole:
+        return QSize(0, height);
+    }
+    return {};
 }
 
 }  // namespace modelcells
