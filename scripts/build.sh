@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the packages, then configures and builds into build/ (Ninja, ccache).
+# Installs the packages, then configures and builds (Ninja, ccache).
+# BUILD_DIR (default build) and BUILD_TYPE (default RelWithDebInfo) choose the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build --parallel "$(nproc)"
+dir=${BUILD_DIR:-build}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the whole test suite.
+# Installs, builds the test tree (build-check/) and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-cd build
+BUILD_DIR=build-check BUILD_TYPE=Check bash scripts/build.sh
+cd build-check
 ctest --parallel "$(nproc)" --output-on-failure --timeout 300
