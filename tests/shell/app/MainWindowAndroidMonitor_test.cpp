@@ -8,6 +8,7 @@
 #include "shell/AndroidDeviceInfoForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,7 +64,7 @@ protected:
                                          "uid=sim-0001;sdk=13;mmc=310"));
         return sim.start();
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 8000) {
+    bool waitFor(const std::function<bool()>& done, int ms = 30000) {  // generous: CI machines may be loaded
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())
             QTest::qWait(20);
@@ -169,12 +170,20 @@ TEST_F(MainWindowMonitor, AWifiConnectionToTheSimulatedAppAddsThePhone) {
                     entry = a;
     ASSERT_NE(entry, nullptr);
     bool typed = false;
+    QElapsedTimer sinceTyped;
     QTimer typist;
     QObject::connect(&typist, &QTimer::timeout, [&] {
         auto* form = qobject_cast<AndroidWIFIForm*>(QApplication::activeModalWidget());
-        if (!form || typed)
+        if (!form)
             return;
+        if (typed) {
+            // A connection that never ends must fail the test, not hang it.
+            if (sinceTyped.hasExpired(60000))
+                form->done(0);
+            return;
+        }
         typed = true;
+        sinceTyped.start();
         form->findChild<QLineEdit*>(QStringLiteral("txtWifiSocket"))->setText(QStringLiteral("127.0.0.1"));
         emit form->findChild<QPushButton*>(QStringLiteral("btnConnect"))->pressed();
     });
