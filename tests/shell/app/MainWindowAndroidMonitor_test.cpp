@@ -2,9 +2,11 @@
 #include "MainWindowFixture.h"
 
 #include "SimCompanionApp.h"
+#include "SimSocket.h"
 #include "android/AndroidConnectWithUSBThread.h"
 #include "android/AndroidConnectWithWiFiThread.h"
 #include "android/AndroidWIFIForm.h"
+#include "android/simpleprotocol.h"
 #include "shell/AndroidDeviceInfoForm.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QTranslator>
 
@@ -34,6 +37,15 @@ protected:
         qputenv("QUILLOBARTE_ADB", QV_FAKE_ADB);
         qputenv("QV_FAKE_ADB_SCENARIO", scenario.toUtf8());
         services.watchAndroid = true;
+        // The simulated app listens for each service on the loopback the
+        // whole machine shares: the clock's port rule would give test
+        // processes started in the same second the same port.
+        simpleprotocol_testing::setPortPicker([] {
+            const int fd = simsocket::listen(QStringLiteral("127.0.0.1"), 0);
+            const int port = simsocket::localPort(fd);
+            simsocket::close(fd);
+            return port;
+        });
     }
     void TearDown() override {
         MainWindowTest::TearDown();  // the window stops the watcher first
@@ -42,9 +54,11 @@ protected:
         androidconn_testing::setCompanionPackage(QStringLiteral(":/res/com.quillobarte.datasync.apk"));
         androidconn_testing::setInstallSettleMs(5000);
         androidconn_testing::setWifiControlPort(AndroidDevice::kControlPort);
+        simpleprotocol_testing::setPortPicker({});
     }
     void setDevices(const QStringList& lines, quint16 companionPort = 0, bool appInstalled = true) {
         QJsonObject o;
+        o.insert(QStringLiteral("startServer"), QStringLiteral("* daemon started successfully\n"));
         o.insert(QStringLiteral("devices"), QJsonArray::fromStringList(lines));
         o.insert(QStringLiteral("log"), tmp.filePath(QStringLiteral("adb.log")));
         if (companionPort) {
@@ -52,7 +66,11 @@ protected:
                                                               : QJsonArray{QStringLiteral("com.android.settings")});
             o.insert(QStringLiteral("companionPort"), companionPort);
         }
-        testutil::writeFile(scenario, QJsonDocument(o).toJson());
+        // Replaced in one step: the watcher's adb runs read it meanwhile.
+        QSaveFile f(scenario);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(o).toJson());
+        ASSERT_TRUE(f.commit());
     }
     // The adb commands run so far, one line each.
     QStringList adbLog() const {
@@ -63,6 +81,13 @@ protected:
         sim.setDeviceInfo(QStringLiteral("version=12;model=Sim Phone;manufacturer=Quillobarte;imei=358240051111110;"
                                          "uid=sim-0001;sdk=13;mmc=310"));
         return sim.start();
+    }
+    // The texts of the boxes shown so far, for a failure message.
+    std::string boxTexts() const {
+        QStringList texts;
+        for (const auto& box : boxes.shown)
+            texts << box.text;
+        return texts.join(QLatin1Char('\n')).toStdString();
     }
     bool waitFor(const std::function<bool()>& done, int ms = 30000) {  // generous: CI machines may be loaded
         QDeadlineTimer deadline(ms);
@@ -106,7 +131,7 @@ TEST_F(MainWindowMonitor, APhoneOnUsbIsConnectedThroughTheCompanionApp) {
     setDevices({QStringLiteral("SIM0001\tdevice")}, port);
     services.connectAndroidUsb = nullptr;  // the real connection thread under its progress dialog
     open();
-    ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; })) << boxTexts();
     auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(devices()->children[0]);
     EXPECT_EQ(node->text, QStringLiteral("Quillobarte Sim Phone"));
     EXPECT_EQ(node->device.serial, QStringLiteral("SIM0001"));
@@ -127,7 +152,7 @@ TEST_F(MainWindowMonitor, WithoutTheAppOnThePhoneItIsInstalledFirst) {
     services.connectAndroidUsb = nullptr;
     open();
     ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; }))
-        << adbLog().join(QLatin1Char('\n')).toStdString();
+        << boxTexts() << '\n' << adbLog().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(devices()->children[0]->text, QStringLiteral("Quillobarte Sim Phone"));
     const QString installed = appDataDir().filePath(QStringLiteral("com.quillobarte.datasync.apk"));
     EXPECT_EQ(adbLog().filter(QStringLiteral(" install ")),
