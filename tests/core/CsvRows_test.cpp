@@ -30,7 +30,8 @@ protected:
             return -1;
         }
         const qint64 n = std::min<qint64>({max, 3, data_.size() - pos_});
-        memcpy(out, data_.constData() + pos_, size_t(n));
+        if (n > 0)  // Qt may ask for 0 bytes into no buffer
+            memcpy(out, data_.constData() + pos_, size_t(n));
         pos_ += n;
         return n;
     }
