@@ -1,5 +1,6 @@
 // The real backend over the real libimobiledevice: against the usbmuxd of
 // this machine when one answers, and end to end against a simulated usbmuxd.
+#include "DeviceEventReceiver.h"
 #include "EchoPlistService.h"
 #include "FakeServicePeer.h"
 #include "FakeUsbmuxd.h"
@@ -36,25 +37,6 @@ TEST(ImobiledeviceBackend, AnswersForTheRunningUsbmuxd) {
     EXPECT_NE(backend.connect(QStringLiteral("no-such-device-udid"), connection), 0);
     EXPECT_FALSE(connection);
 }
-
-class Receiver : public QObject {
-    Q_OBJECT
-public:
-    QStringList events;
-    bool offGuiThread = false;
-signals:
-    void got();
-public slots:
-    void iosDeviceConnected(const QString& udid) { note(QStringLiteral("+") + udid); }
-    void iosDeviceDisconnected(const QString& udid) { note(QStringLiteral("-") + udid); }
-
-private:
-    void note(const QString& e) {
-        offGuiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
-        events << e;
-        emit got();
-    }
-};
 
 // The real backend pointed at a simulated usbmuxd whose device model is a
 // FakeDeviceBackend.
@@ -96,8 +78,8 @@ protected:
 };
 
 TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
-    Receiver r;
-    QSignalSpy spy(&r, &Receiver::got);
+    DeviceEventReceiver r;
+    QSignalSpy spy(&r, &DeviceEventReceiver::got);
     mobiledevice_subscribe(&r);
     model.attach(kUdid);
     ASSERT_TRUE(spy.wait(5000));
@@ -218,4 +200,3 @@ TEST_F(RealBackend, RefusedSessionGivesTheLibraryCode) {
 
 }  // namespace
 
-#include "ImobiledeviceBackend_test.moc"

@@ -1,5 +1,6 @@
 // Loading, sessions, lockdown values, service starts and notifications,
 // against the fake backend.
+#include "DeviceEventReceiver.h"
 #include "EchoPlistService.h"
 #include "IOSDevice.h"
 #include "IosFixture.h"
@@ -183,31 +184,11 @@ TEST_F(Services, FailedStartClosesTheSessionAndThrows) {
     EXPECT_THROW(mobiledevice_start_service(kUdid, "com.apple.unknown"), std::runtime_error);
 }
 
-// Stands in for the main window: records what reaches its slots and where.
-class Receiver : public QObject {
-    Q_OBJECT
-public:
-    QStringList events;
-    bool offGuiThread = false;
-signals:
-    void got();
-public slots:
-    void iosDeviceConnected(const QString& udid) { note(QStringLiteral("+") + udid); }
-    void iosDeviceDisconnected(const QString& udid) { note(QStringLiteral("-") + udid); }
-
-private:
-    void note(const QString& e) {
-        offGuiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
-        events << e;
-        emit got();
-    }
-};
-
 using Notifications = IosFixture;
 
 TEST_F(Notifications, ArrivalAndDepartureReachTheSlotsOnTheGuiThread) {
-    Receiver r;
-    QSignalSpy spy(&r, &Receiver::got);
+    DeviceEventReceiver r;
+    QSignalSpy spy(&r, &DeviceEventReceiver::got);
     mobiledevice_subscribe(&r);  // the attached device arrives at once
     ASSERT_TRUE(spy.wait(5000));
     backend->detach(kUdid);
@@ -217,13 +198,13 @@ TEST_F(Notifications, ArrivalAndDepartureReachTheSlotsOnTheGuiThread) {
 }
 
 TEST_F(Notifications, NothingReachesAReceiverThatIsGoneOrUnsubscribed) {
-    auto* doomed = new Receiver;
+    auto* doomed = new DeviceEventReceiver;
     mobiledevice_subscribe(doomed);
     ASSERT_TRUE(backend->waitForEvents());
     delete doomed;  // its arrival is still queued
     QCoreApplication::processEvents();
 
-    Receiver r;
+    DeviceEventReceiver r;
     mobiledevice_subscribe(&r);
     ASSERT_TRUE(backend->waitForEvents());
     mobiledevice_unsubscribe();  // drops the queued arrival
@@ -269,4 +250,3 @@ TEST(Loader, MissingSupportTextLinksHelpOnlyWithAWebBase) {
 
 }  // namespace
 
-#include "mobiledevice_test.moc"
