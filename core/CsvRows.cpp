@@ -90,6 +90,48 @@ QString csvQuote(const QString& field) {
     return quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
 }
 
+namespace {
+
+bool looksLikePhoneNumber(const QString& text) {
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringLiteral(" +-().#*/").contains(c))
+            return false;
+    }
+    return digit;
+}
+
+bool needsFormulaGuard(QStringView cell) {
+    for (; !cell.isEmpty() && cell.front() == QLatin1Char('\''); cell = cell.mid(1)) {
+    }
+    if (cell.isEmpty())
+        return false;
+    switch (cell.front().unicode()) {
+    case '=':
+    case '@':
+    case '+':
+    case '\t':
+    case '\r':
+        return true;
+    case '-':
+        return !looksLikePhoneNumber(cell.toString());
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QString csvGuardFormula(const QString& cell) {
+    return needsFormulaGuard(cell) ? QLatin1Char('\'') + cell : cell;
+}
+
+QString csvUnguardFormula(const QString& cell) {
+    return cell.startsWith(QLatin1Char('\'')) && needsFormulaGuard(QStringView(cell).mid(1)) ? cell.mid(1) : cell;
+}
+
 bool utf8CSVRow(QStringList& record, QIODevice* device, bool skipBom) {
     ByteSource in(*device, "utf8CSVRow");
     if (skipBom) {

@@ -11,6 +11,15 @@
 // double quote.
 QString csvQuote(const QString& field);
 
+// A cell that a spreadsheet would run as a formula (it begins with "=", "@",
+// "+", TAB, CR, or with "-" when it is not a phone number such as "-555 01")
+// gets a leading "'"; so does a cell that begins with "'" followed by such a
+// text, so that csvUnguardFormula gives every cell back exactly. Other cells
+// are returned unchanged.
+QString csvGuardFormula(const QString& cell);
+// The inverse of csvGuardFormula: drops exactly the "'" that it added.
+QString csvUnguardFormula(const QString& cell);
+
 // Reads one record from device (an open, readable device) and appends its fields (each decoded as UTF-8
 // up to its first NUL byte) to record, which is not cleared first. With
 // skipBom, a leading EF BB BF is dropped, and an empty device leaves record

@@ -62,6 +62,32 @@ INSTANTIATE_TEST_SUITE_P(Csv, CsvQuote,
                                            QuoteCase{"empty", "", ""}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+struct GuardCase {
+    const char* name;
+    QString cell;
+    QString written;
+};
+
+class CsvFormulaGuard : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(CsvFormulaGuard, GuardsFormulasAndGivesEveryCellBack) {
+    const GuardCase& c = GetParam();
+    EXPECT_EQ(csvGuardFormula(c.cell), c.written);
+    EXPECT_EQ(csvUnguardFormula(c.written), c.cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CsvFormulaGuard,
+    ::testing::Values(GuardCase{"equals", "=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+                      GuardCase{"at", "@SUM(A1)", "'@SUM(A1)"}, GuardCase{"plus", "+1 555 0100", "'+1 555 0100"},
+                      GuardCase{"minusFormula", "-2+cmd|x", "'-2+cmd|x"},
+                      GuardCase{"minusPhone", "-555 (01) 2", "-555 (01) 2"}, GuardCase{"tab", "\tx", "'\tx"},
+                      GuardCase{"carriageReturn", "\rx", "'\rx"}, GuardCase{"plain", "Ann", "Ann"},
+                      GuardCase{"laterEquals", "a=b", "a=b"}, GuardCase{"empty", "", ""},
+                      GuardCase{"apostropheText", "'tis", "'tis"},
+                      GuardCase{"apostropheFormula", "'=x", "''=x"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 struct RowCase {
     const char* name;
     QByteArray bytes;
