@@ -128,9 +128,12 @@ QString safeFileName(const QString& name) {
     QString out;
     out.reserve(name.size());
     for (const QChar c : name)
-        if (!QStringView(u"\\/:*?\"<>|").contains(c))
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !QStringView(u"\\/:*?\"<>|").contains(c))
             out += c;
-    return out.trimmed();
+    out = out.trimmed();
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        return {};
+    return out;
 }
 
 QString md5Hex(const QByteArray& bytes) {

@@ -102,8 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(FileHelpers, SafeFileNameAndMd5) {
-    EXPECT_EQ(safeFileName(QStringLiteral(" a:b?c ")), QStringLiteral("abc"));
-    EXPECT_EQ(safeFileName(QStringLiteral("\\/:*?\"<>|x")), QStringLiteral("x"));
+    const struct {
+        const char* in;
+        const char* out;
+    } names[] = {{" a:b?c ", "abc"},     {"\\/:*?\"<>|x", "x"}, {"a\tb\nc", "abc"}, {"../..", "...."},
+                 {"..", ""},             {" . ", ""},          {"/.", ""},        {"", ""},
+                 {"Ann (+44 7700)", "Ann (+44 7700)"}};
+    for (const auto& n : names)
+        EXPECT_EQ(safeFileName(QString::fromUtf8(n.in)), QString::fromUtf8(n.out)) << n.in;
     EXPECT_EQ(md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(md5Hex(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
     EXPECT_EQ(md5Hex(QString::fromUtf8("ä")), QStringLiteral("8419b71c87a225a2c70b50486fbee545"));
