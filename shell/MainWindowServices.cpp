@@ -1,7 +1,7 @@
 #include "MainWindowServices.h"
 
-#include "android/AndroidConnectWithUSBThread.h"
-#include "android/AndroidWIFIForm.h"
+#include "android/workers/AndroidConnectWithUSBThread.h"
+#include "android/workers/AndroidWIFIForm.h"
 #include "ios/device/mobiledevice.h"
 #include "shell/CountrySelForm.h"
 #include "shell/base/ProgressForm.h"

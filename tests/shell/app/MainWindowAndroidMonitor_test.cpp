@@ -3,9 +3,9 @@
 
 #include "SimCompanionApp.h"
 #include "SimSocket.h"
-#include "android/AndroidConnectWithUSBThread.h"
-#include "android/AndroidConnectWithWiFiThread.h"
-#include "android/AndroidWIFIForm.h"
+#include "android/workers/AndroidConnectWithUSBThread.h"
+#include "android/workers/AndroidConnectWithWiFiThread.h"
+#include "android/workers/AndroidWIFIForm.h"
 #include "android/simpleprotocol.h"
 #include "shell/AndroidDeviceInfoForm.h"
 

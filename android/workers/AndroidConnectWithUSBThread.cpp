@@ -1,7 +1,7 @@
 #include "AndroidConnectWithUSBThread.h"
 
 #include "android/Adb.h"
-#include "android/AndroidDeviceInfoReader.h"
+#include "android/workers/AndroidDeviceInfoReader.h"
 #include "android/CancelScope.h"
 #include "android/simpleprotocol.h"
 

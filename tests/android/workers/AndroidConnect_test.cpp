@@ -1,9 +1,9 @@
 // The phone connection threads and the Wi-Fi dialog, run the way the main
 // window runs them (dialog, thread, exec, wait), against the simulated app
 // and the fake adb. Message boxes are recorded instead of shown.
-#include "android/AndroidConnectWithUSBThread.h"
-#include "android/AndroidConnectWithWiFiThread.h"
-#include "android/AndroidWIFIForm.h"
+#include "android/workers/AndroidConnectWithUSBThread.h"
+#include "android/workers/AndroidConnectWithWiFiThread.h"
+#include "android/workers/AndroidWIFIForm.h"
 
 #include "AndroidTestSupport.h"
 #include "TestHelpers.h"

@@ -1,6 +1,6 @@
 #include "AndroidWIFIForm.h"
 
-#include "android/AndroidConnectWithWiFiThread.h"
+#include "android/workers/AndroidConnectWithWiFiThread.h"
 
 #include "shell/base/AppStyle.h"
 #include "shell/base/MessageBoxes.h"

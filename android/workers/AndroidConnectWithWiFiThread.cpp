@@ -1,6 +1,6 @@
 #include "AndroidConnectWithWiFiThread.h"
 
-#include "android/AndroidDeviceInfoReader.h"
+#include "android/workers/AndroidDeviceInfoReader.h"
 #include "android/CancelScope.h"
 #include "android/simpleprotocol.h"
 
