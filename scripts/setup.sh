@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-webengine-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-qpa-plugins
   libgl-dev libegl-dev libxkbcommon-dev
   libsqlite3-dev sqlite3
-  libplist-dev libplist-utils libimobiledevice-dev libusbmuxd-dev libimobiledevice-utils
+  libplist-dev libplist-utils libimobiledevice-dev libusbmuxd-dev libimobiledevice-utils usbmuxd
   libmbedtls-dev libarchive-dev
   adb
   libgtest-dev libgmock-dev libbenchmark-dev

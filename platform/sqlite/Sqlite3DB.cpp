@@ -33,7 +33,7 @@ void Sqlite3DB::openThrow(const QString& path, int flags) {
     sqlite3_busy_timeout(db, 5000);
     db_ = db;
     path_ = path;
-    cache_ = std::make_shared<StmtCache>(db_);
+    cache_ = std::make_shared<StmtCache>();
     run("PRAGMA recursive_triggers = OFF");
 }
 

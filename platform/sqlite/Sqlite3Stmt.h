@@ -45,13 +45,12 @@ private:
 // loop of inserts prepares its statement once.
 class StmtCache {
 public:
-    explicit StmtCache(sqlite3* db) : db_(db) {}
+    StmtCache() = default;
     ~StmtCache();
     sqlite3_stmt* take(const QString& sql);
     void put(const QString& sql, sqlite3_stmt* stmt);  // finalises when full
 
 private:
-    sqlite3* db_;
     QMultiHash<QString, sqlite3_stmt*> idle_;
 };
 

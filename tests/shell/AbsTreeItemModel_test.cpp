@@ -81,7 +81,8 @@ TEST_F(TreeModel, IndexAndParent) {
 }
 
 TEST_F(TreeModel, IndexOfNodeUsesCurrentRowAndLastColumn) {
-    EXPECT_EQ(model.indexOfNode(b), model.index(1, 0));
+    const QModelIndex col0 = model.index(1, 0);
+    EXPECT_EQ(model.indexOfNode(b), col0);
     const QModelIndex col2 = model.index(1, 2, model.index(0, 0));
     EXPECT_EQ(model.indexOfNode(a2), col2);
     Node stray(0, QStringLiteral("stray"), nullptr);

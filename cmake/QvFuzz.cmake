@@ -1,0 +1,42 @@
+# qv_add_fuzzer(name SOURCES ... LIBS ... [RUNS n] [CORPUS dir]): a libFuzzer
+# target over a parser of outside bytes, plus a ctest (label "fuzz") that runs
+# it over n inputs (default 20000) with a fixed seed, starting from the
+# committed seed corpus in dir (relative to the calling folder) when given.
+#
+# SOURCES holds the fuzz entry point and the parser sources under test: they
+# are compiled into the target with coverage instrumentation, while LIBS
+# (the layers below the parser) stay uninstrumented. The target needs clang;
+# with another compiler the fuzzer is skipped.
+set(QV_FUZZ_RUNNER ${CMAKE_CURRENT_LIST_DIR}/QvFuzzRun.cmake)
+
+function(qv_add_fuzzer name)
+  cmake_parse_arguments(F "" "RUNS;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(STATUS "Fuzz target ${name} skipped: it needs clang")
+    return()
+  endif()
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  set(sanitize -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE ${sanitize})
+  target_link_options(${name} PRIVATE ${sanitize})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+
+  set(corpus "")
+  if(F_CORPUS)
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DFUZZER=$<TARGET_FILE:${name}>
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}.work
+      -DRUNS=${F_RUNS}
+      -DCORPUS=${corpus}
+      -P ${QV_FUZZ_RUNNER})
+  set_tests_properties(${name} PROPERTIES
+    LABELS fuzz
+    TIMEOUT 300
+    ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

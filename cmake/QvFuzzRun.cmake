@@ -1,0 +1,18 @@
+# Runs one fuzz target for ctest: cmake -DFUZZER=... -DWORK_DIR=... -DRUNS=n
+# [-DCORPUS=dir] -P QvFuzzRun.cmake. libFuzzer writes the inputs it finds into
+# its first corpus folder, so that is a fresh work folder on every run: the
+# committed seed corpus stays untouched and every run starts from the same
+# inputs with the same seed.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/corpus)
+set(dirs ${WORK_DIR}/corpus)
+if(CORPUS)
+  list(APPEND dirs ${CORPUS})
+endif()
+execute_process(
+  COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=4096 -timeout=20
+          -artifact_prefix=${WORK_DIR}/ -print_final_stats=1 ${dirs}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} failed (${rc}); the failing input is in ${WORK_DIR}")
+endif()
