@@ -375,16 +375,7 @@ void IOS6MessageDb::chats(QSharedPointer<_MsgStore>& store) {
             handle->_photo = hp.b(h, H_photo);
             s->handles.insert(rowid, handle);
             normaliseHandle(*handle, countries);
-            if (contactsIndex.isOpen()) {
-                try {
-                    const _PhonePerson person = contactsIndex.findPerson(handle->id);
-                    handle->_ct_name = IOSContactsMemDb::personName(person);
-                    handle->_photo = person.photo;
-                } catch (const std::exception& e) {
-                    qWarning().noquote() << QStringLiteral("IOS6MessageDb::chats, IOSContactsMemDb error. %1")
-                                                .arg(QString::fromUtf8(e.what()));
-                }
-            }
+            contactsIndex.nameHandle(*handle, "IOS6MessageDb::chats");
         }
         if (_MsgChat* chat = s->chats.value(h.getInt64(0)))
             chat->participants.insert(QString::number(rowid), handle);

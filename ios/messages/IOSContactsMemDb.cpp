@@ -1,5 +1,6 @@
 #include "IOSContactsMemDb.h"
 
+#include "core/MsgHandle.h"
 #include "localdb/CountryLibDb.h"
 #include "platform/sqlite/TransactionGuard.h"
 
@@ -163,4 +164,17 @@ QString IOSContactsMemDb::personName(const _PhonePerson& person) {
     if (!last.isEmpty())
         name += QLatin1Char(' ') + last;
     return name.trimmed();
+}
+
+void IOSContactsMemDb::nameHandle(_MsgHandle& handle, const char* caller) {
+    if (!isOpen())
+        return;
+    try {
+        const _PhonePerson person = findPerson(handle.id);
+        handle._ct_name = personName(person);
+        handle._photo = person.photo;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("%1, IOSContactsMemDb error. %2")
+                                    .arg(QLatin1String(caller), QString::fromUtf8(e.what()));
+    }
 }

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QString>
 
+struct _MsgHandle;
+
 // One person found by number; all empty when none matched.
 struct _PhonePerson {
     QString first;
@@ -38,6 +40,11 @@ public:
     // an empty record when none does or the folder has no index. Throws on
     // SQL errors.
     _PhonePerson findPerson(const QString& number);
+
+    // When the index is open: the handle's contact name and photo from the
+    // person its id names. A failed lookup is logged as the warning
+    // "<caller>, IOSContactsMemDb error. <cause>" and leaves the handle as it was.
+    void nameHandle(_MsgHandle& handle, const char* caller);
 
     // first, trimmed middle, trimmed last, joined by single blanks, trimmed.
     static QString personName(const _PhonePerson& person);

@@ -22,6 +22,8 @@ int Sqlite3Cursor::column(const QString& name) const {
     return i;
 }
 
+bool Sqlite3Cursor::hasColumn(const QString& name) const { return stmt_ && stmt_->columnIndex(name) >= 0; }
+
 int Sqlite3Cursor::columnCount() const { return stmt_ ? int(stmt_->columnNames().size()) : 0; }
 
 int Sqlite3Cursor::getInt(int c) const {

@@ -27,6 +27,8 @@ public:
     QByteArray getBlob(int column) const;
     QByteArray getBlob(const QString& name) const;
     bool isNull(const QString& name) const;
+    // Whether the result has a column of that name (any case).
+    bool hasColumn(const QString& name) const;
     QVariant value(int column) const;  // qint64, double, QString, QByteArray or invalid for NULL
     Sqlite3Row getRow() const;
 
