@@ -81,6 +81,7 @@ QString partSuffix(const QString& contentLoc) {
 IOS5MessageDb::IOS5MessageDb(const QDir& folder, const QString& mobileCountryCode)
     : fileRelayDir(folder.absoluteFilePath(QStringLiteral("file-relay"))),
       contactsIndex(folder, mobileCountryCode),
+      recycleDb(folder.absoluteFilePath(QStringLiteral("recycle.db"))),
       countryDb(mobileCountryCode),
       smsDbPath(fileRelayDir.absoluteFilePath(QLatin1String(kSmsDbRelative))) {}
 
@@ -435,4 +436,9 @@ qint64 IOS5MessageDb::messageCount() {
     open();
     Sqlite3Cursor c = queryThrow("select count(*) from message");
     return c.moveNext() ? c.getInt64(0) : 0;
+}
+
+void IOS5MessageDb::loadRecycled(QSharedPointer<_MsgStore>& store) {
+    open();
+    mergeRecycledMessages(store, recycleDb.recycledMessages());
 }

@@ -4,7 +4,8 @@
 // group_member, iMessage conversations in madrid_chat, SMS and iMessage rows
 // in one message table, MMS parts in msg_pieces, iMessage attachments in
 // madrid_attachment. For a folder F the file is
-// F/file-relay/var/mobile/Library/SMS/sms.db.
+// F/file-relay/var/mobile/Library/SMS/sms.db; salvaged messages are kept in
+// F/recycle.db.
 //
 // It fills the same records as the iOS 6 reader, with these row ids: SMS chat
 // = msg_group ROWID; iMessage chat = -madrid_chat ROWID; SMS correspondent =
@@ -20,6 +21,7 @@
 // throw std::exception with a UTF-8 what(); the store keeps what was added.
 #include "ios/messages/AbsIOSMessageDb.h"
 #include "ios/messages/IOSContactsMemDb.h"
+#include "ios/messages/MessageRecycleDb.h"
 #include "localdb/CountryLibDb.h"
 
 #include <QDir>
@@ -59,6 +61,10 @@ public:
     // message loaded twice is recognised as one.
     static QString smsGuid(qint64 rowid, qint64 unixDate, const QString& address);
 
+    // Opens the database, then merges every message of the folder's
+    // "recycle.db" into the store (mergeRecycledMessages).
+    void loadRecycled(QSharedPointer<_MsgStore>& store);
+
     const QString& dbPath() const { return smsDbPath; }
 
 private:
@@ -70,6 +76,7 @@ private:
 
     QDir fileRelayDir;
     IOSContactsMemDb contactsIndex;
+    MessageRecycleDb recycleDb;  // F/recycle.db, opened only by the salvage and loadRecycled
     CountryLibDb countryDb;
     QHash<QString, QString> tableSql;
     QString smsDbPath;

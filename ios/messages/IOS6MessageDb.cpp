@@ -145,6 +145,7 @@ IOS6MessageDb::IOS6MessageDb(const QDir& folder, const QString& mobileCountryCod
     : databaseFolder(folder),
       fileRelayDir(folder.absoluteFilePath(QStringLiteral("file-relay"))),
       contactsIndex(folder, mobileCountryCode),
+      recycleDb(folder.absoluteFilePath(QStringLiteral("recycle.db"))),
       countryDb(mobileCountryCode),
       smsDbPath(fileRelayDir.absoluteFilePath(QLatin1String(kSmsDbRelative))),
       upgradeSchema(upgrade) {}
@@ -502,6 +503,13 @@ void IOS6MessageDb::messages(QSharedPointer<_MsgStore>& store, qint64 chatId) {
         if (_MsgMessage* m = s->messages.value(a.getInt64(0)))
             m->attachments.insert(QString::number(rowid), att);
     }
+}
+
+void IOS6MessageDb::loadRecycled(QSharedPointer<_MsgStore>& store) {
+    open();
+    QList<_RecycledMessage> recycled = recycleDb.recycledMessages();
+    recycled.removeIf([this](const _RecycledMessage& m) { return findMessageByGuid(m.guid) != 0; });
+    mergeRecycledMessages(store, recycled);
 }
 
 qint64 IOS6MessageDb::messageCount() {

@@ -2,7 +2,8 @@
 // Reader and writer of the message database in the iOS 6 layout, the engine of
 // every message database the system writes itself. For a folder F the file is
 // F/file-relay/var/mobile/Library/SMS/sms.db; attachments lie below
-// F/file-relay at their device paths; the phone-number index is F/ct-phone.db.
+// F/file-relay at their device paths; the phone-number index is F/ct-phone.db;
+// salvaged messages are kept in F/recycle.db.
 //
 // The object opens its file lazily: every operation calls open() first. It is
 // used by one thread at a time and keeps no pointer to a record after a call.
@@ -16,6 +17,7 @@
 // and reads as 0 or empty.
 #include "ios/messages/AbsIOSMessageDb.h"
 #include "ios/messages/IOSContactsMemDb.h"
+#include "ios/messages/MessageRecycleDb.h"
 #include "ios/messages/RowInsert.h"
 #include "localdb/CountryLibDb.h"
 #include "platform/sqlite/SqliteCol.h"
@@ -48,6 +50,9 @@ public:
 
     void chats(QSharedPointer<_MsgStore>& store) override;
     void messages(QSharedPointer<_MsgStore>& store, qint64 chatId) override;
+    // Merges the messages of the folder's "recycle.db" into the store
+    // (mergeRecycledMessages), leaving out those whose guid this database holds.
+    void loadRecycled(QSharedPointer<_MsgStore>& store);
     // Rows of chat_message_join whose message exists, without item_type 4.
     qint64 messageCount();
 
@@ -122,6 +127,7 @@ private:
     QDir databaseFolder;
     QDir fileRelayDir;
     IOSContactsMemDb contactsIndex;
+    MessageRecycleDb recycleDb;  // F/recycle.db, opened only by the salvage and loadRecycled
     CountryLibDb countryDb;
     QHash<QString, QString> tableSql;
     QHash<QString, QHash<QString, _SqliteCol>> tableColumns;  // lower-case column names
