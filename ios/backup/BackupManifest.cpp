@@ -1,0 +1,221 @@
+#include "BackupManifest.h"
+
+#include "backupcrypto.h"
+#include "core/FileUtils.h"
+#include "ios/device/PlistNode.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const QString& text) {
+    throw std::runtime_error(text.toUtf8().toStdString());
+}
+
+const QString kHomeDomain = QStringLiteral("HomeDomain");
+const QString kAppDomainPrefix = QStringLiteral("AppDomain-");
+constexpr qint64 kBlock = 8192;
+
+}  // namespace
+
+BackupManifest::BackupManifest(const QString& folderPath, QObject* parent)
+    : QObject(parent), folder_(folderPath), root_(nullptr, MbdbRecord(), QString()) {}
+
+BackupManifest::~BackupManifest() = default;
+
+void BackupManifest::readManifestPlist() {
+    const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.plist"));
+    QFile f(path);
+    if (!f.exists())
+        fail(QStringLiteral("Cannot find ") + path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(f.errorString());
+    const PlistNode plist = PlistNode::fromData(f.readAll());
+    const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
+    info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();
+    info_.DeviceName = lockdown.value(QStringLiteral("DeviceName")).toString();
+    info_.ProductType = lockdown.value(QStringLiteral("ProductType")).toString();
+    info_.ProductVersion = lockdown.value(QStringLiteral("ProductVersion")).toString();
+    info_.SerialNumber = lockdown.value(QStringLiteral("SerialNumber")).toString();
+    info_.Date = plist.value(QStringLiteral("Date")).toDateTime();
+    info_.IsEncrypted = plist.value(QStringLiteral("IsEncrypted")).toBool();
+    info_.keyBagBytes = plist.value(QStringLiteral("BackupKeyBag")).toByteArray();
+
+    // An empty id would "occur" everywhere: such a backup is named like any other.
+    const QString name = folder_.dirName();
+    const QString& id = info_.UniqueDeviceID;
+    displayName_ = !id.isEmpty() && name.contains(id) ? QString(name).replace(id, info_.DeviceName)
+                                                      : info_.DeviceName + QLatin1Char('-') + name;
+}
+
+bool BackupManifest::unlock(const QString& password) {
+    keyBag_ = parseKeyBag(info_.keyBagBytes);
+    QByteArray utf8 = password.toUtf8();
+    const bool ok = unlockKeyBag(utf8, keyBag_);
+    wipeBytes(utf8);
+    return ok;
+}
+
+BackupManifest::IndexStamp BackupManifest::stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void BackupManifest::load() {
+    const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
+    const IndexStamp stamp = stampOf(path);
+    if (!root_.children.isEmpty() && stamp == loadedStamp_)
+        return;
+    if (!QFileInfo::exists(path) && QFileInfo::exists(folder_.absoluteFilePath(QStringLiteral("Manifest.db"))))
+        fail(QStringLiteral("this backup format is not supported"));
+    const MbdbIndex index = readMbdb(path);  // throws before the old tree is touched
+    clearTree();
+    buildTree(index);
+    loadedStamp_ = stamp;
+}
+
+void BackupManifest::clearTree() {
+    root_.clearChildren();
+    addressBookNode_ = addressBookImagesNode_ = notesNode_ = calendarNode_ = nullptr;
+    voicemailDbNode_ = bookmarksNode_ = callHistoryNode_ = callHistoryStoreNode_ = nullptr;
+    voicemails_.clear();
+}
+
+void BackupManifest::buildTree(const MbdbIndex& index) {
+    QList<MbdbRecord> records = index.values();
+    std::sort(records.begin(), records.end(), mbdbRecordLessThan);
+    QHash<QString, BackupTreeNode*> byPath;
+    byPath.reserve(records.size());
+    auto place = [&](BackupTreeNode* parent, const MbdbRecord& record, const QString& name, const QString& treePath) {
+        auto* node = new BackupTreeNode(parent, record, name);
+        parent->children.append(node);
+        byPath.insert(treePath, node);
+        return node;
+    };
+    for (const MbdbRecord& record : std::as_const(records)) {
+        const QString domain = record.domain.toString();
+        const QString path = record.path.toString();
+        QString treePath = path;
+        if (domain.startsWith(kAppDomainPrefix)) {
+            const QString apps = QStringLiteral("Applications");
+            if (!byPath.contains(apps))
+                place(&root_, MbdbRecord(), apps, apps);
+            treePath = apps + QLatin1Char('/') + domain.mid(kAppDomainPrefix.size());
+            if (!path.isEmpty())
+                treePath += QLatin1Char('/') + path;
+        }
+        const qsizetype slash = treePath.lastIndexOf(QLatin1Char('/'));
+        const QString name = slash < 0 ? treePath : treePath.mid(slash + 1);
+        if (name.isEmpty() || byPath.contains(treePath))
+            continue;
+        BackupTreeNode* parent = slash < 0 ? nullptr : byPath.value(treePath.left(slash));
+        classify(place(parent ? parent : &root_, record, name, treePath), domain, path);
+    }
+}
+
+void BackupManifest::classify(BackupTreeNode* node, const QString& domain, const QString& path) {
+    if (domain.compare(kHomeDomain, Qt::CaseInsensitive) == 0) {
+        const std::pair<const BackupTreeNode**, const char*> known[] = {
+            {&addressBookNode_, "Library/AddressBook/AddressBook.sqlitedb"},
+            {&addressBookImagesNode_, "Library/AddressBook/AddressBookImages.sqlitedb"},
+            {&notesNode_, "Library/Notes/notes.sqlite"},
+            {&calendarNode_, "Library/Calendar/Calendar.sqlitedb"},
+            {&voicemailDbNode_, "Library/Voicemail/voicemail.db"},
+            {&bookmarksNode_, "Library/Safari/Bookmarks.db"},
+            {&callHistoryStoreNode_, "Library/CallHistoryDB/CallHistory.storedata"},
+        };
+        for (const auto& [member, knownPath] : known) {
+            if (!*member && path.compare(QLatin1String(knownPath), Qt::CaseInsensitive) == 0) {
+                *member = node;
+                return;
+            }
+        }
+        static const QRegularExpression voicemail(QStringLiteral("^Library/Voicemail/(\\d+)\\.amr$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = voicemail.match(path); m.hasMatch())
+            voicemails_.insert(m.captured(1).toInt(), node);
+    } else if (domain.compare(QLatin1String("WirelessDomain"), Qt::CaseInsensitive) == 0) {
+        if (!callHistoryNode_ &&
+            path.compare(QLatin1String("Library/CallHistory/call_history.db"), Qt::CaseInsensitive) == 0)
+            callHistoryNode_ = node;
+    }
+}
+
+QString BackupManifest::backupId() const {
+    return md5Hex(folder_.absolutePath());
+}
+
+void BackupManifest::extractFile(const BackupTreeNode* node, const QString& destination, QObject* context,
+                                 ProgressCallback progress) const {
+    const MbdbRecord& record = node->record;
+    const QString hashed = record.hashedName();
+    QFile src(folder_.absoluteFilePath(hashed));
+    if (!src.open(QIODevice::ReadOnly))
+        fail(src.errorString());
+
+    // An encrypted backup's file with a key is decrypted or not copied at all.
+    std::unique_ptr<AesCbcDecryptor> aes;
+    if (info_.IsEncrypted && record.encryptionKey.isPresent()) {
+        QByteArray key = unwrapFileKey(keyBag_, record.protectionClass, record.encryptionKey.bytes.mid(4));
+        aes = std::make_unique<AesCbcDecryptor>(key);
+        wipeBytes(key);
+        if (!aes->isValid())
+            fail(QStringLiteral("cannot decrypt %1").arg(hashed));
+    }
+
+    QFile dst(destination);
+    if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(dst.errorString());
+    const qint64 total = src.size();
+    qint64 done = 0;
+    quint64 written = 0;
+    char buf[kBlock];
+    while (!src.atEnd()) {
+        const qint64 n = src.read(buf, kBlock);
+        if (n <= 0)  // an error, or nothing where the file should go on
+            fail(src.error() != QFileDevice::NoError ? src.errorString()
+                                                     : QStringLiteral("%1: read stopped before the end").arg(hashed));
+        qint64 keep = n;
+        if (aes) {
+            if (!aes->decrypt(buf, n, buf))
+                fail(QStringLiteral("%1, POLARSSL_ERR_AES_INVALID_INPUT_LENGTH.").arg(hashed));
+            // The stream's padding (and anything beyond the recorded size) is cut.
+            keep = qint64(std::min<quint64>(quint64(n), record.size - std::min(record.size, written)));
+        }
+        if (keep > 0 && dst.write(buf, keep) != keep)
+            fail(dst.errorString());
+        written += quint64(keep);
+        done += n;
+        if (progress)
+            progress(total, done, context);
+    }
+    if (!dst.flush())
+        fail(dst.errorString());
+    const QDateTime mtime = QDateTime::fromSecsSinceEpoch(record.mtime, Qt::UTC);
+    dst.setFileTime(mtime, QFileDevice::FileModificationTime);
+    dst.setFileTime(mtime, QFileDevice::FileAccessTime);
+    dst.close();
+    if (dst.error() != QFileDevice::NoError)
+        fail(dst.errorString());
+}
+
+QDir itunesBackupRoot() {
+    const QString configured = qEnvironmentVariable("QUILLOBARTE_ITUNES_BACKUP_ROOT");
+    if (!configured.isEmpty())
+        return QDir(configured);
+    const QDir home = QDir::home();
+    const QString base = home.exists(QStringLiteral("AppData/Roaming")) ? QStringLiteral("AppData/Roaming")
+                                                                        : QStringLiteral("Application Data");
+    return QDir(home.absoluteFilePath(base + QStringLiteral("/Apple Computer/MobileSync/Backup")));
+}

@@ -1,0 +1,110 @@
+#pragma once
+// One iTunes-format backup folder ("Manifest.plist", "Manifest.mbdb" and the
+// device's files under their hashed names), always used in this order on the
+// GUI thread: construct on the folder; readManifestPlist(); when
+// info().IsEncrypted, unlock() with the user's password (PasscodeDlg); load().
+// Then workers may read the tree and call extractFile() while the GUI thread
+// waits under a ProgressForm: nothing changes during that time and no lock is
+// taken, so unlock() and load() must not run while a worker reads.
+#include "BackupInfo.h"
+#include "BackupKeyBag.h"
+#include "BackupTreeNode.h"
+
+#include <QDir>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class BackupManifest : public QObject {
+    Q_OBJECT
+public:
+    // Called after each block written: total = length of the backup's file,
+    // done = bytes read from it so far; context as given to extractFile.
+    using ProgressCallback = void (*)(qint64 total, qint64 done, QObject* context);
+
+    // Reads nothing.
+    explicit BackupManifest(const QString& folderPath, QObject* parent = nullptr);
+    ~BackupManifest() override;
+
+    // Reads "Manifest.plist" into info() and sets displayName(); may be
+    // called again. Throws std::runtime_error "Cannot find <path>" when it is
+    // missing, or the file's error text when it cannot be read; a property
+    // list that does not parse or lacks keys gives empty fields.
+    void readManifestPlist();
+    // Starts again from info().keyBagBytes and unlocks with the password.
+    // False for a wrong password (never an exception). The password is never
+    // logged or kept.
+    bool unlock(const QString& password);
+    // Builds the file tree and the indexes from "Manifest.mbdb". Rebuilds them
+    // when the index file changed since the last load (every node handed out
+    // before then becomes invalid); else does nothing. Throws
+    // std::runtime_error for a missing or damaged index, and "this backup
+    // format is not supported" for a backup of the newer "Manifest.db" format;
+    // the tree then stays empty.
+    void load();
+    // MD5 of the folder's absolute path: 32 lower-case hex digits.
+    QString backupId() const;
+
+    // Copies the file of node (a file node of this tree) to destination,
+    // whose folder must exist, decrypting it when the backup is encrypted and
+    // cutting it to the recorded size; gives it the recorded modification
+    // time. Throws std::runtime_error for an unreadable source, an unwritable
+    // destination (a full disk included), a read that stops early, and
+    // "cannot decrypt <hashed name>" for an encrypted file whose key cannot
+    // be unwrapped: ciphertext is never written as if it were the file.
+    // Runs on the calling thread; reads only.
+    void extractFile(const BackupTreeNode* node, const QString& destination, QObject* context = nullptr,
+                     ProgressCallback progress = nullptr) const;
+
+    const BackupInfo& info() const { return info_; }
+    const QString& displayName() const { return displayName_; }
+    const QDir& folder() const { return folder_; }
+    const BackupTreeNode* root() const { return &root_; }
+    const BackupKeyBag& keyBag() const { return keyBag_; }
+
+    // Nodes of the known database files; null when the backup has none.
+    const BackupTreeNode* addressBookNode() const { return addressBookNode_; }
+    const BackupTreeNode* addressBookImagesNode() const { return addressBookImagesNode_; }
+    const BackupTreeNode* notesNode() const { return notesNode_; }
+    const BackupTreeNode* calendarNode() const { return calendarNode_; }
+    const BackupTreeNode* voicemailDbNode() const { return voicemailDbNode_; }
+    const BackupTreeNode* bookmarksNode() const { return bookmarksNode_; }
+    const BackupTreeNode* callHistoryNode() const { return callHistoryNode_; }
+    const BackupTreeNode* callHistoryStoreNode() const { return callHistoryStoreNode_; }
+    // "HomeDomain" Library/Voicemail/<n>.amr files by n.
+    const QMap<int, const BackupTreeNode*>& voicemails() const { return voicemails_; }
+
+private:
+    struct IndexStamp {
+        quint64 device = 0, inode = 0, size = 0;
+        qint64 mtimeNs = 0;
+        bool operator==(const IndexStamp&) const = default;
+    };
+
+    void clearTree();
+    void buildTree(const MbdbIndex& index);
+    void classify(BackupTreeNode* node, const QString& domain, const QString& path);
+    static IndexStamp stampOf(const QString& path);
+
+    BackupInfo info_;
+    QString displayName_;
+    QDir folder_;
+    BackupTreeNode root_;
+    BackupKeyBag keyBag_;
+    const BackupTreeNode* addressBookNode_ = nullptr;
+    const BackupTreeNode* addressBookImagesNode_ = nullptr;
+    const BackupTreeNode* notesNode_ = nullptr;
+    const BackupTreeNode* calendarNode_ = nullptr;
+    const BackupTreeNode* voicemailDbNode_ = nullptr;
+    const BackupTreeNode* bookmarksNode_ = nullptr;
+    const BackupTreeNode* callHistoryNode_ = nullptr;
+    const BackupTreeNode* callHistoryStoreNode_ = nullptr;
+    QMap<int, const BackupTreeNode*> voicemails_;
+    IndexStamp loadedStamp_;
+};
+
+// The folder of the user's iTunes backups: the environment variable
+// QUILLOBARTE_ITUNES_BACKUP_ROOT when set, else "Apple Computer/MobileSync/
+// Backup" under the home folder's "AppData/Roaming" (or "Application Data"
+// when that is missing). Not checked for existence.
+QDir itunesBackupRoot();
