@@ -4,6 +4,9 @@
 #include "Sqlite3Stmt.h"
 #include "sqlite_qt.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <sqlite3.h>
 
 int sqlite_qt_version() { return 6; }
@@ -21,8 +24,13 @@ void Sqlite3DB::openThrow(const QString& path, int flags) {
         f |= SQLITE_OPEN_READONLY;
     if (flags & Create)
         f |= SQLITE_OPEN_CREATE;
+    QByteArray name = path.toUtf8();
+    if ((flags & Immutable) && !(flags & ReadWrite)) {
+        f |= SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, f, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, f, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QStringLiteral("cannot open database %1: %2")
                                 .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));

@@ -16,7 +16,10 @@ class StmtCache;
 // not firing delete triggers).
 class Sqlite3DB {
 public:
-    enum OpenFlag { ReadOnly = 1, ReadWrite = 2, Create = 4 };
+    // Immutable (with ReadOnly): the file is taken as unchangeable, so SQLite
+    // takes no locks and makes no "-wal" or "-shm" beside it; for files that
+    // must stay exactly as they are, such as those inside a device backup.
+    enum OpenFlag { ReadOnly = 1, ReadWrite = 2, Create = 4, Immutable = 8 };
 
     Sqlite3DB();
     virtual ~Sqlite3DB();
@@ -28,8 +31,8 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
 
-    // flags: ReadWrite (2), ReadWrite|Create (6) or ReadOnly (1). Closes an
-    // open connection first. Throws SqliteError.
+    // flags: ReadWrite (2), ReadWrite|Create (6), ReadOnly (1) or
+    // ReadOnly|Immutable (9). Closes an open connection first. Throws SqliteError.
     void openThrow(const QString& path, int flags);
     Sqlite3Cursor queryThrow(const Sqlite3Sql& sql);
     void executeThrow(const Sqlite3Sql& sql);

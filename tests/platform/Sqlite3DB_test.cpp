@@ -5,6 +5,7 @@
 
 #include "TestHelpers.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,31 @@ TEST_F(Sqlite3DBTest, ReplaceDoesNotFireDeleteTriggers) {
               0)
         << error.toStdString();
     EXPECT_EQ(db.queryThrow("SELECT * FROM m").count(), 1);
+}
+
+// A WAL file opened immutable is read as it is: nothing is written beside it
+// or into it, whatever odd characters its folder has.
+TEST(Sqlite3DBImmutable, ReadsWithoutTouchingTheFolder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd ?#%name.db"));
+    {
+        Sqlite3DB w;
+        w.openThrow(path, Sqlite3DB::ReadWrite | Sqlite3DB::Create);
+        QString error;
+        ASSERT_EQ(w.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t (v); INSERT INTO t VALUES (7);"), error), 0);
+    }
+    const QByteArray before = testutil::readFile(path);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    Sqlite3DB db;
+    db.openThrow(path, Sqlite3DB::ReadOnly | Sqlite3DB::Immutable);
+    Sqlite3Cursor c = db.queryThrow("SELECT v FROM t");
+    ASSERT_TRUE(c.moveNext());
+    EXPECT_EQ(c.getInt(0), 7);
+    EXPECT_THROW(db.executeThrow("INSERT INTO t VALUES (8)"), SqliteError);
+    c = {};
+    db.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
+    EXPECT_EQ(testutil::readFile(path), before);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// What the readers of the device's own databases share: how such a file is
+// opened for reading, and the time coding of the device.
+#include <QDateTime>
+#include <QString>
+
+class Sqlite3DB;
+
+namespace devicedb {
+
+// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC, the device's epoch.
+inline constexpr qint64 kAppleEpoch = 978307200;
+
+// Opens path read-only, never creating it. Without a "-wal" file beside it the
+// file is opened immutable, so that nothing is written into its folder either
+// (a file inside a backup stays byte for byte as it was); with one, SQLite
+// reads the newer pages of that log. Throws SqliteError.
+void openForReading(Sqlite3DB& db, const QString& path);
+
+// The instant of whole seconds since the device's epoch, in 64 bits.
+QDateTime fromAppleSeconds(qint64 seconds);
+// The instant of whole Unix seconds, in 64 bits.
+QDateTime fromUnixSeconds(qint64 seconds);
+// Whole seconds of an instant since the device's epoch (milliseconds cut
+// toward zero before the shift); 0 for a null date-time.
+qint64 toAppleSeconds(const QDateTime& instant);
+// Whole Unix seconds (milliseconds cut toward zero); 0 for a null date-time.
+qint64 toUnixSeconds(const QDateTime& instant);
+
+// The UTC calendar fields of an instant as "yyyy-MM-ddTHH:mm:ss" without a
+// zone suffix: the same text on every computer.
+QString isoUtcText(const QDateTime& instant);
+
+}  // namespace devicedb
