@@ -2,6 +2,7 @@
 
 #include "ServiceConnection.h"
 
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QtEndian>
 
@@ -87,4 +88,10 @@ CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMess
         fail(QStringLiteral("mobiledevice_recmsg(msg) error, received length: %1.").arg(received) +
              quoted(sentMessage));
     return CFType::fromPlistData(body);
+}
+
+QString mobiledevice_reply_text(const CFType& reply) {
+    const QString xml = QString::fromUtf8(reply.toPlistData(CFType::XmlFormat));
+    qDebug().noquote() << "device reply:" << xml;
+    return xml.left(800).toHtmlEscaped();
 }

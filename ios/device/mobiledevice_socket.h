@@ -39,3 +39,8 @@ void mobiledevice_sendmsg(ServiceConnection& connection, const CFType& message, 
 // error texts. Throws std::runtime_error on a short read and on a length over
 // kMaxFrameBytes, which is refused before anything is allocated.
 CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMessage, int timeoutMs);
+
+// A device's reply as it goes into an error text: written as XML, cut to 800
+// characters and HTML-escaped, since error boxes show rich text. The whole
+// reply goes to the debug log.
+QString mobiledevice_reply_text(const CFType& reply);

@@ -1,0 +1,95 @@
+#include "FakeSyncService.h"
+
+#include "FakeDeviceLink.h"
+#include "FakeServicePeer.h"
+
+using fakedevicelink::message;
+using fakedevicelink::nameOf;
+using fakedevicelink::str;
+
+namespace {
+
+FakeSyncScript copyOf(const FakeSyncScript& s) {
+    FakeSyncScript out = s;
+    out.batches.clear();
+    for (const CFType& b : s.batches)
+        out.batches.append(b.deepCopy());
+    return out;
+}
+
+}  // namespace
+
+void FakeSyncDevice::setScript(const FakeSyncScript& script) {
+    std::lock_guard lock(mutex_);
+    script_ = copyOf(script);
+}
+
+FakeSyncScript FakeSyncDevice::script() const {
+    std::lock_guard lock(mutex_);
+    return copyOf(script_);
+}
+
+void FakeSyncDevice::record(const CFType& message) {
+    std::lock_guard lock(mutex_);
+    received_.append(message.deepCopy());
+}
+
+QList<CFType> FakeSyncDevice::received() const {
+    std::lock_guard lock(mutex_);
+    QList<CFType> out;
+    for (const CFType& m : received_)
+        out.append(m.deepCopy());
+    return out;
+}
+
+QStringList FakeSyncDevice::receivedNames() const {
+    QStringList out;
+    for (const CFType& m : received())
+        out.append(nameOf(m));
+    return out;
+}
+
+void FakeSyncService::serve(FakeServicePeer& peer) {
+    const FakeSyncScript script = device_->script();
+    if (!fakedevicelink::handshake(peer, script.readyFirst, script.readyAnswer))
+        return;
+    for (;;) {
+        bool binary = false;
+        const CFType m = peer.readMessage(&binary);
+        if (m.isEmpty())
+            return;
+        device_->record(m);
+        const QString name = nameOf(m);
+        const CFType dataClass = m.at(1);
+        bool ok = true;
+        if (name == QLatin1String("SDMessageSyncDataClassWithDevice")) {
+            ok = peer.writeMessage(message({str(script.dataClassAnswer), dataClass, str(QStringLiteral("---")),
+                                            m.at(3), CFType::fromInt(106),
+                                            str(QStringLiteral("___EmptyParameterString___"))}));
+        } else if (name == QLatin1String("SDMessageGetAllRecordsFromDevice")) {
+            for (qsizetype i = 0; ok && i < script.batches.size(); ++i) {
+                ok = peer.writeMessage(message({str(QStringLiteral("SDMessageProcessChanges")), dataClass,
+                                                script.batches[i], CFType::fromBool(i + 1 < script.batches.size())}));
+                const CFType ack = peer.readMessage();
+                if (ack.isEmpty())
+                    return;
+                device_->record(ack);
+                ok = ok && nameOf(ack) == QLatin1String("SDMessageAcknowledgeChangesFromDevice");
+            }
+            ok = ok && peer.writeMessage(message({str(QStringLiteral("SDMessageDeviceReadyToReceiveChanges")), dataClass}));
+        } else if (name == QLatin1String("SDMessageProcessChanges")) {
+            CFType map = CFType::newDictionary();
+            const CFType records = m.at(2);
+            for (const CFType& key : records.keys())
+                map.set(key.toString(), str(script.remapPrefix + key.toString()));
+            ok = peer.writeMessage(message({str(script.remapAnswer), dataClass, map}));
+        } else if (name == QLatin1String("SDMessageFinishSessionOnDevice")) {
+            ok = peer.writeMessage(message({str(QStringLiteral("SDMessageFinishSessionOnComputer")), dataClass}));
+        } else if (name == QLatin1String("SDMessageClearAllRecordsOnDevice")) {
+            ok = peer.writeMessage(message({str(QStringLiteral("SDMessageDeviceWillClearAllRecords")), dataClass}));
+        }
+        // "DLMessagePing" and anything else get no answer.
+        if (!ok)
+            return;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A simulated synchronisation service ("com.apple.mobilesync"), a scripted
+// DeviceLink peer: the handshake, the data class answer, the device's
+// record batches (each waiting for its acknowledgement), remapping of the
+// records it is sent (each id to a device id), the session finish and
+// clearing. It records every message it receives, in order.
+#include "CFType.h"
+#include "FakeService.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class FakeServicePeer;
+
+struct FakeSyncScript {
+    bool readyFirst = false;  // "DLMessageDeviceReady" at once, no version exchange
+    QString readyAnswer = QStringLiteral("DLMessageDeviceReady");
+    QString dataClassAnswer = QStringLiteral("SDMessageSyncDataClassWithComputer");
+    // Element 2 of each "SDMessageProcessChanges" the device sends when asked
+    // for all records; usually records dictionaries (id -> record).
+    QList<CFType> batches;
+    QString remapAnswer = QStringLiteral("SDMessageRemapRecordIdentifiers");
+    QString remapPrefix = QStringLiteral("device-");  // device id = prefix + sent id
+};
+
+class FakeSyncDevice {
+public:
+    void setScript(const FakeSyncScript& script);
+    FakeSyncScript script() const;  // independent copies
+    void record(const CFType& message);
+    QList<CFType> received() const;
+    // Element 0 of every message received.
+    QStringList receivedNames() const;
+
+private:
+    mutable std::mutex mutex_;
+    FakeSyncScript script_;
+    QList<CFType> received_;
+};
+
+class FakeSyncService final : public FakeService {
+public:
+    inline static const char kName[] = "com.apple.mobilesync";
+    explicit FakeSyncService(std::shared_ptr<FakeSyncDevice> device) : device_(std::move(device)) {}
+    void serve(FakeServicePeer& peer) override;
+
+private:
+    std::shared_ptr<FakeSyncDevice> device_;
+};
