@@ -200,6 +200,8 @@ void BackupManifest::extractFile(const BackupTreeNode* node, const QString& dest
         if (progress)
             progress(total, done, context);
     }
+    if (aes && written < record.size)  // a cut encrypted file would pass for a whole one
+        fail(QStringLiteral("%1: the file is shorter than its recorded size").arg(hashed));
     if (!dst.flush())
         fail(dst.errorString());
     const QDateTime mtime = QDateTime::fromSecsSinceEpoch(record.mtime, Qt::UTC);
