@@ -1,0 +1,39 @@
+#pragma once
+// Contacts for the writer and reader tests, and a canonical text of a contact
+// that ignores what a file format cannot carry (ids, empty fields).
+#include "core/Contact.h"
+
+#include <QStringList>
+
+#include <sys/resource.h>
+
+namespace contactfixture {
+
+pim::_Entity entity(std::initializer_list<std::pair<const char*, QVariant>> fields);
+pim::_Contact contact(const QString& fullName, std::initializer_list<std::pair<int, pim::_Entity>> entities);
+
+// One line per non-empty field: "kind/index/key=value"; type codes as numbers,
+// pictures as hex, dates as ISO text.
+QStringList canonical(const pim::_Contact& c);
+
+// A contact with every entity kind, non-ASCII text, line breaks in the note
+// and the street, a photo, and a second entity of several kinds.
+pim::_Contact everyKind();
+
+// stdout of /usr/bin/python3 running script with args; fails the test when
+// the interpreter fails.
+QByteArray runPython(const QString& script, const QStringList& args = {});
+
+// A full disk for this process while in scope: files cannot grow past bytes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+}  // namespace contactfixture
