@@ -1,0 +1,73 @@
+#include "AbsCallsDbCore.h"
+
+#include "devicedb.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+AbsCallsDbCore::AbsCallsDbCore() : countryLib(QString()) {}
+
+AbsCallsDbCore::~AbsCallsDbCore() {
+    close();  // while the rollback hook's object is still whole
+}
+
+void AbsCallsDbCore::open(const QString& path) { openWith(path, true); }
+
+void AbsCallsDbCore::openReadOnly(const QString& path) { openWith(path, false); }
+
+void AbsCallsDbCore::open() {
+    if (!isOpen())
+        throw std::runtime_error("the call database is not open");
+}
+
+void AbsCallsDbCore::openWith(const QString& path, bool writable) {
+    if (isOpen())
+        return;
+    if (writable)
+        openThrow(path, Sqlite3DB::ReadWrite);
+    else
+        devicedb::openForReading(*this, path);
+    writable_ = writable;
+    keysValid_ = false;
+    sqlite3_rollback_hook(handle(), &AbsCallsDbCore::onRollback, this);
+    try {
+        readSchema();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void AbsCallsDbCore::onRollback(void* self) { static_cast<AbsCallsDbCore*>(self)->keysValid_ = false; }
+
+void AbsCallsDbCore::checkWritable() const {
+    if (!isOpen() || !writable_)
+        throw std::runtime_error(
+            QStringLiteral("the call database %1 is not open for writing").arg(path()).toUtf8().toStdString());
+}
+
+std::optional<qint64> AbsCallsDbCore::findMergeKey(const QString& key) {
+    if (!keysValid_ || sqlite3_total_changes64(handle()) != keysChanges_) {
+        keys_ = readMergeKeys();
+        keysChanges_ = sqlite3_total_changes64(handle());
+        keysValid_ = true;
+    }
+    const auto it = keys_.constFind(key);
+    return it == keys_.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+}
+
+qint64 AbsCallsDbCore::insertCall(const Sqlite3Sql& insert, const QString& key) {
+    const qint64 before = sqlite3_total_changes64(handle());
+    executeThrow(insert);
+    const qint64 rowId = lastInsertId();
+    const qint64 after = sqlite3_total_changes64(handle());
+    // A trigger of the device's schema that changed other rows makes the keys stale.
+    if (keysValid_ && before == keysChanges_ && after == before + 1) {
+        keys_.insert(key, rowId);
+        keysChanges_ = after;
+    } else {
+        keysValid_ = false;
+    }
+    return rowId;
+}

@@ -1,0 +1,174 @@
+#include "IOSCallHistoryDb.h"
+
+#include "IOS5CallsDbCore.h"
+#include "IOS8CallsDbCore.h"
+#include "IOSContactsDb.h"
+#include "devicedb.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+QString argText(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return t ? QString::fromUtf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    const QByteArray utf8 = s.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// person_name(first, middle, last): the non-empty parts, one blank between them.
+void personNameFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QString name = argText(argv[0]);
+    const QString middle = argText(argv[1]);
+    if (!middle.isEmpty())
+        name += QLatin1Char(' ') + middle;
+    name += QLatin1Char(' ') + argText(argv[2]);
+    resultText(ctx, name.trimmed());
+}
+
+void numberSuffixFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    resultText(ctx, numberSuffix(argText(argv[0])));
+}
+
+}  // namespace
+
+QString numberSuffix(const QString& number) {
+    static const QRegularExpression letter(QStringLiteral("[a-zA-Z]"));
+    static const QRegularExpression nonDigit(QStringLiteral("[^0-9]"));
+    if (number.contains(letter))
+        return number;
+    QString digits = number;
+    digits.remove(nonDigit);
+    return digits.size() > 9 ? digits.right(9) : digits;
+}
+
+IOSCallHistoryDb::IOSCallHistoryDb(const QDir& folder) : folder(folder) {}
+
+IOSCallHistoryDb::~IOSCallHistoryDb() = default;
+
+AbsCallsDbCore& IOSCallHistoryDb::core(bool forWriting) {
+    if (core_ && core_->isOpen() && (!forWriting || core_->isWritable()))
+        return *core_;
+    try {
+        if (!core_) {
+            const QString store = QString::fromLatin1(kCallStoreFile);
+            const QString old = QString::fromLatin1(kCallDbFile);
+            if (QFileInfo::exists(folder.absoluteFilePath(store))) {
+                core_.reset(new IOS8CallsDbCore);
+                coreFileName_ = store;
+            } else if (QFileInfo::exists(folder.absoluteFilePath(old))) {
+                core_.reset(new IOS5CallsDbCore);
+                coreFileName_ = old;
+            } else {
+                throw std::runtime_error(QStringLiteral("Cannot find %1 or %2.").arg(store, old).toUtf8().toStdString());
+            }
+        }
+        const QString path = folder.absoluteFilePath(coreFileName_);
+        if (forWriting) {
+            core_->close();  // open read-only so far
+            core_->open(path);
+        } else {
+            core_->openReadOnly(path);
+        }
+    } catch (...) {
+        core_.reset();
+        coreFileName_.clear();
+        throw;
+    }
+    return *core_;
+}
+
+QList<_CallRecord> IOSCallHistoryDb::load() {
+    AbsCallsDbCore& calls = core();
+    if (names.isEmpty() && openAddressBook()) {
+        Sqlite3Cursor c = addressBook.queryThrow(
+            "select number_suffix(a.value) as suffix, person_name(b.first, b.middle, b.last) as name "
+            "from ABMultiValue as a inner join ABPerson as b on a.record_id = b.rowid");
+        while (c.moveNext()) {
+            const QString suffix = c.getText(0);
+            if (!suffix.isEmpty())
+                names.insert(suffix, c.getText(1));
+        }
+    }
+    return calls.loadCalls(this);
+}
+
+qint64 IOSCallHistoryDb::count() { return core().count(this); }
+
+qint64 IOSCallHistoryDb::mergeCalls(const _CallRecord* call) { return core(true).mergeCalls(this, call); }
+
+void IOSCallHistoryDb::beginTransaction() {
+    AbsCallsDbCore& c = core(true);
+    if (!c.beginTran())
+        throw std::runtime_error(
+            QStringLiteral("cannot begin a transaction on %1").arg(c.path()).toUtf8().toStdString());
+}
+
+void IOSCallHistoryDb::commit() {
+    if (!core_ || !core_->inTransaction())
+        throw std::runtime_error("no transaction on the call database to commit");
+    if (!core_->commitTran())
+        throw std::runtime_error(
+            QStringLiteral("cannot commit the calls into %1").arg(coreFileName_).toUtf8().toStdString());
+}
+
+void IOSCallHistoryDb::rollback() {
+    if (core_)
+        core_->rollbackTran();
+}
+
+void IOSCallHistoryDb::close() {
+    addressBook.close();
+    if (core_)
+        core_->close();
+}
+
+bool IOSCallHistoryDb::openAddressBook() {
+    if (addressBook.isOpen())
+        return true;
+    const QString path = folder.absoluteFilePath(QString::fromLatin1(IOSContactsDb::kAddressBookFile));
+    if (!QFileInfo::exists(path))
+        return false;
+    devicedb::openForReading(addressBook, path);
+    sqlite3* db = addressBook.handle();
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_function_v2(db, "person_name", 3, flags, nullptr, personNameFunction, nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || sqlite3_create_function_v2(db, "number_suffix", 1, flags, nullptr, numberSuffixFunction, nullptr, nullptr,
+                                      nullptr)
+               != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        addressBook.close();
+        throw std::runtime_error(QStringLiteral("cannot add SQL functions: %1").arg(error).toUtf8().toStdString());
+    }
+    return true;
+}
+
+qint64 IOSCallHistoryDb::contactIdByNumber(const QString& number, qint64 fallback) {
+    const QString suffix = numberSuffix(number);
+    if (suffix.isEmpty() || !openAddressBook())
+        return fallback;
+    // Read once: a merge run asks for every call, and the address book never changes.
+    if (!contactIdsRead) {
+        Sqlite3Cursor c = addressBook.queryThrow(
+            "select number_suffix(a.value), b.rowid from ABMultiValue as a inner join ABPerson as b "
+            "on a.record_id = b.rowid and a.property = 3 order by a.UID desc");
+        while (c.moveNext())
+            contactIds.insert(c.getText(0), c.getInt64(1));  // the first value of a suffix is read last
+        contactIdsRead = true;
+    }
+    return contactIds.value(suffix, fallback);
+}
+
+QString IOSCallHistoryDb::personOf(const QString& address) const {
+    const QString suffix = numberSuffix(address);
+    return suffix.isEmpty() ? QString() : names.value(suffix);
+}
