@@ -70,11 +70,14 @@ AfcPacketHeader mobiledevice_afc_init_header(const AfcSocket& socket, quint64 op
 
 void mobiledevice_afc_send_packet(const AfcSocket& socket, const AfcPacketHeader& header, const QByteArray& params) {
     ServiceConnection& c = connectionOf(socket);
-    char bytes[kHeaderSize];
-    header.write(bytes);
-    if (mobiledevice_send(c, bytes, kHeaderSize, kDeviceMessageTimeoutMs) < kHeaderSize)
+    // Header and parameters leave in one send: one wake-up of the peer per request.
+    QByteArray packet(kHeaderSize, Qt::Uninitialized);
+    header.write(packet.data());
+    packet += params;
+    const qint64 sent = mobiledevice_send(c, packet.constData(), packet.size(), kDeviceMessageTimeoutMs);
+    if (sent < kHeaderSize)
         fail(QStringLiteral("send AFC header (%1) error.").arg(header.operation));
-    if (mobiledevice_send(c, params.constData(), params.size(), kDeviceMessageTimeoutMs) != params.size())
+    if (sent != packet.size())
         fail(QStringLiteral("send AFC content (%1) error.").arg(header.operation));
 }
 

@@ -236,7 +236,7 @@ bool FakeAfcService::writeReply(FakeServicePeer& peer, quint64 operation, const 
     h += word(quint64(kHeader + payload.size() + announcedExtra));
     h += word(0);
     h += word(operation);
-    return peer.writeAll(h) && peer.writeAll(payload);
+    return peer.writeAll(h + payload);
 }
 
 bool FakeAfcService::writeStatus(FakeServicePeer& peer, quint64 code) { return writeReply(peer, OpStatus, word(code)); }
