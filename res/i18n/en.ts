@@ -349,4 +349,62 @@
         <translation>Copying file %1 now. Please wait.</translation>
     </message>
 </context>
+<context>
+    <name>ExportMessagesThread</name>
+    <message>
+        <source>IDS_EXPORTING_MESSAGES_TO_FILE</source>
+        <translation>Exporting Messages...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_EXPORT_%1_MMS</source>
+        <translation>Successfully extracted %1 Messages.</translation>
+    </message>
+</context>
+<context>
+    <name>MMSPrinter</name>
+    <message>
+        <source>IDS_PRINT_MMS</source>
+        <translation>Print Messages</translation>
+    </message>
+</context>
+<context>
+    <name>ExportCallHistoryThread</name>
+    <message>
+        <source>IDS_SUC_EXPORT_%1_CALLS</source>
+        <translation>Successfully extracted %1 Call history.</translation>
+    </message>
+</context>
+<context>
+    <name>ExportBookmarkThread</name>
+    <message>
+        <source>IDS_EXPORTING_BOOKMARKS</source>
+        <translation>Extracting Bookmarks now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_EXPORT_%1_BOOKMARKS</source>
+        <translation>Successfully extracted %1 Bookmarks.</translation>
+    </message>
+</context>
+<context>
+    <name>ExportNotesThread</name>
+    <message>
+        <source>IDS_EXPORTING_NOTES</source>
+        <translation>Extracting Notes now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_EXPORT_%1_NOTES</source>
+        <translation>Successfully extracted %1 Notes.</translation>
+    </message>
+</context>
+<context>
+    <name>ExportCalendarThread</name>
+    <message>
+        <source>IDS_EXPORTING_CALENDAR_ITEMS</source>
+        <translation>Extracting Calendar events now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_EXPORT_%1_CALENDAR_ITEMS</source>
+        <translation>Successfully extracted %1 Calendar events.</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,81 @@
+#pragma once
+// Output files and folders of an export run, so that a run that fails or is
+// cancelled leaves the disk as it found it.
+//
+// ExportFile writes one file through a temporary file beside it; only
+// commit() puts it in place, so a file that was at the path before survives
+// a failed or cancelled run, and a full disk is noticed. ExportOutputFolder
+// remembers whether a folder output existed before the run and what was in
+// it, and discard() removes exactly what the run added.
+//
+// Both live on the worker thread that runs the export. Failures throw
+// std::runtime_error with UTF-8 text meant for the user.
+#include <QByteArray>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QSet>
+#include <QString>
+
+class ExportFile {
+public:
+    explicit ExportFile(const QString& path);
+    // Without commit() the temporary file is removed and the path untouched.
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    // Creates the temporary file. Throws "create file error. %1".
+    void open();
+    // The device to write to while open (buffered). Every write is checked to
+    // its last byte: a short write (a full disk) is a failure, reported by
+    // commit().
+    QIODevice* device() { return &sink_; }
+    // Puts the written file at the path. Throws "write file error. %1" when a
+    // write of the run failed (the path then keeps what it had).
+    void commit();
+    // Drops what was written; the path keeps what it had.
+    void discard();
+    QString path() const { return file_.fileName(); }
+
+private:
+    class Sink : public QIODevice {
+    public:
+        explicit Sink(QSaveFile& file) : file_(file) {}
+        // Hands the buffered bytes to the file; false after any failure.
+        bool flushBuffer();
+        bool failed() const { return !reason_.isNull(); }
+        QString reason() const { return reason_; }
+
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char* data, qint64 len) override;
+
+    private:
+        bool writeAll(const char* data, qint64 len);
+        QSaveFile& file_;
+        QByteArray buffer_;
+        QString reason_;
+    };
+
+    QSaveFile file_;
+    Sink sink_{file_};
+};
+
+class ExportOutputFolder {
+public:
+    // Notes whether path exists now, and every entry below it.
+    explicit ExportOutputFolder(const QString& path);
+
+    QString path() const { return path_; }
+    // Creates the folder with its missing parents. Throws "create file error. %1".
+    void create();
+    // Removes what the run added: the whole folder when the run created it,
+    // else every entry below it that was not there at construction (links
+    // are removed, never followed).
+    void discard();
+
+private:
+    QString path_;
+    bool existed_;
+    QSet<QString> before_;
+};

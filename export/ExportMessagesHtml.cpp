@@ -1,0 +1,151 @@
+#include "ExportMessagesHtml.h"
+
+#include "BuildConfig.h"
+#include "core/FileUtils.h"
+#include "core/MessageMarkup.h"
+#include "core/MsgAttachment.h"
+#include "core/MsgChat.h"
+#include "core/MsgHandle.h"
+#include "export/MessageAssets.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr QChar kObjectReplacement(0xFFFC);
+
+QLatin1String nineCells() {
+    return QLatin1String(
+        "<div class=\"bb_bg top_left\"></div><div class=\"bb_bg top_middle\"></div><div class=\"bb_bg top_right\"></div>"
+        "<div class=\"bb_bg middle_left\"></div><div class=\"bb_bg middle_middle\"></div>"
+        "<div class=\"bb_bg middle_right\"></div><div class=\"bb_bg bottom_left\"></div>"
+        "<div class=\"bb_bg bottom_middle\"></div><div class=\"bb_bg bottom_right\"></div>");
+}
+
+QString senderName(const _MsgMessage& m) {
+    if (!m.chat || !m.chat->isGroup() || m.is_from_me != 0 || !m.handle)
+        return {};
+    return m.handle->_ct_name.isEmpty() ? m.handle->id : m.handle->_ct_name;
+}
+
+QString bubble(const QString& sender, bool fromMe, const QString& content) {
+    QString out;
+    if (!sender.isEmpty())
+        out += QStringLiteral("<div class=\"ct_left\">%1</div><div class=\"clear\"></div>").arg(messageTextToHtml(sender));
+    out += fromMe ? QLatin1String("<div class=\"bb2\">") : QLatin1String("<div class=\"bb1\">");
+    out += nineCells();
+    out += content;
+    out += QLatin1String("</div><div class=\"clear\"></div>");
+    return out;
+}
+
+QString link(const QString& href, const QString& label) {
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(href, label);
+}
+
+QString resourceHref(const QString& name) {
+    return QStringLiteral("files/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+bool isVCard(const QString& mime) {
+    return mime.compare(QLatin1String("text/x-vCard"), Qt::CaseInsensitive) == 0 ||
+           mime.compare(QLatin1String("text/vcard"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+ExportMessagesHtml::ExportMessagesHtml(const QDir& folder, const QString& fileName)
+    : folder(folder),
+      resourceFolder(folder.filePath(QStringLiteral("files"))),
+      file(folder.filePath(fileName)) {
+    QDir().mkpath(resourceFolder.path());
+}
+
+ExportMessagesHtml::~ExportMessagesHtml() = default;
+
+void ExportMessagesHtml::begin() {
+    file.open();
+    stream.setDevice(file.device());
+    stream.setEncoding(QStringConverter::Utf8);
+    stream << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+              "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+              "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+              "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n"
+           << QStringLiteral("<title>%1</title>\n")
+                  .arg(messageTextToHtml(QCoreApplication::translate("QObject", buildconfig::productName)))
+           << "<link href=\"files/style.css\" type=\"text/css\" rel=\"stylesheet\"/></head><body>\n";
+}
+
+void ExportMessagesHtml::write(const _MsgMessage& message) {
+    QString fragment;
+    if (message.item_type != 0) {
+        fragment = QStringLiteral("<div class=\"sysif\">%1</div>").arg(messageTextToHtml(message.displayText()));
+    } else {
+        const QString sender = senderName(message);
+        const bool fromMe = message.is_from_me != 0;
+        const qint64 t = qint64(message.date) + kMsgEpochOffset;
+        if (t - lastDateLine > 60) {
+            fragment += QStringLiteral("<div class=\"dt\">%1</div>")
+                            .arg(message.dateTime().toString(QStringLiteral("dd MMM yyyy h:m AP")));
+            lastDateLine = int(t);
+        }
+        QString text = message.plainText();
+        if (!message.subject.isEmpty())
+            text = QStringLiteral("<Subject:%1>\n").arg(message.subject) + text;
+        text = text.trimmed();
+        if (!text.isEmpty() || message.attachments.isEmpty())
+            fragment += bubble(sender, fromMe, messageTextToHtml(text));
+        for (const _MsgAttachment* a : message.attachmentIds())
+            fragment += bubble(sender, fromMe, attachmentContent(*a));
+    }
+    writeEmojiPictures(fragment, folder.filePath(QStringLiteral("emoji")));
+    stream << fragment << '\n';
+}
+
+QString ExportMessagesHtml::attachmentContent(const _MsgAttachment& a) {
+    const bool haveFile = QFileInfo(a.localPath).isFile();
+    const QString href = haveFile ? resourceHref(copyResource(a.localPath)) : QString();
+    const QString mime = a.mime_type;
+    if (mime.startsWith(QLatin1String("image/"), Qt::CaseInsensitive)) {
+        const QString thumb = resourceHref(copyResource(attachmentThumbnail(a)));
+        return link(href, QStringLiteral("<img src=\"%1\" style=\"max-width:120px;max-height:120px\" />").arg(thumb));
+    }
+    if (mime.startsWith(QLatin1String("video/"), Qt::CaseInsensitive))
+        return link(href, QStringLiteral("[VIDEO]"));
+    if (mime.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive))
+        return link(href, QStringLiteral("[AUDIO]"));
+    if (isVCard(mime))
+        return link(href, QStringLiteral("[VCARD]"));
+    if (mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0) {
+        QFile f(a.localPath);
+        if (!haveFile || !f.open(QIODevice::ReadOnly))
+            return {};
+        return messageTextToHtml(QString::fromUtf8(f.readAll()));
+    }
+    return link(href, QStringLiteral("[ATTACHMENT]"));
+}
+
+QString ExportMessagesHtml::copyResource(const QString& source) {
+    const QString target = uniqueFilePath(resourceFolder.filePath(QFileInfo(source).fileName()));
+    QFile in(source);
+    // A file that is missing or unreadable only loses its copy; one that can
+    // be read but not written out means the disk failed.
+    if (!in.copy(target) && QFileInfo(source).isReadable() && QFileInfo(source).isFile())
+        throw std::runtime_error(QStringLiteral("write file error. %1: %2")
+                                     .arg(QDir::toNativeSeparators(target), in.errorString())
+                                     .toUtf8()
+                                     .toStdString());
+    return QFileInfo(target).fileName();
+}
+
+void ExportMessagesHtml::end() {
+    stream << "</body></html>";
+    stream.flush();
+    stream.setDevice(nullptr);
+    file.commit();
+}

@@ -1,0 +1,186 @@
+// The message export thread under a real progress dialog: order, one file per
+// conversation, the assets of HTML pages, and what a failed, full or
+// cancelled run leaves behind.
+#include "ExportTestSupport.h"
+#include "MessageFixture.h"
+#include "TestHelpers.h"
+#include "WorkerHarness.h"
+
+#include "export/workers/ExportMessagesThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+workerharness::Run exportMessages(const QList<_MsgMessage*>& messages, const QString& path, int format) {
+    ProgressForm form{QString()};
+    ExportMessagesThread thread(messages, path, format, &form);
+    return workerharness::runUnder(form, thread);
+}
+
+QStringList filesBelow(const QString& folder) {
+    QStringList out;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        out << name;
+        if (QFileInfo(dir.filePath(name)).isDir())
+            for (const QString& sub : filesBelow(dir.filePath(name)))
+                out << name + QLatin1Char('/') + sub;
+    }
+    return out;
+}
+
+TEST(ExportMessagesThread, CsvInMessageOrderWhateverTheListOrder) {
+    MessageFixture fx;
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("all.csv"));
+    const workerharness::Run run = exportMessages(fx.all(), path, MessageExportCsv);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("Successfully extracted 8 Messages.")});
+    EXPECT_EQ(run.progress.last(), 100);
+    EXPECT_EQ(testutil::readFile(path), testutil::readFile(testutil::sourcePath(QStringLiteral("tests/export/data/messages.csv"))));
+}
+
+TEST(ExportMessagesThread, OneFilePerConversationWithTheAssetsOfThePages) {
+    MessageFixture fx;
+    fx.chats[0].display_name = QStringLiteral("Ann/Lee: work");
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("out-pdf"));
+    EXPECT_EQ(exportMessages(fx.all(), pdf, MessageExportPdf).result, 1);
+    EXPECT_EQ(filesBelow(pdf), QStringList({"AnnLee work.pdf", "chat123456789.pdf"}));
+    EXPECT_EQ(exporttest::pdfPages(QDir(pdf).filePath(QStringLiteral("chat123456789.pdf"))), 1);
+
+    const QString html = tmp.filePath(QStringLiteral("out-html"));
+    EXPECT_EQ(exportMessages(fx.all(), html, MessageExportHtml).result, 1);
+    const QStringList files = filesBelow(html);
+    for (const char* f : {"AnnLee work.html", "chat123456789.html", "emoji/1F600.png", "files/style.css",
+                          "files/bb1_01.png", "files/bb2_09.png", "files/IMG_1.png", "files/Ann.vcf"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(f))) << f;
+    EXPECT_TRUE(QFileInfo(QDir(html).filePath(QStringLiteral("files/style.css"))).isWritable());
+
+    // A second run into the same folder adds pages beside the first ones.
+    EXPECT_EQ(exportMessages(fx.all(), html, MessageExportHtml).result, 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(html).filePath(QStringLiteral("chat123456789(1).html"))));
+}
+
+TEST(ExportMessagesThread, ConversationOrderKeepsEachConversationTogether) {
+    MessageFixture fx;
+    // A second chat of Ann's identifier in other letter case, newer than the group.
+    _MsgChat& again = fx.chats.emplace_back(fx.chats[0]);
+    again.chat_identifier = QStringLiteral("+447700900001").toUpper();
+    _MsgMessage& late = fx.messages.emplace_back(fx.messages[0]);
+    late.chat = &again;
+    late.date = MessageFixture::kBase + 5000;
+    again._last = late.date;
+    _MsgMessage noChat;
+    noChat.date = 1;
+    QList<_MsgMessage*> list = fx.all();
+    list.prepend(&noChat);
+    sortByConversation(list);
+    QStringList order;
+    for (const _MsgMessage* m : list)
+        order << (m->chat ? m->chat->chat_identifier.toLower() : QStringLiteral("-"));
+    EXPECT_EQ(order, QStringList({"chat123456789", "chat123456789", "chat123456789", "+447700900001", "+447700900001",
+                                  "+447700900001", "+447700900001", "+447700900001", "+447700900001", "-"}));
+    EXPECT_EQ(list[8], &late);
+    EXPECT_EQ(conversationFileName(noChat, QStringLiteral(".pdf")), QStringLiteral("unknown-chat.pdf"));
+    fx.chats[0].display_name = QStringLiteral("..");
+    EXPECT_EQ(conversationFileName(fx.messages[0], QStringLiteral(".html")), QStringLiteral("unknown-chat.html"));
+}
+
+TEST(ExportMessagesThread, UnknownFormatFailsAndCreatesNothing) {
+    MessageFixture fx;
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("x"));
+    const workerharness::Run run = exportMessages(fx.all(), path, 7);
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes[0].contains(QStringLiteral("not support export format.")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A file-size limit stands in for a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST(ExportMessagesThread, FullDiskReportsAndLeavesWhatWasThere) {
+    MessageFixture fx;
+    for (_MsgMessage& m : fx.messages)
+        m.text = QString(3000, QLatin1Char('x'));
+    QTemporaryDir tmp;
+    const QString csv = tmp.filePath(QStringLiteral("m.csv"));
+    testutil::writeFile(csv, "earlier export");
+    const QString html = tmp.filePath(QStringLiteral("pages"));
+    testutil::writeFile(html + QStringLiteral("/mine.txt"), "keep");
+    workerharness::Run csvRun;
+    workerharness::Run htmlRun;
+    {
+        FileSizeLimit limit(8000);
+        csvRun = exportMessages(fx.all(), csv, MessageExportCsv);
+        htmlRun = exportMessages(fx.all(), html, MessageExportHtml);
+    }
+    for (const workerharness::Run* run : {&csvRun, &htmlRun}) {
+        EXPECT_EQ(run->result, 0);
+        ASSERT_EQ(run->boxes.size(), 1);
+        EXPECT_TRUE(run->boxes[0].contains(QStringLiteral("write file error. "))) << run->boxes[0].toStdString();
+    }
+    EXPECT_EQ(testutil::readFile(csv), QByteArray("earlier export"));
+    EXPECT_EQ(filesBelow(tmp.path()), QStringList({"m.csv", "pages", "pages/mine.txt"}));
+}
+
+TEST(ExportMessagesThread, CancelHalfwayRemovesWhatTheRunWrote) {
+    // Many small conversations, so that the run is still busy when the
+    // dialog sees its first progress and cancels.
+    MessageFixture fx;
+    QList<_MsgMessage*> list;
+    for (int i = 0; i < 3000; ++i) {
+        _MsgChat& c = fx.chats.emplace_back(fx.chats[0]);
+        c.chat_identifier = QStringLiteral("+4470000%1").arg(i);
+        c.display_name = c.chat_identifier;
+        c._last = i;
+        _MsgMessage& m = fx.messages.emplace_back(fx.messages[0]);
+        m.chat = &c;
+        list << &m;
+    }
+    QTemporaryDir tmp;
+    for (const bool existed : {false, true}) {
+        const QString folder = tmp.filePath(existed ? QStringLiteral("had") : QStringLiteral("new"));
+        if (existed)
+            testutil::writeFile(folder + QStringLiteral("/files/mine.css"), "keep");
+        ProgressForm form{QString()};
+        ExportMessagesThread thread(list, folder, MessageExportHtml, &form);
+        QObject::connect(form.findChild<QProgressBar*>(), &QProgressBar::valueChanged, &form, [&form](int v) {
+            if (v >= 1)
+                form.done(0);
+        });
+        const workerharness::Run run = workerharness::runUnder(form, thread);
+        EXPECT_TRUE(run.cancelled);
+        EXPECT_TRUE(run.boxes.isEmpty());
+        if (existed)
+            EXPECT_EQ(filesBelow(folder), QStringList({"files", "files/mine.css"}));
+        else
+            EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
+}  // namespace
