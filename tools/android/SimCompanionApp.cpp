@@ -1,5 +1,6 @@
 #include "SimCompanionApp.h"
 
+#include "SimBackupDump.h"
 #include "SimSession.h"
 #include "SimSocket.h"
 
@@ -28,6 +29,8 @@ SimCompanionApp::SimCompanionApp(const QString& fixtureDir) : fixtureDir_(fixtur
                       ? QString::fromUtf8(info.readAll()).trimmed()
                       : QString::fromLatin1(kDefaultDeviceInfo);
     services_[QStringLiteral("device-info")] = deviceInfoService;
+    for (const char* backup : {"calls", "bookmarks", "calendars", "contacts"})
+        services_[QString::fromLatin1(backup)] = SimBackupDump::serveFixture;
 }
 
 SimCompanionApp::~SimCompanionApp() { stop(); }

@@ -7,8 +7,9 @@
 //    listener on that address's port and answers "1", or "0" + Base64(reason)
 //    when it refuses; the fake adb relays a USB broadcast to the same port;
 //  - the listener takes one connection, sends "$ready:" and runs the service.
-// Services are looked up by name; "device-info" is built in, tests add others
-// with setService. Every line received (control lines included) is recorded.
+// Services are looked up by name; "device-info" and the backup services
+// "calls", "bookmarks", "calendars" and "contacts" (SimBackupDump) are built
+// in, tests add others with setService. Every line received (control lines included) is recorded.
 // Its threads are its own: a test may block on the system's side meanwhile.
 #include <QDir>
 #include <QMutex>
@@ -53,6 +54,9 @@ public:
     void setRefusal(const QString& reason);
     // Holds "$ready:" back this long after the connection (a stalled app).
     void setReadyDelayMs(int ms);
+    // Item lines per batch of the built-in backup services (default 100).
+    void setBatchSize(int lines) { batchSize_ = lines; }
+    int batchSize() const { return batchSize_.load(); }
     // Appends every received line to this file as well ("service: line").
     void setRecordFile(const QString& path);
 
@@ -74,6 +78,7 @@ private:
     QString bindAddress_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> readyDelayMs_{0};
+    std::atomic<int> batchSize_{100};
     std::thread acceptThread_;
 
     mutable QMutex mutex_;

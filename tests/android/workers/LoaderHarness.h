@@ -1,0 +1,146 @@
+#pragma once
+// Runs an Android loader the way a page does (dialog, start, exec, wait)
+// against the simulated companion app over Wi-Fi on a free port. Boxes are
+// recorded instead of shown; every change the dialog's progress line and bar
+// take is recorded in order.
+#include "AndroidTestSupport.h"
+#include "SimBackupDump.h"
+#include "SimCompanionApp.h"
+#include "SimSession.h"
+
+#include "android/AndroidDevice.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/ProgressForm.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace loadertest {
+
+struct Step {
+    int percent;
+    QString text;
+    bool operator==(const Step&) const = default;
+};
+inline void PrintTo(const Step& s, std::ostream* os) { *os << s.percent << " " << s.text.toStdString(); }
+
+struct Outcome {
+    int result = -1;
+    bool cancelled = false;
+    QStringList boxes;
+    QList<Step> steps;
+    qint64 cancelToEndMs = -1;  // from the Cancel press to the end of the wait
+};
+
+// Dispatches the dialog's queued calls itself, so that the state after each
+// one can be read.
+class StepRecorder : public QObject {
+public:
+    StepRecorder(ProgressForm& form, Outcome& run, std::function<bool(const Outcome&)> cancelWhen)
+        : form_(form), run_(run), cancelWhen_(std::move(cancelWhen)) {
+        bar_ = form.findChild<QProgressBar*>();
+        label_ = form.findChild<QLabel*>(QStringLiteral("lbProgress"));
+        last_ = {bar_->value(), label_->text()};
+        form.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &form_ || event->type() != QEvent::MetaCall)
+            return false;
+        static_cast<QObject&>(form_).event(event);
+        const Step now{bar_->value(), label_->text()};
+        if (!(now == last_)) {
+            run_.steps << now;
+            last_ = now;
+            if (cancelWhen_ && !cancelled_ && cancelWhen_(run_)) {
+                cancelled_ = true;
+                clock.start();
+                form_.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+            }
+        }
+        return true;
+    }
+    QElapsedTimer clock;
+
+private:
+    ProgressForm& form_;
+    Outcome& run_;
+    std::function<bool(const Outcome&)> cancelWhen_;
+    QProgressBar* bar_;
+    QLabel* label_;
+    Step last_;
+    bool cancelled_ = false;
+};
+
+// thread is constructed with form; cancelWhen (may be empty) presses Cancel
+// after the first step for which it is true.
+template <typename Thread>
+Outcome runLoader(ProgressForm& form, Thread& thread, std::function<bool(const Outcome&)> cancelWhen = {}) {
+    Outcome run;
+    const MessageBoxHandler previous =
+        setMessageBoxHandler([&run](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            run.boxes << text;
+            return int(QMessageBox::Ok);
+        });
+    StepRecorder recorder(form, run, std::move(cancelWhen));
+    thread.start(QThread::InheritPriority);
+    run.result = form.exec();
+    thread.wait();
+    if (recorder.clock.isValid())
+        run.cancelToEndMs = recorder.clock.elapsed();
+    run.cancelled = form.cancelled();
+    setMessageBoxHandler(previous);
+    return run;
+}
+
+// A simulated phone reached over Wi-Fi, and a cache folder.
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        androidtest::useFreeServicePorts();
+        const quint16 port = sim.start();
+        ASSERT_NE(port, 0);
+        device.wifi = true;
+        device.host = QStringLiteral("127.0.0.1");
+        device.port = port;
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString cachePath(const QString& file) const { return dir.filePath(file); }
+    void serve(const QString& service, SimBackupDump dump) {
+        sim.setService(service, [dump](SimSession& s) { dump.play(s); });
+    }
+    // The lines the app received on service, once it has read `count` of them
+    // (the loader may end before the app has read its last line).
+    QStringList received(const QString& service, qsizetype count) const {
+        QElapsedTimer t;
+        t.start();
+        while (sim.receivedLines(service).size() < count && t.elapsed() < 5000)
+            QThread::msleep(5);
+        return sim.receivedLines(service);
+    }
+
+    // The lines received on service once line is among them (or after 5 s).
+    QStringList receivedUntil(const QString& service, const QString& line) const {
+        QElapsedTimer t;
+        t.start();
+        while (!sim.receivedLines(service).contains(line) && t.elapsed() < 5000)
+            QThread::msleep(5);
+        return sim.receivedLines(service);
+    }
+
+    SimCompanionApp sim;
+    AndroidDevice device;
+    QTemporaryDir dir;
+};
+
+inline QByteArray b64(const QString& text) { return SimSession::field(text); }
+
+}  // namespace loadertest
