@@ -1,15 +1,26 @@
 #include "devicedb.h"
 
+#include "ios/backup/BackupTreeNode.h"
 #include "platform/sqlite/Sqlite3DB.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QTimeZone>
+
+#include <stdexcept>
 
 namespace devicedb {
 
 void openForReading(Sqlite3DB& db, const QString& path) {
     const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
     db.openThrow(path, hasLog ? Sqlite3DB::ReadOnly : Sqlite3DB::ReadOnly | Sqlite3DB::Immutable);
+}
+
+void openBackupFile(Sqlite3DB& db, const QDir& folder, const BackupTreeNode* node, const char* missingMessage) {
+    if (!node)
+        throw std::runtime_error(missingMessage);
+    openForReading(db, folder.absoluteFilePath(node->record.hashedName()));
 }
 
 QDateTime fromAppleSeconds(qint64 seconds) { return fromUnixSeconds(seconds + kAppleEpoch); }

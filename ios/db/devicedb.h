@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class BackupTreeNode;
+class QDir;
 class Sqlite3DB;
 
 namespace devicedb {
@@ -16,6 +18,11 @@ inline constexpr qint64 kAppleEpoch = 978307200;
 // (a file inside a backup stays byte for byte as it was); with one, SQLite
 // reads the newer pages of that log. Throws SqliteError.
 void openForReading(Sqlite3DB& db, const QString& path);
+
+// Opens for reading the file of a backup's node in folder, which holds the
+// backup's files under their hashed names. A null node (the backup has no
+// such file) throws std::runtime_error with missingMessage.
+void openBackupFile(Sqlite3DB& db, const QDir& folder, const BackupTreeNode* node, const char* missingMessage);
 
 // The instant of whole seconds since the device's epoch, in 64 bits.
 QDateTime fromAppleSeconds(qint64 seconds);
