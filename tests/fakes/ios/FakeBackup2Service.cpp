@@ -7,25 +7,6 @@ using fakedevicelink::message;
 using fakedevicelink::nameOf;
 using fakedevicelink::str;
 
-void FakeBackup2Device::record(const CFType& message, bool binary) {
-    std::lock_guard lock(mutex_);
-    received_.append(message.deepCopy());
-    binary_.append(binary);
-}
-
-QList<CFType> FakeBackup2Device::received() const {
-    std::lock_guard lock(mutex_);
-    QList<CFType> out;
-    for (const CFType& m : received_)
-        out.append(m.deepCopy());
-    return out;
-}
-
-QList<bool> FakeBackup2Device::binary() const {
-    std::lock_guard lock(mutex_);
-    return binary_;
-}
-
 void FakeBackup2Service::serve(FakeServicePeer& peer) {
     if (!fakedevicelink::handshake(peer))
         return;

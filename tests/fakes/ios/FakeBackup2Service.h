@@ -4,32 +4,23 @@
 // "EnableCloudBackup" get a "Response" with the scripted error code (and,
 // for "Hello", the scripted protocol version unless it is negative).
 #include "CFType.h"
+#include "FakeDeviceLink.h"
 #include "FakeService.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 class FakeServicePeer;
 
-class FakeBackup2Device {
+// Records every message received after the handshake.
+class FakeBackup2Device : public FakeMessageLog {
 public:
     int helloError = 0;
     double protocolVersion = 2.1;  // negative: "ProtocolVersion" left out
     int cloudError = 0;
     QString responseName = QStringLiteral("Response");
-
-    void record(const CFType& message, bool binary);
-    // Every message received after the handshake, as sent; and whether each was binary.
-    QList<CFType> received() const;
-    QList<bool> binary() const;
-
-private:
-    mutable std::mutex mutex_;
-    QList<CFType> received_;
-    QList<bool> binary_;
 };
 
 class FakeBackup2Service final : public FakeService {

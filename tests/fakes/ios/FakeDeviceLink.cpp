@@ -2,6 +2,32 @@
 
 #include "FakeServicePeer.h"
 
+void FakeMessageLog::record(const CFType& message, bool binary) {
+    std::lock_guard lock(mutex_);
+    received_.append(message.deepCopy());
+    binary_.append(binary);
+}
+
+QList<CFType> FakeMessageLog::received() const {
+    std::lock_guard lock(mutex_);
+    QList<CFType> out;
+    for (const CFType& m : received_)
+        out.append(m.deepCopy());
+    return out;
+}
+
+QStringList FakeMessageLog::receivedNames() const {
+    QStringList out;
+    for (const CFType& m : received())
+        out.append(fakedevicelink::nameOf(m));
+    return out;
+}
+
+QList<bool> FakeMessageLog::binary() const {
+    std::lock_guard lock(mutex_);
+    return binary_;
+}
+
 namespace fakedevicelink {
 
 CFType message(std::initializer_list<CFType> elements) {

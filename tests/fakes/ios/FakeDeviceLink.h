@@ -3,11 +3,31 @@
 // handshake and the message helpers they share.
 #include "CFType.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
+#include <mutex>
 
 class FakeServicePeer;
+
+// The messages a simulated service received, in order, as independent copies
+// (written on the service's thread, read on the test's).
+class FakeMessageLog {
+public:
+    void record(const CFType& message, bool binary = false);
+    QList<CFType> received() const;
+    // Element 0 of every message received.
+    QStringList receivedNames() const;
+    // Whether each message came as a binary property list.
+    QList<bool> binary() const;
+
+private:
+    mutable std::mutex mutex_;
+    QList<CFType> received_;
+    QList<bool> binary_;
+};
 
 namespace fakedevicelink {
 

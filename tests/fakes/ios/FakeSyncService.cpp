@@ -29,26 +29,6 @@ FakeSyncScript FakeSyncDevice::script() const {
     return copyOf(script_);
 }
 
-void FakeSyncDevice::record(const CFType& message) {
-    std::lock_guard lock(mutex_);
-    received_.append(message.deepCopy());
-}
-
-QList<CFType> FakeSyncDevice::received() const {
-    std::lock_guard lock(mutex_);
-    QList<CFType> out;
-    for (const CFType& m : received_)
-        out.append(m.deepCopy());
-    return out;
-}
-
-QStringList FakeSyncDevice::receivedNames() const {
-    QStringList out;
-    for (const CFType& m : received())
-        out.append(nameOf(m));
-    return out;
-}
-
 void FakeSyncService::serve(FakeServicePeer& peer) {
     const FakeSyncScript script = device_->script();
     if (!fakedevicelink::handshake(peer, script.readyFirst, script.readyAnswer))

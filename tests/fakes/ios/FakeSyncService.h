@@ -5,6 +5,7 @@
 // records it is sent (each id to a device id), the session finish and
 // clearing. It records every message it receives, in order.
 #include "CFType.h"
+#include "FakeDeviceLink.h"
 #include "FakeService.h"
 
 #include <QList>
@@ -26,19 +27,14 @@ struct FakeSyncScript {
     QString remapPrefix = QStringLiteral("device-");  // device id = prefix + sent id
 };
 
-class FakeSyncDevice {
+class FakeSyncDevice : public FakeMessageLog {
 public:
     void setScript(const FakeSyncScript& script);
     FakeSyncScript script() const;  // independent copies
-    void record(const CFType& message);
-    QList<CFType> received() const;
-    // Element 0 of every message received.
-    QStringList receivedNames() const;
 
 private:
     mutable std::mutex mutex_;
     FakeSyncScript script_;
-    QList<CFType> received_;
 };
 
 class FakeSyncService final : public FakeService {

@@ -1,6 +1,7 @@
 // The file service protocol on the wire, against the simulated file service
 // and scripted peers.
 #include "AfcFixture.h"
+#include "ErrorText.h"
 #include "ServiceConnection.h"
 #include "mobiledevice_afc.h"
 
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr quint64 kOpStatus = 1, kOpData = 2, kOpMakeDir = 9, kOpFileRead = 15, kOpFileWrite = 16;
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 template <size_t N>
 QByteArray bytes(const char (&s)[N]) {

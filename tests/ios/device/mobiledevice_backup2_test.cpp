@@ -1,4 +1,5 @@
 // The backup service client against the simulated backup service.
+#include "ErrorText.h"
 #include "FakeBackup2Service.h"
 #include "FakeDeviceLink.h"
 #include "IosFixture.h"
@@ -13,15 +14,6 @@
 #include <functional>
 
 namespace {
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 class Backup2 : public IosFixture {
 protected:

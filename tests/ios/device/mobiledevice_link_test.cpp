@@ -1,4 +1,5 @@
 // The DeviceLink layer against scripted device peers.
+#include "ErrorText.h"
 #include "FakeDeviceLink.h"
 #include "FakeServicePeer.h"
 #include "IosFixture.h"
@@ -20,19 +21,19 @@ namespace {
 
 const char kService[] = "com.quillobarte.test.devicelink";
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
-
 // A device that sends its messages, then records (as XML) what the host sends until it closes.
 class DeviceLink : public IosFixture {
 protected:
+    // The service thread uses this fixture's members: it must end first.
+    void TearDown() override {
+        if (scripted) {
+            connection->close();
+            EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        }
+        IosFixture::TearDown();
+    }
     void script(QList<CFType> sends, std::function<void(FakeServicePeer&)> extra = {}) {
+        scripted = true;
         backend->addService(QString::fromLatin1(kService), [this, sends, extra](const QString&) {
             return FakeService::fromFunction([this, sends, extra](FakeServicePeer& peer) {
                 if (extra)
@@ -60,6 +61,7 @@ protected:
     }
 
     std::unique_ptr<ServiceConnection> connection;
+    bool scripted = false;
     std::promise<void> done;
     std::future<void> finished = done.get_future();
     std::mutex mutex;

@@ -1,5 +1,6 @@
 // The framed property-list transport over a socketpair, with a scripted peer.
 #include "CFType.h"
+#include "ErrorText.h"
 #include "FakeServicePeer.h"
 #include "SocketServiceConnection.h"
 #include "TestHelpers.h"
@@ -54,15 +55,6 @@ CFType request(int xmlChars = 0) {
     if (xmlChars > 0)
         msg.append(CFType::fromString(QString(xmlChars, QLatin1Char('x'))));
     return msg;
-}
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
 }
 
 struct ReplyCase {

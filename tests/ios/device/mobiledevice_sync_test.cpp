@@ -1,4 +1,5 @@
 // Synchronisation sessions against the scripted synchronisation peer.
+#include "ErrorText.h"
 #include "FakeDeviceLink.h"
 #include "FakeServicePeer.h"
 #include "FakeSyncService.h"
@@ -17,15 +18,6 @@ using fakedevicelink::message;
 using fakedevicelink::str;
 
 namespace {
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 CFType records(std::initializer_list<const char*> ids) {
     CFType d = CFType::newDictionary();
