@@ -1,5 +1,6 @@
 #include "VCardImport.h"
 
+#include "contactname.h"
 #include "vcardtypes.h"
 
 #include <QDateTime>
@@ -44,15 +45,6 @@ void setComponents(pim::_Entity& e, const QStringList& parts, std::initializer_l
             e.data.insert(QLatin1String(key), parts.at(i));
         ++i;
     }
-}
-
-QString firstText(const pim::_Contact& c, int kind, const char* key) {
-    for (const pim::_Entity& e : c.entities.value(kind)) {
-        const QString text = e.text(QLatin1String(key)).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
 }
 
 }  // namespace
@@ -139,12 +131,9 @@ pim::_Contact VCardImport::contact(const VCard& card) {
     }
     if (c.entities.contains(pim::ENTITY_NAME))
         c.fullName = c.entities[pim::ENTITY_NAME].first().text(QStringLiteral("data1"));
-    for (const QString& fallback :
-         {formattedName, firstText(c, pim::ENTITY_ORGANIZATION, "data1"), firstText(c, pim::ENTITY_EMAIL, "data1"),
-          firstText(c, pim::ENTITY_PHONE, "data1")}) {
-        if (!c.fullName.isEmpty())
-            break;
-        c.fullName = fallback;
-    }
+    if (c.fullName.isEmpty())
+        c.fullName = formattedName;
+    if (c.fullName.isEmpty())
+        c.fullName = contactname::fallbackFullName(c);
     return c;
 }
