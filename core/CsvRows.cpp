@@ -90,6 +90,12 @@ QString csvQuote(const QString& field) {
     return quote ? QLatin1Char('"') + out + QLatin1Char('"') : out;
 }
 
+QString csvQuoteAlways(const QString& field) {
+    QString out = field;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 namespace {
 
 bool looksLikePhoneNumber(const QString& text) {

@@ -10,6 +10,9 @@
 // double quotes when it holds a comma, a line feed, a carriage return or a
 // double quote.
 QString csvQuote(const QString& field);
+// The field always enclosed in double quotes (doubled inside): for texts
+// such as locale dates that may hold a comma in some locale.
+QString csvQuoteAlways(const QString& field);
 
 // A cell that a spreadsheet would run as a formula (it begins with "=", "@",
 // "+", TAB, CR, or with "-" when it is not a phone number such as "-555 01")

@@ -121,3 +121,16 @@ void ExportOutputFolder::discard() {
             QFile::remove(e);
     }
 }
+
+QString withCrLf(const QString& text) {
+    if (!text.contains(QLatin1Char('\n')))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\n') && (i == 0 || text.at(i - 1) != QLatin1Char('\r')))
+            out += QLatin1Char('\r');
+        out += text.at(i);
+    }
+    return out;
+}

@@ -79,3 +79,7 @@ private:
     bool existed_;
     QSet<QString> before_;
 };
+
+// text with every line feed that has no carriage return before it written
+// as CR LF: the line ends of the text-mode export files.
+QString withCrLf(const QString& text);

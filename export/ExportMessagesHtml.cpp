@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr QChar kObjectReplacement(0xFFFC);
-
 QLatin1String nineCells() {
     return QLatin1String(
         "<div class=\"bb_bg top_left\"></div><div class=\"bb_bg top_middle\"></div><div class=\"bb_bg top_right\"></div>"

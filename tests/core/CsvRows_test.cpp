@@ -62,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Csv, CsvQuote,
                                            QuoteCase{"empty", "", ""}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+TEST(CsvQuoteAlways, EnclosesEveryField) {
+    EXPECT_EQ(csvQuoteAlways(QStringLiteral("6 Jan 2020")), QStringLiteral("\"6 Jan 2020\""));
+    EXPECT_EQ(csvQuoteAlways(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    EXPECT_EQ(csvQuoteAlways(QString()), QStringLiteral("\"\""));
+}
+
 struct GuardCase {
     const char* name;
     QString cell;

@@ -1,6 +1,7 @@
 // Conversation pages: the golden page of the fixed set, the page read by
 // Python's html.parser (message text stays text), the copies in "files" and
 // the emoji pictures, date lines and bubbles.
+#include "ContactFixtures.h"
 #include "ExportTestSupport.h"
 #include "MessageFixture.h"
 #include "TestHelpers.h"
@@ -39,7 +40,7 @@ TEST(ExportMessagesHtml, MatchesGoldenAndKeepsMessageTextAsText) {
     EXPECT_EQ(normalised, exporttest::golden(QStringLiteral("messages.html"), normalised));
 
     // Every start tag and every text node as Python's parser sees them.
-    const QString parsed = QString::fromUtf8(exporttest::python(
+    const QString parsed = QString::fromUtf8(contactfixture::runPython(
         "import sys\n"
         "from html.parser import HTMLParser\n"
         "class P(HTMLParser):\n"

@@ -1,6 +1,7 @@
 // The message export thread under a real progress dialog: order, one file per
 // conversation, the assets of HTML pages, and what a failed, full or
 // cancelled run leaves behind.
+#include "ContactFixtures.h"
 #include "ExportTestSupport.h"
 #include "MessageFixture.h"
 #include "TestHelpers.h"
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -107,22 +106,6 @@ TEST(ExportMessagesThread, UnknownFormatFailsAndCreatesNothing) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-// A file-size limit stands in for a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
-
 TEST(ExportMessagesThread, FullDiskReportsAndLeavesWhatWasThere) {
     MessageFixture fx;
     for (_MsgMessage& m : fx.messages)
@@ -135,7 +118,7 @@ TEST(ExportMessagesThread, FullDiskReportsAndLeavesWhatWasThere) {
     workerharness::Run csvRun;
     workerharness::Run htmlRun;
     {
-        FileSizeLimit limit(8000);
+        contactfixture::FileSizeLimit limit(8000);
         csvRun = exportMessages(fx.all(), csv, MessageExportCsv);
         htmlRun = exportMessages(fx.all(), html, MessageExportHtml);
     }

@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 
+#include "ContactFixtures.h"
 #include "TestHelpers.h"
 
 #include <QCoreApplication>
@@ -54,12 +55,8 @@ QByteArray run(const QString& program, const QStringList& arguments, const QByte
     return p.readAllStandardOutput();
 }
 
-QByteArray python(const QByteArray& script, const QStringList& arguments) {
-    return run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
-}
-
 QList<QStringList> pythonCsv(const QString& path) {
-    const QByteArray json = python("import csv, json, sys\n"
+    const QByteArray json = contactfixture::runPython("import csv, json, sys\n"
                                    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                                    "    print(json.dumps(list(csv.reader(f))))\n",
                                    {path});

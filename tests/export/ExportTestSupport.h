@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the export tests: golden files kept in tests/export/data, and
-// Debian's own programs (python3 with its csv, html.parser and icalendar
-// modules, pdftotext, pdfinfo) as independent readers of what we write.
+// Debian's own programs (python3 with its csv module, pdftotext, pdfinfo) as
+// independent readers of what we write. Python scripts run through
+// contactfixture::runPython, a full disk is contactfixture::FileSizeLimit.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,6 @@ QByteArray golden(const QString& name, const QByteArray& actual);
 // Runs program with arguments; fails the test unless it exits with 0.
 // Returns its standard output.
 QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {});
-// Runs a script with Debian's /usr/bin/python3; arguments follow the script.
-QByteArray python(const QByteArray& script, const QStringList& arguments = {});
 
 // The file's CSV records as Python's csv module reads them.
 QList<QStringList> pythonCsv(const QString& path);
