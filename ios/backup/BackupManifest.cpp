@@ -94,7 +94,7 @@ void BackupManifest::clearTree() {
 
 void BackupManifest::buildTree(const MbdbIndex& index) {
     QList<MbdbRecord> records = index.values();
-    std::sort(records.begin(), records.end(), mbdbRecordLessThan);
+    sortMbdbRecords(records);
     QHash<QString, BackupTreeNode*> byPath;
     byPath.reserve(records.size());
     auto place = [&](BackupTreeNode* parent, const MbdbRecord& record, const QString& name, const QString& treePath) {

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -165,34 +166,61 @@ bool mbdbRecordLessThan(const MbdbRecord& a, const MbdbRecord& b) {
     return QString::compare(a.path.toString(), b.path.toString()) < 0;
 }
 
-MbdbIndex readMbdb(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(f.errorString());
-    // Parsed from memory: the index is held whole anyway, and byte-wise reads
-    // from a file cost a system call each.
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        fail(f.errorString());
+void sortMbdbRecords(QList<MbdbRecord>& records) {
+    struct Key {
+        QString domain, path;
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        keys.push_back({records[i].domain.toString(), records[i].path.toString(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (const int c = QString::compare(a.domain, b.domain); c != 0)
+            return c < 0;
+        return QString::compare(a.path, b.path) < 0;
+    });
+    QList<MbdbRecord> sorted;
+    sorted.reserve(records.size());
+    for (const Key& k : keys)
+        sorted.append(std::move(records[k.at]));
+    records = std::move(sorted);
+}
+
+MbdbIndex parseMbdb(const QByteArray& bytes) {
     if (!bytes.startsWith(kHeader))
-        fail(QStringLiteral("%1: not a backup index (header is not \"mbdb\" 5.0)").arg(path));
-    QBuffer buf(&bytes);
+        fail(QStringLiteral("not a backup index (header is not \"mbdb\" 5.0)"));
+    QBuffer buf;
+    buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     buf.seek(kHeader.size());
     MbdbIndex index;
-    try {
-        while (!buf.atEnd()) {
-            MbdbRecord r = readMbdbRecord(buf);
-            index.insert(r.hashedName(), std::move(r));
-        }
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    while (!buf.atEnd()) {
+        MbdbRecord r = readMbdbRecord(buf);
+        QString key = r.hashedName();
+        index[std::move(key)] = std::move(r);
     }
     return index;
 }
 
+MbdbIndex readMbdb(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(f.errorString());
+    // Parsed from memory: the index is held whole anyway, and field-sized
+    // reads from a file cost a call each.
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        fail(f.errorString());
+    try {
+        return parseMbdb(bytes);
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
 void writeMbdb(QList<MbdbRecord> records, const QString& path) {
-    std::stable_sort(records.begin(), records.end(), mbdbRecordLessThan);
+    sortMbdbRecords(records);
     QByteArray bytes;
     {
         QBuffer buf(&bytes);

@@ -93,7 +93,11 @@ QString hashedFileName(const QString& domain, const QString& path);
 QByteArray sha1OfFile(const QString& path);
 // The writer's order: domain text, then path text (QString::compare).
 bool mbdbRecordLessThan(const MbdbRecord& a, const MbdbRecord& b);
+// Sorts into that order (stable), decoding each record's texts once.
+void sortMbdbRecords(QList<MbdbRecord>& records);
 
+// The index in bytes (header included), as readMbdb reads it from a file.
+MbdbIndex parseMbdb(const QByteArray& bytes);
 // Reads the whole index. A header other than "mbdb" 05 00, or a file that
 // ends inside a record, throws. A later record with the same hashed name
 // replaces an earlier one.
