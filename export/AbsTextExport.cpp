@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -191,9 +190,7 @@ QList<QPair<QString, QString>> AbsTextExport::cells(const pim::_Contact& contact
 }
 
 void AbsTextExport::begin() {
-    // Unbuffered: a failed write (a full disk) is seen by the write that caused it.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw std::runtime_error(QStringLiteral("create file error. %1").arg(file_.errorString()).toStdString());
+    file_.open();
     // Columns in the order they first appear, so equal ranks keep the
     // contacts' own order of their phones, e-mails and addresses.
     QStringList names;
@@ -208,7 +205,7 @@ void AbsTextExport::begin() {
     columns_.clear();
     for (int i = 0; i < names.size(); ++i)
         columns_.insert(names.at(i), i);
-    writeBytes(header(names));
+    file_.device()->write(header(names));
 }
 
 void AbsTextExport::write(const pim::_Contact& contact) {
@@ -216,12 +213,7 @@ void AbsTextExport::write(const pim::_Contact& contact) {
     for (const auto& [name, value] : cells(contact))
         if (const auto it = columns_.constFind(name); it != columns_.cend())
             fields[it.value()] = value;
-    writeBytes(row(fields.constData(), int(fields.size())));
+    file_.device()->write(row(fields.constData(), int(fields.size())));
 }
 
-void AbsTextExport::end() { file_.close(); }
-
-void AbsTextExport::writeBytes(const QByteArray& bytes) {
-    if (file_.write(bytes) != bytes.size())
-        throw std::runtime_error(QStringLiteral("write file error. %1").arg(file_.errorString()).toStdString());
-}
+void AbsTextExport::end() { file_.commit(); }

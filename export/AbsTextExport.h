@@ -8,7 +8,7 @@
 
 #include "core/Contact.h"
 
-#include <QFile>
+#include "ExportFile.h"
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -18,11 +18,12 @@ class AbsTextExport : public AbsFormatExport<pim::_Contact const> {
 public:
     // contacts is not owned; it must stay unchanged until the last write().
     AbsTextExport(const QString& path, const QList<pim::_Contact>* contacts);
-    // Creates the file and writes the header of every column the contacts
-    // fill; throws "create file error. %1" or "write file error. %1".
+    // Starts the file (written aside) with the header of every column the
+    // contacts fill; throws "create file error. %1".
     void begin() override;
-    // Throws "write file error. %1".
     void write(const pim::_Contact& contact) override;
+    // Puts the file in place; throws "write file error. %1" when a write
+    // failed (a full disk). Without end() the path keeps what it had.
     void end() override;
 
     // The (column name, value) cells of one contact, in entity order.
@@ -33,9 +34,7 @@ protected:
     virtual QByteArray row(const QString* fields, int count) = 0;
 
 private:
-    void writeBytes(const QByteArray& bytes);
-
-    QFile file_;
+    ExportFile file_;
     const QList<pim::_Contact>* contacts_;
     QMap<QString, int> columns_;
 };

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 
-#include <stdexcept>
 
 namespace {
 
@@ -133,19 +132,11 @@ void addEntity(CardBuilder& b, int kind, const pim::_Entity& e) {
 
 VCardExport::VCardExport(const QString& path) : file_(path) {}
 
-void VCardExport::begin() {
-    // Unbuffered: a failed write (a full disk) is seen by the write that caused it.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw std::runtime_error(QStringLiteral("create file error. %1").arg(file_.errorString()).toStdString());
-}
+void VCardExport::begin() { file_.open(); }
 
-void VCardExport::write(const pim::_Contact& contact) {
-    const QByteArray bytes = card(contact);
-    if (file_.write(bytes) != bytes.size())
-        throw std::runtime_error(QStringLiteral("write file error. %1").arg(file_.errorString()).toStdString());
-}
+void VCardExport::write(const pim::_Contact& contact) { file_.device()->write(card(contact)); }
 
-void VCardExport::end() { file_.close(); }
+void VCardExport::end() { file_.commit(); }
 
 QByteArray VCardExport::card(const pim::_Contact& contact) {
     CardBuilder b;

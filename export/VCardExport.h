@@ -9,20 +9,22 @@
 
 #include "core/Contact.h"
 
-#include <QFile>
+#include "ExportFile.h"
 
 class VCardExport : public AbsFormatExport<pim::_Contact const> {
 public:
     explicit VCardExport(const QString& path);
-    // Creates or empties the file; throws "create file error. %1".
+    // Starts the file (written aside); throws "create file error. %1".
     void begin() override;
-    // Appends the contact's card; throws "write file error. %1".
+    // Appends the contact's card.
     void write(const pim::_Contact& contact) override;
+    // Puts the file in place; throws "write file error. %1" when a write
+    // failed (a full disk). Without end() the path keeps what it had.
     void end() override;
 
     // The card of one contact, the bytes that write() appends.
     static QByteArray card(const pim::_Contact& contact);
 
 private:
-    QFile file_;
+    ExportFile file_;
 };

@@ -4,7 +4,7 @@
 #include "ContactFixtures.h"
 #include "TestHelpers.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,24 +83,24 @@ TEST(ContactColumns, RankAndWidthIgnoreTheNumber) {
     }
 }
 
-TEST(CSVExport, ReportsCreateAndWriteFailures) {
+TEST(CSVExport, ReportsCreateAndWriteFailuresAndLeavesNoPartialFile) {
     QTemporaryDir dir;
     const QList<pim::_Contact> contacts{
-        contact(QStringLiteral("Big"), {{pim::ENTITY_NOTE, entity({{"data1", QString(4000, 'n')}})}})};
+        contact(QStringLiteral("Big"), {{pim::ENTITY_NOTE, entity({{"data1", QString(40000, 'n')}})}})};
     CSVExport missing(dir.filePath(QStringLiteral("no/such/out.csv")), &contacts);
     EXPECT_THROW(missing.begin(), std::runtime_error);
-    missing.end();
 
     CSVExport writer(dir.filePath(QStringLiteral("full.csv")), &contacts);
     FileSizeLimit disk(1000);
     writer.begin();
+    writer.write(contacts.first());
     try {
-        writer.write(contacts.first());
+        writer.end();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("write file error. "))) << e.what();
     }
-    writer.end();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

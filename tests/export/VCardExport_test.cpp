@@ -3,6 +3,7 @@
 #include "ContactFixtures.h"
 #include "TestHelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -104,9 +105,13 @@ TEST(VCardExport, WritesCardsOneAfterAnother) {
     empty.begin();
     empty.end();
     EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    VCardExport abandoned(path);  // destroyed without end(): the file stays as it was
+    abandoned.begin();
+    abandoned.write(contact(QStringLiteral("Gone"), {}));
 }
 
-TEST(VCardExport, ReportsCreateAndWriteFailures) {
+TEST(VCardExport, ReportsCreateAndWriteFailuresAndLeavesNoPartialFile) {
     QTemporaryDir dir;
     VCardExport missing(dir.filePath(QStringLiteral("no/such/folder/out.vcf")));
     try {
@@ -115,20 +120,19 @@ TEST(VCardExport, ReportsCreateAndWriteFailures) {
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("create file error. "))) << e.what();
     }
-    missing.end();
 
     const QString path = dir.filePath(QStringLiteral("full.vcf"));
     VCardExport writer(path);
-    const pim::_Contact big = contact(QStringLiteral("Big"), {{pim::ENTITY_NOTE, entity({{"data1", QString(4000, 'n')}})}});
     FileSizeLimit disk(1000);
     writer.begin();
+    writer.write(contact(QStringLiteral("Big"), {{pim::ENTITY_NOTE, entity({{"data1", QString(40000, 'n')}})}}));
     try {
-        writer.write(big);
+        writer.end();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("write file error. "))) << e.what();
     }
-    writer.end();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace
