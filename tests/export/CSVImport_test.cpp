@@ -2,7 +2,6 @@
 #include "export/CSVImport.h"
 
 #include "ContactFixtures.h"
-#include "ExportTestSupport.h"
 #include "TestHelpers.h"
 
 #include <QTemporaryDir>
@@ -156,25 +155,25 @@ TEST(CSVInterop, PythonCsvModuleBothWays) {
     writer.begin();
     writer.write(contacts.first());
     writer.end();
-    const QByteArray rows = exporttest::python(R"(
+    const QByteArray rows = runPython(QStringLiteral(R"(
 import csv, json, sys
 rows = list(csv.DictReader(open(sys.argv[1], encoding='utf-8', newline='')))
 r = rows[0]
 print(json.dumps([len(rows), r['First Name'], r['Last Name'], r['Tel:Mobile'], r['Tel:Work'], r['Email:Work'],
                   r['Addr:Home:Street'], r['Notes'], r['Company']], ensure_ascii=False))
-)",
+)"),
                                        {ours});
     EXPECT_EQ(QString::fromUtf8(rows).trimmed(),
               QStringLiteral(R"([1, "Zoë", "Ångström-Lee", "'+1 555 0100", "'+44 20 7946 0000", "zoe@example.org", "Main St 1\nFlat 2", "Met at the fair,\r\nsecond line; \\ end", "Acme; Söhne"])"));
 
     const QString theirs = dir.filePath(QStringLiteral("theirs.csv"));
-    exporttest::python(R"(
+    runPython(QStringLiteral(R"(
 import csv, sys
 with open(sys.argv[1], 'w', encoding='utf-8', newline='') as f:
     w = csv.writer(f)
     w.writerow(['First Name', 'Last Name', 'Mobile Phone', 'Notes'])
     w.writerow(['Åse', 'Nilsen, Jr', '+47 1', 'a "quoted"\nline'])
-)",
+)"),
               {theirs});
     const QList<pim::_Contact> back = importFile(theirs);
     ASSERT_EQ(back.size(), 1);

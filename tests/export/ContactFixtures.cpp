@@ -1,6 +1,7 @@
 #include "ContactFixtures.h"
 
 #include <QDateTime>
+#include <QProcess>
 
 #include <csignal>
 
@@ -85,6 +86,16 @@ pim::_Contact everyKind() {
     for (pim::_Entity& a : c.entities[ENTITY_ADDRESS])
         a.data.insert(QStringLiteral("data1"), formatAddress(a));
     return c;
+}
+
+QByteArray runPython(const QString& script, const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "python3 failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {

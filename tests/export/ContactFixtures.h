@@ -20,6 +20,10 @@ QStringList canonical(const pim::_Contact& c);
 // and the street, a photo, and a second entity of several kinds.
 pim::_Contact everyKind();
 
+// stdout of /usr/bin/python3 running script with args; fails the test when
+// the interpreter fails.
+QByteArray runPython(const QString& script, const QStringList& args = {});
+
 // A full disk for this process while in scope: files cannot grow past bytes.
 class FileSizeLimit {
 public:

@@ -2,7 +2,6 @@
 #include "export/VCardImport.h"
 
 #include "ContactFixtures.h"
-#include "ExportTestSupport.h"
 #include "TestHelpers.h"
 
 #include <QJsonArray>
@@ -160,7 +159,7 @@ TEST(VCardInterop, IndependentParserReadsOurCards) {
     writer.begin();
     writer.write(everyKind());
     writer.end();
-    const QByteArray json = exporttest::python(R"(
+    const QByteArray json = runPython(QStringLiteral(R"(
 import json, sys, vobject
 out = []
 for c in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
@@ -174,7 +173,7 @@ for c in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
         'note': c.note.value, 'org': c.org.value, 'photo': len(c.photo.value),
     })
 print(json.dumps(out))
-)",
+)"),
                                         {path});
     const QJsonArray cards = QJsonDocument::fromJson(json).array();
     ASSERT_EQ(cards.size(), 1) << json.toStdString();
@@ -200,7 +199,7 @@ print(json.dumps(out))
 TEST(VCardInterop, OurImportReadsIndependentCards) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("theirs.vcf"));
-    exporttest::python(R"(
+    runPython(QStringLiteral(R"(
 import sys, vobject
 c = vobject.vCard()
 c.add('n').value = vobject.vcard.Name(family='Müller', given='Anna', additional='Maria')
@@ -211,7 +210,7 @@ e = c.add('email'); e.value = 'anna@example.de'; e.type_paramlist = ['INTERNET',
 a = c.add('adr'); a.value = vobject.vcard.Address(street='Hauptstr. 5, Hof', city='Berlin', code='10115', country='DE'); a.type_param = 'HOME'
 c.add('note').value = 'two\nlines, with; marks'
 open(sys.argv[1], 'w', encoding='utf-8').write(c.serialize())
-)",
+)"),
               {path});
     const QList<pim::_Contact> contacts = importAll(path);
     ASSERT_EQ(contacts.size(), 1);
