@@ -9,6 +9,10 @@
 #include "core/MsgStore.h"
 #include "ios/device/PlistNode.h"
 #include "ios/messages/IOS6MessageDb.h"
+#include "ios/messages/RecoveryProgress.h"
+#include "ios/messages/Sqlite3File.h"
+#include "ios/messages/recoveryscan.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -76,7 +80,63 @@ QString partSuffix(const QString& contentLoc) {
     return suffix;
 }
 
+// The message table of the older layout: 17 columns, 32 with the iMessage
+// columns, 33 with the account GUID. Every column but ROWID may be null.
+QList<_SqliteCol> ios5MessageColumns(int count) {
+    static const char* const names[33][2] = {
+        {"ROWID", "INTEGER"}, {"address", "TEXT"}, {"date", "INTEGER"}, {"text", "TEXT"}, {"flags", "INTEGER"},
+        {"replace", "INTEGER"}, {"svc_center", "TEXT"}, {"group_id", "INTEGER"}, {"association_id", "INTEGER"},
+        {"height", "INTEGER"}, {"UIFlags", "INTEGER"}, {"version", "INTEGER"}, {"subject", "TEXT"},
+        {"country", "TEXT"}, {"headers", "BLOB"}, {"recipients", "BLOB"}, {"read", "INTEGER"},
+        {"madrid_attributedBody", "BLOB"}, {"madrid_handle", "TEXT"}, {"madrid_version", "INTEGER"},
+        {"madrid_guid", "TEXT"}, {"madrid_type", "INTEGER"}, {"madrid_roomname", "TEXT"},
+        {"madrid_service", "TEXT"}, {"madrid_account", "TEXT"}, {"madrid_flags", "INTEGER"},
+        {"madrid_attachmentInfo", "BLOB"}, {"madrid_url", "TEXT"}, {"madrid_error", "INTEGER"},
+        {"is_madrid", "INTEGER"}, {"madrid_date_read", "INTEGER"}, {"madrid_date_delivered", "INTEGER"},
+        {"madrid_account_guid", "TEXT"}};
+    QList<_SqliteCol> columns;
+    for (int i = 0; i < count; ++i)
+        columns.append({QLatin1String(names[i][0]), QLatin1String(names[i][1]), false, i == 0, false});
+    return columns;
+}
+
+bool isZeroOrOne(const QVariant& v) { return quint32(v.toInt()) <= 1; }
+bool isUiFlags(const QVariant& v) {
+    const int f = v.toInt();
+    return f == 0 || f == 4 || f == 5 || f == 6;
+}
+
+// The checks of a salvaged row that need no country library: flag values,
+// the iMessage columns null on an SMS row, the service word of an iMessage
+// row, an SMS address, a positive date not in the future. The carving filter
+// applies them too, so a run of null bytes that fits the column types is
+// refused there and never hides the record after it.
+bool plausibleMessageRow(const QList<QVariant>& v) {
+    const qsizetype n = v.size();
+    if (n <= 16 || !isZeroOrOne(v[16]) || !isUiFlags(v[10]))
+        return false;
+    const int madrid = n >= 32 ? v[29].toInt() : 0;
+    if (quint32(madrid) > 1)
+        return false;
+    qint64 date = 0;
+    if (madrid == 1) {
+        if (v[23].toString() != QLatin1String("Madrid"))
+            return false;
+        date = v[2].toLongLong();
+    } else {
+        for (qsizetype i = 17; i < qMin<qsizetype>(n, 32); ++i)
+            if (i != 29 && !v[i].isNull())
+                return false;
+        if (v[1].toString().isEmpty())
+            return false;
+        date = v[2].toLongLong() - kMsgEpochOffset;
+    }
+    return date > 0 && date <= nowSince2001();
+}
+
 }  // namespace
+
+bool ios5MessageRowFilter(const _SqliteRow& row) { return plausibleMessageRow(row.values); }
 
 IOS5MessageDb::IOS5MessageDb(const QDir& folder, const QString& mobileCountryCode)
     : fileRelayDir(folder.absoluteFilePath(QStringLiteral("file-relay"))),
@@ -441,4 +501,98 @@ qint64 IOS5MessageDb::messageCount() {
 void IOS5MessageDb::loadRecycled(QSharedPointer<_MsgStore>& store) {
     open();
     mergeRecycledMessages(store, recycleDb.recycledMessages());
+}
+
+// ---------------------------------------------------------------- salvage
+
+bool IOS5MessageDb::recycledMessageFromRow(const _SqliteRow& row, _RecycledMessage& m) {
+    const QList<QVariant>& v = row.values;
+    if (!plausibleMessageRow(v))
+        return false;
+    m.rowid = row.rowid;
+    m.replace = v[5].toInt();
+    m.text = v[3].toString();
+    m.service_center = v[6].toString();
+    m.subject = v[12].toString();
+    m.country = v[13].toString();
+    bool found = false;
+    const CountryRow country = countryDb.findByCode(m.country, &found);
+    if (!m.country.isEmpty() && !found)
+        return false;
+    m.version = v[11].toInt();
+    m.type = 0;
+    m.is_finished = m.is_prepared = m.is_read = m.is_sent = m.was_data_detected = 1;
+    m.handle_id = 0;
+    // From 32 values on the row carries the iMessage columns (is_madrid at 29).
+    if (v.size() >= 32 && v[29].toInt() == 1) {
+        m.guid = v[20].toString();
+        m.service = QStringLiteral("iMessage");
+        m.account = v[24].toString();
+        m.account_guid = v.size() > 32 ? v[32].toString() : QString();
+        m.error = v[28].toInt();
+        m.date = v[2].toInt();
+        m.date_read = v[30].toInt();
+        m.date_delivered = v[31].toInt();
+        m.is_from_me = m.date_delivered > 0 ? 1 : 0;
+        m.handle = country.toInternational(v[18].toString());
+        const QString room = v[22].toString();
+        m.chat_identifier = room.isEmpty() ? m.handle : room;
+    } else {
+        m.guid = newGuid();
+        m.service = QStringLiteral("SMS");
+        m.account = QStringLiteral("e:");
+        m.error = 0;
+        m.date = m.date_read = m.date_delivered = qint32(v[2].toLongLong() - kMsgEpochOffset);
+        m.is_from_me = v[4].toInt() == 3 ? 1 : 0;
+        m.chat_identifier = m.handle = country.toInternational(v[1].toString());
+    }
+    return true;
+}
+
+void IOS5MessageDb::storeRecycled(const _RecycledMessage& message, qint64 sourceRowid) {
+    if (recycleDb.findMessage(message) == 0)
+        recycleDb.insertMessage(message, message.chat_identifier, message.handle, sourceRowid);
+}
+
+void IOS5MessageDb::recoverDeletedMessages(RecoveryProgress* progress) {
+    Sqlite3File file(smsDbPath);
+    open();
+    QString ignored;
+    // Pages still in the write-ahead log are not in the file; on a read-only
+    // connection this fails and the file is read as it is.
+    exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"), ignored);
+    file.open();
+    recycleDb.open();
+    TransactionGuard tx(recycleDb);
+
+    QList<int> pages = recoveryscan::freedPages(file, progress, [this](const _SqliteRow& row) {
+        _RecycledMessage m;
+        if (recycledMessageFromRow(row, m))
+            storeRecycled(m, row.rowid);
+    });
+    const QList<QList<_SqliteCol>> layouts = {ios5MessageColumns(33), ios5MessageColumns(32), ios5MessageColumns(17)};
+    recoveryscan::carvePages(file, *this, QStringLiteral("message"), pages, progress, [&](const _SqlitePage& page) {
+        QList<_RecycledMessage> found;
+        for (const QList<_SqliteCol>& layout : layouts) {
+            if (recoveryscan::cancelled(progress))
+                break;
+            const QList<_SqliteRow> rows = recoveryscan::carve(file, page, layout, &ios5MessageRowFilter);
+            bool all = true;
+            for (const _SqliteRow& row : rows) {
+                _RecycledMessage m;
+                if (recycledMessageFromRow(row, m))
+                    found.append(m);
+                else
+                    all = false;
+            }
+            if (!rows.isEmpty() && all)
+                break;
+        }
+        for (const _RecycledMessage& m : std::as_const(found)) {
+            if (recoveryscan::cancelled(progress))
+                break;
+            storeRecycled(m, m.rowid);
+        }
+    });
+    tx.commit();
 }

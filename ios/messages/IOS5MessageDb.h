@@ -30,6 +30,8 @@
 #include <QString>
 
 struct _MsgMessage;
+struct _SqliteRow;
+class RecoveryProgress;
 
 class IOS5MessageDb : public AbsIOSMessageDb {
 public:
@@ -65,9 +67,23 @@ public:
     // "recycle.db" into the store (mergeRecycledMessages).
     void loadRecycled(QSharedPointer<_MsgStore>& store);
 
+    // Salvages the messages the database file still holds after deleting
+    // them into F/recycle.db, skipping those it already holds: first the rows
+    // of freed table pages, then records carved from the free space of the
+    // freed pages and of the message table's leaf pages (tried with the
+    // 33-, 32- and 17-column layouts). The database must exist; nothing is
+    // written to it. Reports progress per carved page; a cancel stops at the
+    // next page, layout or record and keeps what was stored. Any exception
+    // rolls back everything this call stored.
+    void recoverDeletedMessages(RecoveryProgress* progress);
+    // The message a salvaged row describes, with its conversation identifier
+    // and sender; false when the row is not a plausible message.
+    bool recycledMessageFromRow(const _SqliteRow& row, _RecycledMessage& message);
+
     const QString& dbPath() const { return smsDbPath; }
 
 private:
+    void storeRecycled(const _RecycledMessage& message, qint64 sourceRowid);
     void readIMessageChats(_MsgStore* s);
     void readIMessageAttachments(_MsgStore* s, _MsgMessage* m, const QByteArray& info,
                                  const QByteArray& storedBody);
@@ -82,3 +98,7 @@ private:
     QString smsDbPath;
     QHash<QString, CountryRow> countries;  // country code (upper case) to its row
 };
+
+// Accepts a carved row of the older message table: read 0 or 1, UIFlags 0, 4,
+// 5 or 6 and, with the iMessage columns, is_madrid 0 or 1.
+bool ios5MessageRowFilter(const _SqliteRow& row);

@@ -7,6 +7,9 @@
 #include "core/MsgIds.h"
 #include "core/MsgMessage.h"
 #include "core/MsgStore.h"
+#include "ios/messages/RecoveryProgress.h"
+#include "ios/messages/Sqlite3File.h"
+#include "ios/messages/recoveryscan.h"
 #include "platform/sqlite/TransactionGuard.h"
 
 #include <QDebug>
@@ -799,4 +802,200 @@ void IOS6MessageDb::deleteMessage(const _MsgMessage& message) {
         // trigger removes the handles nothing else refers to.
         executeThrow(Sqlite3Sql("DELETE FROM chat_handle_join WHERE chat_id=?").addInt64Param(chatRowid));
     }
+}
+
+// ---------------------------------------------------------------- salvage
+
+namespace {
+
+bool isMessageService(const QVariant& v) {
+    const QString s = v.toString();
+    return s == QLatin1String("SMS") || s == QLatin1String("iMessage");
+}
+
+// The message table of the iOS 6 layout (38 columns) and of later ones (51),
+// and the handle table, as the salvage carves them.
+QList<_SqliteCol> ios6MessageColumns(bool longLayout) {
+    enum Flag { None, NotNull, Default, Key };
+    static const struct { const char* name; const char* type; Flag flag; } columns[51] = {
+        {"ROWID", "INTEGER", Key}, {"guid", "TEXT", NotNull}, {"text", "TEXT", None},
+        {"replace", "INTEGER", Default}, {"service_center", "TEXT", None}, {"handle_id", "INTEGER", Default},
+        {"subject", "TEXT", None}, {"country", "TEXT", None}, {"attributedBody", "BLOB", None},
+        {"version", "INTEGER", Default}, {"type", "INTEGER", Default}, {"service", "TEXT", None},
+        {"account", "TEXT", None}, {"account_guid", "TEXT", None}, {"error", "INTEGER", Default},
+        {"date", "INTEGER", None}, {"date_read", "INTEGER", None}, {"date_delivered", "INTEGER", None},
+        {"is_delivered", "INTEGER", Default}, {"is_finished", "INTEGER", Default}, {"is_emote", "INTEGER", Default},
+        {"is_from_me", "INTEGER", Default}, {"is_empty", "INTEGER", Default}, {"is_delayed", "INTEGER", Default},
+        {"is_auto_reply", "INTEGER", Default}, {"is_prepared", "INTEGER", Default}, {"is_read", "INTEGER", Default},
+        {"is_system_message", "INTEGER", Default}, {"is_sent", "INTEGER", Default},
+        {"has_dd_results", "INTEGER", Default}, {"is_service_message", "INTEGER", Default},
+        {"is_forward", "INTEGER", Default}, {"was_downgraded", "INTEGER", Default}, {"is_archive", "INTEGER", Default},
+        {"cache_has_attachments", "INTEGER", Default}, {"cache_roomnames", "TEXT", None},
+        {"was_data_detected", "INTEGER", Default}, {"was_deduplicated", "INTEGER", Default},
+        {"is_audio_message", "INTEGER", Default}, {"is_played", "INTEGER", Default}, {"date_played", "INTEGER", None},
+        {"item_type", "INTEGER", Default}, {"other_handle", "INTEGER", Default}, {"group_title", "TEXT", None},
+        {"group_action_type", "INTEGER", Default}, {"share_status", "INTEGER", None},
+        {"share_direction", "INTEGER", None}, {"is_expirable", "INTEGER", Default},
+        {"expire_state", "INTEGER", Default}, {"message_action_type", "INTEGER", Default},
+        {"message_source", "INTEGER", Default}};
+    QList<_SqliteCol> out;
+    for (int i = 0; i < (longLayout ? 51 : 38); ++i)
+        out.append({QLatin1String(columns[i].name), QLatin1String(columns[i].type), columns[i].flag == NotNull,
+                    columns[i].flag == Key, columns[i].flag == Default});
+    return out;
+}
+
+QList<_SqliteCol> ios6HandleColumns() {
+    return {{QStringLiteral("ROWID"), QStringLiteral("INTEGER"), false, true, false},
+            {QStringLiteral("id"), QStringLiteral("TEXT"), true, false, false},
+            {QStringLiteral("country"), QStringLiteral("TEXT"), false, false, false},
+            {QStringLiteral("service"), QStringLiteral("TEXT"), true, false, false},
+            {QStringLiteral("uncanonicalized_id"), QStringLiteral("TEXT"), false, false, false}};
+}
+
+}  // namespace
+
+bool ios6MessageRowFilter(const _SqliteRow& row) { return row.values.size() > 37 && isMessageService(row.values[11]); }
+
+bool ios6HandleRowFilter(const _SqliteRow& row) { return row.values.size() > 4 && isMessageService(row.values[3]); }
+
+bool IOS6MessageDb::messageFromRow(const _SqliteRow& row, _MsgMessage& m) {
+    const QList<QVariant>& v = row.values;
+    if (v.size() < 38)
+        return false;
+    m.rowid = row.rowid;
+    m.guid = v[1].toString();
+    m.text = v[2].toString();
+    m.replace = v[3].toInt();
+    m.service_center = v[4].toString();
+    m.handle_id = v[5].toLongLong();
+    m.subject = v[6].toString();
+    m.country = v[7].toString();
+    m.attributedBody = v[8].toByteArray();
+    m.version = v[9].toInt();
+    m.type = v[10].toInt();
+    m.service = v[11].toString();
+    if (!isMessageService(v[11]))
+        return false;
+    m.account = v[12].toString();
+    m.account_guid = v[13].toString();
+    qint32* const flags[] = {&m.error, &m.date, &m.date_read, &m.date_delivered, &m.is_delivered, &m.is_finished,
+                             &m.is_emote, &m.is_from_me, &m.is_empty, &m.is_delayed, &m.is_auto_reply,
+                             &m.is_prepared, &m.is_read, &m.is_system_message, &m.is_sent, &m.has_dd_results,
+                             &m.is_service_message, &m.is_forward, &m.was_downgraded, &m.is_archive,
+                             &m.cache_has_attachments};
+    for (int i = 0; i < 21; ++i)
+        *flags[i] = v[14 + i].toInt();
+    m.cache_roomnames = v[35].toString();
+    m.was_data_detected = v[36].toInt();
+    m.was_deduplicated = v[37].toInt();
+    if (v.size() < 50)
+        return true;
+    m.is_audio_message = v[38].toInt();
+    m.is_played = v[39].toInt();
+    m.date_played = v[40].toInt();
+    m.item_type = v[41].toInt();
+    m.other_handle = qint32(v[42].toLongLong());
+    m.group_title = v[43].toString();
+    m.group_action_type = v[44].toInt();
+    m.share_status = v[45].toInt();
+    m.share_direction = v[46].toInt();
+    m.is_expirable = v[47].toInt();
+    m.expire_state = v[48].toInt();
+    m.message_action_type = v[49].toInt();
+    return true;
+}
+
+bool IOS6MessageDb::handleFromRow(const _SqliteRow& row, _MsgHandle& h) {
+    const QList<QVariant>& v = row.values;
+    if (v.size() < 5)
+        return false;
+    h.rowid = row.rowid;
+    h.id = v[1].toString();
+    h.country = v[2].toString();
+    bool found = false;
+    const CountryRow country = countryDb.findByCode(h.country, &found);
+    if (!h.country.isEmpty() && !found)
+        return false;
+    h.id = country.toInternational(h.id);
+    h.service = v[3].toString();
+    if (!isMessageService(v[3]))
+        return false;
+    h.uncanonicalized_id = v[4].toString();
+    return true;
+}
+
+void IOS6MessageDb::recover(const QString& table, const QList<QList<_SqliteCol>>& layouts,
+                            bool (*filter)(const _SqliteRow&), RecoveryProgress* progress,
+                            const std::function<void(const _SqliteRow& row, bool carved)>& store) {
+    QString ignored;
+    exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"), ignored);  // a failure leaves the file as it is
+    Sqlite3File file(smsDbPath);
+    file.open();
+    recycleDb.open();
+    TransactionGuard tx(recycleDb);
+    const QList<int> pages =
+        recoveryscan::freedPages(file, progress, [&store](const _SqliteRow& row) { store(row, false); });
+    recoveryscan::carvePages(file, *this, table, pages, progress, [&](const _SqlitePage& page) {
+        QList<_SqliteRow> rows;
+        for (const QList<_SqliteCol>& layout : layouts) {
+            if (recoveryscan::cancelled(progress))
+                break;
+            rows += recoveryscan::carve(file, page, layout, filter);
+        }
+        for (const _SqliteRow& row : std::as_const(rows)) {
+            if (recoveryscan::cancelled(progress))
+                break;
+            store(row, true);
+        }
+    });
+    tx.commit();
+}
+
+void IOS6MessageDb::recoverDeletedMessages(const QList<_MsgChat*>& chats, RecoveryProgress* progress) {
+    if (!QFileInfo::exists(smsDbPath))
+        throw utf8Error(QStringLiteral("no message database at %1").arg(smsDbPath));
+    open();
+    // A sender belongs to the last one-to-one conversation that lists it, and
+    // without one to the first group.
+    QHash<qint64, const _MsgChat*> chatOf;
+    for (const _MsgChat* chat : chats) {
+        const bool group = chat->isGroup();
+        for (const _MsgHandle* h : chat->participants)
+            if (h && (!group || !chatOf.contains(h->rowid)))
+                chatOf.insert(h->rowid, chat);
+    }
+    auto firstParticipant = [](const _MsgChat* chat) {
+        const _MsgHandle* first = nullptr;
+        for (const _MsgHandle* h : chat->participants)
+            if (h && (!first || h->rowid < first->rowid))
+                first = h;
+        return first ? first->id : QString();
+    };
+    recover(QStringLiteral("message"), {ios6MessageColumns(true), ios6MessageColumns(false)}, &ios6MessageRowFilter,
+            progress, [&](const _SqliteRow& row, bool carved) {
+                _MsgMessage m;
+                if (!messageFromRow(row, m) || m.item_type != 0 || recycleDb.findMessage(m) != 0)
+                    return;
+                if (carved && findMessageByGuid(m.guid) != 0)
+                    return;
+                if (const _MsgChat* chat = chatOf.value(m.handle_id)) {
+                    recycleDb.insertMessage(m, chat->chat_identifier, firstParticipant(chat), carved ? 0 : row.rowid);
+                } else {
+                    const _MsgHandle h = recycleDb.handleBySourceRowid(m.handle_id);
+                    recycleDb.insertMessage(m, h.id, h.id, row.rowid);
+                }
+            });
+}
+
+void IOS6MessageDb::recoverDeletedHandles(RecoveryProgress* progress) {
+    if (!QFileInfo::exists(smsDbPath))
+        throw utf8Error(QStringLiteral("no message database at %1").arg(smsDbPath));
+    open();
+    recover(QStringLiteral("handle"), {ios6HandleColumns()}, &ios6HandleRowFilter, progress,
+            [this](const _SqliteRow& row, bool) {
+                _MsgHandle h;
+                if (handleFromRow(row, h) && recycleDb.findHandle(h) == 0)
+                    recycleDb.insertHandle(h, row.rowid);
+            });
 }

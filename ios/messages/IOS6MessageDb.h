@@ -27,10 +27,14 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 struct _MsgAttachment;
 struct _MsgChat;
 struct _MsgHandle;
 struct _MsgMessage;
+struct _SqliteRow;
+class RecoveryProgress;
 
 class IOS6MessageDb : public AbsIOSMessageDb {
 public:
@@ -53,6 +57,25 @@ public:
     // Merges the messages of the folder's "recycle.db" into the store
     // (mergeRecycledMessages), leaving out those whose guid this database holds.
     void loadRecycled(QSharedPointer<_MsgStore>& store);
+    // Salvage of what the database file still holds after deleting it, into
+    // F/recycle.db, skipping what that already holds: first the rows of freed
+    // table pages, then records carved from the free space of the freed pages
+    // and of the table's leaf pages. The database file must exist (a missing
+    // one throws and nothing is created); nothing is written to it. Progress
+    // is reported per carved page; a cancel stops at the next page or record
+    // and keeps what was stored; any exception rolls back all this call stored.
+    //
+    // Messages (51-column layout tried before the 38-column one) are stored
+    // with the identifier of the conversation chats names their sender in (a
+    // one-to-one one before a group), else with the handle that
+    // recoverDeletedHandles stored under that sender's row id. Carved messages
+    // whose guid the database holds are left out. chats stay the caller's.
+    void recoverDeletedMessages(const QList<_MsgChat*>& chats, RecoveryProgress* progress);
+    void recoverDeletedHandles(RecoveryProgress* progress);
+    // The message or handle a salvaged row describes; false when it is none.
+    bool messageFromRow(const _SqliteRow& row, _MsgMessage& message);
+    bool handleFromRow(const _SqliteRow& row, _MsgHandle& handle);
+
     // Rows of chat_message_join whose message exists, without item_type 4.
     qint64 messageCount();
 
@@ -114,6 +137,11 @@ public:
     static QString attachmentLocalPath(const QDir& root, const QString& filename);
 
 private:
+    // Opens, checkpoints and maps the existing file, then stores through store
+    // every row of freed table pages (carved false) and every row carved with
+    // layouts from the listed pages (carved true), in one recycle transaction.
+    void recover(const QString& table, const QList<QList<_SqliteCol>>& layouts, bool (*filter)(const _SqliteRow&),
+                 RecoveryProgress* progress, const std::function<void(const _SqliteRow& row, bool carved)>& store);
     void openExisting();
     void createNew();
     void createSchema();
@@ -149,3 +177,8 @@ private:
         bool totalBytes = false;
     } has;
 };
+
+// Accept carved rows whose service column reads exactly "SMS" or "iMessage"
+// (message rows of at least 38 values, handle rows of at least 5).
+bool ios6MessageRowFilter(const _SqliteRow& row);
+bool ios6HandleRowFilter(const _SqliteRow& row);

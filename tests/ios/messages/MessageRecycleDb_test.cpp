@@ -216,7 +216,7 @@ TEST_F(MessageRecycleDbTest, LoadRecycledOnBothReaders) {
     EXPECT_EQ(six->messages.begin().value()->text, QStringLiteral("gone"));
 
     QFile::remove(msgfixture::smsDbPath(folder));
-    ios5fixture::Db(msgfixture::smsDbPath(folder));
+    { ios5fixture::Db five(msgfixture::smsDbPath(folder)); }
     QSharedPointer<_MsgStore> five(new _MsgStore);
     IOS5MessageDb(folder, QString()).loadRecycled(five);
     EXPECT_EQ(five->messages.size(), 2) << "no guid filter";
