@@ -813,8 +813,16 @@ bool isMessageService(const QVariant& v) {
     return s == QLatin1String("SMS") || s == QLatin1String("iMessage");
 }
 
-// The message table of the iOS 6 layout (38 columns) and of later ones (51),
-// and the handle table, as the salvage carves them.
+QList<_SqliteCol> ios6HandleColumns() {
+    return {{QStringLiteral("ROWID"), QStringLiteral("INTEGER"), false, true, false},
+            {QStringLiteral("id"), QStringLiteral("TEXT"), true, false, false},
+            {QStringLiteral("country"), QStringLiteral("TEXT"), false, false, false},
+            {QStringLiteral("service"), QStringLiteral("TEXT"), true, false, false},
+            {QStringLiteral("uncanonicalized_id"), QStringLiteral("TEXT"), false, false, false}};
+}
+
+}  // namespace
+
 QList<_SqliteCol> ios6MessageColumns(bool longLayout) {
     enum Flag { None, NotNull, Default, Key };
     static const struct { const char* name; const char* type; Flag flag; } columns[51] = {
@@ -844,16 +852,6 @@ QList<_SqliteCol> ios6MessageColumns(bool longLayout) {
                     columns[i].flag == Key, columns[i].flag == Default});
     return out;
 }
-
-QList<_SqliteCol> ios6HandleColumns() {
-    return {{QStringLiteral("ROWID"), QStringLiteral("INTEGER"), false, true, false},
-            {QStringLiteral("id"), QStringLiteral("TEXT"), true, false, false},
-            {QStringLiteral("country"), QStringLiteral("TEXT"), false, false, false},
-            {QStringLiteral("service"), QStringLiteral("TEXT"), true, false, false},
-            {QStringLiteral("uncanonicalized_id"), QStringLiteral("TEXT"), false, false, false}};
-}
-
-}  // namespace
 
 bool ios6MessageRowFilter(const _SqliteRow& row) { return row.values.size() > 37 && isMessageService(row.values[11]); }
 

@@ -182,3 +182,6 @@ private:
 // (message rows of at least 38 values, handle rows of at least 5).
 bool ios6MessageRowFilter(const _SqliteRow& row);
 bool ios6HandleRowFilter(const _SqliteRow& row);
+// The message table as the salvage carves it: the 38 columns of the iOS 6
+// layout, or the 51 of later ones.
+QList<_SqliteCol> ios6MessageColumns(bool longLayout);
