@@ -22,22 +22,20 @@ void makePrivateDir(const QString& path) {
 
 }  // namespace
 
-namespace msgattachment_testing {
-
-QString thumbnailDir() {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        return appDataDir().filePath(QStringLiteral("thumbnails"));
-    return cache + QStringLiteral("/QuilloBarte/thumbnails");
+QString messagePictureDir() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString dir = cache.isEmpty() ? appDataDir().filePath(QStringLiteral("thumbnails"))
+                                        : cache + QStringLiteral("/QuilloBarte/thumbnails");
+    makePrivateDir(QFileInfo(dir).path());
+    makePrivateDir(dir);
+    return dir;
 }
-
-}  // namespace msgattachment_testing
 
 QString attachmentThumbnail(const _MsgAttachment& attachment) {
     // Thumbnails show personal pictures: they live in a folder of this user
     // only, never in the shared temporary folder. The name covers size and
     // modification time, so a changed file gets a new thumbnail.
-    const QString dir = msgattachment_testing::thumbnailDir();
+    const QString dir = messagePictureDir();
     const QFileInfo source(attachment.localPath);
     const QString key = QStringLiteral("%1\n%2\n%3")
                             .arg(attachment.localPath)
@@ -57,8 +55,6 @@ QString attachmentThumbnail(const _MsgAttachment& attachment) {
     image = image.height() > image.width() ? image.scaledToHeight(kThumbnailSide, Qt::FastTransformation)
                                            : image.scaledToWidth(kThumbnailSide, Qt::FastTransformation);
 
-    makePrivateDir(QFileInfo(dir).path());
-    makePrivateDir(dir);
     // Written aside and renamed, so a reader on another thread never finds half a file.
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly) && image.save(&out, format))

@@ -28,7 +28,7 @@ struct _MsgAttachment {
 // any thread; never throws.
 QString attachmentThumbnail(const _MsgAttachment& attachment);
 
-namespace msgattachment_testing {
-// The folder attachmentThumbnail writes into.
-QString thumbnailDir();
-}
+// The per-user folder (mode 0700, made when missing) of the pictures made
+// from message attachments: thumbnails and contact-card pictures. They show
+// personal data, so they never go to the shared temporary folder.
+QString messagePictureDir();

@@ -7,6 +7,7 @@
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
 #include "export/MessageAssets.h"
+#include "export/VCardImage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -117,8 +118,13 @@ QString ExportMessagesHtml::attachmentContent(const _MsgAttachment& a) {
         return link(href, QStringLiteral("[VIDEO]"));
     if (mime.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive))
         return link(href, QStringLiteral("[AUDIO]"));
-    if (isVCard(mime))
-        return link(href, QStringLiteral("[VCARD]"));
+    if (isVCard(mime)) {
+        const QString card = renderVCardImage(a.localPath);
+        if (!QFileInfo(card).isFile())
+            return link(href, QStringLiteral("[VCARD]"));
+        return link(href, QStringLiteral("<img src=\"%1\" style=\"max-width:200px;max-height:200px\" />")
+                              .arg(resourceHref(copyResource(card))));
+    }
     if (mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0) {
         QFile f(a.localPath);
         if (!haveFile || !f.open(QIODevice::ReadOnly))

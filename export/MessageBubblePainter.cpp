@@ -6,6 +6,7 @@
 #include "core/MsgHandle.h"
 #include "core/MsgMessage.h"
 #include "export/MessageAssets.h"
+#include "export/VCardImage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +185,11 @@ void MessageBubblePainter::paintMessage(const _MsgMessage& message) {
         } else if (mime.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive)) {
             placeTextBubbles(message, sender, QStringLiteral("[AUDIO]"));
         } else if (isVCard(mime)) {
-            placeTextBubbles(message, sender, QStringLiteral("[VCARD]"));
+            const QString card = renderVCardImage(a->localPath);
+            if (QFileInfo(card).isFile())
+                placeBubble(message, sender, renderImageBubble(outgoing, loadPicture(card), usableHeight()));
+            else
+                placeTextBubbles(message, sender, QStringLiteral("[VCARD]"));
         } else if (mime.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0) {
             QFile f(a->localPath);
             if (QFileInfo(a->localPath).isFile() && f.open(QIODevice::ReadOnly))

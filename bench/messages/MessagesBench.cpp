@@ -1,14 +1,20 @@
 // Storing and reading 100k messages, each beside the plain prepared statement
-// (an INSERT, a SELECT) of the same rows in the same run.
+// (an INSERT, a SELECT) of the same rows in the same run, and exporting them.
 //   storing through ExportMessagesDb: goal within 3x of the plain insert;
-//   reading into a _MsgStore: goal under 1 s (see items_per_second).
+//   reading into a _MsgStore: goal under 1 s (see items_per_second);
+//   exporting to conversation pages (HTML) and to the text table: goal at
+//   least 100k messages per second, beside the time of reading them.
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
 #include "core/MsgIds.h"
 #include "core/MsgMessage.h"
 #include "core/MsgStore.h"
+#include "core/MsgOrder.h"
 #include "export/ExportMessagesDb.h"
+#include "export/ExportMessagesHtml.h"
+#include "export/ExportMessagesTxt.h"
+#include "export/workers/ExportMessagesThread.h"
 #include "ios/messages/IOS6MessageDb.h"
 
 #include <QCoreApplication>
@@ -206,10 +212,56 @@ void BM_PlainSelect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+QList<_MsgMessage*> corpusList() {
+    QList<_MsgMessage*> list;
+    for (_MsgMessage& m : corpus().messages)
+        list << &m;
+    return list;
+}
+
+// One page per conversation, as the export thread writes them.
+void BM_ExportHtml(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QList<_MsgMessage*> list = corpusList();
+        sortByConversation(list);
+        std::unique_ptr<ExportMessagesHtml> page;
+        const _MsgChat* current = nullptr;
+        for (const _MsgMessage* m : std::as_const(list)) {
+            if (!page || m->chat != current) {
+                if (page)
+                    page->end();
+                current = m->chat;
+                page = std::make_unique<ExportMessagesHtml>(QDir(dir.path()), conversationFileName(*m, ".html"));
+                page->begin();
+            }
+            page->write(*m);
+        }
+        page->end();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void BM_ExportText(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QList<_MsgMessage*> list = corpusList();
+        sortMessages(list);
+        ExportMessagesTxt text(dir.filePath(QStringLiteral("messages.txt")));
+        text.begin();
+        for (const _MsgMessage* m : std::as_const(list))
+            text.write(*m);
+        text.end();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
 BENCHMARK(BM_PlainInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -46,10 +46,10 @@ TEST_F(Thumbnail, ScalesTheLongerSideTo120) {
 TEST_F(Thumbnail, LivesInAPrivateCacheFolder) {
     const QString path = attachmentThumbnail(picture("a.jpg", 200, 100, "JPEG"));
     EXPECT_TRUE(QFileInfo(path).isFile());
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(msgattachment_testing::thumbnailDir()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(messagePictureDir()).absoluteFilePath());
     // The user's cache, not the shared temporary folder.
     EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')));
-    EXPECT_EQ(QFileInfo(msgattachment_testing::thumbnailDir()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(messagePictureDir()).permissions() & 0x0077, 0);
     EXPECT_TRUE(path.endsWith(QLatin1String(".thumb")));
 }
 

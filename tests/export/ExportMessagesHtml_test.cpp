@@ -34,9 +34,11 @@ TEST(ExportMessagesHtml, MatchesGoldenAndKeepsMessageTextAsText) {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
     const QByteArray page = writePage(dir, fx.all());
-    // Thumbnail copies are named by the cache (a hash of the attachment's path).
-    const QByteArray normalised =
-        QString::fromUtf8(page).replace(QRegularExpression(QStringLiteral("[0-9a-f]{32}\\.thumb")), QStringLiteral("THUMB")).toUtf8();
+    // Thumbnail and card pictures are named by the cache (a hash of the attachment's path).
+    const QByteArray normalised = QString::fromUtf8(page)
+                                      .replace(QRegularExpression(QStringLiteral("[0-9a-f]{32}\\.(thumb|jpg)")),
+                                               QStringLiteral("PICTURE.\\1"))
+                                      .toUtf8();
     EXPECT_EQ(normalised, exporttest::golden(QStringLiteral("messages.html"), normalised));
 
     // Every start tag and every text node as Python's parser sees them.
@@ -58,6 +60,10 @@ TEST(ExportMessagesHtml, MatchesGoldenAndKeepsMessageTextAsText) {
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("files/IMG_1.png"))).isFile());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("files/Ann.vcf"))).isFile());
     EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("emoji/1F600.png"))).isNull());
+    const QRegularExpressionMatch card =
+        QRegularExpression(QStringLiteral("<a href=\"files/Ann.vcf\"><img src=\"files/([0-9a-f]{32}.jpg)\"")).match(QString::fromUtf8(page));
+    ASSERT_TRUE(card.hasMatch());
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("files/") + card.captured(1))).size(), QSize(200, 90));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("emoji"))).entryList(QDir::Files).size(), 1);
 }
 

@@ -44,7 +44,7 @@ TEST(ExportMessagesPdf, TextsInOrderOnOnePageReceivedLeftSentRight) {
     const QString text = writePdf(path, fx.all());
     EXPECT_EQ(exporttest::pdfPages(path), 1);
     const QStringList inOrder = {QStringLiteral("Hello, it's \"Ann\""), QStringLiteral("<script>alert(1)</script>"),
-                                 QStringLiteral("=HYPERLINK("), QStringLiteral("Card"), QStringLiteral("[VCARD]"),
+                                 QStringLiteral("=HYPERLINK("), QStringLiteral("Card"),
                                  QStringLiteral("Added +447700900002"), QStringLiteral("+447700900002\nTwo\nlines [EMOJI]"),
                                  QStringLiteral("Fine")};
     qsizetype at = 0;
