@@ -5,6 +5,7 @@
 #include "localdb/AbsLocalDb.h"
 #include "shell/base/ProgressForm.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QTcpSocket>
 
@@ -15,6 +16,8 @@ namespace {
 const QString kEnd = QStringLiteral("$end:");
 const QString kBatch = QStringLiteral("$batch:");
 const QString kCount = QStringLiteral("$count:");
+// How long a failed load waits for the phone to hang up.
+constexpr int kHangUpMs = 1000;
 }  // namespace
 
 AndroidLoadThread::AndroidLoadThread(const AndroidDevice* device, AbsLocalDb* db, ProgressForm* progress,
@@ -31,15 +34,15 @@ void AndroidLoadThread::run() {
         reportSuccess(progress, QString());
         return;
     } catch (int) {
-        abandon();  // the user closed the dialog: nothing to say
+        abandon(false);  // the user closed the dialog: nothing to say
     } catch (const std::exception& e) {
-        abandon();
+        abandon(true);
         // Peer and database texts go into a rich-text box.
         reportError(progress, simpleprotocol::peerTextHtml(QString::fromUtf8(e.what())));
     }
 }
 
-void AndroidLoadThread::abandon() {
+void AndroidLoadThread::abandon(bool letPhoneHangUp) {
     if (transactionBegun_) {
         transactionBegun_ = false;
         try {
@@ -48,10 +51,19 @@ void AndroidLoadThread::abandon() {
             qWarning() << "rollback of" << db->filePath() << "failed:" << e.what();
         }
     }
-    if (socket) {
-        socket->abort();
-        socket.reset();
+    if (!socket)
+        return;
+    // Closing with unread lines of the phone in our buffers resets the
+    // connection, and the phone may lose the "$error:" just sent. So read on
+    // until the phone hangs up, for a moment at most.
+    if (letPhoneHangUp) {
+        QDeadlineTimer deadline(kHangUpMs);
+        while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired() &&
+               socket->waitForReadyRead(int(deadline.remainingTime())))
+            socket->readAll();
     }
+    socket->abort();
+    socket.reset();
 }
 
 void AndroidLoadThread::loadItems(const QString& service, const QString& itemCommand, const QString& itemError,

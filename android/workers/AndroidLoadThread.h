@@ -10,7 +10,8 @@
 // every wait on the phone runs under a CancelScope fed with the dialog's
 // cancelled flag, so Cancel ends a load within CancelScope::kSliceMs even
 // while the phone stalls; a cancel or failure rolls back everything the run
-// wrote and closes the connection.
+// wrote and closes the connection (after a failure, once the phone has hung
+// up or a second has passed, so that it reads the "$error:" it was sent).
 //
 // The caller keeps the device record, the database and the dialog alive and
 // unchanged until its wait for the thread has returned. The socket lives on
@@ -78,7 +79,7 @@ protected:
 
 private:
     void run() final;
-    void abandon();
+    void abandon(bool letPhoneHangUp);
 
     bool transactionBegun_ = false;
 };

@@ -59,6 +59,13 @@ TEST_F(BookmarksLoad, StoresAFlatListInTheOrderOfThePhonesIds) {
                                 {QStringLiteral(u"N\u00E6r"), "https://b.example/", 9, "9"}}));
 }
 
+TEST_F(BookmarksLoad, SamplePhone) {
+    const auto sample = samplePhone(2);
+    EXPECT_EQ(load().result, 1);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].title, QStringLiteral(u"Recipes \u2013 \u00C6\u00D8\u00C5"));
+}
+
 TEST_F(BookmarksLoad, SameAddressIsStoredOnceWithTheLaterOrder) {
     serve(QStringLiteral("bookmarks"),
           {{},

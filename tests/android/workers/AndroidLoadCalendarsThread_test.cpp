@@ -90,6 +90,18 @@ TEST_F(CalendarsLoad, KeepsEventsAndRemindersThatComeBeforeTheirParents) {
     EXPECT_TRUE(work.events[0].reminders.isEmpty());  // its reminder named another event
 }
 
+TEST_F(CalendarsLoad, SamplePhone) {
+    const auto sample = samplePhone(3);
+    EXPECT_EQ(load().result, 1);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].name, QStringLiteral("Personal"));
+    EXPECT_EQ(stored[0].events.size(), 2);
+    EXPECT_EQ(stored[1].events.size(), 1);
+    for (const _Calendar& c : stored)
+        for (const _CalendarEvent& e : c.events)
+            EXPECT_EQ(e.reminders.size(), 1) << e.summary.toStdString();
+}
+
 TEST_F(CalendarsLoad, MatchingNamesShareACalendarAndDuplicatesAreStoredOnce) {
     serve(QStringLiteral("calendars"),
           {{},

@@ -221,6 +221,13 @@ TEST_F(CallsLoad, StoresTheCallOfTheLine) {
     EXPECT_EQ(c.duration, 65);
 }
 
+TEST_F(CallsLoad, SamplePhone) {
+    const auto sample = samplePhone(2);
+    EXPECT_EQ(load().result, 1);
+    ASSERT_EQ(stored.size(), 5);
+    EXPECT_EQ(stored[3].person, QStringLiteral(u"Bj\u00F8rn \u00D8deg\u00E5rd"));  // newest first
+}
+
 TEST_F(CallsLoad, SameCallTwiceAcrossBatchesIsStoredOnce) {
     serve(QStringLiteral("calls"), {{}, "$count:3", {calls(1, 2), calls(2, 2)}});
     EXPECT_EQ(load().result, 1);

@@ -182,10 +182,7 @@ TEST_F(ContactsLoad, CancelInTheSecondBatchUndoesTheFirst) {
 
 // The sample phone of the simulated app, served from its fixture files.
 TEST_F(ContactsLoad, SamplePhone) {
-    SimCompanionApp sample(testutil::sourcePath(QStringLiteral("tools/android/sample")));
-    sample.setBatchSize(4);
-    device.port = sample.start();
-    ASSERT_NE(device.port, 0);
+    const auto sample = samplePhone(4);
     EXPECT_EQ(load().result, 1);
     EXPECT_EQ(rows("select full_name from contact order by _id"),
               (QStringList{"Anna Lind", QStringLiteral(u"Bj\u00F8rn \u00D8deg\u00E5rd"), "Dr Wei Chen"}));

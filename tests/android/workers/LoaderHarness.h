@@ -7,6 +7,7 @@
 #include "SimBackupDump.h"
 #include "SimCompanionApp.h"
 #include "SimSession.h"
+#include "TestHelpers.h"
 
 #include "android/AndroidDevice.h"
 #include "shell/base/MessageBoxes.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace loadertest {
 
@@ -127,6 +129,15 @@ protected:
         return sim.receivedLines(service);
     }
 
+    // Points the device at the simulated app's sample phone (the fixture
+    // files of tools/android/sample), served in batches of batchSize lines.
+    std::unique_ptr<SimCompanionApp> samplePhone(int batchSize) {
+        auto sample = std::make_unique<SimCompanionApp>(testutil::sourcePath(QStringLiteral("tools/android/sample")));
+        sample->setBatchSize(batchSize);
+        device.port = sample->start();
+        EXPECT_NE(device.port, 0);
+        return sample;
+    }
     // The lines received on service once line is among them (or after 5 s).
     QStringList receivedUntil(const QString& service, const QString& line) const {
         QElapsedTimer t;
