@@ -1,4 +1,5 @@
 #include "CFType.h"
+#include "PlistText.h"
 
 #include "PlistHandle.h"
 
@@ -104,14 +105,7 @@ bool CFType::toBool(bool defaultValue) const {
 int CFType::stringLength() const { return int(toString().size()); }
 
 QString CFType::toString() const {
-    plist_t n = ref();
-    char* s = nullptr;
-    if (typeOf(n) == PLIST_STRING)
-        plist_get_string_val(n, &s);
-    else if (typeOf(n) == PLIST_KEY)
-        plist_get_key_val(n, &s);
-    QString out = s ? QString::fromUtf8(s) : QString();
-    free(s);
+    const QString out = plistText(ref());
     return out.isEmpty() ? QStringLiteral("") : out;
 }
 
@@ -203,13 +197,11 @@ QList<CFType> CFType::keys() const {
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(ref(), &it);
     for (;;) {
-        char* key = nullptr;
         plist_t v = nullptr;
-        plist_dict_next_item(ref(), it, &key, &v);
-        if (!key)
+        plist_dict_next_item(ref(), it, nullptr, &v);
+        if (!v)
             break;
-        out.append(CFType(plist_new_string(key), true));
-        free(key);
+        out.append(CFType(plist_new_string(plistTextBytes(plist_dict_item_get_key(v)).constData()), true));
     }
     free(it);
     return out;
@@ -273,7 +265,7 @@ CFType CFType::fromPlistData(const QByteArray& bytes) {
         return {};
     plist_t n = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &n);
-    return CFType(n, true);
+    return CFType(plistCleaned(n), true);
 }
 
 CFType CFType::fromPlistFile(const QString& path) {

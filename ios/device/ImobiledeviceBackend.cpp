@@ -1,4 +1,5 @@
 #include "ImobiledeviceBackend.h"
+#include "PlistText.h"
 
 #include "ServiceConnection.h"
 
@@ -41,7 +42,7 @@ plist_t readPairRecord(const QByteArray& udid) {
     plist_t record = nullptr;
     plist_from_memory(data, size, &record);
     free(data);
-    return record;
+    return plistCleaned(record);
 }
 
 int waitFd(int fd, int timeoutMs, bool forReading) {
@@ -156,26 +157,18 @@ public:
         // refuse the request.
         plist_t version = nullptr;
         lockdownd_get_value(client_, nullptr, "ProductVersion", &version);
-        char* text = nullptr;
-        if (version && plist_get_node_type(version) == PLIST_STRING)
-            plist_get_string_val(version, &text);
-        const int major = text ? std::atoi(text) : 0;
-        free(text);
+        const int major = std::atoi(plistTextBytes(version).constData());
         plist_free(version);
         return major > 0 && major < 7 ? lockdownd_validate_pair(client_, nullptr) : 0;
     }
 
     int startSession() override {
         plist_t record = readPairRecord(udid_);
-        char* hostId = nullptr;
-        if (plist_t h = record ? plist_dict_get_item(record, "HostID") : nullptr)
-            plist_get_string_val(h, &hostId);
+        const QByteArray hostId = plistTextBytes(record ? plist_dict_get_item(record, "HostID") : nullptr);
         plist_free(record);
-        if (!hostId)
+        if (hostId.isEmpty())
             return LOCKDOWN_E_INVALID_HOST_ID;
-        const lockdownd_error_t rc = lockdownd_start_session(client_, hostId, &sessionId_, nullptr);
-        free(hostId);
-        return rc;
+        return lockdownd_start_session(client_, hostId.constData(), &sessionId_, nullptr);
     }
 
     void stopSession() override {
@@ -194,7 +187,7 @@ public:
             plist_free(value);
             return {};
         }
-        return CFType(value, true);
+        return CFType(plistCleaned(value), true);
     }
 
     int setValue(const QString& domain, const QString& key, const CFType& value) override {

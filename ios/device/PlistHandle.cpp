@@ -1,4 +1,5 @@
 #include "PlistHandle.h"
+#include "PlistText.h"
 
 #include <plist/plist.h>
 
@@ -67,12 +68,10 @@ void PlistHandle::freeNode() noexcept {
     } else if (plist_get_node_type(parent) == PLIST_ARRAY) {
         plist_array_remove_item(parent, plist_array_get_item_index(n));
     } else if (plist_get_node_type(parent) == PLIST_DICT) {
-        char* key = nullptr;
-        plist_dict_get_item_key(n, &key);
-        if (key) {
-            plist_dict_remove_item(parent, key);
-            free(key);
-        }
+        // A key cut at a NUL may name another entry: remove only this one.
+        const QByteArray key = plistTextBytes(plist_dict_item_get_key(n));
+        if (plist_dict_get_item(parent, key.constData()) == n)
+            plist_dict_remove_item(parent, key.constData());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PlistNode.h"
+#include "PlistText.h"
 
 #include "PlistHandle.h"
 
@@ -68,20 +69,12 @@ double PlistNode::toDouble() const {
 }
 
 QString PlistNode::toString() const {
-    char* s = nullptr;
-    if (isString())
-        plist_get_string_val(node(), &s);
-    const QString out = s ? QString::fromUtf8(s) : QString();
-    free(s);
+    const QString out = isString() ? plistText(node()) : QString();
     return out.isEmpty() ? QStringLiteral("") : out;
 }
 
 QString PlistNode::keyString() const {
-    char* s = nullptr;
-    if (isKey())
-        plist_get_key_val(node(), &s);
-    const QString out = s ? QString::fromUtf8(s) : QString();
-    free(s);
+    const QString out = isKey() ? plistText(node()) : QString();
     return out.isEmpty() ? QStringLiteral("") : out;
 }
 
@@ -129,13 +122,11 @@ QMap<QString, PlistNode> PlistNode::toMap() const {
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(node(), &it);
     for (;;) {
-        char* key = nullptr;
         plist_t v = nullptr;
-        plist_dict_next_item(node(), it, &key, &v);
-        if (!key)
+        plist_dict_next_item(node(), it, nullptr, &v);
+        if (!v)
             break;
-        out.insert(QString::fromUtf8(key), PlistNode(v ? plist_copy(v) : nullptr, true));
-        free(key);
+        out.insert(plistText(plist_dict_item_get_key(v)), PlistNode(plist_copy(v), true));
     }
     free(it);
     return out;
@@ -194,7 +185,7 @@ PlistNode PlistNode::fromData(const QByteArray& bytes, bool owned) {
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &n);
     else
         plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &n);
-    return PlistNode(n, owned);
+    return PlistNode(plistCleaned(n), owned);
 }
 
 QString PlistNode::toXml() const {

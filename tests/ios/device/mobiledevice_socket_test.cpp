@@ -93,6 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"bodyNotAPlistIsAnEmptyValue", lengthPrefix(5) + "hello", ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
+TEST(Recmsg, StatusHoldingANulReadsAsTheTextBeforeIt) {
+    const QByteArray body("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Status</key>"
+                          "<string>Comp\0lete</string></dict></plist>",
+                          106);
+    Wire wire([&](FakeServicePeer& p) { p.writeAll(lengthPrefix(quint32(body.size())) + body); });
+    EXPECT_EQ(mobiledevice_recmsg(*wire.client, request(), 5000).value(QStringLiteral("Status")).toString(),
+              QStringLiteral("Comp"));
+}
+
 TEST(Recmsg, QuotesTheRequestCutTo800Characters) {
     Wire wire([](FakeServicePeer&) {});
     const CFType sent = request(900);

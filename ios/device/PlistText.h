@@ -1,0 +1,19 @@
+#pragma once
+// Reads the text of a property-list string or key node without trusting it.
+// A device reply, pairing record or backup file may hold a NUL inside a
+// string or key; libplist's own readers assert on that and end the process,
+// so every read of such text goes through here and keeps the text before
+// the first NUL.
+#include <QByteArray>
+#include <QString>
+
+// libplist's copy and write of a string or key holding a NUL read past its
+// buffer, so a tree read from outside is made whole first: every string and
+// key cut at its first NUL. Returns root itself when it needs nothing, else a
+// rebuilt tree (root is freed; of two keys that end up equal the later wins).
+void* plistCleaned(void* root);
+
+// The UTF-8 bytes of a string or key node up to its first NUL; empty for any
+// other node or NULL.
+QByteArray plistTextBytes(void* node);
+inline QString plistText(void* node) { return QString::fromUtf8(plistTextBytes(node)); }
