@@ -41,7 +41,8 @@ public:
     using EventHandler = std::function<void(DeviceEvent event, const QString& udid)>;
 
     virtual ~DeviceBackend() = default;
-    // True when the device service (usbmuxd) answers; else false with reason.
+    // True when the device service (usbmuxd) answers or is installed and
+    // starts on demand; else false with reason.
     virtual bool probe(QString& reason) = 0;
     // Starts delivering arrivals (devices present at the time included) and
     // departures to handler, replacing an earlier handler. False with reason

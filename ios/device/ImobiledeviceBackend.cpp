@@ -12,8 +12,11 @@
 #include <signal.h>
 
 #include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -43,6 +46,14 @@ plist_t readPairRecord(const QByteArray& udid) {
     plist_from_memory(data, size, &record);
     free(data);
     return plistCleaned(record);
+}
+
+bool usbmuxdInstalled() {
+    if (!qEnvironmentVariableIsEmpty("USBMUXD_SOCKET_ADDRESS"))
+        return true;
+    const QStringList dirs{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/local/sbin"),
+                           QStringLiteral("/usr/bin")};
+    return !QStandardPaths::findExecutable(QStringLiteral("usbmuxd"), dirs).isEmpty();
 }
 
 int waitFd(int fd, int timeoutMs, bool forReading) {
@@ -264,11 +275,17 @@ bool ImobiledeviceBackend::probe(QString& reason) {
     const int count = usbmuxd_get_device_list(&list);
     if (list)
         usbmuxd_device_list_free(&list);
-    if (count < 0) {
-        reason = QStringLiteral("usbmuxd does not answer (error %1)").arg(count);
-        return false;
+    if (count >= 0)
+        return true;
+    // udev starts usbmuxd when a device is plugged in and it quits when the
+    // last one leaves, so mostly it is not running yet: being installed is
+    // enough, the subscription waits for it.
+    if (usbmuxdInstalled()) {
+        qInfo("usbmuxd is not running (error %d); iOS devices join when it starts", count);
+        return true;
     }
-    return true;
+    reason = QStringLiteral("usbmuxd is not installed");
+    return false;
 }
 
 bool ImobiledeviceBackend::subscribe(EventHandler handler, QString& reason) {
@@ -276,35 +293,99 @@ bool ImobiledeviceBackend::subscribe(EventHandler handler, QString& reason) {
     {
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
-        subscribed_ = true;
+        present_.clear();
+        stopping_ = false;
     }
-    const idevice_error_t rc = idevice_event_subscribe(onEvent, this);
-    if (rc != IDEVICE_E_SUCCESS) {
-        std::lock_guard lock(mutex_);
-        handler_ = nullptr;
-        subscribed_ = false;
-        reason = QStringLiteral("usbmuxd refused the device notifications (error %1)").arg(int(rc));
-        return false;
+    {
+        std::lock_guard lock(libraryMutex_);
+        const idevice_error_t rc = idevice_event_subscribe(onEvent, this);
+        if (rc != IDEVICE_E_SUCCESS) {
+            std::lock_guard handlerLock(mutex_);
+            handler_ = nullptr;
+            reason = QStringLiteral("usbmuxd refused the device notifications (error %1)").arg(int(rc));
+            return false;
+        }
+        listening_ = true;
     }
+    watcher_ = std::thread([this] { watch(); });
     return true;
 }
 
+void ImobiledeviceBackend::stopWatching() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable())
+        watcher_.join();
+}
+
 void ImobiledeviceBackend::unsubscribe() {
-    bool was = false;
+    stopWatching();
     {
         // Waits for a handler that is running: it holds the same lock.
         std::lock_guard lock(mutex_);
         handler_ = nullptr;
-        was = subscribed_;
-        subscribed_ = false;
+        present_.clear();
     }
-    if (was)
+    std::lock_guard lock(libraryMutex_);
+    if (listening_)
         idevice_event_unsubscribe();
+    listening_ = false;
+}
+
+void ImobiledeviceBackend::watch() {
+    // What the listener missed, seen on the last look: acted on only when the
+    // next look agrees, so an event on its way is not taken for a miss.
+    QSet<QString> missedArrivals, missedDepartures;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; }))
+                return;
+        }
+        usbmuxd_device_info_t* list = nullptr;
+        const int count = usbmuxd_get_device_list(&list);
+        QSet<QString> listed;
+        for (int i = 0; i < count; ++i)
+            if (list[i].conn_type == CONNECTION_TYPE_USB)
+                listed.insert(QString::fromUtf8(list[i].udid, qsizetype(strnlen(list[i].udid, sizeof list[i].udid))));
+        if (list)
+            usbmuxd_device_list_free(&list);
+
+        QSet<QString> arrivals, departures;
+        {
+            std::lock_guard lock(mutex_);
+            arrivals = listed - present_;
+            departures = present_ - listed;
+        }
+        const QSet<QString> arrived = arrivals & missedArrivals, left = departures & missedDepartures;
+        missedArrivals = arrivals;
+        missedDepartures = departures;
+        for (const QString& udid : left)
+            dispatch(DeviceEvent::Left, udid);
+        for (const QString& udid : arrived)
+            dispatch(DeviceEvent::Arrived, udid);
+        if (count >= 0 && !arrived.isEmpty()) {
+            // A listener that lost usbmuxd does not come back by itself.
+            std::lock_guard lock(libraryMutex_);
+            if (listening_)
+                idevice_event_unsubscribe();
+            listening_ = idevice_event_subscribe(onEvent, this) == IDEVICE_E_SUCCESS;
+        }
+    }
 }
 
 void ImobiledeviceBackend::dispatch(DeviceEvent event, const QString& udid) {
     std::lock_guard lock(mutex_);
-    if (handler_)
+    // A listener made anew reports the present devices again.
+    const bool changed = event == DeviceEvent::Arrived ? !present_.contains(udid) : present_.contains(udid);
+    if (event == DeviceEvent::Arrived)
+        present_.insert(udid);
+    else
+        present_.remove(udid);
+    if (changed && handler_)
         handler_(event, udid);
 }
 

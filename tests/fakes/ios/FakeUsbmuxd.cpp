@@ -67,12 +67,15 @@ QString lockdownError(int code) {
 
 }  // namespace
 
-FakeUsbmuxd::FakeUsbmuxd(FakeDeviceBackend& model) : model_(model) {
-    const QByteArray path = QFile::encodeName(dir_.filePath(QStringLiteral("usbmuxd")));
+FakeUsbmuxd::FakeUsbmuxd(FakeDeviceBackend& model, const QString& socketPath)
+    : model_(model),
+      path_(QFile::encodeName(socketPath.isEmpty() ? dir_.filePath(QStringLiteral("usbmuxd")) : socketPath)) {
+    const QByteArray& path = path_;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (!dir_.isValid() || size_t(path.size()) >= sizeof addr.sun_path)
         return;
+    ::unlink(path.constData());  // left by an earlier daemon on the same path
     memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
@@ -100,12 +103,14 @@ FakeUsbmuxd::~FakeUsbmuxd() {
     }
     for (std::thread& t : threads)
         t.join();
-    if (listenFd_ >= 0)
+    if (listenFd_ >= 0) {
         ::close(listenFd_);
+        ::unlink(path_.constData());  // gone, as a stopped usbmuxd's socket is
+    }
 }
 
 QByteArray FakeUsbmuxd::socketAddress() const {
-    return "UNIX:" + QFile::encodeName(dir_.filePath(QStringLiteral("usbmuxd")));
+    return "UNIX:" + path_;
 }
 
 void FakeUsbmuxd::start(std::function<void()> work) {

@@ -18,7 +18,9 @@ class FakeServicePeer;
 
 class FakeUsbmuxd {
 public:
-    explicit FakeUsbmuxd(FakeDeviceBackend& model);
+    // socketPath: where to listen (a usbmuxd that comes and goes on one
+    // path); empty: a fresh temporary folder.
+    explicit FakeUsbmuxd(FakeDeviceBackend& model, const QString& socketPath = {});
     ~FakeUsbmuxd();
     FakeUsbmuxd(const FakeUsbmuxd&) = delete;
     FakeUsbmuxd& operator=(const FakeUsbmuxd&) = delete;
@@ -43,6 +45,7 @@ private:
 
     FakeDeviceBackend& model_;
     QTemporaryDir dir_;
+    QByteArray path_;  // the socket's file
     int listenFd_ = -1;
 
     std::mutex mutex_;  // guards everything below

@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -30,12 +32,51 @@ TEST(ImobiledeviceBackend, AnswersForTheRunningUsbmuxd) {
     ImobiledeviceBackend backend;
     QString reason;
     if (!backend.probe(reason))
-        GTEST_SKIP() << "no usbmuxd answers on this machine: " << reason.toStdString();
+        GTEST_SKIP() << "no usbmuxd on this machine: " << reason.toStdString();
     EXPECT_TRUE(backend.subscribe([](DeviceEvent, const QString&) {}, reason)) << reason.toStdString();
     backend.unsubscribe();
     std::unique_ptr<DeviceConnection> connection;
     EXPECT_NE(backend.connect(QStringLiteral("no-such-device-udid"), connection), 0);
     EXPECT_FALSE(connection);
+}
+
+// usbmuxd is started on demand and quits with the last device: the
+// subscription made before it runs sees devices once it starts, and again
+// after it stopped and started anew.
+TEST(ImobiledeviceBackend, SubscriptionOutlivesUsbmuxdComingAndGoing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("usbmuxd"));
+    const QByteArray previous = qgetenv("USBMUXD_SOCKET_ADDRESS");
+    qputenv("USBMUXD_SOCKET_ADDRESS", "UNIX:" + QFile::encodeName(path));
+    mobiledevice_install_backend(std::make_shared<ImobiledeviceBackend>());
+    QString message;
+    ASSERT_TRUE(mobiledevice_load_libraries(message)) << message.toStdString();
+    DeviceEventReceiver r;
+    QSignalSpy spy(&r, &DeviceEventReceiver::got);
+    mobiledevice_subscribe(&r);
+
+    const QStringList udids{QStringLiteral("00008030-0000000000000001"), QStringLiteral("00008030-0000000000000002")};
+    for (const QString& udid : udids) {
+        FakeDeviceBackend model;
+        model.addDevice(udid, CFType::newDictionary());
+        FakeUsbmuxd mux(model, path);
+        ASSERT_TRUE(mux.isListening());
+        model.attach(udid);
+        for (QDeadlineTimer t(15000); !r.events.contains("+" + udid) && !t.hasExpired();)
+            spy.wait(200);
+        EXPECT_TRUE(r.events.contains("+" + udid)) << r.events.join(u' ').toStdString();
+    }
+    // A device leaves with its usbmuxd.
+    for (QDeadlineTimer t(15000); !r.events.contains("-" + udids[1]) && !t.hasExpired();)
+        spy.wait(200);
+    EXPECT_TRUE(r.events.contains("-" + udids[0]) && r.events.contains("-" + udids[1]))
+        << r.events.join(u' ').toStdString();
+    mobiledevice_unsubscribe();
+    mobiledevice_install_backend(nullptr);
+    if (previous.isNull())
+        qunsetenv("USBMUXD_SOCKET_ADDRESS");
+    else
+        qputenv("USBMUXD_SOCKET_ADDRESS", previous);
 }
 
 // The real backend pointed at a simulated usbmuxd whose device model is a

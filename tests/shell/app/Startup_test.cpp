@@ -70,44 +70,30 @@ TEST_F(StartupTest, WithoutIosSupportWarnsOnceOverTheShownWindow) {
     EXPECT_TRUE(windowShown);
 }
 
-// The real device layer with no usbmuxd answering: the user is told what iOS
-// support needs, and the offline devices and local databases are all there.
-TEST_F(StartupTest, WithoutUsbmuxdTheIosNoteIsShownAndTheRestWorks) {
+// The real device layer while usbmuxd is installed but not running yet (it
+// starts when a device is plugged in): no note, and the window subscribes to
+// the device notifications, which wait for usbmuxd.
+TEST_F(StartupTest, UsbmuxdNotRunningYetShowsNoNoteAndKeepsIosOn) {
     QTemporaryDir noMux;
     const QByteArray previous = qgetenv("USBMUXD_SOCKET_ADDRESS");
     qputenv("USBMUXD_SOCKET_ADDRESS", "UNIX:" + QFile::encodeName(noMux.filePath(QStringLiteral("usbmuxd"))));
     mobiledevice_install_backend(nullptr);
-    const QDir root = appDataDir();
-    testutil::writeFile(root.filePath(QStringLiteral("virtual_ios/off/dev.txt")), "uid=abc;displayName=Offline");
-    QDir().mkpath(localDatabasesDir().filePath(QStringLiteral("Family")));
     StartupOptions o = testOptions();
     o.loadIosSupport = nullptr;  // mobiledevice_load_libraries itself
-    QStringList treeTexts;
-    QString english;
-    boxes.onShown = [&](const ShownBox&) {
-        english = QCoreApplication::translate("QObject", "IDS_NONE_INSTALL_ITUNES");
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<MainWindow*>(w)) {
-                const ItemModelMain* model = window->treeModel();
-                for (const MainWindow::Node* parent : {static_cast<const MainWindow::Node*>(model->devicesRoot), static_cast<const MainWindow::Node*>(model->localDbRoot)})
-                    for (const auto* n : parent->children)
-                        treeTexts << n->text;
-            }
+    bool subscribed = false;
+    o.services.subscribeIos = [&](QObject* window) {
+        mobiledevice_subscribe(window);
+        subscribed = true;
     };
     EXPECT_EQ(runApplication(*qApp, o), 0);
+    EXPECT_TRUE(mobiledevice_libraries_loaded());
     mobiledevice_install_backend(nullptr);
     if (previous.isNull())
         qunsetenv("USBMUXD_SOCKET_ADDRESS");
     else
         qputenv("USBMUXD_SOCKET_ADDRESS", previous);
-    removeDirRecursively(root.filePath(QStringLiteral("virtual_ios")));
-    EXPECT_FALSE(mobiledevice_libraries_loaded());
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
-    EXPECT_NE(english, QStringLiteral("IDS_NONE_INSTALL_ITUNES"));  // the catalogue's English text
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(english));
-    EXPECT_TRUE(english.contains(QStringLiteral("usbmuxd")));
-    EXPECT_EQ(treeTexts, (QStringList{QStringLiteral("Offline"), QStringLiteral("Family")}));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(subscribed);
 }
 
 TEST_F(StartupTest, NoOldStoreNoProgressDialog) {
