@@ -401,6 +401,24 @@ TEST_F(IOS6RecoveryTest, RowChecks) {
     EXPECT_FALSE(db.handleFromRow(h, handle));
 }
 
+TEST_F(IOS6RecoveryTest, FailureRollsBackCancelKeeps) {
+    makeDeleted();
+    {
+        MessageRecycleDb recycle(recyclePath());
+        recycle.open();
+        recycle.executeThrow(Sqlite3Sql("CREATE TRIGGER boom BEFORE INSERT ON message WHEN NEW.text='im 100'"
+                                        " BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    }
+    EXPECT_THROW(IOS6MessageDb(folder(), QString(), false).recoverDeletedMessages({}, nullptr), std::exception);
+    EXPECT_EQ(scalar(recyclePath(), "select count(*) from message"), 0);
+
+    QFile::remove(recyclePath());
+    FakeProgress cancelling(1);
+    IOS6MessageDb(folder(), QString(), false).recoverDeletedMessages({}, &cancelling);
+    EXPECT_EQ(cancelling.percents.size(), 1);
+    EXPECT_GT(scalar(recyclePath(), "select count(*) from message"), 0) << "the freed pages' rows are committed";
+}
+
 TEST_F(IOS6RecoveryTest, MissingDatabaseCreatesNothing) {
     IOS6MessageDb db(folder(), QString(), false);
     EXPECT_THROW(db.recoverDeletedMessages({}, nullptr), std::exception);
