@@ -5,22 +5,13 @@
 // list ordered by their ids; bookmarks sharing an address are stored once.
 #include "AndroidLoadThread.h"
 
-#include <QStringList>
-
-#include <memory>
-
 class LocalBookmarkDb;
-struct _Bookmark;
 
 class AndroidLoadBookmarksThread : public AndroidLoadThread {
     Q_OBJECT
 public:
     AndroidLoadBookmarksThread(const AndroidDevice* device, LocalBookmarkDb* db, ProgressForm* progress,
                                QObject* parent);
-
-    // The top-level bookmark of one line's fields: order index the id's low
-    // 32 bits, source id the id in decimal.
-    static std::unique_ptr<_Bookmark> parseBookmark(const QStringList& fields);
 
 protected:
     void load() override;

@@ -5,20 +5,13 @@
 // the cache (same date, number and type) is kept once.
 #include "AndroidLoadThread.h"
 
-#include <QStringList>
-
 class LocalCallHistoryDb;
-struct _CallRecord;
 
 class AndroidLoadCallsThread : public AndroidLoadThread {
     Q_OBJECT
 public:
     AndroidLoadCallsThread(const AndroidDevice* device, LocalCallHistoryDb* db, ProgressForm* progress,
                            QObject* parent);
-
-    // The record of one line's fields. A type word outside incoming,
-    // outgoing, missed and rejected leaves the type 0 (unknown).
-    static _CallRecord parseCall(const QStringList& fields);
 
 protected:
     void load() override;

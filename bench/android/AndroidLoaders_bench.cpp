@@ -3,6 +3,7 @@
 // contacts of six entities each (30k data rows). The loaders' goal is at most
 // twice the time of the direct writes.
 #include "android/AndroidDevice.h"
+#include "android/backuplines.h"
 #include "android/contactcodec.h"
 #include "android/workers/AndroidLoadCallsThread.h"
 #include "android/workers/AndroidLoadContactsThread.h"
@@ -110,7 +111,7 @@ void BM_InsertCalls(benchmark::State& state) {
     const QList<QByteArray> lines = callLines();
     QList<_CallRecord> calls;
     for (const QByteArray& line : lines)
-        calls << AndroidLoadCallsThread::parseCall(QString::fromLatin1(line.mid(6)).split(QLatin1Char(',')));
+        calls << backuplines::parseCall(QString::fromLatin1(line.mid(6)).split(QLatin1Char(',')));
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(dir.filePath(QStringLiteral("calls.db")));

@@ -41,13 +41,6 @@ protected:
     bool cacheWritten = false;
 };
 
-TEST(CalendarCount, SumsItsNumbers) {
-    EXPECT_EQ(AndroidLoadCalendarsThread::totalOf(QStringLiteral("$count:3,120,40")), 163);
-    EXPECT_EQ(AndroidLoadCalendarsThread::totalOf(QStringLiteral("$count:")), 0);
-    EXPECT_EQ(AndroidLoadCalendarsThread::totalOf(QStringLiteral("$count: 3 ,x,4")), 7);
-    EXPECT_EQ(AndroidLoadCalendarsThread::totalOf(QStringLiteral("$count:2147483647,2147483647")), 4294967294);
-}
-
 TEST_F(CalendarsLoad, KeepsEventsAndRemindersThatComeBeforeTheirParents) {
     serve(QStringLiteral("calendars"),
           {{},

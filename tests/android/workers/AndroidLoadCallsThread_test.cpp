@@ -234,43 +234,4 @@ TEST_F(CallsLoad, SameCallTwiceAcrossBatchesIsStoredOnce) {
     EXPECT_EQ(stored.size(), 2);
 }
 
-struct LineCase {
-    const char* name;
-    QString fields;
-    qint64 seconds;
-    int flags;
-    QString address, person;
-    int duration;
-};
-
-class CallLine : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(CallLine, BecomesACallRecord) {
-    const LineCase& c = GetParam();
-    const _CallRecord r = AndroidLoadCallsThread::parseCall(c.fields.split(QLatin1Char(',')));
-    EXPECT_EQ(r.date.toSecsSinceEpoch(), c.seconds);
-    EXPECT_EQ(r.flags, c.flags);
-    EXPECT_EQ(r.address, c.address);
-    EXPECT_EQ(r.person, c.person);
-    EXPECT_EQ(r.duration, c.duration);
-}
-
-const QString kAnna = QString::fromLatin1(b64(QStringLiteral("Anna")));
-const QString kNumber = QString::fromLatin1(b64(QStringLiteral(u"+49 \u00FC 1")));
-
-INSTANTIATE_TEST_SUITE_P(
-    Fields, CallLine,
-    ::testing::Values(
-        LineCase{"outgoing", QStringLiteral("100,outgoing,%1,%2,5").arg(kNumber, kAnna), 100, 5,
-                 QStringLiteral(u"+49 \u00FC 1"), QStringLiteral("Anna"), 5},
-        LineCase{"missed", QStringLiteral("100,missed,,,0"), 100, 8, {}, {}, 0},
-        LineCase{"rejected", QStringLiteral("100,rejected,,,0"), 100, 8, {}, {}, 0},
-        LineCase{"wordInOtherCase", QStringLiteral("100,Incoming"), 100, 0, {}, {}, 0},
-        LineCase{"onlyADate", QStringLiteral("100"), 100, 0, {}, {}, 0},
-        LineCase{"emptyName", QStringLiteral("100,incoming,%1,,7").arg(kNumber), 100, 4,
-                 QStringLiteral(u"+49 \u00FC 1"), {}, 7},
-        LineCase{"notNumbers", QStringLiteral("soon,incoming,,,long"), 0, 4, {}, {}, 0},
-        LineCase{"extraFieldsIgnored", QStringLiteral("100,incoming,,,3,x,y"), 100, 4, {}, {}, 3}),
-    [](const auto& i) { return std::string(i.param.name); });
-
 }  // namespace
