@@ -47,24 +47,22 @@ void AbsCallsDbCore::checkWritable() const {
             QStringLiteral("the call database %1 is not open for writing").arg(path()).toUtf8().toStdString());
 }
 
-std::optional<qint64> AbsCallsDbCore::findMergeKey(const QString& key) {
+QList<qint64> AbsCallsDbCore::storedUnder(quint64 digest) {
     if (!keysValid_ || sqlite3_total_changes64(handle()) != keysChanges_) {
-        keys_ = readMergeKeys();
+        keys_ = readMergeDigests();
         keysChanges_ = sqlite3_total_changes64(handle());
         keysValid_ = true;
     }
-    const auto it = keys_.constFind(key);
-    return it == keys_.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+    return keys_.values(digest);
 }
 
-qint64 AbsCallsDbCore::insertCall(const Sqlite3Sql& insert, const QString& key) {
+qint64 AbsCallsDbCore::insertCall(const RowInsert& insert, quint64 digest) {
     const qint64 before = sqlite3_total_changes64(handle());
-    executeThrow(insert);
-    const qint64 rowId = lastInsertId();
+    const qint64 rowId = insert.run(*this, insertTexts_);
     const qint64 after = sqlite3_total_changes64(handle());
-    // A trigger of the device's schema that changed other rows makes the keys stale.
+    // A trigger of the device's schema that changed other rows makes the digests stale.
     if (keysValid_ && before == keysChanges_ && after == before + 1) {
-        keys_.insert(key, rowId);
+        keys_.insert(digest, rowId);
         keysChanges_ = after;
     } else {
         keysValid_ = false;

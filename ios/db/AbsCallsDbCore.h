@@ -5,11 +5,13 @@
 #include "core/CallRecord.h"
 #include "localdb/AbsDb.h"
 #include "localdb/CountryLibDb.h"
+#include "platform/sqlite/RowInsert.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 class IOSCallHistoryDb;
@@ -40,27 +42,63 @@ public:
 protected:
     // Reads what the generation needs to know about the newly opened file; throws.
     virtual void readSchema() = 0;
-    // Every stored call's merge key with its row id (the lowest row id when
-    // several share a key).
-    virtual QHash<QString, qint64> readMergeKeys() = 0;
+    // Digests of merge keys with the row ids of the calls stored under them.
+    // Digests of different keys may be equal: matches are checked by isStored.
+    class Digests {
+    public:
+        void reserve(qsizetype n) { first_.reserve(n); }
+        void insert(quint64 digest, qint64 rowId) {
+            auto it = first_.find(digest);
+            if (it == first_.end())
+                first_.insert(digest, rowId);
+            else
+                more_.insert(digest, rowId);  // rare: no node per row for the common case
+        }
+        QList<qint64> values(quint64 digest) const {
+            QList<qint64> ids;
+            const auto it = first_.constFind(digest);
+            if (it != first_.constEnd()) {
+                ids.append(*it);
+                if (!more_.isEmpty())
+                    ids.append(more_.values(digest));
+            }
+            return ids;
+        }
 
-    // The row id of a stored call with key. The keys are read once and then
-    // kept in step with this connection's own inserts; any other change made
-    // through the connection, or a rollback, has them read again, so the
-    // answer is always that of a query on the table.
-    std::optional<qint64> findMergeKey(const QString& key);
-    // Runs an insert of one call with key and returns its row id.
-    qint64 insertCall(const Sqlite3Sql& insert, const QString& key);
+    private:
+        QHash<quint64, qint64> first_;
+        QMultiHash<quint64, qint64> more_;
+    };
+    virtual Digests readMergeDigests() = 0;
+
+    // The lowest row id among the calls stored under digest for which
+    // isStored(row id) holds. The digests are read once and then kept in step
+    // with this connection's own inserts; any other change made through the
+    // connection, or a rollback, has them read again, so the answer is always
+    // that of a query on the table.
+    template <typename IsStored>
+    std::optional<qint64> findStored(quint64 digest, IsStored isStored) {
+        QList<qint64> candidates = storedUnder(digest);
+        std::sort(candidates.begin(), candidates.end());
+        for (qint64 rowId : candidates)
+            if (isStored(rowId))
+                return rowId;
+        return std::nullopt;
+    }
+    // Runs the insert of one call whose key has digest and returns its row id.
+    qint64 insertCall(const RowInsert& insert, quint64 digest);
     void checkWritable() const;
 
     CountryLibDb countryLib;
 
 private:
+    QList<qint64> storedUnder(quint64 digest);
     void openWith(const QString& path, bool writable);
     static void onRollback(void* self);
 
     bool writable_ = false;
-    QHash<QString, qint64> keys_;
+    RowInsert::TextCache insertTexts_;
+    Digests keys_;
     bool keysValid_ = false;
     qint64 keysChanges_ = 0;  // the connection's change count the keys match
 };

@@ -2,13 +2,8 @@
 
 #include "IOSCallHistoryDb.h"
 #include "devicedb.h"
-#include "platform/sqlite/Sqlite3Row.h"
 
 namespace {
-
-QString mergeKey(qint64 date, const QString& address) {
-    return QString::number(date) + QLatin1Char('\x1f') + address;
-}
 
 // Texts the file's columns hold as text, never as NULL.
 QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -23,6 +18,11 @@ void IOS5CallsDbCore::readSchema() {
     columns = tbInfo(QStringLiteral("call"));
     if (columns.isEmpty())
         throw std::runtime_error(QStringLiteral("%1 has no table call").arg(path()).toUtf8().toStdString());
+    hasAnswered = hasColumn("answered");
+    hasRead = hasColumn("read");
+    hasAssisted = hasColumn("assisted");
+    hasOriginalAddress = hasColumn("originalAddress");
+    hasFaceTimeData = hasColumn("face_time_data");
     clientVersion_ = 0;
     if (tableExists(QStringLiteral("_SqliteDatabaseProperties"))) {
         Sqlite3Cursor c = queryThrow("select value from _SqliteDatabaseProperties where key='_ClientVersion'");
@@ -99,49 +99,54 @@ QList<_CallRecord> IOS5CallsDbCore::loadCalls(IOSCallHistoryDb* owner) {
     return calls;
 }
 
-QHash<QString, qint64> IOS5CallsDbCore::readMergeKeys() {
-    QHash<QString, qint64> keys;
-    Sqlite3Cursor c = queryThrow("select ROWID, date, address from call order by ROWID desc");
+// The digest of a call is its date: reading it costs no text, and the address is checked per candidate.
+AbsCallsDbCore::Digests IOS5CallsDbCore::readMergeDigests() {
+    Digests digests;
+    digests.reserve(qsizetype(count(nullptr)));
+    Sqlite3Cursor c = queryThrow("select ROWID, date from call");
     while (c.moveNext()) {
-        // Only integer dates and text addresses can equal the bound values.
         const QVariant date = c.value(1);
-        const QVariant address = c.value(2);
-        if (date.typeId() != QMetaType::LongLong || address.typeId() != QMetaType::QString)
-            continue;
-        keys.insert(mergeKey(date.toLongLong(), address.toString()), c.getInt64(0));  // lower row ids come later
+        if (date.typeId() == QMetaType::LongLong)  // only integers can equal the bound date
+            digests.insert(quint64(date.toLongLong()), c.getInt64(0));
     }
-    return keys;
+    return digests;
 }
 
 qint64 IOS5CallsDbCore::mergeCalls(IOSCallHistoryDb* owner, const _CallRecord* call) {
     checkWritable();
     const qint64 date = devicedb::toUnixSeconds(call->date);
-    const QString key = mergeKey(date, call->address);
-    if (const auto stored = findMergeKey(key))
+    const auto stored = findStored(quint64(date), [&](qint64 rowId) {
+        Sqlite3Cursor c = queryThrow(Sqlite3Sql("select 1 from call where ROWID=? and date=? and address=?")
+                                         .addInt64Param(rowId)
+                                         .addInt64Param(date)
+                                         .addTextParam(call->address));
+        return c.moveNext();
+    });
+    if (stored)
         return *stored;
 
-    Sqlite3Row row;
-    row[QStringLiteral("address")] = nonNull(call->address);
-    row[QStringLiteral("date")] = date;
-    row[QStringLiteral("duration")] = call->duration;
+    RowInsert row(QStringLiteral("call"));
+    row.add("address", nonNull(call->address));
+    row.add("date", date);
+    row.add("duration", call->duration);
     int answered = 1;
-    row[QStringLiteral("flags")] = callFlags(call->flags, &answered);
-    row[QStringLiteral("id")] = owner ? owner->contactIdByNumber(call->address, -1) : qint64(-1);
-    row[QStringLiteral("name")] = nonNull(call->name);
+    row.add("flags", callFlags(call->flags, &answered));
+    row.add("id", owner ? owner->contactIdByNumber(call->address, -1) : qint64(-1));
+    row.add("name", nonNull(call->name));
     if (!call->country_code.isEmpty())
-        row[QStringLiteral("country_code")] = call->country_code;
+        row.add("country_code", call->country_code);
     else if (!call->cn.isEmpty())  // one mobile country code, also for a country that has several
-        row[QStringLiteral("country_code")] = countryLib.findByCode(call->cn).mmc.section(QLatin1Char(','), 0, 0).trimmed();
-    row[QStringLiteral("network_code")] = nonNull(call->network_code);
-    if (hasColumn("read"))
-        row[QStringLiteral("read")] = call->read;
-    if (hasColumn("assisted"))
-        row[QStringLiteral("assisted")] = call->assisted;
-    if (hasColumn("originalAddress"))
-        row[QStringLiteral("originalAddress")] = nonNull(call->originalAddress);
-    if (hasColumn("face_time_data") && !call->face_time_data.isEmpty())
-        row[QStringLiteral("face_time_data")] = call->face_time_data;
+        row.add("country_code", countryLib.findByCode(call->cn).mmc.section(QLatin1Char(','), 0, 0).trimmed());
+    row.add("network_code", nonNull(call->network_code));
+    if (hasRead)
+        row.add("read", call->read);
+    if (hasAssisted)
+        row.add("assisted", call->assisted);
+    if (hasOriginalAddress)
+        row.add("originalAddress", nonNull(call->originalAddress));
+    if (hasFaceTimeData && !call->face_time_data.isEmpty())
+        row.add("face_time_data", call->face_time_data);
     if (answeredColumn())
-        row[QStringLiteral("answered")] = answered;
-    return insertCall(row.insertSql(QStringLiteral("call")), key);
+        row.add("answered", answered);
+    return insertCall(row, quint64(date));
 }

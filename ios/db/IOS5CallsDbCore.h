@@ -28,12 +28,15 @@ public:
 
 protected:
     void readSchema() override;
-    QHash<QString, qint64> readMergeKeys() override;
+    Digests readMergeDigests() override;
 
 private:
     bool hasColumn(const char* name) const { return columns.contains(QString::fromLatin1(name)); }
-    bool answeredColumn() const { return hasColumn("answered"); }
+    bool answeredColumn() const { return hasAnswered; }
 
     QHash<QString, _SqliteCol> columns;
     int clientVersion_ = 0;
+    // Columns that only some versions of the file have, looked up once.
+    bool hasAnswered = false, hasRead = false, hasAssisted = false, hasOriginalAddress = false,
+         hasFaceTimeData = false;
 };

@@ -2,7 +2,6 @@
 
 #include "IOSCallHistoryDb.h"
 #include "devicedb.h"
-#include "platform/sqlite/Sqlite3Row.h"
 
 #include <QCryptographicHash>
 
@@ -58,60 +57,85 @@ QList<_CallRecord> IOS8CallsDbCore::loadCalls(IOSCallHistoryDb* owner) {
 QString IOS8CallsDbCore::uniqueIdOf(const _CallRecord& call) {
     if (!call.unique_id.isEmpty())
         return call.unique_id;
-    const QString hex =
-        QString::fromLatin1(QCryptographicHash::hash(call.hash(), QCryptographicHash::Md5).toHex().toUpper());
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
+    const QByteArray hex = QCryptographicHash::hash(call.hash(), QCryptographicHash::Md5).toHex().toUpper();
+    QByteArray id;
+    id.reserve(36);
+    id.append(hex.constData(), 8).append('-').append(hex.constData() + 8, 4).append('-');
+    id.append(hex.constData() + 12, 4).append('-').append(hex.constData() + 16, 4).append('-');
+    id.append(hex.constData() + 20, 12);
+    return QString::fromLatin1(id);
 }
 
-QHash<QString, qint64> IOS8CallsDbCore::readMergeKeys() {
-    QHash<QString, qint64> keys;
-    Sqlite3Cursor c = queryThrow("select rowid, ZUNIQUE_ID from ZCALLRECORD order by rowid desc");
+namespace {
+
+quint64 digestOf(const QString& uniqueId) { return quint64(qHash(uniqueId, 0x51f3)); }
+
+}  // namespace
+
+AbsCallsDbCore::Digests IOS8CallsDbCore::readMergeDigests() {
+    Digests digests;
+    digests.reserve(qsizetype(count(nullptr)));
+    Sqlite3Cursor c = queryThrow("select rowid, ZUNIQUE_ID from ZCALLRECORD");
     while (c.moveNext()) {
         const QVariant id = c.value(1);
-        if (id.typeId() == QMetaType::QString)
-            keys.insert(id.toString(), c.getInt64(0));  // lower row ids come later
+        if (id.typeId() == QMetaType::QString)  // only text can equal the bound id
+            digests.insert(digestOf(id.toString()), c.getInt64(0));
     }
-    return keys;
+    return digests;
 }
 
 qint64 IOS8CallsDbCore::mergeCalls(IOSCallHistoryDb*, const _CallRecord* call) {
     checkWritable();
     const QString uniqueId = uniqueIdOf(*call);
-    if (const auto stored = findMergeKey(uniqueId))
+    const quint64 digest = digestOf(uniqueId);
+    const auto stored = findStored(digest, [&](qint64 rowId) {
+        Sqlite3Cursor c = queryThrow(Sqlite3Sql("select 1 from ZCALLRECORD where rowid=? and ZUNIQUE_ID=?")
+                                         .addInt64Param(rowId)
+                                         .addTextParam(uniqueId));
+        return c.moveNext();
+    });
+    if (stored)
         return *stored;
 
     const bool outgoing = call->flags == 5;
     const bool incoming = call->flags == 4;
-    Sqlite3Row row;
-    row[QStringLiteral("Z_ENT")] = callRecordEntity_;
-    row[QStringLiteral("Z_OPT")] = 1;
-    row[QStringLiteral("ZORIGINATED")] = outgoing ? 1 : 0;
-    row[QStringLiteral("ZANSWERED")] = incoming ? 1 : 0;
-    row[QStringLiteral("ZCALLTYPE")] = call->call_type;
+    RowInsert row(QStringLiteral("ZCALLRECORD"));
+    row.add("Z_ENT", callRecordEntity_);
+    row.add("Z_OPT", 1);
+    row.add("ZORIGINATED", outgoing ? 1 : 0);
+    row.add("ZANSWERED", incoming ? 1 : 0);
+    row.add("ZCALLTYPE", call->call_type);
     if (!call->face_time_data.isEmpty())
-        row[QStringLiteral("ZFACE_TIME_DATA")] = call->face_time_data;
-    row[QStringLiteral("ZNUMBER_AVAILABILITY")] = call->availability;
-    row[QStringLiteral("ZREAD")] = call->read;
-    row[QStringLiteral("ZDATE")] = double(devicedb::toAppleSeconds(call->date));
-    row[QStringLiteral("ZDURATION")] = double(call->duration);
-    row[QStringLiteral("ZADDRESS")] = call->address.isNull() ? QStringLiteral("") : call->address;
+        row.add("ZFACE_TIME_DATA", call->face_time_data);
+    row.add("ZNUMBER_AVAILABILITY", call->availability);
+    row.add("ZREAD", call->read);
+    row.add("ZDATE", double(devicedb::toAppleSeconds(call->date)));
+    row.add("ZDURATION", double(call->duration));
+    row.add("ZADDRESS", call->address.isNull() ? QStringLiteral("") : call->address);
     if (!call->device_id.isEmpty())
-        row[QStringLiteral("ZDEVICE_ID")] = call->device_id;
+        row.add("ZDEVICE_ID", call->device_id);
     if (!call->cn.isEmpty())
-        row[QStringLiteral("ZISO_COUNTRY_CODE")] = call->cn;
+        row.add("ZISO_COUNTRY_CODE", call->cn);
     else if (!call->country_code.isEmpty())
-        row[QStringLiteral("ZISO_COUNTRY_CODE")] = countryLib.findByMcc(call->country_code).sn.toLower();
+        row.add("ZISO_COUNTRY_CODE", countryLib.findByMcc(call->country_code).sn.toLower());
     if (!call->name.isEmpty())
-        row[QStringLiteral("ZNAME")] = call->name;
-    row[QStringLiteral("ZUNIQUE_ID")] = uniqueId;
+        row.add("ZNAME", call->name);
+    row.add("ZUNIQUE_ID", uniqueId);
     if (call->z_pk != 0)
-        row[QStringLiteral("Z_PK")] = call->z_pk;
-    return insertCall(row.insertSql(QStringLiteral("ZCALLRECORD")), uniqueId);
+        row.add("Z_PK", call->z_pk);
+    return insertCall(row, digest);
 }
 
 void IOS8CallsDbCore::updateMaxPrimaryKey() {
     executeThrow("update Z_PRIMARYKEY set Z_MAX=(select max(Z_PK) from ZCALLRECORD) where Z_NAME='CallRecord'");
+}
+
+QList<Sqlite3Row> IOS8CallsDbCore::selectAll(const QString& table) {
+    // The store's own tables only: a name never reaches the statement from elsewhere.
+    for (const char* known : {"ZCALLRECORD", "Z_PRIMARYKEY"})
+        if (table == QLatin1String(known))
+            return AbsDb::selectAll(table);
+    throw std::runtime_error(QStringLiteral("%1 is no table of the call store").arg(table).toUtf8().toStdString());
 }
 
 void IOS8CallsDbCore::deleteAllCalls() {

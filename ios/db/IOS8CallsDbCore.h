@@ -25,6 +25,10 @@ public:
     // fails never leaves the store without its calls.
     void deleteAllCalls();
 
+    // Every row of ZCALLRECORD or Z_PRIMARYKEY, column names as the store
+    // spells them ("ZDATE", "Z_PK"); any other table throws.
+    QList<Sqlite3Row> selectAll(const QString& table);
+
     int callRecordEntity() const { return callRecordEntity_; }
     // The unique id a call is stored under: its own, else the derived one
     // (the MD5 of its duplicate key, upper-case hex grouped 8-4-4-4-12).
@@ -33,7 +37,7 @@ public:
 protected:
     // Throws when Z_PRIMARYKEY has no CallRecord entity.
     void readSchema() override;
-    QHash<QString, qint64> readMergeKeys() override;
+    Digests readMergeDigests() override;
 
 private:
     int callRecordEntity_ = 0;

@@ -134,9 +134,13 @@ void IOSCallHistoryDb::close() {
 bool IOSCallHistoryDb::openAddressBook() {
     if (addressBook.isOpen())
         return true;
-    const QString path = folder.absoluteFilePath(QString::fromLatin1(IOSContactsDb::kAddressBookFile));
-    if (!QFileInfo::exists(path))
+    if (addressBookMissing)
         return false;
+    const QString path = folder.absoluteFilePath(QString::fromLatin1(IOSContactsDb::kAddressBookFile));
+    if (!QFileInfo::exists(path)) {
+        addressBookMissing = true;
+        return false;
+    }
     devicedb::openForReading(addressBook, path);
     sqlite3* db = addressBook.handle();
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

@@ -65,6 +65,7 @@ private:
     QHash<QString, QString> names;      // number suffix -> person name
     QHash<QString, qint64> contactIds;  // phone number suffix -> person row id
     bool contactIdsRead = false;
+    bool addressBookMissing = false;  // looked for once
     QString coreFileName_;
 };
 

@@ -18,7 +18,7 @@
 #include "ios/messages/AbsIOSMessageDb.h"
 #include "ios/messages/IOSContactsMemDb.h"
 #include "ios/messages/MessageRecycleDb.h"
-#include "ios/messages/RowInsert.h"
+#include "platform/sqlite/RowInsert.h"
 #include "localdb/CountryLibDb.h"
 #include "platform/sqlite/SqliteCol.h"
 

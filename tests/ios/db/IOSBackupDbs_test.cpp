@@ -207,12 +207,21 @@ TEST_F(BackupDbsTest, BackupUnchangedAfterEveryReader) {
           "ZMODIFICATIONDATE, ZTITLE, ZSUMMARY); CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, ZCONTENT);");
     addDb(kHome, QStringLiteral("Library/Voicemail/voicemail.db"),
           "PRAGMA journal_mode=WAL; CREATE TABLE voicemail (ROWID INTEGER PRIMARY KEY, date, sender, duration);");
+    addDb(kHome, QStringLiteral("Library/Calendar/Calendar.sqlitedb"),
+          "PRAGMA journal_mode=WAL; CREATE TABLE calendar (ROWID INTEGER PRIMARY KEY, title);"
+          "CREATE TABLE calendaritem (ROWID INTEGER PRIMARY KEY, summary, description, start_date, start_tz, end_date, "
+          "all_day, calendar_id, url, birthday_id, entity_type, availability);"
+          "CREATE TABLE recurrence (frequency, interval, owner_id); CREATE TABLE Location (title, item_owner_id);"
+          "INSERT INTO calendar VALUES (1, 'Home');"
+          "INSERT INTO calendaritem VALUES (1, 'Lunch', '', 0, '', 0, 0, 1, '', NULL, 2, 0);");
     BackupManifest& mf = manifest();
     const auto before = devicedbfixture::snapshot(backup.path());
     {
         IOSBookmarkDb b(&mf, folder());
         IOSNotesDb n(&mf, folder());
         IOSVoicemailDb v(&mf, folder());
+        IOSCalendarDb c(&mf, folder());
+        EXPECT_EQ(c.load().size(), 1);
         EXPECT_TRUE(b.load().isEmpty());
         EXPECT_TRUE(n.load().isEmpty());
         EXPECT_TRUE(v.load().isEmpty());

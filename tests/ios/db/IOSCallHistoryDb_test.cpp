@@ -336,6 +336,11 @@ TEST_F(CallsTest, StoreDeletesOnlyInsideATransaction) {
     makeStore("INSERT INTO ZCALLRECORD (Z_PK, ZADDRESS, ZDATE, ZUNIQUE_ID) VALUES (1, 'a', 0, 'A');");
     IOS8CallsDbCore core;
     core.open(store());
+    const QList<Sqlite3Row> rows = core.selectAll(QStringLiteral("ZCALLRECORD"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("Z_PK")).toLongLong(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("ZDATE")).toDouble(), 0.0);
+    EXPECT_THROW(core.selectAll(QStringLiteral("sqlite_master")), std::runtime_error);
     EXPECT_THROW(core.deleteAllCalls(), std::runtime_error);
     core.beginTran();
     core.deleteAllCalls();

@@ -3,7 +3,7 @@
 // column list (keyed by the identity of the column-name literals), so a loop
 // of inserts with the same columns builds and prepares its text once.
 // Identifiers are quoted; values are bound.
-#include "platform/sqlite/Sqlite3DB.h"
+#include "Sqlite3DB.h"
 
 #include <QByteArray>
 #include <QHash>

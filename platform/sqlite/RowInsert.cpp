@@ -1,6 +1,6 @@
 #include "RowInsert.h"
 
-#include "platform/sqlite/Sqlite3Row.h"
+#include "Sqlite3Row.h"
 
 #include <QStringList>
 
