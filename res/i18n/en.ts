@@ -407,4 +407,18 @@
         <translation>Successfully extracted %1 Calendar events.</translation>
     </message>
 </context>
+<context>
+    <name>ExportToFileThread</name>
+    <message>
+        <source>IDS_SUC_EXPORT_%1_CONTACTS_TO_FILE</source>
+        <translation>Successfully extracted %1 Contacts.</translation>
+    </message>
+</context>
+<context>
+    <name>ContactsPrinter</name>
+    <message>
+        <source>IDS_PRINT_CONTACTS</source>
+        <translation>Print Contacts</translation>
+    </message>
+</context>
 </TS>
