@@ -111,8 +111,11 @@ QString ExportMessagesHtml::attachmentContent(const _MsgAttachment& a) {
     const QString href = haveFile ? resourceHref(copyResource(a.localPath)) : QString();
     const QString mime = a.mime_type;
     if (mime.startsWith(QLatin1String("image/"), Qt::CaseInsensitive)) {
-        const QString thumb = resourceHref(copyResource(attachmentThumbnail(a)));
-        return link(href, QStringLiteral("<img src=\"%1\" style=\"max-width:120px;max-height:120px\" />").arg(thumb));
+        // A picture that was not fetched or cannot be read shows the placeholder of the bubble assets.
+        const QString thumb = haveFile ? attachmentThumbnail(a) : QString();
+        const QString src = QFileInfo(thumb).isFile() ? resourceHref(copyResource(thumb))
+                                                      : QStringLiteral("files/empty_photo.jpg");
+        return link(href, QStringLiteral("<img src=\"%1\" style=\"max-width:120px;max-height:120px\" />").arg(src));
     }
     if (mime.startsWith(QLatin1String("video/"), Qt::CaseInsensitive))
         return link(href, QStringLiteral("[VIDEO]"));

@@ -95,6 +95,17 @@ TEST(ExportMessagesThread, ConversationOrderKeepsEachConversationTogether) {
     EXPECT_EQ(conversationFileName(fx.messages[0], QStringLiteral(".html")), QStringLiteral("unknown-chat.html"));
 }
 
+TEST(ExportMessagesThread, DatabaseFormatStoresEveryMessage) {
+    MessageFixture fx;
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("db"));
+    EXPECT_EQ(exportMessages(fx.all(), folder, MessageExportDatabase).boxes,
+              QStringList{QStringLiteral("Successfully extracted 8 Messages.")});
+    const QString db = QDir(folder).filePath(QStringLiteral("file-relay/var/mobile/Library/SMS/sms.db"));
+    EXPECT_EQ(exporttest::run(QStringLiteral("sqlite3"), {db, QStringLiteral("select count(*) from message")}),
+              QByteArray("8\n"));
+}
+
 TEST(ExportMessagesThread, UnknownFormatFailsAndCreatesNothing) {
     MessageFixture fx;
     QTemporaryDir tmp;
