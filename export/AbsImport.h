@@ -7,6 +7,7 @@
 // while hasNext(), close(), destruction. The constructor opens nothing.
 #include "core/Contact.h"
 
+#include <QByteArray>
 #include <QString>
 
 class AbsImport {
@@ -19,4 +20,8 @@ public:
     // The contact at the cursor; moves the cursor on. Only while hasNext().
     virtual pim::_Contact next() = 0;
     virtual void close() = 0;
+
+protected:
+    // The whole file; throws std::runtime_error with the file's error text.
+    static QByteArray readWholeFile(const QString& path);
 };

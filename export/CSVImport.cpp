@@ -6,12 +6,10 @@
 #include "core/CsvRows.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QHash>
 #include <QStringDecoder>
 #include <QTextCodec>
 
-#include <stdexcept>
 
 namespace {
 
@@ -128,13 +126,7 @@ CSVImport::_Column CSVImport::columnFor(const QString& name) {
 }
 
 void CSVImport::open(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    read(bytes);
+    read(readWholeFile(path));
 }
 
 void CSVImport::read(const QByteArray& bytes) {

@@ -4,9 +4,7 @@
 #include "vcardtypes.h"
 
 #include <QDateTime>
-#include <QFile>
 
-#include <stdexcept>
 
 namespace {
 
@@ -50,13 +48,7 @@ void setComponents(pim::_Entity& e, const QStringList& parts, std::initializer_l
 }  // namespace
 
 void VCardImport::open(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    cards_ = parseVCard(bytes);
+    cards_ = parseVCard(readWholeFile(path));
     cursor_ = 0;
 }
 

@@ -16,14 +16,6 @@ using namespace contactfixture;
 
 namespace {
 
-QList<pim::_Contact> people(int n) {
-    QList<pim::_Contact> list;
-    for (int i = 1; i <= n; ++i)
-        list.append(contact(QStringLiteral("Person%1").arg(i),
-                            {{pim::ENTITY_PHONE, entity({{"data1", QStringLiteral("555-%1").arg(i)}, {"data2", 2}})}}));
-    return list;
-}
-
 // The names on each page of the PDF, as poppler reads them.
 QList<QStringList> namesByPage(const QString& path) {
     QList<QStringList> pages;
@@ -31,9 +23,9 @@ QList<QStringList> namesByPage(const QString& path) {
         const QString text = QString::fromUtf8(exporttest::run(
             QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), path, "-"}));
         QStringList names;
-        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            if (word.startsWith(QLatin1String("Person")))
-                names.append(word);
+        const QRegularExpression name(QStringLiteral("Person [0-9]+"));
+        for (auto it = name.globalMatch(text); it.hasNext();)
+            names.append(it.next().captured());
         pages.append(names);
     }
     return pages;
@@ -42,7 +34,7 @@ QList<QStringList> namesByPage(const QString& path) {
 QStringList range(int from, int to) {
     QStringList names;
     for (int i = from; i <= to; ++i)
-        names.append(QStringLiteral("Person%1").arg(i));
+        names.append(QStringLiteral("Person %1").arg(i));
     return names;
 }
 

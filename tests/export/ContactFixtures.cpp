@@ -24,6 +24,18 @@ pim::_Contact contact(const QString& fullName, std::initializer_list<std::pair<i
     return c;
 }
 
+QList<pim::_Contact> people(int n, int noteLength) {
+    QList<pim::_Contact> list;
+    for (int i = 1; i <= n; ++i) {
+        pim::_Contact c = contact(QStringLiteral("Person %1").arg(i),
+                                  {{pim::ENTITY_PHONE, entity({{"data1", QStringLiteral("555-%1").arg(i)}, {"data2", 2}})}});
+        if (noteLength > 0)
+            c.entities[pim::ENTITY_NOTE] = {entity({{"data1", QString(noteLength, QLatin1Char('n'))}})};
+        list.append(c);
+    }
+    return list;
+}
+
 QStringList canonical(const pim::_Contact& c) {
     QStringList lines{QStringLiteral("fullName=") + c.fullName};
     for (auto it = c.entities.cbegin(); it != c.entities.cend(); ++it) {

@@ -16,6 +16,10 @@ pim::_Contact contact(const QString& fullName, std::initializer_list<std::pair<i
 // pictures as hex, dates as ISO text.
 QStringList canonical(const pim::_Contact& c);
 
+// n contacts "Person 1" to "Person n", each with a mobile number "555-i" and,
+// when noteLength > 0, a note of that many characters.
+QList<pim::_Contact> people(int n, int noteLength = 0);
+
 // A contact with every entity kind, non-ASCII text, line breaks in the note
 // and the street, a photo, and a second entity of several kinds.
 pim::_Contact everyKind();

@@ -22,15 +22,6 @@ using namespace contactfixture;
 
 namespace {
 
-QList<pim::_Contact> people(int n) {
-    QList<pim::_Contact> list;
-    for (int i = 1; i <= n; ++i)
-        list.append(contact(QStringLiteral("Person %1").arg(i),
-                            {{pim::ENTITY_NOTE, entity({{"data1", QString(1000, QLatin1Char('n'))}})},
-                             {pim::ENTITY_PHONE, entity({{"data1", QStringLiteral("555-%1").arg(i)}, {"data2", 2}})}}));
-    return list;
-}
-
 workerharness::Run exportContacts(const QList<pim::_Contact>& contacts, int format, const QString& path) {
     ProgressForm form{QString()};
     ExportToFileThread thread(contacts, format, path, &form);
@@ -50,7 +41,7 @@ TEST_P(ExportContacts, WritesEveryContactAndReportsTheCount) {
     const FormatCase& c = GetParam();
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("contacts.out"));
-    const workerharness::Run run = exportContacts(people(4), c.format, path);
+    const workerharness::Run run = exportContacts(people(4, 1000), c.format, path);
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.boxes, QStringList{QStringLiteral("Successfully extracted 4 Contacts.")});
     EXPECT_EQ(run.progress, QList<int>({25, 50, 75, 100}));
@@ -73,7 +64,7 @@ TEST(ExportToFileThread, UnknownFormatReportsAnEmptyErrorAndWritesNothing) {
     QTemporaryDir tmp;
     for (const int format : {0, 6}) {
         const QString path = tmp.filePath(QStringLiteral("x"));
-        const workerharness::Run run = exportContacts(people(1), format, path);
+        const workerharness::Run run = exportContacts(people(1, 1000), format, path);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.boxes.size(), 1);
         EXPECT_FALSE(QFileInfo::exists(path));
@@ -90,9 +81,9 @@ TEST(ExportToFileThread, FailuresReportAndLeaveWhatWasThere) {
     QList<workerharness::Run> runs;
     {
         FileSizeLimit disk(3000);
-        runs << exportContacts(people(10), ContactExportVCard, vcf);
-        runs << exportContacts(people(10), ContactExportHtml, html);
-        runs << exportContacts(people(10), ContactExportHtml, newHtml);
+        runs << exportContacts(people(10, 1000), ContactExportVCard, vcf);
+        runs << exportContacts(people(10, 1000), ContactExportHtml, html);
+        runs << exportContacts(people(10, 1000), ContactExportHtml, newHtml);
     }
     for (const workerharness::Run& run : runs) {
         EXPECT_EQ(run.result, 0);
@@ -103,7 +94,7 @@ TEST(ExportToFileThread, FailuresReportAndLeaveWhatWasThere) {
     EXPECT_EQ(QDir(html).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"mine.txt"});
     EXPECT_FALSE(QFileInfo::exists(newHtml));
 
-    const workerharness::Run missing = exportContacts(people(1), ContactExportCsv, tmp.filePath(QStringLiteral("no/x.csv")));
+    const workerharness::Run missing = exportContacts(people(1, 1000), ContactExportCsv, tmp.filePath(QStringLiteral("no/x.csv")));
     ASSERT_EQ(missing.boxes.size(), 1);
     EXPECT_TRUE(missing.boxes[0].contains(QStringLiteral("create file error. ")));
 }
@@ -113,7 +104,7 @@ TEST(ExportToFileThread, CancelRemovesOnlyWhatTheRunWrote) {
     for (const int format : {ContactExportCsv, ContactExportHtml}) {
         const QString path = tmp.filePath(QStringLiteral("out%1").arg(format));
         ProgressForm form{QString()};
-        ExportToFileThread thread(people(3000), format, path, &form);
+        ExportToFileThread thread(people(3000, 1000), format, path, &form);
         QObject::connect(form.findChild<QProgressBar*>(), &QProgressBar::valueChanged, &form, [&form](int v) {
             if (v >= 1)
                 form.done(0);
@@ -139,7 +130,7 @@ TEST(ImportContactsToLocalThread, CollectsNamedContactsInFileOrder) {
     QTemporaryDir tmp;
     const QString vcf = tmp.filePath(QStringLiteral("in.vcf"));
     QByteArray bytes;
-    for (const pim::_Contact& c : people(3))
+    for (const pim::_Contact& c : people(3, 1000))
         bytes += VCardExport::card(c);
     bytes += "BEGIN:VCARD\r\nNOTE:nobody\r\nEND:VCARD\r\n";
     testutil::writeFile(vcf, bytes);
