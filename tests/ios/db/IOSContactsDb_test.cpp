@@ -3,6 +3,8 @@
 #include "DeviceDbFixture.h"
 #include "TestHelpers.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,68 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"relationCaseMatters", 23, pim::ENTITY_RELATION, "_$!<spouse>!$_", 0, QStringLiteral("_$!<spouse>!$_")},
         LabelCase{"dateOther", 12, pim::ENTITY_EVENT, "_$!<Other>!$_", 0, kNone}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Every label word of every kind, as the device writes them.
+TEST_F(IOSContactsDbTest, EveryLabelWord) {
+    struct Word { int property; int kind; const char* label; int code; };
+    const QList<Word> words = {
+        {3, pim::ENTITY_PHONE, "_$!<Mobile>!$_", 2}, {3, pim::ENTITY_PHONE, "_$!<Main>!$_", 12},
+        {3, pim::ENTITY_PHONE, "_$!<HomeFAX>!$_", 5}, {3, pim::ENTITY_PHONE, "_$!<WorkFAX>!$_", 4},
+        {3, pim::ENTITY_PHONE, "_$!<Work>!$_", 3}, {3, pim::ENTITY_PHONE, "_$!<Home>!$_", 1},
+        {3, pim::ENTITY_PHONE, "_$!<Pager>!$_", 6}, {3, pim::ENTITY_PHONE, "_$!<OtherFAX>!$_", 13},
+        {3, pim::ENTITY_PHONE, "_$!<Other>!$_", 0},
+        {4, pim::ENTITY_EMAIL, "_$!<Home>!$_", 1}, {4, pim::ENTITY_EMAIL, "_$!<Work>!$_", 2},
+        {4, pim::ENTITY_EMAIL, "_$!<Other>!$_", 0},
+        {5, pim::ENTITY_ADDRESS, "_$!<Home>!$_", 1}, {5, pim::ENTITY_ADDRESS, "_$!<Work>!$_", 2},
+        {5, pim::ENTITY_ADDRESS, "_$!<Other>!$_", 0},
+        {13, pim::ENTITY_IM, "_$!<Home>!$_", 1}, {13, pim::ENTITY_IM, "_$!<Work>!$_", 2},
+        {13, pim::ENTITY_IM, "_$!<Other>!$_", 0},
+        {12, pim::ENTITY_EVENT, "_$!<Anniversary>!$_", 1}, {12, pim::ENTITY_EVENT, "_$!<Other>!$_", 0},
+        {22, pim::ENTITY_WEBSITE, "_$!<Home>!$_", 4}, {22, pim::ENTITY_WEBSITE, "_$!<HomePage>!$_", 1},
+        {22, pim::ENTITY_WEBSITE, "_$!<Work>!$_", 5}, {22, pim::ENTITY_WEBSITE, "_$!<Other>!$_", 0},
+        {23, pim::ENTITY_RELATION, "_$!<Assistant>!$_", 1}, {23, pim::ENTITY_RELATION, "_$!<Mother>!$_", 8},
+        {23, pim::ENTITY_RELATION, "_$!<Father>!$_", 5}, {23, pim::ENTITY_RELATION, "_$!<Friend>!$_", 6},
+        {23, pim::ENTITY_RELATION, "_$!<Parent>!$_", 9}, {23, pim::ENTITY_RELATION, "_$!<Partner>!$_", 10},
+        {23, pim::ENTITY_RELATION, "_$!<Child>!$_", 3}, {23, pim::ENTITY_RELATION, "_$!<Manager>!$_", 7},
+        {23, pim::ENTITY_RELATION, "_$!<Brother>!$_", 2}, {23, pim::ENTITY_RELATION, "_$!<Sister>!$_", 13},
+        {23, pim::ENTITY_RELATION, "_$!<Spouse>!$_", 14}, {23, pim::ENTITY_RELATION, "_$!<Other>!$_", 0}};
+    const QStringList services = {"MSN", "Yahoo", "Skype", "AIM", "GaduGadu", "Facebook", "GoogleTalk", "Jabber", "ICQ", "QQ"};
+    const QList<int> serviceCodes = {2, 3, 4, 1, 10, 11, 6, 8, 7, 5};
+    QString rows = QStringLiteral("INSERT INTO ABPerson (ROWID, First) VALUES (1, 'Ann');"
+                                  "INSERT INTO ABMultiValueEntryKey (rowid, value) VALUES (1, 'service');");
+    QSet<QString> labels;
+    for (const Word& w : words)
+        labels.insert(QString::fromLatin1(w.label));
+    QHash<QString, int> labelRow;
+    for (const QString& l : labels) {
+        labelRow.insert(l, int(labelRow.size()) + 1);
+        rows += QStringLiteral("INSERT INTO ABMultiValueLabel (rowid, value) VALUES (%1, '%2');").arg(labelRow.value(l)).arg(l);
+    }
+    int uid = 0;
+    for (const Word& w : words)
+        rows += QStringLiteral("INSERT INTO ABMultiValue (UID, record_id, property, label, value) VALUES (%1, 1, %2, %3, '1');")
+                    .arg(++uid)
+                    .arg(w.property)
+                    .arg(labelRow.value(QString::fromLatin1(w.label)));
+    for (int i = 0; i < services.size(); ++i) {
+        rows += QStringLiteral("INSERT INTO ABMultiValue (UID, record_id, property, label, value) VALUES (%1, 1, 13, NULL, '');"
+                               "INSERT INTO ABMultiValueEntry VALUES (%1, 1, '%2');")
+                    .arg(100 + i)
+                    .arg(services[i]);
+    }
+    makeBook(rows);
+    const QList<pim::_Contact> c = load();
+    ASSERT_EQ(c.size(), 1);
+    QHash<int, int> seen;
+    for (const Word& w : words) {
+        const pim::_Entity e = c[0].entities.value(w.kind).value(seen[w.kind]++);
+        EXPECT_EQ(e.data.value(QStringLiteral("data2")), QVariant(w.code)) << w.label << " kind " << w.kind;
+        EXPECT_FALSE(e.data.contains(QStringLiteral("data3"))) << w.label;
+    }
+    for (int i = 0; i < services.size(); ++i)
+        EXPECT_EQ(c[0].entities.value(pim::ENTITY_IM).value(3 + i).data.value(QStringLiteral("data5")), QVariant(serviceCodes[i]))
+            << services[i].toStdString();
+}
 
 TEST_F(IOSContactsDbTest, AddressAndImEntries) {
     makeBook(
