@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace {
+
+[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
 
 // Chats at or below this rowid stand for a conversation the source no longer has.
 constexpr qint64 kPlaceholderChatRowid = -2047483647;
@@ -202,7 +206,8 @@ QString ExportMessagesDb::placeFile(const _MsgAttachment& attachment, bool newRo
     const QString folder = QFileInfo(target).absolutePath();
     // Folders are made only below a place that, links resolved, lies inside
     // the root: a link in the tree never gets folders made through it.
-    QDir().mkpath(root);
+    if (!QDir().mkpath(root))
+        fail(QStringLiteral("Cannot make the attachment folder %1.").arg(QDir::toNativeSeparators(root)));
     QString made = folder;
     while (!QFileInfo::exists(made) && made.size() > root.size())
         made = QFileInfo(made).absolutePath();
@@ -210,12 +215,17 @@ QString ExportMessagesDb::placeFile(const _MsgAttachment& attachment, bool newRo
         qWarning() << "attachment folder leaves the database folder, file not stored:" << folder;
         return attachment.filename;
     }
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("Cannot make the attachment folder %1.").arg(QDir::toNativeSeparators(folder)));
     if (!resolvesInside(root, folder)) {
         qWarning() << "attachment folder leaves the database folder, file not stored:" << folder;
         return attachment.filename;
     }
-    if (!QFile::copy(source.absoluteFilePath(), target))
-        qWarning() << "cannot copy attachment" << source.absoluteFilePath() << "to" << target;
+    // A message whose file could not be written is not stored: the run fails
+    // and rolls back (the disk may be full).
+    QFile file(source.absoluteFilePath());
+    if (!file.copy(target))
+        fail(QStringLiteral("Cannot store the attachment file %1: %2")
+                 .arg(QDir::toNativeSeparators(target), file.errorString()));
     return filename;
 }

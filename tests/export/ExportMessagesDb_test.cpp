@@ -3,6 +3,7 @@
 #include "core/MsgStore.h"
 #include "tests/ios/messages/MsgFixture.h"
 
+#include "ContactFixtures.h"
 #include "TestHelpers.h"
 
 #include <QDirIterator>
@@ -249,3 +250,37 @@ TEST_F(ExportMessagesDbTest, AbandonedRunLeavesNoRows) {
 }
 
 }  // namespace
+
+// A message whose attachment file cannot be written is not stored: the write
+// fails with a clear text and the abandoned run leaves the database as it was.
+TEST_F(ExportMessagesDbTest, FailedAttachmentCopyFailsTheRunAndKeepsTheDatabase) {
+    _MsgHandle* h = b.handle(QStringLiteral("+4470"));
+    _MsgChat* chat = b.chat(QStringLiteral("SMS;-;+4470"), {h});
+    writeAll({b.message(chat, h, 1, QStringLiteral("kept"))});
+    struct Case {
+        const char* name;
+        const char* devicePath;
+        const char* error;  // a part of the error text
+    };
+    // A folder in the way of the attachment's folder, and a file past the size limit.
+    testutil::writeFile(relay(QStringLiteral("var/mobile/Blocked")), "a file, not a folder");
+    for (const Case& c : {Case{"folder", "~/Blocked/a.jpg", "Cannot make the attachment folder"},
+                          Case{"fileSize", "~/Library/big.jpg", "Cannot store the attachment file"}}) {
+        SCOPED_TRACE(c.name);
+        _MsgMessage* m = b.message(chat, h, 2, QString::fromLatin1(c.name));
+        b.attach(m, QString::fromLatin1(c.devicePath), sourceFile(QString::fromLatin1(c.name), QByteArray(512 * 1024, 'x')));
+        ExportMessagesDb writer(target(), QString());
+        writer.begin();
+        const qint64 dbSize = QFileInfo(dbPath()).size();
+        contactfixture::FileSizeLimit limit(rlim_t(dbSize + 256 * 1024));
+        try {
+            writer.write(*m);
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.error))) << e.what();
+        }
+        writer.close();
+        EXPECT_EQ(count("select count(*) from message"), 1);
+        EXPECT_EQ(count("select count(*) from attachment"), 0);
+    }
+}
