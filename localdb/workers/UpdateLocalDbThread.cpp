@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace {
 
 const QChar kObjectReplacement(0xFFFC);
@@ -46,8 +48,15 @@ void UpdateLocalDbThread::run() {
                 continue;
             reportProgress(progress, QStringLiteral("Updating local database %1...").arg(name), 0, QString());
             convertMessageDb(folder, folder);
-            QFile::rename(folder.absoluteFilePath(QStringLiteral("mms.db")),
-                          folder.absoluteFilePath(QStringLiteral("mms.db-bak")));
+            // A store that keeps its name is converted again at every start:
+            // an earlier "mms.db-bak" makes this one take a free name beside it.
+            const QString old = folder.absoluteFilePath(QStringLiteral("mms.db"));
+            QFile store(old);
+            if (!store.rename(uniqueFilePath(folder.absoluteFilePath(QStringLiteral("mms.db-bak")))))
+                throw std::runtime_error(QStringLiteral("Cannot rename %1: %2")
+                                             .arg(QDir::toNativeSeparators(old), store.errorString())
+                                             .toUtf8()
+                                             .toStdString());
         }
     } catch (const std::exception& e) {
         reportError(progress, QString::fromUtf8(e.what()));

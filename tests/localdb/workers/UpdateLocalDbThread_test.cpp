@@ -169,4 +169,20 @@ TEST_F(UpdateLocalDbThreadTest, ConvertsEachFolderOnceAndKeepsAFailedOne) {
     EXPECT_EQ(read(good).size(), 6);
 }
 
+// An earlier backup in the way: the store takes a free name beside it, so it
+// is not converted again at the next start.
+TEST_F(UpdateLocalDbThreadTest, ExistingBackupNameGetsAFreeOne) {
+    const QDir folder = make(QStringLiteral("family"));
+    makeOldStore(folder);
+    testutil::writeFile(folder.absoluteFilePath(QStringLiteral("mms.db-bak")), "an earlier backup");
+    ProgressForm form{QString()};
+    UpdateLocalDbThread thread(&form);
+    const workerharness::Run run = workerharness::runUnder(form, thread);
+    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("Successfully updated local database.")});
+    EXPECT_FALSE(folder.exists(QStringLiteral("mms.db")));
+    EXPECT_EQ(testutil::readFile(folder.absoluteFilePath(QStringLiteral("mms.db-bak"))), "an earlier backup");
+    EXPECT_TRUE(folder.exists(QStringLiteral("mms(1).db-bak")));
+    EXPECT_EQ(read(folder).size(), 6);
+}
+
 }  // namespace
