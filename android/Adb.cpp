@@ -69,25 +69,17 @@ QString Adb::exec(const QStringList& args, bool throwOnError, int timeoutMs) {
     return r.err + QLatin1Char('\n') + r.out;
 }
 
-void Adb::killServer() {
-    try {
-        exec({QStringLiteral("kill-server")}, false);
-    } catch (const std::exception&) {
-        // Shutting down: nothing to tell anyone.
-    }
-}
-
 void Adb::forward(const QString& serial, int localPort, int remotePort) {
     exec({QStringLiteral("-s"), serial, QStringLiteral("forward"), QStringLiteral("tcp:%1").arg(localPort),
           QStringLiteral("tcp:%1").arg(remotePort)},
          true);
 }
 
-void Adb::removeForward(const QString& serial, int localPort) {
+void Adb::removeForward(const QString& serial, int localPort, int timeoutMs) {
     try {
         exec({QStringLiteral("-s"), serial, QStringLiteral("forward"), QStringLiteral("--remove"),
               QStringLiteral("tcp:%1").arg(localPort)},
-             false);
+             false, timeoutMs);
     } catch (const std::exception&) {
     }
 }

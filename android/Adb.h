@@ -24,10 +24,9 @@ public:
     // std::runtime_error of that text, else standard error + "\n" + output.
     QString exec(const QStringList& args, bool throwOnError, int timeoutMs = kDefaultTimeoutMs);
 
-    void killServer();
     void forward(const QString& serial, int localPort, int remotePort);
     // Removes one forward; failures are ignored (the server may be gone).
-    void removeForward(const QString& serial, int localPort);
+    void removeForward(const QString& serial, int localPort, int timeoutMs = kDefaultTimeoutMs);
     QList<AdbDevice> devices();
     // The phone's package names ("pm list packages"). A listing that fails
     // (adb not run, error status, no package at all) raises

@@ -19,9 +19,12 @@ AndroidMonitor::~AndroidMonitor() {
     qDebug("%s", "~AndroidMonitor begin");
     stop_ = true;
     future_.waitForFinished();
-    try {
-        Adb().exec({QStringLiteral("kill-server")}, false, kKillServerTimeoutMs);
-    } catch (const std::exception&) {
+    // A server that other programs started serves their sessions too.
+    if (startedServer_) {
+        try {
+            Adb().exec({QStringLiteral("kill-server")}, false, kKillServerTimeoutMs);
+        } catch (const std::exception&) {
+        }
     }
     qDebug("%s", "~AndroidMonitor end");
 }
@@ -56,14 +59,19 @@ void AndroidMonitor::startServer() {
     } catch (const std::exception& e) {
         output = QString::fromUtf8(e.what());
     }
-    if (output.contains(QLatin1String("daemon started successfully"), Qt::CaseInsensitive))
+    const auto started = [](const QString& text) {
+        return text.contains(QLatin1String("daemon started successfully"), Qt::CaseInsensitive);
+    };
+    if (started(output)) {
+        startedServer_ = true;
         return;
+    }
     // The maker's device-manager tool is not part of this build: say so, then
     // try the server once more as the tool's caller would.
     qWarning("adb start-server did not report success (%s); no device manager tool to run, starting it again",
              qUtf8Printable(output.trimmed()));
     try {
-        Adb().exec({QStringLiteral("start-server")}, false);
+        startedServer_ = started(Adb().exec({QStringLiteral("start-server")}, false));
     } catch (const std::exception&) {
     }
 }

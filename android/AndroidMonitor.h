@@ -8,8 +8,10 @@
 // and the connections made before startMonitor().
 //
 // Destruction stops the loop (within one slice of a poll's pause, or by
-// killing a running adb call), waits for it and runs "kill-server", which
-// also ends every port forward left behind.
+// killing a running adb call), waits for it and, when this monitor started
+// the adb server, runs "kill-server", which also ends every port forward left
+// behind. A server that was running already belongs to other programs too and
+// is left running.
 #include "android/AdbDevice.h"
 
 #include <QFuture>
@@ -46,5 +48,6 @@ private:
     QSet<QString> known_;  // touched only by the loop
     QFuture<void> future_;
     std::atomic<int> knownCount_{0};
+    std::atomic<bool> startedServer_{false};
     int pollIntervalMs_;
 };

@@ -113,6 +113,17 @@ TEST_F(Monitor, StartsTheServerOnceAndKillsItAtTheEnd) {
     EXPECT_EQ(log.last(), QStringLiteral("kill-server"));
 }
 
+// A server that was running already ("start-server" says nothing, twice)
+// serves other programs' sessions too: it is left running.
+TEST_F(Monitor, ServerItDidNotStartIsLeftRunning) {
+    scenario_[QStringLiteral("startServer")] = QString();
+    setDevices({});
+    auto m = start();
+    settle();
+    m.reset();
+    EXPECT_FALSE(fake_.log().contains(QStringLiteral("kill-server")));
+}
+
 TEST_F(Monitor, ServerStartWithoutSuccessIsRepeatedOnce) {
     scenario_[QStringLiteral("startServer")] = QString();
     setDevices({});
