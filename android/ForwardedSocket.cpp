@@ -3,6 +3,13 @@
 #include "Adb.h"
 #include "CancelScope.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// adb answers a forward removal at once unless it is stuck.
+constexpr int kRemoveTimeoutMs = 10000;
+}  // namespace
+
 ForwardedSocket::ForwardedSocket(const QString& serial, int port, QObject* parent)
     : QTcpSocket(parent), serial_(serial), port_(port) {}
 
@@ -10,6 +17,11 @@ ForwardedSocket::~ForwardedSocket() {
     abort();
     if (!forwarded_)
         return;
-    CancelScope uncancellable(nullptr);  // a cancelled job still cleans up
-    Adb().removeForward(serial_, port_);
+    // The removal runs on the thread pool, bounded, so a job that ends (a
+    // Cancel the window waits for) never waits for a stalled adb; a cancelled
+    // job still cleans up.
+    (void)QtConcurrent::run([serial = serial_, port = port_] {
+        CancelScope uncancellable(nullptr);
+        Adb().removeForward(serial, port, kRemoveTimeoutMs);
+    });
 }

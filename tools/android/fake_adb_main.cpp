@@ -13,7 +13,8 @@
 //                   the companion app to "packages" and writes the scenario back
 //   "companionPort": control port of the simulated app that a broadcast to the
 //                   companion app is relayed to, when the app is in "packages"
-//   "hang":         commands ("devices", "install", ...) that never end
+//   "hang":         commands ("devices", "install", "forward --remove", ...) that
+//                   never end: a verb, or a verb and its first argument
 //   "forwardFail":  make "forward" fail
 #include "SimSocket.h"
 
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
         serial = command.value(1);
         command = command.mid(2);
     }
-    if (s.list("hang").contains(command.value(0)))
+    const QStringList hang = s.list("hang");
+    if (hang.contains(command.value(0)) || hang.contains(command.mid(0, 2).join(QLatin1Char(' '))))
         for (;;)
             QThread::sleep(1);
     if (!serial.isEmpty() && !knownDevice(s, serial))

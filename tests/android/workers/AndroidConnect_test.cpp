@@ -132,6 +132,20 @@ TEST_F(Connect, CancelDuringAStalledReadyReturnsWithinASecond) {
     EXPECT_TRUE(boxes_.texts.isEmpty());  // a cancel shows nothing
 }
 
+// The port forward's removal stalls too: the Cancel still returns at once.
+TEST_F(Connect, UsbCancelWithAStalledAdbReturnsWithinASecond) {
+    sim_.setReadyDelayMs(30000);
+    androidtest::FakeAdb fake;
+    QJsonObject scenario = androidtest::usbPhoneScenario(port_);
+    scenario[QStringLiteral("hang")] = QJsonArray{QStringLiteral("forward --remove")};
+    fake.write(scenario);
+    const Outcome o = runConnection<AndroidConnectWithUSBThread>(QStringLiteral("SER123"), 300);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_LT(o.waitMs, 1000);
+    EXPECT_TRUE(boxes_.texts.isEmpty());
+}
+
 TEST_F(Connect, UsbWithTheAppInstalledSkipsTheInstallation) {
     androidtest::FakeAdb fake;
     fake.write(androidtest::usbPhoneScenario(port_));
