@@ -67,10 +67,10 @@ TEST(ImobiledeviceBackend, SubscriptionOutlivesUsbmuxdComingAndGoing) {
         EXPECT_TRUE(r.events.contains("+" + udid)) << r.events.join(u' ').toStdString();
     }
     // A device leaves with its usbmuxd.
-    for (QDeadlineTimer t(15000); !r.events.contains("-" + udids[1]) && !t.hasExpired();)
+    const auto bothLeft = [&] { return r.events.contains("-" + udids[0]) && r.events.contains("-" + udids[1]); };
+    for (QDeadlineTimer t(15000); !bothLeft() && !t.hasExpired();)
         spy.wait(200);
-    EXPECT_TRUE(r.events.contains("-" + udids[0]) && r.events.contains("-" + udids[1]))
-        << r.events.join(u' ').toStdString();
+    EXPECT_TRUE(bothLeft()) << r.events.join(u' ').toStdString();
     mobiledevice_unsubscribe();
     mobiledevice_install_backend(nullptr);
     if (previous.isNull())
