@@ -12,31 +12,14 @@ namespace {
 bool keepsStoredOrder(const _MsgMessage* m) { return m->sourceRowid > 0 && !m->isSalvaged; }
 
 // Whether m, which follows p in date order, was stored shortly before p and so
-// goes before it. (p is never later than m, so dates alone never put m first.)
+// goes before it.
 bool storedBefore(const _MsgMessage* m, const _MsgMessage* p) {
-    return keepsStoredOrder(m) && keepsStoredOrder(p) && m->sourceRowid < p->sourceRowid &&
-           p->sourceRowid - m->sourceRowid <= kMsgNearbyRows &&
-           qint64(m->date) - qint64(p->date) <= kMsgNearbySeconds;
+    return keepsStoredOrder(m) && keepsStoredOrder(p) && msgStoredShortlyBefore(m->sourceRowid, m->date, p->sourceRowid, p->date);
 }
 
 void sortList(QList<_MsgMessage*>& list) {
-    // Date order first; stable, so complete ties keep their input order.
-    std::stable_sort(list.begin(), list.end(), msgMessageLessThan);
-
-    // Then, in that order, each message moves back past the run of nearby
-    // stored messages just before it that it was stored before. Every message
-    // before it is no later than it, so it only ever passes messages of the
-    // last 120 seconds and 20 row ids: the pass is linear in practice. Each
-    // neighbour pair it leaves is in date order or a nearby pair in row-id
-    // order, and it never compares inside a std:: algorithm.
-    for (qsizetype i = 1; i < list.size(); ++i) {
-        _MsgMessage* m = list[i];
-        qsizetype k = i;
-        while (k > 0 && storedBefore(m, list[k - 1]))
-            --k;
-        if (k < i)
-            list.move(i, k);
-    }
+    // Stable: complete ties keep their input order.
+    sortInStoredOrder(list, msgMessageLessThan, storedBefore);
 }
 
 template <typename Apply>

@@ -8,6 +8,15 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+QString Sqlite3Row::keyOf(const QString& name) const {
+    if (contains(name))
+        return name;
+    for (auto it = constBegin(); it != constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return name;
+}
+
 Sqlite3Sql Sqlite3Row::insertSql(const QString& table, const QSet<QString>& skipped) const {
     QSet<QString> skip;
     for (const QString& s : skipped)

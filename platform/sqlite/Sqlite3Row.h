@@ -13,6 +13,11 @@ public:
     using QMap<QString, QVariant>::operator[];
 
     QVariant val(const QString& name) const { return value(name); }
+    // The key of the column name in any letter case ("rowid" finds "ROWID"),
+    // or name itself when the row has no such column.
+    QString keyOf(const QString& name) const;
+    // The value of that column; invalid when the row lacks it.
+    QVariant column(const QString& name) const { return value(keyOf(name)); }
 
     // INSERT of every entry but the skipped names (matched without regard to
     // case) into table; identifiers are quoted, values bound.

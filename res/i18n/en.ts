@@ -421,4 +421,40 @@
         <translation>Print Contacts</translation>
     </message>
 </context>
+<context>
+    <name>IOS6RestoreMessagesThread</name>
+    <message>
+        <source>IDS_MERGING_IOS6_MESSAGES</source>
+        <translation>Saving messages to iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_NO_VALID_MESSAGE_RESTORE_TO_IOS_%1_UNKNOWN_CHAT_MSG</source>
+        <translation>No message for recovering. Only found %1 messages with unknown contact info. Please right click the messages to set contact info first and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreCallsThread</name>
+    <message>
+        <source>IDS_NO_CALLS_TO_RESTORE</source>
+        <translation>Find no Call History to restore.</translation>
+    </message>
+    <message>
+        <source>IDS_MERGING_CALL_TO_DEVICE_DB</source>
+        <translation>Merging Call History...</translation>
+    </message>
+</context>
+<context>
+    <name>IOS8RestoreCallsThread</name>
+    <message>
+        <source>IDS_NO_CALLS_TO_RESTORE</source>
+        <translation>Find no Call History to restore.</translation>
+    </message>
+</context>
+<context>
+    <name>IOSLoadFileRelayThread</name>
+    <message>
+        <source>IDS_LOADING_IOS_DATABASES</source>
+        <translation>Loading messages from iPhone...</translation>
+    </message>
+</context>
 </TS>

@@ -179,6 +179,9 @@ TEST_F(Sqlite3DBTest, RowInsertQuotesIdentifiersAndSkipsNames) {
     EXPECT_EQ(back.val(QStringLiteral("a b")).toString(), QStringLiteral("x"));
     EXPECT_EQ(back.val(QStringLiteral("c\"d")).toByteArray(), QByteArray("y"));
     EXPECT_FALSE(back.val(QStringLiteral("e")).isValid());
+    EXPECT_EQ(back.column(QStringLiteral("A B")).toString(), QStringLiteral("x"));  // any letter case
+    EXPECT_EQ(back.keyOf(QStringLiteral("A B")), QStringLiteral("a b"));
+    EXPECT_FALSE(back.column(QStringLiteral("missing")).isValid());
 
     const auto info = db.tbInfo(QStringLiteral("odd \"t\""));
     EXPECT_TRUE(info.contains(QStringLiteral("a b")));
