@@ -22,6 +22,11 @@ void makePrivateDir(const QString& path) {
 
 }  // namespace
 
+bool isVCardMimeType(const QString& mime) {
+    return mime.compare(QLatin1String("text/x-vCard"), Qt::CaseInsensitive) == 0 ||
+           mime.compare(QLatin1String("text/vcard"), Qt::CaseInsensitive) == 0;
+}
+
 QString messagePictureDir() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString dir = cache.isEmpty() ? appDataDir().filePath(QStringLiteral("thumbnails"))

@@ -20,6 +20,10 @@ struct _MsgAttachment {
     QString localPath;        // the file on this computer
 };
 
+// True for the MIME types of a contact card: "text/x-vCard" and "text/vcard",
+// letter case ignored.
+bool isVCardMimeType(const QString& mime);
+
 // Path of a small picture (longer side 120 pixels) of an image attachment,
 // made on first use in the per-user thumbnail cache (mode 0700) and reused
 // while the file keeps its path, size and modification time. Loads the file

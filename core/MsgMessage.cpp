@@ -25,8 +25,7 @@ QString attachmentMarker(const QString& mime) {
         return QStringLiteral(" [VIDEO]");
     if (mime.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive))
         return QStringLiteral(" [AUDIO]");
-    if (mime.compare(QLatin1String("text/x-vCard"), Qt::CaseInsensitive) == 0 ||
-        mime.compare(QLatin1String("text/vcard"), Qt::CaseInsensitive) == 0)
+    if (isVCardMimeType(mime))
         return QStringLiteral(" [VCARD]");
     return QStringLiteral(" [ATTA]");
 }
@@ -65,7 +64,7 @@ QString _MsgMessage::chatLabel() const {
 
 QString _MsgMessage::summary() const {
     if (item_type != 0) {
-        const QString d = dateTime().toString(QStringLiteral("dd MMM yyyy h:m AP"));
+        const QString d = dateLine();
         switch (item_type) {
         case 1:
             return QStringLiteral("%1 Added %2 to the conversation.\n%3")
@@ -89,6 +88,8 @@ QString _MsgMessage::summary() const {
         s += attachmentMarker(a->mime_type);
     return s.trimmed();
 }
+
+QString _MsgMessage::dateLine() const { return dateTime().toString(QStringLiteral("dd MMM yyyy h:m AP")); }
 
 QString _MsgMessage::displayText() const { return markupEmoji(summary(), placeholderFormatter, nullptr); }
 

@@ -82,6 +82,9 @@ struct _MsgMessage {
     QString plainText() const;
     // date as local date and time.
     QDateTime dateTime() const;
+    // The local time as conversations show it above a group of messages
+    // ("dd MMM yyyy h:m AP").
+    QString dateLine() const;
     // Title of the conversation for a list row: the chat's displayName(true),
     // plus " (sender)" in a group; "unknown" without chat.
     QString chatLabel() const;

@@ -4,9 +4,8 @@
 #include "core/FileUtils.h"
 #include "core/MessageMarkup.h"
 #include "core/MsgAttachment.h"
-#include "core/MsgChat.h"
-#include "core/MsgHandle.h"
 #include "export/MessageAssets.h"
+#include "export/MessageBubblePainter.h"
 #include "export/VCardImage.h"
 
 #include <QCoreApplication>
@@ -26,12 +25,6 @@ QLatin1String nineCells() {
         "<div class=\"bb_bg bottom_middle\"></div><div class=\"bb_bg bottom_right\"></div>");
 }
 
-QString senderName(const _MsgMessage& m) {
-    if (!m.chat || !m.chat->isGroup() || m.is_from_me != 0 || !m.handle)
-        return {};
-    return m.handle->_ct_name.isEmpty() ? m.handle->id : m.handle->_ct_name;
-}
-
 QString bubble(const QString& sender, bool fromMe, const QString& content) {
     QString out;
     if (!sender.isEmpty())
@@ -49,11 +42,6 @@ QString link(const QString& href, const QString& label) {
 
 QString resourceHref(const QString& name) {
     return QStringLiteral("files/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
-}
-
-bool isVCard(const QString& mime) {
-    return mime.compare(QLatin1String("text/x-vCard"), Qt::CaseInsensitive) == 0 ||
-           mime.compare(QLatin1String("text/vcard"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -85,18 +73,15 @@ void ExportMessagesHtml::write(const _MsgMessage& message) {
     if (message.item_type != 0) {
         fragment = QStringLiteral("<div class=\"sysif\">%1</div>").arg(messageTextToHtml(message.displayText()));
     } else {
-        const QString sender = senderName(message);
+        const QString sender = bubbleSenderName(message);
         const bool fromMe = message.is_from_me != 0;
         const qint64 t = qint64(message.date) + kMsgEpochOffset;
         if (t - lastDateLine > 60) {
             fragment += QStringLiteral("<div class=\"dt\">%1</div>")
-                            .arg(message.dateTime().toString(QStringLiteral("dd MMM yyyy h:m AP")));
+                            .arg(message.dateLine());
             lastDateLine = int(t);
         }
-        QString text = message.plainText();
-        if (!message.subject.isEmpty())
-            text = QStringLiteral("<Subject:%1>\n").arg(message.subject) + text;
-        text = text.trimmed();
+        const QString text = bubbleText(message);
         if (!text.isEmpty() || message.attachments.isEmpty())
             fragment += bubble(sender, fromMe, messageTextToHtml(text));
         for (const _MsgAttachment* a : message.attachmentIds())
@@ -121,7 +106,7 @@ QString ExportMessagesHtml::attachmentContent(const _MsgAttachment& a) {
         return link(href, QStringLiteral("[VIDEO]"));
     if (mime.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive))
         return link(href, QStringLiteral("[AUDIO]"));
-    if (isVCard(mime)) {
+    if (isVCardMimeType(mime)) {
         const QString card = renderVCardImage(a.localPath);
         if (!QFileInfo(card).isFile())
             return link(href, QStringLiteral("[VCARD]"));

@@ -95,18 +95,20 @@ QImage loadPicture(const QString& path) {
     return image;
 }
 
-bool isVCard(const QString& mime) {
-    return mime.compare(QLatin1String("text/x-vCard"), Qt::CaseInsensitive) == 0 ||
-           mime.compare(QLatin1String("text/vcard"), Qt::CaseInsensitive) == 0;
-}
+}  // namespace
 
-QString senderName(const _MsgMessage& m) {
+QString bubbleSenderName(const _MsgMessage& m) {
     if (!m.chat || !m.chat->isGroup() || m.is_from_me != 0 || !m.handle)
         return {};
     return m.handle->_ct_name.isEmpty() ? m.handle->id : m.handle->_ct_name;
 }
 
-}  // namespace
+QString bubbleText(const _MsgMessage& m) {
+    QString text = m.plainText();
+    if (!m.subject.isEmpty())
+        text = QStringLiteral("<Subject:%1>\n").arg(m.subject) + text;
+    return text.trimmed();
+}
 
 bool MessageBubblePainter::begin(QPagedPaintDevice* device) {
     printer = device;
@@ -163,14 +165,12 @@ void MessageBubblePainter::paintMessage(const _MsgMessage& message) {
         lastDateLine = int(t);
         ensureSpace(24);
         painter.drawText(QRect(area.left(), y, area.width(), 22), Qt::AlignHCenter,
-                         message.dateTime().toString(QStringLiteral("dd MMM yyyy h:m AP")));
+                         message.dateLine());
         y += 24;
     }
-    const QString sender = senderName(message);
-    QString text = message.plainText();
-    if (!message.subject.isEmpty())
-        text = QStringLiteral("<Subject:%1>\n").arg(message.subject) + text;
-    text = markupEmoji(text.trimmed(), [](void*, const QString&) { return emojiPlaceholder(); }, nullptr);
+    const QString sender = bubbleSenderName(message);
+    const QString text =
+        markupEmoji(bubbleText(message), [](void*, const QString&) { return emojiPlaceholder(); }, nullptr);
     if (!text.isEmpty() || message.attachments.isEmpty())
         placeTextBubbles(message, sender, text);
 
@@ -184,7 +184,7 @@ void MessageBubblePainter::paintMessage(const _MsgMessage& message) {
             placeTextBubbles(message, sender, QStringLiteral("[VIDEO]"));
         } else if (mime.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive)) {
             placeTextBubbles(message, sender, QStringLiteral("[AUDIO]"));
-        } else if (isVCard(mime)) {
+        } else if (isVCardMimeType(mime)) {
             const QString card = renderVCardImage(a->localPath);
             if (QFileInfo(card).isFile())
                 placeBubble(message, sender, renderImageBubble(outgoing, loadPicture(card), usableHeight()));

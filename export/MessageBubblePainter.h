@@ -16,6 +16,13 @@
 class QPagedPaintDevice;
 struct _MsgMessage;
 
+// The name shown above a bubble: only for a received message of a group chat
+// that has a sender handle; the handle's contact name, else its id.
+QString bubbleSenderName(const _MsgMessage& message);
+// The text of a message's text bubble: "<Subject:...>" and a line break when
+// there is a subject, then the text without attachment marks, trimmed.
+QString bubbleText(const _MsgMessage& message);
+
 struct MessageBubblePainter {
     QPagedPaintDevice* printer = nullptr;  // not owned
     QPainter painter;
