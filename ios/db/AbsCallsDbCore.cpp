@@ -6,6 +6,28 @@
 
 #include <stdexcept>
 
+namespace {
+
+quint64 fnv1a(const char* bytes, qsizetype size) {
+    quint64 h = 14695981039346656037ull;
+    for (qsizetype i = 0; i < size; ++i) {
+        h ^= quint8(bytes[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void keyDigestFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    sqlite3_result_int64(ctx, sqlite3_int64(fnv1a(text, sqlite3_value_bytes(argv[0]))));
+}
+
+}  // namespace
+
 AbsCallsDbCore::AbsCallsDbCore() : countryLib(QString()) {}
 
 AbsCallsDbCore::~AbsCallsDbCore() {
@@ -31,12 +53,19 @@ void AbsCallsDbCore::openWith(const QString& path, bool writable) {
     writable_ = writable;
     keysValid_ = false;
     sqlite3_rollback_hook(handle(), &AbsCallsDbCore::onRollback, this);
+    sqlite3_create_function_v2(handle(), "key_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               keyDigestFunction, nullptr, nullptr, nullptr);
     try {
         readSchema();
     } catch (...) {
         close();
         throw;
     }
+}
+
+quint64 AbsCallsDbCore::keyDigest(const QString& key) {
+    const QByteArray utf8 = key.toUtf8();
+    return fnv1a(utf8.constData(), utf8.size());
 }
 
 void AbsCallsDbCore::onRollback(void* self) { static_cast<AbsCallsDbCore*>(self)->keysValid_ = false; }

@@ -70,6 +70,10 @@ protected:
         QMultiHash<quint64, qint64> more_;
     };
     virtual Digests readMergeDigests() = 0;
+    // The digest of a text key: FNV-1a over its UTF-8 bytes. The same digest
+    // is the SQL function key_digest(text) on this connection (NULL for
+    // anything but text), so stored keys are digested without becoming QStrings.
+    static quint64 keyDigest(const QString& key);
 
     // The lowest row id among the calls stored under digest for which
     // isStored(row id) holds. The digests are read once and then kept in step

@@ -66,28 +66,20 @@ QString IOS8CallsDbCore::uniqueIdOf(const _CallRecord& call) {
     return QString::fromLatin1(id);
 }
 
-namespace {
-
-quint64 digestOf(const QString& uniqueId) { return quint64(qHash(uniqueId, 0x51f3)); }
-
-}  // namespace
-
 AbsCallsDbCore::Digests IOS8CallsDbCore::readMergeDigests() {
     Digests digests;
     digests.reserve(qsizetype(count(nullptr)));
-    Sqlite3Cursor c = queryThrow("select rowid, ZUNIQUE_ID from ZCALLRECORD");
-    while (c.moveNext()) {
-        const QVariant id = c.value(1);
-        if (id.typeId() == QMetaType::QString)  // only text can equal the bound id
-            digests.insert(digestOf(id.toString()), c.getInt64(0));
-    }
+    // Only text can equal the bound id.
+    Sqlite3Cursor c = queryThrow("select rowid, key_digest(ZUNIQUE_ID) from ZCALLRECORD where typeof(ZUNIQUE_ID)='text'");
+    while (c.moveNext())
+        digests.insert(quint64(c.getInt64(1)), c.getInt64(0));
     return digests;
 }
 
 qint64 IOS8CallsDbCore::mergeCalls(IOSCallHistoryDb*, const _CallRecord* call) {
     checkWritable();
     const QString uniqueId = uniqueIdOf(*call);
-    const quint64 digest = digestOf(uniqueId);
+    const quint64 digest = keyDigest(uniqueId);
     const auto stored = findStored(digest, [&](qint64 rowId) {
         Sqlite3Cursor c = queryThrow(Sqlite3Sql("select 1 from ZCALLRECORD where rowid=? and ZUNIQUE_ID=?")
                                          .addInt64Param(rowId)
