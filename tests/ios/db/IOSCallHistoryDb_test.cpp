@@ -200,6 +200,11 @@ TEST_F(CallsTest, OldDatabaseMergeRows) {
     db.beginTransaction();
     _CallRecord same = call(QStringLiteral("+445550100"), 5000, 5);  // same second and address, other kind
     EXPECT_EQ(db.mergeCalls(&same), 1);
+    _CallRecord sameSecond = call(QStringLiteral("+445550199"), 5000, 4);  // same second, another address
+    const qint64 second = db.mergeCalls(&sameSecond);
+    EXPECT_NE(second, 1);
+    EXPECT_EQ(db.mergeCalls(&sameSecond), second);
+    EXPECT_EQ(db.mergeCalls(&same), 1);
     _CallRecord other = call(QStringLiteral("0044 555 0100"), 6000, 0);
     other.cn = QStringLiteral("gb");  // a country of two mobile country codes: the first is written
     other.face_time_data = QByteArray("ft");
@@ -214,7 +219,7 @@ TEST_F(CallsTest, OldDatabaseMergeRows) {
     db.mergeCalls(&late);
     db.commit();
     db.close();
-    EXPECT_EQ(scalar(oldDb(), "select count(*) from call"), 5);
+    EXPECT_EQ(scalar(oldDb(), "select count(*) from call"), 6);
     EXPECT_EQ(scalar(oldDb(), "select flags from call where date=6000"), 0x170000);
     EXPECT_EQ(scalar(oldDb(), "select answered from call where date=6000"), 1);
     EXPECT_EQ(scalar(oldDb(), "select id from call where date=6000"), 7);
@@ -225,7 +230,7 @@ TEST_F(CallsTest, OldDatabaseMergeRows) {
     EXPECT_EQ(scalar(oldDb(), "select length(face_time_data) from call where date=6000"), 2);
     IOSCallHistoryDb reread{QDir(dir.path())};
     const QList<_CallRecord> calls = reread.load();
-    ASSERT_EQ(calls.size(), 5);
+    ASSERT_EQ(calls.size(), 6);
     EXPECT_EQ(calls.first().date.toSecsSinceEpoch(), 4102444800);
     EXPECT_EQ(calls.last().date.toSecsSinceEpoch(), -86400);
     EXPECT_EQ(calls[2].person, QStringLiteral("Ann Lee"));
@@ -297,7 +302,8 @@ TEST_F(CallsTest, StoreLoads) {
 }
 
 TEST_F(CallsTest, StoreMerges) {
-    makeStore("INSERT INTO ZCALLRECORD (Z_PK, ZADDRESS, ZDATE, ZUNIQUE_ID) VALUES (30, 'a', 0, 'KNOWN');");
+    makeStore("INSERT INTO ZCALLRECORD (Z_PK, ZADDRESS, ZDATE, ZUNIQUE_ID) VALUES (30, 'a', 0, 'KNOWN'), "
+              "(31, 'b', 0, 'Zoë-ß'), (29, 'c', 0, x'3132333435');");
     const QString before = devicedbfixture::snapshot(dir.path()).value(store());
     IOS8CallsDbCore core;
     core.open(store());
@@ -306,6 +312,12 @@ TEST_F(CallsTest, StoreMerges) {
     _CallRecord known = call(QStringLiteral("zzz"), 50, 4);
     known.unique_id = QStringLiteral("KNOWN");
     EXPECT_EQ(core.mergeCalls(nullptr, &known), 30);
+    known.unique_id = QStringLiteral("Zoë-ß");  // digested alike in SQL and here
+    EXPECT_EQ(core.mergeCalls(nullptr, &known), 31);
+    known.unique_id = QStringLiteral("12345");  // bytes never equal the bound text
+    const qint64 textId = core.mergeCalls(nullptr, &known);
+    EXPECT_NE(textId, 29);
+    EXPECT_EQ(core.mergeCalls(nullptr, &known), textId);
     _CallRecord missed = call(QStringLiteral("555"), 978307200 + 100, 0);
     missed.cn = QStringLiteral("de");
     const qint64 id = core.mergeCalls(nullptr, &missed);
@@ -317,8 +329,8 @@ TEST_F(CallsTest, StoreMerges) {
     core.updateMaxPrimaryKey();
     EXPECT_TRUE(core.commitTran());
     core.close();
-    EXPECT_EQ(scalar(store(), "select count(*) from ZCALLRECORD"), 3);
-    EXPECT_EQ(scalar(store(), "select Z_MAX from Z_PRIMARYKEY where Z_NAME='CallRecord'"), 31);
+    EXPECT_EQ(scalar(store(), "select count(*) from ZCALLRECORD"), 6);
+    EXPECT_EQ(scalar(store(), "select Z_MAX from Z_PRIMARYKEY where Z_NAME='CallRecord'"), 33);
     EXPECT_EQ(scalar(store(), "select Z_ENT from ZCALLRECORD where Z_PK=7"), 2);
     EXPECT_EQ(scalar(store(), "select ZDATE from ZCALLRECORD where Z_PK=7"), -10);
     EXPECT_EQ(text(store(), "select ZISO_COUNTRY_CODE from ZCALLRECORD where Z_PK=7"), QStringLiteral("us"));
