@@ -10,7 +10,10 @@
 #include "export/MessageBubblePainter.h"
 #include "export/workers/MMSPrinter.h"
 
+#include <QApplication>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -113,6 +116,25 @@ TEST(MMSPrinter, PaintsEveryMessageOnAPdfPrinter) {
     const QString text = exporttest::pdfText(path);
     EXPECT_LT(text.indexOf(QStringLiteral("Hello")), text.indexOf(QStringLiteral("Fine")));
     EXPECT_EQ(exporttest::pdfPages(path), 1);
+}
+
+TEST(MMSPrinter, PreviewOpensWithoutAnInstalledPrinter) {
+    MessageFixture fx;
+    MMSPrinter mms;
+    QString title;
+    int pages = 0;
+    // The preview is modal: look at it once it has rendered, then close it.
+    QTimer::singleShot(1000, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+                pages = preview->pageCount();
+            dialog->close();
+        }
+    });
+    mms.print(fx.all());
+    EXPECT_EQ(title, QStringLiteral("Print Messages"));
+    EXPECT_EQ(pages, 1);
 }
 
 }  // namespace
