@@ -41,6 +41,13 @@ BackupTransaction::~BackupTransaction() { rollback(); }
 
 void BackupTransaction::setFaultHook(std::function<void(const QString&)> hook) { faultHook() = std::move(hook); }
 
+MbdbIndex BackupTransaction::readManifest() const {
+    const QString path = folder_.absoluteFilePath(QString::fromLatin1(kManifestName));
+    if (!QFileInfo::exists(path))
+        fail(QStringLiteral("can not find %1.").arg(path));
+    return readMbdb(path);
+}
+
 QString BackupTransaction::temporaryName(const QString& name) const {
     return freePath(folder_.absoluteFilePath(name) + secondsNow() + QStringLiteral(".tmp"));
 }
@@ -138,7 +145,9 @@ void BackupTransaction::undo() {
 void BackupTransaction::rollback() {
     if (committed_)
         return;
+    // With the companions SQLite may leave beside a staged database.
     for (const Staged& s : std::as_const(staged_))
-        QFile::remove(s.temporary);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(s.temporary + QLatin1String(suffix));
     staged_.clear();
 }

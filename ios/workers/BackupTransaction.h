@@ -25,6 +25,10 @@ public:
 
     static constexpr char kManifestName[] = "Manifest.mbdb";
 
+    // The folder's index; throws "can not find %1." (its path) when the
+    // folder has none, and readMbdb's errors.
+    MbdbIndex readManifest() const;
+
     // A temporary file that becomes folder/name at commit: a copy of source
     // (stageCopy), or an empty name to write into (stageFile). Throws "can not
     // overwrite %1." (folder/name) when it cannot be made. Staging a name

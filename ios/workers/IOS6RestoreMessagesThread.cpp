@@ -239,12 +239,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
 
 void IOS6RestoreMessagesThread::replaceInBackup(const QString& workPath,
                                                 const QList<const _MsgMessage*>& withAttachments) {
-    const QString manifestPath = backupFolder_.absoluteFilePath(QString::fromLatin1(BackupTransaction::kManifestName));
-    if (!QFileInfo::exists(manifestPath))
-        fail(QStringLiteral("can not find %1.").arg(manifestPath));
-    MbdbIndex records = readMbdb(manifestPath);
-
     BackupTransaction change(backupFolder_);
+    MbdbIndex records = change.readManifest();
     const QString database = change.stageCopy(QString::fromLatin1(kMessageDbFile), workPath);
     // Hash, times and the new size; the record keeps its mode, inode and owner.
     addFileToMbdb(records, database, kHomeDomain, kMessageDbPath);
