@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 
 namespace {
 
@@ -46,7 +48,7 @@ public:
             p.parameters.insert(QStringLiteral("ENCODING"), QStringLiteral("QUOTED-PRINTABLE"));
             p.value = encodeQuotedPrintable(p.value, 0);
         }
-        lines.append(p);
+        lines.append(std::move(p));
     }
     void photo(const QByteArray& bytes) {
         VCardProperty p;
@@ -55,7 +57,7 @@ public:
         p.parameters.insert(QStringLiteral("TYPE"),
                             bytes.startsWith("\x89PNG\r\n\x1A\n") ? QStringLiteral("PNG") : QStringLiteral("JPEG"));
         p.value = foldedBase64(bytes, 75);
-        lines.append(p);
+        lines.append(std::move(p));
     }
 
     QList<VCardProperty> lines;
@@ -143,7 +145,7 @@ QByteArray VCardExport::card(const pim::_Contact& contact) {
     VCardProperty version;
     version.name = QStringLiteral("VERSION");
     version.value = "3.0";
-    b.lines.append(version);
+    b.lines.append(std::move(version));
     b.text("FN", escapeText(contact.fullName), true);
     for (auto it = contact.entities.cbegin(); it != contact.entities.cend(); ++it)
         for (const pim::_Entity& e : it.value())

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,7 +41,7 @@ void onProperty(void* context, const char* name, const VCardParam* params) {
         else
             *it += QLatin1Char(',') + value;
     }
-    ctx->cards.last().append(property);
+    ctx->cards.last().append(std::move(property));
     ctx->inProperty = true;
 }
 
