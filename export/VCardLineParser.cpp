@@ -198,6 +198,12 @@ void beginParameter(P* p, char c) {
 // One byte through the state machine. Malformed parameter parts are read as
 // far as they make sense (";:" ends the parameters, "=:" gives an empty value).
 void step(P* p, char c) {
+    if (p->buffer.size() > p->maxLineBytes && c != '\n') {
+        if (p->state == P::Value)
+            dropProperty(p);
+        else
+            p->state = P::SkipLine;
+    }
     switch (p->state) {
     case P::PropName:
         if (c == '\n')

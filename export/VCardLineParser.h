@@ -7,6 +7,7 @@
 //
 // Lenient by design: whatever real producers write is read; a line that
 // cannot be read is dropped and reading resumes at the next line.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct VCardLineParser {
     bool hexPending = false;
     char group[4] = {};
     int groupCount = 0;
+    // A line whose name, parameters or decoded value grow past this many
+    // bytes is dropped like a malformed one, so no line can claim unbounded memory.
+    std::size_t maxLineBytes = std::size_t(64) << 20;
     void* context = nullptr;
     PropertyHandler propertyHandler = nullptr;
     ValueHandler valueHandler = nullptr;

@@ -133,4 +133,26 @@ TEST(VCardLineParserFeed, AnyChunkingGivesTheSameCards) {
     EXPECT_EQ(whole, QStringLiteral("N:Lee;Ann\nNOTE;QUOTED-PRINTABLE=:a=b\nPHOTO;BASE64=:ABC"));
 }
 
+TEST(VCardLineParserFeed, OverlongLineIsDroppedAndReadingGoesOn) {
+    QStringList events;
+    VCardLineParser* p = VCardLineParser::create();
+    ASSERT_NE(p, nullptr);
+    p->maxLineBytes = 8;
+    VCardLineParser::setContext(p, &events);
+    VCardLineParser::setPropertyHandler(p, [](void* c, const char* name, const VCardParam*) {
+        static_cast<QStringList*>(c)->append(QString::fromLatin1(name));
+    });
+    VCardLineParser::setValueHandler(p, [](void* c, const char* bytes, int length) {
+        auto* e = static_cast<QStringList*>(c);
+        if (length < 0)
+            e->append(QStringLiteral("drop"));
+        else if (length > 0)
+            e->last() += QLatin1Char('=') + QString::fromLatin1(bytes, length);
+    });
+    const QByteArray bytes = "NOTE:0123456789\r\nX;PARAMETERNAME=1:2\r\nTEL:12345678\r\nFN:A\r\n";
+    ASSERT_TRUE(VCardLineParser::feed(p, bytes.constData(), int(bytes.size()), true));
+    VCardLineParser::destroy(p);
+    EXPECT_EQ(events, QStringList({"NOTE", "drop", "TEL=12345678", "FN=A"}));
+}
+
 }  // namespace
