@@ -124,6 +124,9 @@ public:
     const QString& dbPath() const { return smsDbPath; }
     const QDir& folder() const { return databaseFolder; }
     const QDir& attachmentRoot() const { return fileRelayDir; }
+    // The country library of the mobile country code given at construction,
+    // which normalises the phone numbers of this database's handles.
+    CountryLibDb& countryLibrary() { return countryDb; }
     // Table name to its CREATE statement, as of the last open().
     const QHash<QString, QString>& tables() const { return tableSql; }
 

@@ -457,4 +457,42 @@
         <translation>Loading messages from iPhone...</translation>
     </message>
 </context>
+<context>
+    <name>AndroidLoadMessagesThread</name>
+    <message>
+        <source>IDS_ANDROID_LOADING_SMS</source>
+        <translation>Loading Messages from Android...</translation>
+    </message>
+    <message>
+        <source>Receiving %1(%L2 KB)</source>
+        <translation>Receiving %1(%L2 KB)</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidRestoreMessagesThread</name>
+    <message>
+        <source>IDS_RESTORING_SMS_TO_ANDROID</source>
+        <translation>Transferring Messages to Android...</translation>
+    </message>
+    <message>
+        <source>SMS: %1/%2</source>
+        <translation>Messages:%1 / %2</translation>
+    </message>
+    <message>
+        <source>Sending %1, %L2/%L3 KB</source>
+        <translation>Sending %1, %L2/%L3 KB</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_%1_SMS_TO_ANDROID</source>
+        <translation>Successfully restored %1 Messages to Android.</translation>
+    </message>
+    <message>
+        <source>IDS_SKIP_%1_SMS_GROUP_OR_SYS_MESSAGES</source>
+        <translation>%1 group messages or system messages can&apos;t be transferred.</translation>
+    </message>
+    <message>
+        <source>IDS_SMS_%1_ATTACHMENTS_UNREADABLE</source>
+        <translation>%1 attachment files could not be read: their messages reached Android without them.</translation>
+    </message>
+</context>
 </TS>

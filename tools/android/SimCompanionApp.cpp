@@ -1,6 +1,7 @@
 #include "SimCompanionApp.h"
 
 #include "SimBackupDump.h"
+#include "SimMessages.h"
 #include "SimSession.h"
 #include "SimSocket.h"
 
@@ -31,6 +32,8 @@ SimCompanionApp::SimCompanionApp(const QString& fixtureDir) : fixtureDir_(fixtur
     services_[QStringLiteral("device-info")] = deviceInfoService;
     for (const char* backup : {"calls", "bookmarks", "calendars", "contacts"})
         services_[QString::fromLatin1(backup)] = SimBackupDump::serveFixture;
+    messages_ = std::make_shared<SimMessages>();
+    services_[QStringLiteral("mms2")] = [messages = messages_](SimSession& s) { messages->serve(s); };
 }
 
 SimCompanionApp::~SimCompanionApp() { stop(); }

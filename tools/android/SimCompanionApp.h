@@ -9,7 +9,8 @@
 //  - the listener takes one connection, sends "$ready:" and runs the service.
 // Services are looked up by name; "device-info" and the backup services
 // "calls", "bookmarks", "calendars" and "contacts" (SimBackupDump) are built
-// in, tests add others with setService. Every line received (control lines included) is recorded.
+// in, and "mms2" both ways (SimMessages, reached through messages()); tests
+// add others with setService. Every line received (control lines included) is recorded.
 // Its threads are its own: a test may block on the system's side meanwhile.
 #include <QDir>
 #include <QMutex>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+class SimMessages;
 class SimSession;
 
 class SimCompanionApp {
@@ -60,6 +62,9 @@ public:
     // Appends every received line to this file as well ("service: line").
     void setRecordFile(const QString& path);
 
+    // The "mms2" service: what it serves and what it received.
+    SimMessages& messages() { return *messages_; }
+
     std::vector<Received> received() const;
     QStringList receivedLines(const QString& service) const;
     bool stopping() const { return stopping_.load(); }
@@ -84,6 +89,7 @@ private:
     mutable QMutex mutex_;
     std::vector<std::thread> serviceThreads_;
     std::map<QString, Service> services_;
+    std::shared_ptr<SimMessages> messages_;
     QString deviceInfo_;
     QString refusal_;
     QString recordFile_;
