@@ -495,4 +495,30 @@
         <translation>%1 attachment files could not be read: their messages reached Android without them.</translation>
     </message>
 </context>
+<context>
+    <name>AndroidDownloadFilesThread</name>
+    <message>
+        <source>IDS_DOWNLOADING_FILES</source>
+        <translation>Extracting files from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_DOWNLOADING_FILE_%1</source>
+        <translation>Extracting:%1</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_DOWNLOAD_%1_FILES</source>
+        <translation>Successfully extracted %1 files.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidUploadFilesThread</name>
+    <message>
+        <source>IDS_UPLOADING_FILE_%1</source>
+        <translation>Transferring: %1</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_UPLOAD_%1_FILES_TO_ANDROID</source>
+        <translation>Successfully transferred %1 files to Android.</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "SimBackupDump.h"
 #include "SimMessages.h"
+#include "SimFileServices.h"
 #include "SimSession.h"
 #include "SimSocket.h"
 
@@ -34,6 +35,15 @@ SimCompanionApp::SimCompanionApp(const QString& fixtureDir) : fixtureDir_(fixtur
         services_[QString::fromLatin1(backup)] = SimBackupDump::serveFixture;
     messages_ = std::make_shared<SimMessages>();
     services_[QStringLiteral("mms2")] = [messages = messages_](SimSession& s) { messages->serve(s); };
+    // Media lists are "<service>.txt" dumps; the same names as restore services take uploads.
+    for (const char* media : {"images", "videos", "music", "ringtones"})
+        services_[QString::fromLatin1(media)] = [](SimSession& s) {
+            s.scheme() == QLatin1String("restore") ? simfiles::serveMediaRestore(s) : SimBackupDump::serveFixture(s);
+        };
+    services_[QStringLiteral("files")] = simfiles::serveFiles;
+    services_[QStringLiteral("download")] = simfiles::serveDownload;
+    services_[QStringLiteral("upload")] = simfiles::serveUpload;
+    services_[QStringLiteral("image-thumbnails")] = simfiles::serveThumbnails;
 }
 
 SimCompanionApp::~SimCompanionApp() { stop(); }
@@ -66,6 +76,16 @@ void SimCompanionApp::stop() {
 void SimCompanionApp::setService(const QString& name, Service service) {
     QMutexLocker lock(&mutex_);
     services_[name] = std::move(service);
+}
+
+void SimCompanionApp::setUploadDir(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    uploadDir_ = path;
+}
+
+QString SimCompanionApp::uploadDir() const {
+    QMutexLocker lock(&mutex_);
+    return uploadDir_;
 }
 
 QString SimCompanionApp::deviceInfo() const {

@@ -8,9 +8,10 @@
 //    when it refuses; the fake adb relays a USB broadcast to the same port;
 //  - the listener takes one connection, sends "$ready:" and runs the service.
 // Services are looked up by name; "device-info" and the backup services
-// "calls", "bookmarks", "calendars" and "contacts" (SimBackupDump) are built
-// in, and "mms2" both ways (SimMessages, reached through messages()); tests
-// add others with setService. Every line received (control lines included) is recorded.
+// "calls", "bookmarks", "calendars" and "contacts" (SimBackupDump), "mms2"
+// both ways (SimMessages, reached through messages()) and the file and media
+// services (SimFileServices) are built in; tests add others with setService.
+// Every line received (control lines included) is recorded.
 // Its threads are its own: a test may block on the system's side meanwhile.
 #include <QDir>
 #include <QMutex>
@@ -59,6 +60,9 @@ public:
     // Item lines per batch of the built-in backup services (default 100).
     void setBatchSize(int lines) { batchSize_ = lines; }
     int batchSize() const { return batchSize_.load(); }
+    // The phone's own folder for what the computer uploads (empty: uploads fail).
+    void setUploadDir(const QString& path);
+    QString uploadDir() const;
     // Appends every received line to this file as well ("service: line").
     void setRecordFile(const QString& path);
 
@@ -93,5 +97,6 @@ private:
     QString deviceInfo_;
     QString refusal_;
     QString recordFile_;
+    QString uploadDir_;
     std::vector<Received> received_;
 };

@@ -3,6 +3,8 @@
 #include "SimCompanionApp.h"
 #include "SimSocket.h"
 
+#include <QBuffer>
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -98,8 +100,17 @@ QByteArray SimSession::expectExactly(const QByteArray& line) {
 }
 
 void SimSession::sendFile(const QByteArray& data, qint64 blockSize) {
-    for (qint64 at = 0; at < data.size(); at += blockSize) {
-        const QByteArray block = data.mid(at, blockSize);
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    sendFile(source, blockSize);
+}
+
+void SimSession::sendFile(QIODevice& source, qint64 blockSize) {
+    for (;;) {
+        const QByteArray block = source.read(blockSize);
+        if (block.isEmpty())
+            break;
         sendRaw("$block:" + QByteArray::number(block.size()) + '\n' + block);
         expectExactly(".");
     }
@@ -108,12 +119,19 @@ void SimSession::sendFile(const QByteArray& data, qint64 blockSize) {
 }
 
 QByteArray SimSession::receiveFile() {
-    QByteArray data;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    receiveFile(sink);
+    return sink.data();
+}
+
+qint64 SimSession::receiveFile(QIODevice& sink) {
+    qint64 total = 0;
     for (;;) {
         const QByteArray line = readLine();
         if (line == ".") {
             sendLine("$file:");
-            return data;
+            return total;
         }
         if (!line.startsWith("$block:")) {
             sendError(QStringLiteral("invalid command [%1]").arg(QString::fromLatin1(line)));
@@ -128,7 +146,10 @@ QByteArray SimSession::receiveFile() {
             sendError(QStringLiteral("invalid block size"));
             throw SimError(QStringLiteral("%1: bad block size").arg(service_));
         }
-        data += readExact(n);
+        const QByteArray block = readExact(n);
+        if (sink.write(block) != n)
+            throw SimError(QStringLiteral("%1: cannot store the file").arg(service_));
+        total += n;
         sendLine(".");
     }
 }

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+class QIODevice;
+
 class SimCompanionApp;
 
 class SimError : public std::runtime_error {
@@ -41,8 +43,12 @@ public:
     // One file as the system expects it: "$block:n" + bytes, each answered
     // with exactly "."; then "." answered with exactly "$file:".
     void sendFile(const QByteArray& data, qint64 blockSize);
+    // The same, read from source as it goes (large files).
+    void sendFile(QIODevice& source, qint64 blockSize);
     // The reverse: blocks until the sender's "."; answers "." and "$file:".
     QByteArray receiveFile();
+    // The same, written to sink as it comes; returns the byte count.
+    qint64 receiveFile(QIODevice& sink);
 
     static QByteArray field(const QString& text) { return text.toUtf8().toBase64(); }
     static QString unfield(const QByteArray& b64) { return QString::fromUtf8(QByteArray::fromBase64(b64)); }

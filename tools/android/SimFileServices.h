@@ -1,0 +1,35 @@
+#pragma once
+// The phone's side of the companion app's file and media services, over the
+// simulated phone's storage: the folder "files" of the fixture dir, whose
+// root is the phone path "/". Uploads land in the app's upload folder (the
+// phone's own folder for what the computer sends), media uploads in a
+// sub-folder named after the service. Phone paths holding a ".." component
+// are refused with "$error:", so a test can never write outside them.
+//
+//  - "files": "$path:" lists a folder ("$folder:"/"$file:" lines with Base64
+//    paths, size and milliseconds, then "$end:"); "$del:" deletes ("$end:1"
+//    or "$end:0"); "$bye:" ends.
+//  - "download": "$dload:" path -> "$file:" size and the blocks of the file.
+//  - "upload" (restore): "$file:" path and its blocks, stored below the
+//    upload folder.
+//  - "images", "videos", "music", "ringtones" as restore services: "$uid:",
+//    "$device:", then offers answered 1 (or 0 for a name already stored),
+//    each closed by the service's item command.
+//  - "image-thumbnails": "$dload:" Base64 path,pixels,quality -> the file
+//    itself as Base64 data lines (the phone's thumbnail of a small picture).
+#include <QtGlobal>
+
+class SimSession;
+
+namespace simfiles {
+
+// Blocks the simulated phone sends files in.
+constexpr qint64 kBlockBytes = 0x40000;
+
+void serveFiles(SimSession& s);
+void serveDownload(SimSession& s);
+void serveUpload(SimSession& s);
+void serveMediaRestore(SimSession& s);
+void serveThumbnails(SimSession& s);
+
+}  // namespace simfiles
