@@ -117,11 +117,12 @@ bool needsFormulaGuard(QStringView cell) {
     switch (cell.front().unicode()) {
     case '=':
     case '@':
-    case '+':
     case '\t':
     case '\r':
         return true;
+    case '+':
     case '-':
+        // "+44 20 7946 0000" is a number to keep as written, not a formula to defuse.
         return !looksLikePhoneNumber(cell.toString());
     default:
         return false;

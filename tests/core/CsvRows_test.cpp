@@ -85,7 +85,8 @@ TEST_P(CsvFormulaGuard, GuardsFormulasAndGivesEveryCellBack) {
 INSTANTIATE_TEST_SUITE_P(
     Csv, CsvFormulaGuard,
     ::testing::Values(GuardCase{"equals", "=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
-                      GuardCase{"at", "@SUM(A1)", "'@SUM(A1)"}, GuardCase{"plus", "+1 555 0100", "'+1 555 0100"},
+                      GuardCase{"at", "@SUM(A1)", "'@SUM(A1)"}, GuardCase{"plusPhone", "+1 555 0100", "+1 555 0100"},
+                      GuardCase{"plusFormula", "+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
                       GuardCase{"minusFormula", "-2+cmd|x", "'-2+cmd|x"},
                       GuardCase{"minusPhone", "-555 (01) 2", "-555 (01) 2"}, GuardCase{"tab", "\tx", "'\tx"},
                       GuardCase{"carriageReturn", "\rx", "'\rx"}, GuardCase{"plain", "Ann", "Ann"},

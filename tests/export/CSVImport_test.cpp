@@ -164,7 +164,7 @@ print(json.dumps([len(rows), r['First Name'], r['Last Name'], r['Tel:Mobile'], r
 )"),
                                        {ours});
     EXPECT_EQ(QString::fromUtf8(rows).trimmed(),
-              QStringLiteral(R"([1, "Zoë", "Ångström-Lee", "'+1 555 0100", "'+44 20 7946 0000", "zoe@example.org", "Main St 1\nFlat 2", "Met at the fair,\r\nsecond line; \\ end", "Acme; Söhne"])"));
+              QStringLiteral(R"([1, "Zoë", "Ångström-Lee", "+1 555 0100", "+44 20 7946 0000", "zoe@example.org", "Main St 1\nFlat 2", "Met at the fair,\r\nsecond line; \\ end", "Acme; Söhne"])"));
 
     const QString theirs = dir.filePath(QStringLiteral("theirs.csv"));
     runPython(QStringLiteral(R"(

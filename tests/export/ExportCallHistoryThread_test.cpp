@@ -48,7 +48,7 @@ TEST(ExportCallHistoryThread, CsvAndTableMatchGoldenWithCrLfLines) {
     const QList<QStringList> rows = exporttest::pythonCsv(tmp.filePath(QStringLiteral("calls.csv")));
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], QStringList({"Flag", "Number", "Contact", "Date", "Duration"}));
-    EXPECT_EQ(rows[1], QStringList({"Incoming", "'+447700900001", "Lee, Ann", rows[1][3], "65"}));
+    EXPECT_EQ(rows[1], QStringList({"Incoming", "+447700900001", "Lee, Ann", rows[1][3], "65"}));
     EXPECT_EQ(rows[3].mid(0, 2), QStringList({"Blocked", "'=1+2"}));
     EXPECT_EQ(rows[4].mid(0, 3), QStringList({"Blocked", "-555 0100", "Bob \"B\"\r\nLee"}));
 

@@ -38,7 +38,7 @@ TEST(ExportMessagesCsv, MatchesGoldenAndReadsBackCellForCell) {
     const QList<QStringList> rows = exporttest::pythonCsv(path);
     ASSERT_EQ(rows.size(), 9);
     EXPECT_EQ(rows[0], QStringList({"date", "send", "person", "number", "content"}));
-    EXPECT_EQ(rows[1], QStringList({"2020-01-06 10:40:00", "0", "Ann Lee", "'+447700900001", "Hello, it's \"Ann\""}));
+    EXPECT_EQ(rows[1], QStringList({"2020-01-06 10:40:00", "0", "Ann Lee", "+447700900001", "Hello, it's \"Ann\""}));
     EXPECT_EQ(rows[2][4], QStringLiteral("<script>alert(1)</script>"));
     EXPECT_EQ(rows[2][1], QStringLiteral("1"));
     // A formula reaches the spreadsheet as text.
