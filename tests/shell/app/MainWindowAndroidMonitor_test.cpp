@@ -25,8 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef QV_FAKE_ADB
-
 namespace {
 
 class MainWindowMonitor : public MainWindowTest {
@@ -227,5 +225,3 @@ TEST_F(MainWindowMonitor, AWifiConnectionToTheSimulatedAppAddsThePhone) {
 }
 
 }  // namespace
-
-#endif

@@ -1,8 +1,6 @@
 // The main window with the iOS device layer over the fake device backend.
 #include "MainWindowFixture.h"
 
-#ifdef QV_HAVE_FAKE_IOS
-
 #include "FakeDeviceBackend.h"
 #include "ios/device/mobiledevice.h"
 
@@ -81,5 +79,3 @@ TEST_F(MainWindowIos, NoEventReachesAClosedWindow) {
 }
 
 }  // namespace
-
-#endif

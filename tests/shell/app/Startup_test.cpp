@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,27 @@ TEST_F(StartupTest, OldStoresAreConvertedUnderADialogThatCannotBeCancelled) {
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(cancelDisabled);
     EXPECT_TRUE(QFileInfo::exists(localDatabasesDir().filePath(QStringLiteral("Old/mms.db"))));
+}
+
+}  // namespace
+
+namespace {
+
+// Started without a display the application says so in one line and exits
+// with an error, instead of Qt's abort.
+TEST(Application, WithoutADisplaySaysSoAndFails) {
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(QV_APP_EXE), {});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(app.readAllStandardError());
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("no display"))) << err.toStdString();
 }
 
 }  // namespace
