@@ -12,12 +12,27 @@ _Bookmark::_Bookmark(_Bookmark* parent, quint8 type, QString title, QString url,
       srcId(std::move(srcId)),
       parent(parent) {}
 
-_Bookmark::~_Bookmark() { qDeleteAll(children); }
+// Both walks go without recursion: a tree read from a phone or a file may
+// nest deeper than the stack allows.
+_Bookmark::~_Bookmark() {
+    QList<_Bookmark*> pending = std::exchange(children, {});
+    while (!pending.isEmpty()) {
+        _Bookmark* node = pending.takeLast();
+        pending.append(std::exchange(node->children, {}));
+        delete node;
+    }
+}
 
 qint32 _Bookmark::countBookmarks() const {
     qint32 count = 0;
-    for (const _Bookmark* child : children)
-        count += child->type != 0 ? child->countBookmarks() : 1;
+    QList<const _Bookmark*> pending(children.cbegin(), children.cend());
+    while (!pending.isEmpty()) {
+        const _Bookmark* node = pending.takeLast();
+        if (node->type == 0)
+            ++count;
+        else
+            pending.append(QList<const _Bookmark*>(node->children.cbegin(), node->children.cend()));
+    }
     return count;
 }
 

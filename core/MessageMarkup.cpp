@@ -43,14 +43,17 @@ QString markupEmoji(const QString& text, EmojiFormatter formatter, void* context
     else
         first += QStringView(text).sliced(copied);
 
-    // Second pass, over the first one's output: pairs led by U+D83C / U+D83D.
+    // Second pass, over the first one's output: pairs led by U+D83C / U+D83D
+    // and ended by a real low surrogate. A lone high surrogate stays as it is:
+    // whatever follows it (markup the escaping or the first pass made) is
+    // never swallowed into a picture.
     QString out;
     copied = 0;
     for (qsizetype i = 0; i + 1 < first.size(); ++i) {
         const char16_t high = first.at(i).unicode();
-        if (!leadsEmojiPair(high))
-            continue;
         const char16_t low = first.at(i + 1).unicode();
+        if (!leadsEmojiPair(high) || !QChar::isLowSurrogate(low))
+            continue;
         const uint code = (uint(high) - 0xD800) * 0x400 + uint(low) - 0xDC00 + 0x10000;
         out += QStringView(first).sliced(copied, i - copied);
         out += formatter(context, hexCode(code));

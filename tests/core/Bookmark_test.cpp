@@ -67,4 +67,19 @@ TEST(Bookmark, SiblingsSortByOrderIndexThenTitle) {
     EXPECT_EQ(titles, QStringList({"zero", "one", "two", "Alpha", "beta", "Beta", "alpha"}));
 }
 
+// 300k nested folders, as a hostile bookmarks file may hold: counting and
+// freeing them never overflows the stack.
+TEST(Bookmark, DeepTreeIsCountedAndFreedWithoutRecursion) {
+    auto* root = new _Bookmark(nullptr, 1, QStringLiteral("root"), QString(), 0, QString());
+    _Bookmark* folder = root;
+    for (int i = 0; i < 300000; ++i) {
+        auto* child = new _Bookmark(folder, 1, QStringLiteral("f"), QString(), 0, QString());
+        folder->children.append(child);
+        folder = child;
+    }
+    folder->children.append(new _Bookmark(folder, 0, QStringLiteral("b"), QStringLiteral("https://x"), 0, QString()));
+    EXPECT_EQ(root->countBookmarks(), 1);
+    delete root;
+}
+
 }  // namespace

@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"spacesAndTabsPass", "a  \tb", "a  \tb"},
         HtmlCase{"emojiPictures", u({0xE415, ' ', 0xD83D, 0xDE04}),
                  "<img src=\"emoji/E415.png\" /> <img src=\"emoji/1F604.png\" />"},
+        // A lone high surrogate pairs with nothing the escaping made.
+        HtmlCase{"loneHighBeforeBreak", u({0xD83D, '\n', '"'}), u({0xD83D}) + "<br/>&quot;"},
+        HtmlCase{"loneHighBeforeEntity", u({0xD83D, '<', 'b'}), u({0xD83D}) + "&lt;b"},
+        HtmlCase{"loneHighBeforePicture", u({0xD83C, 0xE415}), u({0xD83C}) + "<img src=\"emoji/E415.png\" />"},
         HtmlCase{"empty", "", ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
