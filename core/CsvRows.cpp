@@ -139,6 +139,49 @@ QString csvUnguardFormula(const QString& cell) {
     return cell.startsWith(QLatin1Char('\'')) && needsFormulaGuard(QStringView(cell).mid(1)) ? cell.mid(1) : cell;
 }
 
+namespace {
+
+// The quoting rules, shared by the row reader and the record counter so that
+// both always agree where a record ends: a field's first quote opens quotes;
+// inside them a doubled quote is one quote and a single one closes them; any
+// later quote of the field is text.
+class CsvScanner {
+public:
+    enum Action { Text, QuoteText, FieldEnd, RecordEnd, Skip };
+
+    // What c does; for Text and QuoteText the field gains c or '"'.
+    Action step(char c) {
+        if (c == '"') {
+            if (!quoted_) {
+                quoted_ = inQuotes_ = true;
+                return Skip;
+            }
+            if (inQuotes_) {
+                pending_ = !pending_;
+                return pending_ ? Skip : QuoteText;
+            }
+            return QuoteText;
+        }
+        if (inQuotes_) {
+            if (!pending_)
+                return Text;
+            inQuotes_ = pending_ = false;  // the quote before c closed the quoted part
+        }
+        if (c == ',' || c == '\n') {
+            quoted_ = inQuotes_ = pending_ = false;
+            return c == ',' ? FieldEnd : RecordEnd;
+        }
+        return c == '\r' ? Skip : Text;
+    }
+
+private:
+    bool quoted_ = false;
+    bool inQuotes_ = false;
+    bool pending_ = false;
+};
+
+}  // namespace
+
 bool utf8CSVRow(QStringList& record, QIODevice* device, bool skipBom) {
     ByteSource in(*device, "utf8CSVRow");
     if (skipBom) {
@@ -150,42 +193,21 @@ bool utf8CSVRow(QStringList& record, QIODevice* device, bool skipBom) {
     }
 
     QByteArray field;
-    bool quoted = false;
-    bool inQuotes = false;
-    bool pending = false;
+    CsvScanner scanner;
     for (char c;;) {
         if (!in.next(c)) {
             record << decodeField(field);
             return false;
         }
-        if (c == '"') {
-            if (!quoted) {
-                quoted = inQuotes = true;
-            } else if (inQuotes) {
-                if (pending)
-                    field += '"';
-                pending = !pending;
-            } else {
-                field += '"';
-            }
-            continue;
-        }
-        if (inQuotes) {
-            if (!pending) {
-                field += c;
-                continue;
-            }
-            inQuotes = pending = false;  // the quote before c closed the quoted part
-        }
-        if (c == ',') {
+        switch (scanner.step(c)) {
+        case CsvScanner::Text: field += c; break;
+        case CsvScanner::QuoteText: field += '"'; break;
+        case CsvScanner::FieldEnd:
             record << decodeField(field);
             field.clear();
-            quoted = inQuotes = pending = false;
-        } else if (c == '\n') {
-            record << decodeField(field);
-            return true;
-        } else if (c != '\r') {
-            field += c;
+            break;
+        case CsvScanner::RecordEnd: record << decodeField(field); return true;
+        case CsvScanner::Skip: break;
         }
     }
 }
@@ -193,13 +215,10 @@ bool utf8CSVRow(QStringList& record, QIODevice* device, bool skipBom) {
 int totalRecords(QIODevice* device) {
     ByteSource in(*device, "totalRecords");
     int records = 0;
-    bool inQuotes = false;
-    for (char c; in.next(c);) {
-        if (c == '"')
-            inQuotes = !inQuotes;
-        else if (c == '\n' && !inQuotes)
+    CsvScanner scanner;
+    for (char c; in.next(c);)
+        if (scanner.step(c) == CsvScanner::RecordEnd)
             ++records;
-    }
     return records;
 }
 

@@ -182,6 +182,21 @@ TEST(Csv, TotalRecordsCountsLineFeedsOutsideQuotes) {
     EXPECT_EQ(totalRecords(&b), 1);
 }
 
+// The counter and the reader agree on every quoting, broken ones included.
+TEST(Csv, TotalRecordsAgreesWithTheRowReader) {
+    for (const QByteArray& data : {QByteArray("\"a\"x\"y\nb\n"), QByteArray("a\"b\nc\"\nd\n"),
+                                   QByteArray("\"\"\"\n\"\n"), QByteArray("x,\"a\"\"\n\"\n\n")}) {
+        QBuffer b;
+        b.setData(data);
+        b.open(QIODevice::ReadOnly);
+        int rows = 0;
+        for (QStringList row; utf8CSVRow(row, &b, false); row.clear())
+            ++rows;
+        b.seek(0);
+        EXPECT_EQ(totalRecords(&b), rows) << data.toStdString();
+    }
+}
+
 TEST(Csv, ReadErrorThrowsAndKeepsWhatWasRead) {
     Trickle device("a,b,c", true);
     QStringList record;
