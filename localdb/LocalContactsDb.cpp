@@ -214,6 +214,7 @@ void LocalContactsDb::insertData(qint64 contactId, int kind, pim::_Entity& entit
 }
 
 qint64 LocalContactsDb::insertGroup(const QString& name) {
+    ensureOpen();
     Sqlite3Sql find("select _id from contact_group where name like ? escape '\\'");
     find.addTextParam(localdbsql::likeLiteral(name));
     Sqlite3Cursor c = db.queryThrow(find);
@@ -226,6 +227,7 @@ qint64 LocalContactsDb::insertGroup(const QString& name) {
 }
 
 pim::_Entity LocalContactsDb::setContactGroup(qint64 contactId, qint64 groupId, const QString& name) {
+    ensureOpen();
     deleteGroupMemberships(contactId);
     Sqlite3Sql sql("insert into data(type,contact_id,data1,data2) values(?,?,?,?)");
     sql.addIntParam(pim::ENTITY_GROUP).addInt64Param(contactId).addTextParam(QString::number(groupId)).addTextParam(name);
@@ -414,6 +416,7 @@ void LocalContactsDb::deleteGroup(qint64 id) {
 }
 
 void LocalContactsDb::deleteGroupMemberships(qint64 contactId) {
+    ensureOpen();
     db.executeThrow(
         Sqlite3Sql("delete from data where type=? and contact_id=?").addIntParam(pim::ENTITY_GROUP).addInt64Param(contactId));
 }

@@ -15,9 +15,8 @@
 // columns (columnSet); keys outside it are not kept. A photo row's data4 is
 // always pim::photoHash of its data15 bytes.
 //
-// Used by one thread at a time. Every operation opens the file lazily (except
-// insertGroup, setContactGroup and deleteGroupMemberships, which need it
-// open) and throws std::exception on failure; count() yields 0 instead.
+// Used by one thread at a time. Every operation opens the file lazily and
+// throws std::exception on failure; count() yields 0 instead.
 // Merging consults the combine rule given at construction (shared).
 class LocalContactsDb : public AbsLocalDb, public IContactsDb {
 public:

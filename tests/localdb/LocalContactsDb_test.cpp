@@ -446,7 +446,7 @@ TEST_F(LocalContactsDbTest, EditsRewriteTheKindsColumns) {
 }
 
 TEST_F(LocalContactsDbTest, DeletionsLeaveWhatTheyShould) {
-    const qint64 gid = [&] { local().ensureOpen(); return local().insertGroup(QStringLiteral("Team")); }();
+    const qint64 gid = local().insertGroup(QStringLiteral("Team"));  // opens the file as every operation does
     _Contact a = store(local(), person(kAnna, {{3, {ent({{"data1", "1"}})}}, {4, {ent({{"data1", "a@b"}})}}}));
     _Contact b = store(local(), person(QStringLiteral("Bo"), {{3, {ent({{"data1", "2"}})}}}));
     local().setContactGroup(a.id, gid, QStringLiteral("Team"));
