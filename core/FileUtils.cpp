@@ -28,12 +28,28 @@ QString& cachedDataRoot() {
 
 QString productId() { return QString::fromLatin1(buildconfig::productId); }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The folder holds personal data: it and every folder made on the way to it
+// are private from the start, and an existing one open to others is closed.
 void makePrivateFolder(const QString& path) {
-    if (QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (info.isDir() && (info.permissions() & others) && !QFile::setPermissions(path, kOwnerOnly))
+            qWarning() << "cannot make the data folder private:" << path;
         return;
-    // Created private from the start: the folder holds personal data.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QStringList missing;
+    for (QString p = QDir::cleanPath(info.absoluteFilePath()); !QFileInfo::exists(p); p = QFileInfo(p).absolutePath()) {
+        missing.prepend(p);
+        if (QDir(p).isRoot())
+            break;
+    }
+    for (const QString& p : std::as_const(missing))
+        QDir().mkdir(p, kOwnerOnly);
 }
 
 }  // namespace
@@ -144,7 +160,9 @@ QString md5Hex(const QString& text) { return md5Hex(text.toUtf8()); }
 
 QString cacheFolderName(const QString& id) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    if (plain.match(id).hasMatch() && id != QLatin1String(".") && id != QLatin1String(".."))
+    // A folder name holds at most 255 bytes: a longer id gets the hashed name too.
+    constexpr qsizetype kNameMax = 255;
+    if (id.size() <= kNameMax && plain.match(id).hasMatch() && id != QLatin1String(".") && id != QLatin1String(".."))
         return id;
     return md5Hex(id);
 }

@@ -36,8 +36,9 @@ QString safeFileName(const QString& name);
 QString md5Hex(const QString& text);
 QString md5Hex(const QByteArray& bytes);
 // A device id as the name of its cache folder: the id itself when it is made
-// of [A-Za-z0-9._-] and is not "." or "..", else its MD5 (also for an empty
-// id), so the folder always lies inside the cache root.
+// of [A-Za-z0-9._-], is not "." or ".." and fits a folder name (255 bytes),
+// else its MD5 (also for an empty id), so the folder always lies inside the
+// cache root.
 QString cacheFolderName(const QString& id);
 // Deletes a folder tree, hidden entries included. Links are removed as
 // entries and never followed, so nothing outside the folder is touched.

@@ -37,6 +37,34 @@ TEST_F(DataRoot, DefaultsToProductFolderInBrandFolderWithPrivateMode) {
     EXPECT_TRUE(localDatabasesDir().exists());
 }
 
+// XDG_DATA_HOME may name a path through missing folders: every folder made
+// on the way is private; an existing root open to others is closed.
+TEST_F(DataRoot, EveryFolderMadeOnTheWayIsPrivateAndAnOpenRootIsClosed) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString home = outside.filePath(QStringLiteral("a/b"));
+    qputenv("XDG_DATA_HOME", home.toUtf8());
+    const QString root = appDataDir().absolutePath();
+    qputenv("XDG_DATA_HOME", saved);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions any = ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                         QFileDevice::ExeOther;
+    for (const QString& made : {outside.filePath(QStringLiteral("a")), home, QFileInfo(root).absolutePath(), root})
+        EXPECT_EQ(QFileInfo(made).permissions() & any, ownerOnly) << made.toStdString();
+
+    ASSERT_TRUE(QFile::setPermissions(root, any));
+    fileutils_testing::resetDataRoot();
+    qputenv("XDG_DATA_HOME", home.toUtf8());
+    appDataDir();
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(QFileInfo(root).permissions() & any, ownerOnly);
+}
+
+TEST(FileHelpers, TooLongDeviceIdGetsTheHashedFolderName) {
+    EXPECT_EQ(cacheFolderName(QString(255, u'a')), QString(255, u'a'));
+    EXPECT_EQ(cacheFolderName(QString(256, u'a')), md5Hex(QString(256, u'a')));
+}
+
 TEST_F(DataRoot, RedirectNamesTheFolderThatHoldsTheRoot) {
     QDir().mkpath(appDataBaseDir());
     setDataFolderRedirect(outside.path());
