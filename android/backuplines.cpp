@@ -1,5 +1,6 @@
 #include "backuplines.h"
 
+#include "contactcodec.h"
 #include "simpleprotocol.h"
 
 #include <QDateTime>
@@ -33,6 +34,14 @@ std::unique_ptr<_Bookmark> parseBookmark(const QStringList& fields) {
     return std::make_unique<_Bookmark>(nullptr, 0, simpleprotocol::decodeField(fields.value(1)),
                                        simpleprotocol::decodeField(fields.value(2)), qint32(id),
                                        QString::number(id));
+}
+
+_Playlist parsePlaylist(const QStringList& fields) {
+    _Playlist playlist(fields.value(0).toLongLong());
+    playlist.name = contactcodec::fromBase64Utf8(fields.value(1));
+    if (fields.size() > 2)
+        playlist.members = contactcodec::fromBase64Utf8(fields.at(2)).split(QLatin1Char('/'));
+    return playlist;
 }
 
 qint64 calendarTotal(const QString& countLine) {

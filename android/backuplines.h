@@ -5,6 +5,7 @@
 // as 0, Base64 text is decoded leniently; nothing throws. Any thread.
 #include "core/Bookmark.h"
 #include "core/CallRecord.h"
+#include "core/Playlist.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,10 @@ _CallRecord parseCall(const QStringList& fields);
 // "$bookmark:" decimal id, Base64 title, Base64 address: a top-level bookmark
 // whose order index is the id's low 32 bits and whose source id is the id.
 std::unique_ptr<_Bookmark> parseBookmark(const QStringList& fields);
+
+// "$playlist:" decimal id, Base64 name, Base64 members joined by "/" (split
+// again keeping empty parts, so an empty text is one empty member).
+_Playlist parsePlaylist(const QStringList& fields);
 
 // "$count:" of the calendars service: the sum of its comma-separated numbers
 // (each trimmed; one that is not a number counts 0).

@@ -182,6 +182,18 @@ bool parseAndroidEntityId(const QString& id, int* kind, qint64* contactKey, qint
     return true;
 }
 
+QList<IdMapping> parseIdMappings(const QString& answer) {
+    // ASCII digits only: \d would also take other scripts' digits.
+    static const QRegularExpression mapping(
+        QStringLiteral("(-?[0-9]+/-?[0-9]+/-?[0-9]+/-?[0-9]+)=>(-?[0-9]+/-?[0-9]+/-?[0-9]+/-?[0-9]+)"));
+    QList<IdMapping> mappings;
+    for (QRegularExpressionMatchIterator it = mapping.globalMatch(answer); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        mappings.append({m.captured(1), m.captured(2)});
+    }
+    return mappings;
+}
+
 QString encodeAndroidEntity(int kind, qint64 contactKey, qint64 secondContactKey, const pim::_Entity& entity) {
     QStringList out{formatAndroidEntityId(kind, contactKey, secondContactKey, entity)};
     for (const Slot& slot : layout(kind)) {

@@ -41,6 +41,17 @@ QString formatAndroidEntityId(int kind, qint64 contactKey, qint64 secondContactK
 // is stored on false.
 bool parseAndroidEntityId(const QString& id, int* kind, qint64* contactKey, qint64* secondContactKey,
                           qint64* rowKey);
+// One id mapping of the phone's answer to a batch of contact lines: the
+// entity id as the system sent it, and the phone's id for that entity.
+struct IdMapping {
+    QString sentId;
+    QString phoneId;
+};
+// Every "a/b/c/d=>e/f/g/h" in the answer (signed decimal numbers), left to
+// right, each search starting where the previous match ended; whatever stands
+// between them is ignored.
+QList<IdMapping> parseIdMappings(const QString& answer);
+
 // Base64 of the UTF-8 of the value's text (an absent key: empty).
 QString androidFieldBase64(const pim::_Entity& entity, const QString& key);
 // Lenient Base64 (characters outside the alphabet skipped), read as UTF-8 up

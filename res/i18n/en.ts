@@ -521,4 +521,69 @@
         <translation>Successfully transferred %1 files to Android.</translation>
     </message>
 </context>
+<context>
+    <name>AndroidRestoreThread</name>
+    <message>
+        <source>IDS_ANDROID_RESTORE_%1_NOT_SENT</source>
+        <translation>%1 of the records were not restored to the phone.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidRestoreCallsThread</name>
+    <message>
+        <source>IDS_EXPORT_CALLS_TO_ANDROID_SUC_%1</source>
+        <translation>Successfully restored %1 Call History to Android.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidRestoreBookmarksThread</name>
+    <message>
+        <source>IDS_EXPORT_BOOKMARKS_TO_ANDROID_SUC_%1</source>
+        <translation>Successfully restored %1 Boobmarks to Android</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidRestoreCalendarsThread</name>
+    <message>
+        <source>IDS_EXPORT_CALENDAR_EVENTS_TO_ANDROID_SUC_%1</source>
+        <translation>Successfully restored %1 Calendar events to Android.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidRestorePlaylistThread</name>
+    <message>
+        <source>IDS_EXPORT_PLAYLISTS_TO_ANDROID_SUC_%1</source>
+        <translation>Successfully restored %1 Playlists to Android.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidRestoreContactsThread</name>
+    <message>
+        <source>IDS_MERGING_CONTACTS</source>
+        <translation>Merging contacts now...</translation>
+    </message>
+    <message>
+        <source>IDS_SEND_CHANGES_TO_ANDROID</source>
+        <translation>Updating Android device now...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_CONTACTS_TO_ANDROID_%2_MERGED</source>
+        <translation>Successfully transferred %1 contacts to Android,with %2 repeated contacts merged.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_CONTACTS_TO_ANDROID</source>
+        <translation>Successfully transferred %1 contacts to Android.</translation>
+    </message>
+    <message>
+        <source>IDS_ANDROID_%1_CONTACTS_NOT_SENT</source>
+        <translation>%1 contacts were not sent to the phone: they are in its cache without a phone id.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidSendChangesThread</name>
+    <message>
+        <source>IDS_ANDROID_CONTACT_WITHOUT_NAME_OR_ID</source>
+        <translation>The contact has neither a name nor an id on the phone, so its changes cannot be sent.</translation>
+    </message>
+</context>
 </TS>

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QStringList fields = line.mid(1).split(QLatin1Char(','));
         backuplines::parseCall(fields);
         backuplines::parseBookmark(fields);
+        backuplines::parsePlaylist(fields);
         backuplines::calendarTotal(line);
         // The first character picks the kind of calendar line.
         switch (line.isEmpty() ? 0 : line[0].unicode() % 3) {

@@ -86,4 +86,25 @@ TEST(CalendarCount, SumsItsNumbers) {
     EXPECT_EQ(backuplines::calendarTotal(QStringLiteral("$count:2147483647,2147483647")), 4294967294);
 }
 
+TEST(PlaylistLine, MissingFieldsAndEmptyMembers) {
+    const struct {
+        QString fields;
+        qint64 id;
+        QString name;
+        QStringList members;
+    } cases[] = {
+        {"7", 7, "", {}},
+        {"7," + b64("Road"), 7, "Road", {}},
+        {"7," + b64("Road") + ",", 7, "Road", {""}},  // the split keeps empty parts
+        {"x," + b64("Road") + "," + b64("a.mp3"), 0, "Road", {"a.mp3"}},
+        {"7," + b64("Road") + "," + b64("AC/DC.mp3/b.mp3"), 7, "Road", {"AC", "DC.mp3", "b.mp3"}},
+    };
+    for (const auto& c : cases) {
+        const _Playlist p = backuplines::parsePlaylist(c.fields.split(QLatin1Char(',')));
+        EXPECT_EQ(p.id, c.id) << c.fields.toStdString();
+        EXPECT_EQ(p.name, c.name) << c.fields.toStdString();
+        EXPECT_EQ(p.members, c.members) << c.fields.toStdString();
+    }
+}
+
 }  // namespace

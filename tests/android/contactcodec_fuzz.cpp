@@ -1,5 +1,6 @@
 // Phone-supplied "$ent:" payloads: the id parser and every kind's decoder,
-// then the encoder over what was decoded.
+// then the encoder over what was decoded; and the id mappings of the phone's
+// answers to restored contacts.
 #include "android/contactcodec.h"
 
 #include <cstddef>
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         contactcodec::decodeAndroidEntity(fields, k, entity);
         contactcodec::encodeAndroidEntity(k, contact, second, entity);
     }
+    contactcodec::parseIdMappings(payload);
     return 0;
 }

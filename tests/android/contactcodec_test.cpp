@@ -202,4 +202,23 @@ TEST(AndroidEntityPayload, RoundTripsEveryKindAndWord) {
     }
 }
 
+TEST(ContactCodec, IdMappingsAreTakenLeftToRightWhateverStandsBetween) {
+    const struct {
+        const char* answer;
+        QStringList pairs;  // "sent>phone"
+    } cases[] = {
+        {"1/12/12/-34=>1/401/402/9000", {"1/12/12/-34>1/401/402/9000"}},
+        {"x3/1/2/-5=>3/1/2/-6;;4/1/2/-7=>4/-1/2/8 tail", {"3/1/2/-5>3/1/2/-6", "4/1/2/-7>4/-1/2/8"}},
+        {"", {}},
+        {"1/2/3=>1/2/3/4 1/2/3/4=>", {}},
+        {"1/2/3/٤=>1/2/3/4", {}},  // only ASCII digits
+    };
+    for (const auto& c : cases) {
+        QStringList got;
+        for (const contactcodec::IdMapping& m : contactcodec::parseIdMappings(QString::fromUtf8(c.answer)))
+            got << m.sentId + QLatin1Char('>') + m.phoneId;
+        EXPECT_EQ(got, c.pairs) << c.answer;
+    }
+}
+
 }  // namespace

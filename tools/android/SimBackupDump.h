@@ -4,7 +4,7 @@
 // the computer with "$batch:", the dump closed by "$end:" and answered with
 // "$bye:".
 //
-// The built-in "calls", "bookmarks", "calendars" and "contacts" services
+// The built-in "calls", "bookmarks", "calendars", "contacts" and "playlists" services
 // serve the fixture file "<service>.txt" (item lines exactly as on the wire;
 // blank lines and lines beginning with "#" are skipped; a missing file is a
 // phone without such data) in batches of the app's batch size. Tests build

@@ -3,6 +3,7 @@
 #include "SimBackupDump.h"
 #include "SimMessages.h"
 #include "SimFileServices.h"
+#include "SimRestoreSink.h"
 #include "SimSession.h"
 #include "SimSocket.h"
 
@@ -31,7 +32,7 @@ SimCompanionApp::SimCompanionApp(const QString& fixtureDir) : fixtureDir_(fixtur
                       ? QString::fromUtf8(info.readAll()).trimmed()
                       : QString::fromLatin1(kDefaultDeviceInfo);
     services_[QStringLiteral("device-info")] = deviceInfoService;
-    for (const char* backup : {"calls", "bookmarks", "calendars", "contacts"})
+    for (const char* backup : {"calls", "bookmarks", "calendars", "contacts", "playlists"})
         services_[QString::fromLatin1(backup)] = SimBackupDump::serveFixture;
     messages_ = std::make_shared<SimMessages>();
     services_[QStringLiteral("mms2")] = [messages = messages_](SimSession& s) { messages->serve(s); };
@@ -44,6 +45,11 @@ SimCompanionApp::SimCompanionApp(const QString& fixtureDir) : fixtureDir_(fixtur
     services_[QStringLiteral("download")] = simfiles::serveDownload;
     services_[QStringLiteral("upload")] = simfiles::serveUpload;
     services_[QStringLiteral("image-thumbnails")] = simfiles::serveThumbnails;
+    phoneIds_ = std::make_shared<SimPhoneIds>();
+    for (const char* restore : {"calls", "bookmarks", "calendars", "playlists", "contacts"})
+        services_[QStringLiteral("restore/") + QLatin1String(restore)] = [ids = phoneIds_](SimSession& s) {
+            SimRestoreSink().play(s, *ids);
+        };
 }
 
 SimCompanionApp::~SimCompanionApp() { stop(); }
@@ -153,10 +159,14 @@ void SimCompanionApp::handleControl(int fd) {
     const int port = url.port();
     QString refusal;
     bool known = false;
+    QString key = service;
     {
         QMutexLocker lock(&mutex_);
         refusal = refusal_;
-        known = services_.count(service) > 0;
+        // A restore address finds "restore/<name>" first, then "<name>".
+        if (url.scheme() == QLatin1String("restore") && services_.count(QStringLiteral("restore/") + service) > 0)
+            key = QStringLiteral("restore/") + service;
+        known = services_.count(key) > 0;
     }
     if (refusal.isEmpty() && (!url.isValid() || port <= 0 ||
                               (url.scheme() != QLatin1String("backup") && url.scheme() != QLatin1String("restore"))))
@@ -177,10 +187,11 @@ void SimCompanionApp::handleControl(int fd) {
     simsocket::sendAll(fd, "1\n");
     simsocket::close(fd);
     QMutexLocker lock(&mutex_);
-    serviceThreads_.emplace_back([this, listenFd, scheme = url.scheme(), service] { serve(listenFd, scheme, service); });
+    serviceThreads_.emplace_back(
+        [this, listenFd, scheme = url.scheme(), service, key] { serve(listenFd, scheme, service, key); });
 }
 
-void SimCompanionApp::serve(int listenFd, QString scheme, QString service) {
+void SimCompanionApp::serve(int listenFd, QString scheme, QString service, QString key) {
     const int fd = simsocket::accept(listenFd, kServiceAcceptMs, &stopping_);
     simsocket::close(listenFd);
     if (fd < 0)
@@ -188,7 +199,7 @@ void SimCompanionApp::serve(int listenFd, QString scheme, QString service) {
     Service handler;
     {
         QMutexLocker lock(&mutex_);
-        handler = services_[service];
+        handler = services_[key];
     }
     try {
         for (int waited = 0; waited < readyDelayMs_ && !stopping_; waited += 20)

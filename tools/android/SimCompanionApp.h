@@ -7,10 +7,12 @@
 //    listener on that address's port and answers "1", or "0" + Base64(reason)
 //    when it refuses; the fake adb relays a USB broadcast to the same port;
 //  - the listener takes one connection, sends "$ready:" and runs the service.
-// Services are looked up by name; "device-info" and the backup services
-// "calls", "bookmarks", "calendars" and "contacts" (SimBackupDump), "mms2"
+// Services are looked up by name; "device-info", the backup services "calls",
+// "bookmarks", "calendars", "contacts" and "playlists" (SimBackupDump), the
+// same restore services (SimRestoreSink, named "restore/<service>"), "mms2"
 // both ways (SimMessages, reached through messages()) and the file and media
 // services (SimFileServices) are built in; tests add others with setService.
+// A "restore://" address finds "restore/<service>" first, then "<service>".
 // Every line received (control lines included) is recorded.
 // Its threads are its own: a test may block on the system's side meanwhile.
 #include <QDir>
@@ -27,6 +29,7 @@
 
 class SimMessages;
 class SimSession;
+struct SimPhoneIds;
 
 class SimCompanionApp {
 public:
@@ -79,7 +82,7 @@ public:
 private:
     void acceptLoop();
     void handleControl(int fd);
-    void serve(int listenFd, QString scheme, QString service);
+    void serve(int listenFd, QString scheme, QString service, QString key);
 
     QDir fixtureDir_;
     int listenFd_ = -1;
@@ -92,8 +95,9 @@ private:
 
     mutable QMutex mutex_;
     std::vector<std::thread> serviceThreads_;
-    std::map<QString, Service> services_;
+    std::map<QString, Service> services_;  // restore services as "restore/<name>"
     std::shared_ptr<SimMessages> messages_;
+    std::shared_ptr<SimPhoneIds> phoneIds_;
     QString deviceInfo_;
     QString refusal_;
     QString recordFile_;
