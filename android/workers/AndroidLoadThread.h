@@ -45,5 +45,5 @@ protected:
     bool nextBatch();
 
 private:
-    void exchange() final { load(); }
+    void runService() final { load(); }
 };

@@ -12,7 +12,7 @@ AndroidRestoreThread::AndroidRestoreThread(const AndroidDevice* device, AbsLocal
 
 AndroidRestoreThread::~AndroidRestoreThread() = default;
 
-void AndroidRestoreThread::exchange() {
+void AndroidRestoreThread::runService() {
     openService(service_);
     const int total = itemCount();
     int sent = 0;

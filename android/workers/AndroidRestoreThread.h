@@ -34,7 +34,7 @@ protected:
     virtual QString successText(int sent) const = 0;
 
 private:
-    void exchange() final;
+    void runService() final;
     QString successText() const final { return successText(acknowledged_); }
     QString failureText(const QString& errorHtml) const final;
 

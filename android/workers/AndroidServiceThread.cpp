@@ -26,7 +26,7 @@ AndroidServiceThread::~AndroidServiceThread() = default;
 void AndroidServiceThread::run() {
     CancelScope scope([form = progress] { return form->cancelled(); });
     try {
-        exchange();
+        runService();
         socket.reset();
         reportSuccess(progress, successText());
         return;

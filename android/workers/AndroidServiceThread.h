@@ -4,7 +4,7 @@
 // transaction on the kind's cache database, and exactly one report to the
 // progress dialog (none after a cancel).
 //
-// A job derives from this class and implements exchange(). run() holds the
+// A job derives from this class and implements runService(). run() holds the
 // frame: every wait on the phone runs under a CancelScope fed with the
 // dialog's cancelled flag, so Cancel ends a job within CancelScope::kSliceMs
 // even while the phone stalls; a cancel or failure rolls back the open
@@ -38,7 +38,7 @@ protected:
 
     // The exchange and the writes. Throws the integer -1 on a cancel and
     // std::exception on a failure; returns after the last commit.
-    virtual void exchange() = 0;
+    virtual void runService() = 0;
     // The text of the success report (empty: the dialog closes silently).
     virtual QString successText() const { return QString(); }
     // The text of the error report, from the failure's text made safe for
