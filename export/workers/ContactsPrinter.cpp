@@ -1,6 +1,7 @@
 #include "ContactsPrinter.h"
 
 #include "export/ContactCardPainter.h"
+#include "shell/base/Prompts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -22,7 +23,7 @@ void ContactsPrinter::print(const QList<pim::_Contact>& contacts) {
     preview.setModal(true);
     preview.setWindowTitle(tr("IDS_PRINT_CONTACTS"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, &ContactsPrinter::onPaintRequested);
-    preview.exec();
+    execDialog(preview);
 }
 
 void ContactsPrinter::onPaintRequested(QPrinter* printer) {

@@ -2,6 +2,7 @@
 
 #include "core/MsgOrder.h"
 #include "export/MessageBubblePainter.h"
+#include "shell/base/Prompts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -28,7 +29,7 @@ void MMSPrinter::print(QList<_MsgMessage*> list) {
     dialog.setModal(true);
     dialog.setWindowTitle(tr("IDS_PRINT_MMS"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &MMSPrinter::onPaintRequested);
-    dialog.exec();
+    execDialog(dialog);
 }
 
 void MMSPrinter::onPaintRequested(QPrinter* printer) {

@@ -2,6 +2,7 @@
 
 #include "shell/base/AppStyle.h"
 #include "shell/base/MessageBoxes.h"
+#include "shell/base/Prompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ void* DataSourceSelForm::selectSource(const QString& label, const QList<_SourceI
         cbDevice->addItem(QIcon(item.iconPath), item.text,
                           QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<quintptr>(item.source))));
     cbDevice->setCurrentIndex(items.size() == 1 ? 0 : -1);
-    if (exec() != QDialog::Accepted)
+    if (execDialog(*this) != QDialog::Accepted)
         return nullptr;
     return reinterpret_cast<void*>(static_cast<quintptr>(cbDevice->currentData(Qt::UserRole).toULongLong()));
 }

@@ -5,6 +5,7 @@
 #include "ios/device/IOSDevice.h"
 #include "ios/device/mobiledevice.h"
 #include "shell/base/MessageBoxes.h"
+#include "shell/base/Prompts.h"
 
 #include <exception>
 
@@ -48,7 +49,7 @@ bool loadBackupManifest(IOSDevice& device, const QString& backupFolder) {
     manifest->readManifestPlist();
     if (manifest->info().IsEncrypted) {
         PasscodeDlg dialog(manifest.data());
-        if (dialog.exec() != QDialog::Accepted)
+        if (execDialog(dialog) != QDialog::Accepted)
             return false;
     }
     manifest->load();

@@ -1,0 +1,42 @@
+#pragma once
+// The one way the pages and their printers run a modal dialog or ask for a
+// file or folder, so that tests can answer them as setMessageBoxHandler
+// answers boxes: no modal loop blocks a headless run. GUI thread only.
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+// Runs dialog.exec(), or the installed handler in its place; returns the
+// dialog's result code. The handler receives the built dialog (a
+// DataSourceSelForm, LocalDbSelForm, QPrintPreviewDialog, ProgressForm, ...)
+// and may drive it as a user would, or run its exec() itself.
+int execDialog(QDialog& dialog);
+using DialogHandler = std::function<int(QDialog& dialog)>;
+// Installs handler and returns the previous one; empty restores exec().
+DialogHandler setDialogHandler(DialogHandler handler);
+
+// A file or folder question as the platform dialog would ask it.
+struct FileRequest {
+    enum Kind { OpenFile, SaveFile, Folder };
+    Kind kind = OpenFile;
+    QString caption;
+    QString dir;     // start folder or proposed path
+    QString filter;  // ";;"-separated name filters; empty for folders
+};
+// The answer: an empty path means cancelled. selectedFilter is one of the
+// request's filters (empty for folders).
+struct FileAnswer {
+    QString path;
+    QString selectedFilter;
+};
+using FileDialogHandler = std::function<FileAnswer(const FileRequest& request)>;
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler);
+
+// The platform's open, save and folder dialogs behind the handler.
+// selectedFilter may be null; when given it receives the chosen filter.
+QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedFilter = nullptr);
+QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedFilter = nullptr);
+QString askExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
