@@ -2,6 +2,10 @@
 
 #include "simpleprotocol.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 namespace blocktransfer {
 namespace {
 const QString kBlock = QStringLiteral("$block:");
@@ -33,6 +37,20 @@ qint64 sendFile(QIODevice* peer, QByteArray& buffer, const Reader& read, const B
     simpleprotocol::sendCommand(peer, kDot, QString(), true, -1);
     simpleprotocol::expectCommand(peer, QStringLiteral("$file:"), -1);
     return sent;
+}
+
+Reader fileReader(QIODevice* peer, QFile& file, const QString& path) {
+    return [peer, &file, path, size = file.size()](char* buffer, qint64 capacity) -> qint64 {
+        const qint64 left = size - file.pos();
+        if (left <= 0)
+            return 0;
+        const qint64 n = file.read(buffer, std::min(capacity, left));
+        if (n <= 0)
+            throw simpleprotocol::LocalException(
+                peer, QStringLiteral("read %1 failed. %2")
+                          .arg(path, n < 0 ? file.errorString() : QStringLiteral("The file ended early.")));
+        return n;
+    };
 }
 
 qint64 receiveFile(QIODevice* peer, QByteArray& buffer, const Sink& sink) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QFile;
 class QIODevice;
 
 namespace blocktransfer {
@@ -25,6 +26,11 @@ using BeforeBlock = std::function<void()>;
 // waits for "$file:". buffer is grown once and reused. Returns the bytes sent.
 qint64 sendFile(QIODevice* peer, QByteArray& buffer, const Reader& read, const BeforeBlock& before,
                 const BlockDone& done);
+
+// Reads file (open, at its start) as long as it is now; a read that fails or
+// finds the file shorter raises LocalException "read <path> failed. <why>"
+// on peer, so that a file shrinking while it is sent fails instead of looping.
+Reader fileReader(QIODevice* peer, QFile& file, const QString& path);
 
 // One block: "$block:n" (queued) and the bytes (flushed), then waits for ".".
 void sendBlock(QIODevice* peer, const char* data, qint64 length);

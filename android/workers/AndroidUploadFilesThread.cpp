@@ -91,19 +91,8 @@ QString AndroidUploadFilesThread::transfer() {
         const QString status = tr("IDS_UPLOADING_FILE_%1").arg(QFileInfo(planned.localPath).fileName());
         blocktransfer::sendFile(
             socket, buffer_,
-            [&](char* buffer, qint64 capacity) -> qint64 {
-                const qint64 left = size - file.pos();
-                if (left <= 0)
-                    return 0;
-                const qint64 n = file.read(buffer, std::min(capacity, left));
-                if (n <= 0)  // a file that shrank or a failed read
-                    throw simpleprotocol::LocalException(
-                        socket, QStringLiteral("read %1 failed. %2")
-                                    .arg(planned.localPath, n < 0 ? file.errorString()
-                                                                  : QStringLiteral("The file ended early.")));
-                return n;
-            },
-            [this] { checkCancelled(); }, [&](qint64 sent) { report(status, -1, kbText(sent, size)); });
+            blocktransfer::fileReader(socket, file, planned.localPath),
+        [this] { checkCancelled(); }, [&](qint64 sent) { report(status, -1, kbText(sent, size)); });
     }
     simpleprotocol::sendCommand(socket, QStringLiteral("$bye:"), QString(), true, -1);
     return tr("IDS_SUC_UPLOAD_%1_FILES_TO_ANDROID").arg(begun);

@@ -586,4 +586,97 @@
         <translation>The contact has neither a name nor an id on the phone, so its changes cannot be sent.</translation>
     </message>
 </context>
+<context>
+    <name>AndroidUploadMediaThread</name>
+    <message>
+        <source>UPLOADING_FILE_%1</source>
+        <translation>Transferring:%1</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidUploadImagesThread</name>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_IMAGES_TO_ANDROID</source>
+        <translation>Successfully transferred %1 Photos to Android.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_VIDEOS_TO_ANDROID</source>
+        <translation>Successfully transferred %1 Videos to Android.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidUploadMusicThread</name>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_MUSIC_TO_ANDROID</source>
+        <translation>Successfully transferred %1 Songs to Android.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_RINGTONES_TO_ANDROID</source>
+        <translation>Successfully transferred %1 Ringtones to Android.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidTransferImagesA2AThread</name>
+    <message>
+        <source>IDS_UPLOADING_%1</source>
+        <translation>Transferring: %1</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_IMAGES</source>
+        <translation>Successfully transferred %1 Photos.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_VIDEOS</source>
+        <translation>Successfully transferred %1 Videos.</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidTransferMusicA2AThread</name>
+    <message>
+        <source>IDS_UPLOADING_%1</source>
+        <translation>Transferring: %1</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_MUSIC</source>
+        <translation>Successfully transferred %1 Songs.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_RINGTONES</source>
+        <translation>Successfully transferred %1 Ringtones.</translation>
+    </message>
+</context>
+<context>
+    <name>IOSTransferImagesI2AThread</name>
+    <message>
+        <source>IDS_UPLOADING_%1</source>
+        <translation>Transferring: %1</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_IMAGES</source>
+        <translation>Successfully transferred %1 Photos.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_VIDEOS</source>
+        <translation>Successfully transferred %1 Videos.</translation>
+    </message>
+    <message>
+        <source>IDS_CAN_NOT_READ_IOS_FILE_%1</source>
+        <translation>Failed to read file %1 from iPhone.</translation>
+    </message>
+</context>
+<context>
+    <name>IOSTransferMusicI2AThread</name>
+    <message>
+        <source>IDS_UPLOADING_%1</source>
+        <translation>Transferring: %1</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_IMPORT_%1_MUSIC_TO_ANDROID</source>
+        <translation>Successfully transferred %1 Songs to Android.</translation>
+    </message>
+    <message>
+        <source>IDS_CAN_NOT_READ_IOS_FILE_%1</source>
+        <translation>Failed to load file %1 from iPhone.</translation>
+    </message>
+</context>
 </TS>

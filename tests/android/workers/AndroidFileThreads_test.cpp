@@ -4,69 +4,28 @@
 #include "android/workers/AndroidLoadFileSys.h"
 #include "android/workers/AndroidUploadFilesThread.h"
 
-#include "LoaderHarness.h"
+#include "PhoneStorage.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
-using loadertest::b64;
 using loadertest::Outcome;
 using loadertest::Step;
 
+using phonestorage::readFile;
+using phonestorage::writeFile;
+using phonestorage::randomBytes;
+using loadertest::b64;
+
 namespace {
 
-QByteArray randomBytes(qsizetype n) {
-    QByteArray b(n, Qt::Uninitialized);
-    QRandomGenerator gen(n);
-    for (char& c : b)
-        c = char(gen.generate());
-    return b;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class FileJobs : public loadertest::LoaderTest {
+class FileJobs : public phonestorage::PhoneStorageTest {
 protected:
-    void SetUp() override {
-        LoaderTest::SetUp();
-        ASSERT_TRUE(storage.isValid() && uploads.isValid() && target.isValid());
-        phone = std::make_unique<SimCompanionApp>(storage.path());
-        phone->setUploadDir(uploads.path());
-        device.port = phone->start();
-        ASSERT_NE(device.port, 0);
-    }
-    QString onPhone(const QString& path) const { return storage.path() + QStringLiteral("/files") + path; }
-    QString local(const QString& name) const { return target.filePath(name); }
-    // The lines the phone received on service once `last` is among them.
-    QStringList phoneLines(const QString& service, const QString& last) const {
-        QElapsedTimer t;
-        t.start();
-        while (!phone->receivedLines(service).contains(last) && t.elapsed() < 5000)
-            QThread::msleep(5);
-        return phone->receivedLines(service);
-    }
     Outcome download(const QList<_FileItem*>& items, std::function<bool(const Outcome&)> cancelWhen = {}) {
-        ProgressForm form(QStringLiteral("Download"));
-        AndroidDownloadFilesThread thread(&device, items, QDir(target.path()), &form, nullptr);
-        return loadertest::runLoader(form, thread, std::move(cancelWhen));
+        return runJob<AndroidDownloadFilesThread>(std::move(cancelWhen), &device, items, QDir(target.path()));
     }
     Outcome upload(const QString& folder, const QList<QFileInfo>& entries) {
-        ProgressForm form(QStringLiteral("Upload"));
-        AndroidUploadFilesThread thread(&device, folder, entries, &form, nullptr);
-        return loadertest::runLoader(form, thread);
+        return runJob<AndroidUploadFilesThread>({}, &device, folder, entries);
     }
-
-    QTemporaryDir storage, uploads, target;
-    std::unique_ptr<SimCompanionApp> phone;  // stopped before the folders go
 };
 
 TEST_F(FileJobs, ListerBuildsRecordsFromThePhonesEntries) {
