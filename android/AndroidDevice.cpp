@@ -56,8 +56,10 @@ QString AndroidDevice::displayName() const {
 QString AndroidDevice::deviceId() const { return wifi ? uid : serial; }
 
 QString AndroidDevice::cacheFolderName() const {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (plain.match(imei).hasMatch())
+    // The device-id rule of every cache decides whether the IMEI can name the
+    // folder; a phone without a usable one keeps its identifier's MD5, where
+    // its cache has always been.
+    if (!imei.isEmpty() && ::cacheFolderName(imei) == imei)
         return imei;
     return md5Hex(uid.isEmpty() ? serial : uid);
 }

@@ -41,8 +41,8 @@ public:
     // uid over Wi-Fi, else the serial: the key of the phone's tree node.
     QString deviceId() const;
     // "android_cache/<name>" under the data root, created when missing. The
-    // name is the IMEI when it is a plain [A-Za-z0-9_-] word, else the MD5 of
-    // the uid (or of the serial when there is no uid), so a phone never
+    // name is the IMEI when core's cacheFolderName keeps it as it is, else the
+    // MD5 of the uid (or of the serial when there is no uid), so a phone never
     // shares the cache root itself or escapes it.
     QDir cacheDir() const;
     QString cacheFolderName() const;

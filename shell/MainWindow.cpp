@@ -482,8 +482,6 @@ std::array<qint64, 7> MainWindow::countLocalDb(const QDir& dir) {
 
 void MainWindow::onBackupFinished(const QString& dbName) { refreshLocalDb(dbName); }
 
-QString MainWindow::safeCacheName(const QString& id) { return cacheFolderName(id); }
-
 // ---- devices -----------------------------------------------------------------
 
 void MainWindow::startDevices() {
@@ -526,7 +524,7 @@ void MainWindow::startDevices() {
             dev.offlineFolder = info.absoluteFilePath();
             dev.uniqueDeviceId = pairs.value(QStringLiteral("uid"));
             if (!dev.uniqueDeviceId.isEmpty())
-                dev.uniqueDeviceId = safeCacheName(dev.uniqueDeviceId);
+                dev.uniqueDeviceId = cacheFolderName(dev.uniqueDeviceId);
             dev.productType = pairs.value(QStringLiteral("model"));
             dev.imei = pairs.value(QStringLiteral("imei"));
             dev.deviceName = pairs.value(QStringLiteral("displayName"));
@@ -642,8 +640,8 @@ void MainWindow::iosArrived(const QString& udid) {
     }
     // The id names the device's cache folder: it must stay inside "ios_cache".
     if (dev.uniqueDeviceId.isEmpty())
-        dev.uniqueDeviceId = safeCacheName(udid);
-    dev.uniqueDeviceId = safeCacheName(dev.uniqueDeviceId);
+        dev.uniqueDeviceId = cacheFolderName(udid);
+    dev.uniqueDeviceId = cacheFolderName(dev.uniqueDeviceId);
     ensureCountryCode(dev.mobileCountryCode, dev.deviceName);
     addIOSDevice(dev);
 }

@@ -59,9 +59,6 @@ public:
     // calendar events, notes, bookmarks, calls, playlists); counting creates
     // the kind files that are missing. A count that fails is 0.
     static std::array<qint64, 7> countLocalDb(const QDir& dir);
-    // A device id made safe as a cache folder name: itself when it is a plain
-    // [A-Za-z0-9._-] name other than "." and "..", else its MD5.
-    static QString safeCacheName(const QString& id);
 
     ItemModelMain* treeModel() const { return model; }
     MyTreeView* tree() const { return treeMain; }

@@ -60,9 +60,13 @@ TEST_F(DataRoot, EveryFolderMadeOnTheWayIsPrivateAndAnOpenRootIsClosed) {
     EXPECT_EQ(QFileInfo(root).permissions() & any, ownerOnly);
 }
 
-TEST(FileHelpers, TooLongDeviceIdGetsTheHashedFolderName) {
-    EXPECT_EQ(cacheFolderName(QString(255, u'a')), QString(255, u'a'));
-    EXPECT_EQ(cacheFolderName(QString(256, u'a')), md5Hex(QString(256, u'a')));
+TEST(FileHelpers, CacheFolderNameIsTheIdOrItsHash) {
+    for (const QString& id : {QStringLiteral("00008020-001A2B3C4D5E"), QStringLiteral("a.b_c"), QString(255, u'a')})
+        EXPECT_EQ(cacheFolderName(id), id);
+    // Names that leave the folder, that a folder cannot hold, or are too long.
+    for (const QString& bad : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("a b"),
+                               QString(), QStringLiteral("x\ny"), QString(256, u'a')})
+        EXPECT_EQ(cacheFolderName(bad), md5Hex(bad)) << bad.toStdString();
 }
 
 TEST_F(DataRoot, RedirectNamesTheFolderThatHoldsTheRoot) {

@@ -93,12 +93,6 @@ TEST_F(MainWindowTest, AnOfflineDeviceIdThatWouldLeaveTheCacheFolderIsReplaced) 
     EXPECT_TRUE(isInsideFolder(root().filePath(QStringLiteral("ios_cache")), rec.uniqueDeviceId));
 }
 
-TEST_F(MainWindowTest, SafeCacheNames) {
-    EXPECT_EQ(MainWindow::safeCacheName(QStringLiteral("00008020-001A2B3C4D5E")), QStringLiteral("00008020-001A2B3C4D5E"));
-    for (const char* bad : {".", "..", "a/b", "a b", "", "x\ny"})
-        EXPECT_EQ(MainWindow::safeCacheName(QString::fromLatin1(bad)), md5Hex(QString::fromLatin1(bad))) << bad;
-}
-
 // ---- selection, pages and actions ---------------------------------------------
 
 TEST_F(MainWindowTest, RootNodesShowTheStartPageWithTheirOwnActions) {
