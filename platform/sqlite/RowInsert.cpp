@@ -6,8 +6,10 @@
 
 qint64 RowInsert::run(Sqlite3DB& db, TextCache& cache) const {
     QByteArray key = table_.toUtf8();
-    key.append('\0');
-    key.append(reinterpret_cast<const char*>(columns_.constData()), qsizetype(columns_.size() * sizeof(const char*)));
+    for (const char* c : columns_) {
+        key.append('\0');
+        key.append(c);
+    }
     auto it = cache.constFind(key);
     if (it == cache.constEnd()) {
         QStringList names;

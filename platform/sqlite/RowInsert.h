@@ -1,8 +1,8 @@
 #pragma once
 // One INSERT built column by column. The statement text is kept per table and
-// column list (keyed by the identity of the column-name literals), so a loop
-// of inserts with the same columns builds and prepares its text once.
-// Identifiers are quoted; values are bound.
+// column list (keyed by their names), so a loop of inserts with the same
+// columns builds and prepares its text once. Identifiers are quoted; values
+// are bound.
 #include "Sqlite3DB.h"
 
 #include <QByteArray>
@@ -18,7 +18,7 @@ public:
 
     explicit RowInsert(const QString& table) : table_(table) {}
 
-    // column must be a string literal (its address is part of the cache key).
+    // column must outlive the insert (a string literal, as a rule).
     void add(const char* column, const QVariant& value) {
         columns_.append(column);
         values_.append(value);

@@ -1,3 +1,4 @@
+#include "platform/sqlite/RowInsert.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "platform/sqlite/SqliteError.h"
 #include "platform/sqlite/TransactionGuard.h"
@@ -162,6 +163,28 @@ TEST_F(Sqlite3DBTest, OpenWithoutCreateFailsOnMissingFile) {
     Sqlite3DB other;
     EXPECT_THROW(other.openThrow(dir.filePath(QStringLiteral("none.db")), Sqlite3DB::ReadWrite), SqliteError);
     EXPECT_FALSE(other.isOpen());
+}
+
+// The text cache goes by the column names, not by where they are stored: a
+// buffer that names another column at the same address gets its own text.
+TEST_F(Sqlite3DBTest, RowInsertCachesItsTextByColumnNames) {
+    db.executeThrow("CREATE TABLE cols (a, b)");
+    RowInsert::TextCache cache;
+    QByteArray column("a");
+    const auto insert = [&](int value) {
+        RowInsert row(QStringLiteral("cols"));
+        row.add(column.constData(), value);
+        row.run(db, cache);
+    };
+    insert(1);
+    column.data()[0] = 'b';  // same address, other column
+    insert(2);
+    insert(3);
+    EXPECT_EQ(cache.size(), 2);
+    Sqlite3Cursor c = db.queryThrow("SELECT count(a), count(b) FROM cols");
+    ASSERT_TRUE(c.moveNext());
+    EXPECT_EQ(c.getInt64(0), 1);
+    EXPECT_EQ(c.getInt64(1), 2);
 }
 
 TEST_F(Sqlite3DBTest, RowInsertQuotesIdentifiersAndSkipsNames) {
