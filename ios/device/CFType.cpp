@@ -207,6 +207,23 @@ QList<CFType> CFType::keys() const {
     return out;
 }
 
+QList<std::pair<QString, CFType>> CFType::items() const {
+    QList<std::pair<QString, CFType>> out;
+    if (!isDictionary())
+        return out;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(ref(), &it);
+    for (;;) {
+        plist_t v = nullptr;
+        plist_dict_next_item(ref(), it, nullptr, &v);
+        if (!v)
+            break;
+        out.append({QString::fromUtf8(plistTextBytes(plist_dict_item_get_key(v))), CFType(PlistHandle::child(handle_, v))});
+    }
+    free(it);
+    return out;
+}
+
 CFType CFType::at(int index) const {
     if (index < 0 || index >= arrayCount())
         return {};

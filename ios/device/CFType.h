@@ -18,6 +18,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <utility>
+
 class PlistHandle;
 
 // A libplist node (plist_t) or NULL.
@@ -80,6 +82,9 @@ public:
     CFType value(const QString& key) const;
     // The keys as strings, in insertion order.
     QList<CFType> keys() const;
+    // The entries (key, value) in insertion order, read in one pass: lookups
+    // by key walk the dictionary, so large record batches are read this way.
+    QList<std::pair<QString, CFType>> items() const;
     // Empty wrapper when not an array or outside it.
     CFType at(int index) const;
 

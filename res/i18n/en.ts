@@ -679,4 +679,32 @@
         <translation>Failed to load file %1 from iPhone.</translation>
     </message>
 </context>
+<context>
+    <name>IOSLoadContactsThread</name>
+    <message>
+        <source>IDS_LOADING_IOS_DEVICE_CONTACTS</source>
+        <translation>Loading Contacts from iPhone...</translation>
+    </message>
+</context>
+<context>
+    <name>IOSLoadCalendarsThread</name>
+    <message>
+        <source>IDS_LOADING_IOS_DEVICE_CALENDARS</source>
+        <translation>Loading Calendars from iPhone...</translation>
+    </message>
+</context>
+<context>
+    <name>IOSLoadBookmarksThread</name>
+    <message>
+        <source>IDS_LOADING_IOS_DEVICE_BOOKMARKS</source>
+        <translation>Loading Bookmarks from iPhone...</translation>
+    </message>
+</context>
+<context>
+    <name>IOSLoadNotesThread</name>
+    <message>
+        <source>IDS_LOADING_IOS_DEVICE_NOTES</source>
+        <translation>Loading Notes from iPhone...</translation>
+    </message>
+</context>
 </TS>

@@ -58,10 +58,19 @@ void FakeSyncService::serve(FakeServicePeer& peer) {
             }
             ok = ok && peer.writeMessage(message({str(QStringLiteral("SDMessageDeviceReadyToReceiveChanges")), dataClass}));
         } else if (name == QLatin1String("SDMessageProcessChanges")) {
+            if (device_->countProcessChanges() == script.failProcessChangesAt) {
+                peer.writeMessage(message({str(QStringLiteral("SDMessageCancelSession")), dataClass,
+                                           str(QStringLiteral("injected failure"))}));
+                return;
+            }
             CFType map = CFType::newDictionary();
             const CFType records = m.at(2);
-            for (const CFType& key : records.keys())
-                map.set(key.toString(), str(script.remapPrefix + key.toString()));
+            for (const CFType& key : records.keys()) {
+                const QString sent = key.toString();
+                const QString assigned = script.remap ? script.remap(sent) : script.remapPrefix + sent;
+                if (!assigned.isEmpty())
+                    map.set(sent, str(assigned));
+            }
             ok = peer.writeMessage(message({str(script.remapAnswer), dataClass, map}));
         } else if (name == QLatin1String("SDMessageFinishSessionOnDevice")) {
             ok = peer.writeMessage(message({str(QStringLiteral("SDMessageFinishSessionOnComputer")), dataClass}));

@@ -11,6 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 #include <memory>
 #include <mutex>
 
@@ -25,14 +28,23 @@ struct FakeSyncScript {
     QList<CFType> batches;
     QString remapAnswer = QStringLiteral("SDMessageRemapRecordIdentifiers");
     QString remapPrefix = QStringLiteral("device-");  // device id = prefix + sent id
+    // When set, the device id of a sent id instead; an empty answer leaves
+    // that id out of the remap.
+    std::function<QString(const QString& sentId)> remap;
+    // The n-th "SDMessageProcessChanges" received by this device, counted
+    // from 1 over all sessions, is answered with a wrong message (0: never).
+    int failProcessChangesAt = 0;
 };
 
 class FakeSyncDevice : public FakeMessageLog {
 public:
     void setScript(const FakeSyncScript& script);
     FakeSyncScript script() const;  // independent copies
+    // Counts one received "SDMessageProcessChanges"; returns its number from 1.
+    int countProcessChanges() { return ++processChanges_; }
 
 private:
+    std::atomic<int> processChanges_{0};
     mutable std::mutex mutex_;
     FakeSyncScript script_;
 };
