@@ -1,0 +1,152 @@
+#include "AndroidRestoreContactsThread.h"
+
+#include "android/contactcodec.h"
+#include "localdb/LocalContactsDb.h"
+#include "shell/base/ProgressForm.h"
+
+#include <algorithm>
+
+namespace {
+
+// trunc(n / total * span) + base: the contacts restore shares the bar among
+// its three phases.
+int phasePercent(qint64 n, qint64 total, int span, int base) {
+    return total == 0 ? base : int(double(n) / double(total) * span) + base;
+}
+
+}  // namespace
+
+AndroidRestoreContactsThread::AndroidRestoreContactsThread(const AndroidDevice* device,
+                                                           const QList<pim::_Contact>* contacts,
+                                                           LocalContactsDb* cacheDb, ProgressForm* progress,
+                                                           QObject* parent)
+    : AndroidContactsRestoreThread(device, cacheDb, progress, parent), contacts_(contacts), cache_(cacheDb) {}
+
+void AndroidRestoreContactsThread::runService() {
+    beginTransaction();
+    reportProgress(progress, tr("IDS_MERGING_CONTACTS"), -1, QString());
+    merge();
+    reportProgress(progress, tr("IDS_SEND_CHANGES_TO_ANDROID"), 33, QString());
+    if (!named_.isEmpty() || !written_.isEmpty()) {
+        checkCancelled();
+        openService(QStringLiteral("contacts"));
+        sendNames();
+        sendOthers();
+        send(QStringLiteral("$bye:"));
+    }
+    commit();
+}
+
+void AndroidRestoreContactsThread::merge() {
+    const qsizetype total = contacts_->size();
+    for (const pim::_Contact& contact : *contacts_) {
+        checkCancelled();
+        ++done_;
+        reportProgress(progress, QString(), phasePercent(done_, total, 33, 0),
+                       tr("Contacts:%1/%2").arg(done_).arg(total));
+        pim::_Contact saved;
+        bool existed = false;
+        const QMap<int, QList<pim::_Entity>> written = cache_->mergeContact(contact, saved, &existed);
+        if (existed)
+            ++mergedCount_;
+        else
+            fresh_.insert(saved.id);
+        const QList<pim::_Entity> names = saved.entities.value(pim::ENTITY_NAME);
+        if (written.isEmpty() || names.isEmpty())
+            continue;
+        nameIds_[saved.id] = names.first().srcId;
+        written_[saved.id] = written;
+        if (written.contains(pim::ENTITY_NAME))
+            named_.append(saved);
+    }
+}
+
+void AndroidRestoreContactsThread::sendNames() {
+    const qsizetype total = named_.size();
+    for (qsizetype sent = 0; sent < total;) {
+        checkCancelled();
+        beginBatch();
+        const qsizetype end = std::min(total, sent + kBatchContacts);
+        for (; sent < end; ++sent) {
+            const pim::_Contact& contact = named_.at(sent);
+            // The saved contact holds the name as merged, under its phone id
+            // when it has one.
+            sendEntity(pim::ENTITY_NAME, contact.id, contact.id, contact.entities.value(pim::ENTITY_NAME).first(),
+                       contact.id);
+        }
+        for (const Mapped& m : endBatch()) {
+            cache_->updateContactSrcId(m.contactId, m.phoneId);
+            nameIds_[m.contactId] = m.phoneId;
+            cache_->updateDataSrcId(m.rowId, m.phoneId);
+        }
+        acknowledged();
+        reportProgress(progress, QString(), phasePercent(sent, total, 33, 33), QString());
+    }
+}
+
+void AndroidRestoreContactsThread::sendOthers() {
+    const qsizetype total = written_.size();
+    qsizetype sent = 0;
+    for (auto it = written_.constBegin(); it != written_.constEnd();) {
+        checkCancelled();
+        beginBatch();
+        QList<qint64> batch;
+        for (; it != written_.constEnd() && batch.size() < kBatchContacts; ++it, ++sent) {
+            qint64 contactKey = 0, secondKey = 0;
+            if (!contactcodec::parseAndroidEntityId(nameIds_.value(it.key()), nullptr, &contactKey, &secondKey,
+                                                    nullptr))
+                continue;  // its name has no phone id: the phone cannot take the rest
+            batch.append(it.key());
+            for (auto kind = it->constBegin(); kind != it->constEnd(); ++kind) {
+                if (kind.key() == pim::ENTITY_NAME)
+                    continue;
+                for (const pim::_Entity& entity : kind.value())
+                    sendEntity(kind.key(), contactKey, secondKey, entity, it.key());
+            }
+        }
+        for (const Mapped& m : endBatch())
+            cache_->updateDataSrcId(m.rowId, m.phoneId);
+        acknowledged();
+        for (const qint64 id : batch)
+            delivered_.insert(id);
+        reportProgress(progress, QString(), phasePercent(sent, total, 33, 67), QString());
+    }
+}
+
+void AndroidRestoreContactsThread::acknowledged() {
+    // The phone holds the batch: keep it, and the merges, whatever follows.
+    commit();
+    kept_ = true;
+    beginTransaction();
+}
+
+QSet<qint64> AndroidRestoreContactsThread::unsent() const {
+    QSet<qint64> ids = fresh_;
+    for (auto it = written_.keyBegin(); it != written_.keyEnd(); ++it)
+        ids.insert(*it);
+    return ids.subtract(delivered_);
+}
+
+QString AndroidRestoreContactsThread::notSentText() const {
+    const qsizetype n = unsent().size();
+    return n == 0 ? QString() : tr("IDS_ANDROID_%1_CONTACTS_NOT_SENT").arg(n);
+}
+
+QString AndroidRestoreContactsThread::successText() const {
+    // New contacts the phone took nothing of, or not whole, are not reported
+    // as transferred; the ones already in the cache count as merged.
+    const qsizetype missing = QSet<qint64>(fresh_).subtract(delivered_).size();
+    const QString text = mergedCount_ > 0 ? tr("IDS_SUC_TRANSFER_%1_CONTACTS_TO_ANDROID_%2_MERGED")
+                                                .arg(done_ - mergedCount_ - missing)
+                                                .arg(mergedCount_)
+                                          : tr("IDS_SUC_TRANSFER_%1_CONTACTS_TO_ANDROID").arg(done_ - missing);
+    const QString notSent = notSentText();
+    return notSent.isEmpty() ? text : text + QLatin1Char('\n') + notSent;
+}
+
+QString AndroidRestoreContactsThread::failureText(const QString& errorHtml) const {
+    // Before the phone acknowledged anything the merges were undone: nothing
+    // stays in the cache that the phone lacks.
+    const QString notSent = kept_ ? notSentText() : QString();
+    return notSent.isEmpty() ? errorHtml : errorHtml + QStringLiteral("<br/>") + notSent;
+}
