@@ -319,7 +319,9 @@ TEST_P(MessagesLoadFailure, ReportsAndKeepsTheCache) {
     EXPECT_TRUE(run.boxes[0].contains(GetParam().box.toHtmlEscaped())) << run.boxes[0].toStdString();
     EXPECT_EQ(snapshot(), before);
     const QString told = QStringLiteral("$error:") + QString::fromLatin1(SimSession::field(GetParam().box));
-    EXPECT_EQ(receivedUntil(QStringLiteral("mms2"), told).contains(told), GetParam().phoneTold);
+    const QStringList lines = GetParam().phoneTold ? receivedUntil(QStringLiteral("mms2"), told)
+                                                   : sim.receivedLines(QStringLiteral("mms2"));
+    EXPECT_EQ(lines.contains(told), GetParam().phoneTold);
 }
 
 const QByteArray kMmsLine = SimPhoneMessage::sms(kMs, 1, kAnna, {}, QStringLiteral("x"), {}, {Part{}}).line;

@@ -83,13 +83,17 @@ private:
 };
 
 // thread is constructed with form; cancelWhen (may be empty) presses Cancel
-// after the first step for which it is true.
+// after the first step for which it is true; onBox (may be empty) is called
+// with each box's text while the box is open.
 template <typename Thread>
-Outcome runLoader(ProgressForm& form, Thread& thread, std::function<bool(const Outcome&)> cancelWhen = {}) {
+Outcome runLoader(ProgressForm& form, Thread& thread, std::function<bool(const Outcome&)> cancelWhen = {},
+                  std::function<void(const QString&)> onBox = {}) {
     Outcome run;
     const MessageBoxHandler previous =
-        setMessageBoxHandler([&run](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+        setMessageBoxHandler([&run, &onBox](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             run.boxes << text;
+            if (onBox)
+                onBox(text);
             return int(QMessageBox::Ok);
         });
     StepRecorder recorder(form, run, std::move(cancelWhen));
