@@ -1,5 +1,8 @@
 // Storing and reading 100k messages, each beside the plain prepared statement
 // (an INSERT, a SELECT) of the same rows in the same run, and exporting them.
+//   the transfer into a device backup: 100k device and 100k chosen messages
+//   merged, the work copy swapped into the backup with its hash and index,
+//   beside storing the same 200k through ExportMessagesDb: goal at most 1.5x.
 //   storing through ExportMessagesDb: goal within 3x of the plain insert;
 //   reading into a _MsgStore: goal under 1 s (see items_per_second);
 //   exporting to conversation pages (HTML) and to the text table: goal at
@@ -16,9 +19,12 @@
 #include "export/ExportMessagesTxt.h"
 #include "export/workers/ExportMessagesThread.h"
 #include "ios/messages/IOS6MessageDb.h"
+#include "ios/workers/IOS6RestoreMessagesThread.h"
+#include "tools/ios/BackupFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -39,17 +45,18 @@ struct Corpus {
     std::deque<_MsgMessage> messages;
     std::deque<_MsgAttachment> attachments;
 
-    Corpus() {
+    // prefix tells the handles of two corpora apart.
+    explicit Corpus(const QString& prefix = QStringLiteral("+4477")) {
         for (int i = 0; i < 500; ++i) {
             _MsgHandle& h = handles.emplace_back();
-            h.id = QStringLiteral("+4477%1").arg(i, 8, 10, QLatin1Char('0'));
+            h.id = prefix + QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
             _MsgChat& c = chats.emplace_back();
             c.guid = QStringLiteral("SMS;-;") + h.id;
             c.chat_identifier = h.id;
             c.participants.insert(h.id, &h);
         }
         _MsgChat& group = chats.emplace_back();
-        group.guid = QStringLiteral("iMessage;+;chat1");
+        group.guid = QStringLiteral("iMessage;+;chat") + prefix;
         group.service_name = QStringLiteral("iMessage");
         for (int i = 0; i < 3; ++i)
             group.participants.insert(handles[i].id, &handles[i]);
@@ -59,6 +66,7 @@ struct Corpus {
             m.chat = inGroup ? &group : &chats[i % 500];
             m.handle = &handles[inGroup ? i % 3 : i % 500];
             m.guid = newGuid();
+            m.sourceRowid = i + 1;
             m.text = QStringLiteral("Message number %1 with a little text to carry").arg(i);
             m.date = m.date_read = m.date_delivered = 400000000 + i;
             m.is_from_me = i % 2;
@@ -83,11 +91,20 @@ Corpus& corpus() {
     return c;
 }
 
-void writeAll(const QDir& folder) {
+// Other people's messages of the same dates: the messages chosen for a transfer.
+Corpus& chosenCorpus() {
+    static Corpus c(QStringLiteral("+4478"));
+    return c;
+}
+
+void writeAll(const QDir& folder, bool withChosen = false) {
     ExportMessagesDb writer(folder, QString());
     writer.begin();
     for (const _MsgMessage& m : corpus().messages)
         writer.write(m);
+    if (withChosen)
+        for (const _MsgMessage& m : chosenCorpus().messages)
+            writer.write(m);
     writer.end();
 }
 
@@ -256,12 +273,60 @@ void BM_ExportText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+// The baseline of the transfer: the device's and the chosen messages stored
+// through the system's writer.
+void BM_StoreBothThroughExportMessagesDb(benchmark::State& state) {
+    corpus();
+    chosenCorpus();
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        writeAll(QDir(dir.path()), true);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kMessages);
+}
+
+// The whole transfer into a backup holding the device's 100k messages: work
+// copy, merge of 200k, copy into the backup, SHA-1, index rewritten.
+void BM_RestoreIntoBackup(benchmark::State& state) {
+    QTemporaryDir cache, pristine;
+    writeAll(QDir(cache.path()));
+    const QString smsDb = QDir(cache.path()).filePath(QStringLiteral("file-relay/var/mobile/Library/SMS/sms.db"));
+    QFile db(smsDb);
+    db.open(QIODevice::ReadOnly);
+    BackupFixture fx;
+    fx.addFolder(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS"));
+    fx.addFile(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), db.readAll());
+    db.close();
+    fx.write(pristine.path());
+    QList<_MsgMessage*> chosen;
+    for (_MsgMessage& m : chosenCorpus().messages)
+        chosen << &m;
+    qint32 restored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir backup;
+        for (const QString& name : QDir(pristine.path()).entryList(QDir::Files))
+            QFile::copy(QDir(pristine.path()).filePath(name), QDir(backup.path()).filePath(name));
+        IOS6MessageDb cached(QDir(cache.path()), QString(), false);
+        state.ResumeTiming();
+        IOS6RestoreMessagesThread thread(QString(), &chosen, &cached, QDir(backup.path()), nullptr);
+        thread.start();
+        thread.wait();
+        restored = thread.restoredCount;
+    }
+    if (restored != kMessages)
+        state.SkipWithError("the transfer did not take every message");
+    state.SetItemsProcessed(state.iterations() * 2 * kMessages);
+}
+
 BENCHMARK(BM_PlainInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoreBothThroughExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreIntoBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPair>
+#include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -33,52 +36,93 @@ void removeDatabaseFiles(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// The handle's row in the work database, inserted when missing, and joined to chat.
-qint64 joinedHandle(IOS6MessageDb& db, qint64 chat, const _MsgHandle& handle) {
-    qint64 h = db.findHandle(handle);
-    if (h == 0) {
-        h = db.insertHandle(handle);
-        db.joinChatHandle(chat, h);
-    } else if (!db.hasChatHandleJoin(chat, h)) {
-        db.joinChatHandle(chat, h);
-    }
-    return h;
-}
+// Writes the merged messages into the emptied work database. The work copy
+// holds only what this run writes, so the rows it wrote answer the lookups by
+// guid that the database would; handles and chat joins are looked up once.
+class MergeWriter {
+public:
+    MergeWriter(IOS6MessageDb& db, const QString& copyDeviceMessage) : db_(db), copyDeviceMessage_(copyDeviceMessage) {}
 
-void writeDeviceMessage(IOS6MessageDb& db, const Sqlite3Row& row, const QHash<QString, QList<qint64>>& chats,
-                        const QHash<QString, QList<qint64>>& attachments) {
-    const QString guid = row.column(QStringLiteral("guid")).toString();
-    qint64 r = db.findMessageByGuid(guid);
-    if (r == 0)
-        r = db.insertRow(row, QStringLiteral("message"), {QStringLiteral("rowid")});
-    for (qint64 chat : chats.value(guid))
-        db.joinChatMessage(chat, r);
-    for (qint64 attachment : attachments.value(guid))
-        db.joinMessageAttachment(r, attachment);
-}
+    QHash<QString, QList<qint64>> chatsByGuid;        // device message guid -> its chat ids
+    QHash<QString, QList<qint64>> attachmentsByGuid;  // device message guid -> its attachment ids
+    QHash<QString, qint64> chats;                      // chat guid -> rowid
 
-void writeChosenMessage(IOS6MessageDb& db, const _MsgMessage& m) {
-    const _MsgChat& chat = *m.chat;
-    qint64 c = db.findChatByGuid(chat.guid);
-    if (c == 0)
-        c = db.insertChat(chat);
-    const qint64 h = m.handle ? joinedHandle(db, c, *m.handle) : 0;
-    qint64 r = db.findMessageByGuid(m.guid);
-    if (r == 0) {
-        const qint64 o = m.otherHandle ? joinedHandle(db, c, *m.otherHandle) : 0;
-        r = db.insertMessage(m, h, o, QString());
-        db.joinChatMessage(c, r);
-        db.updateChatLast(c, m.date);
+    void writeDevice(qint64 deviceRowid, const QString& guid) {
+        qint64 r = messages_.value(guid);
+        if (r == 0) {
+            // Every column but ROWID as on the device, handle_id included.
+            db_.executeThrow(Sqlite3Sql(copyDeviceMessage_).addInt64Param(deviceRowid));
+            r = db_.lastInsertId();
+            messages_.insert(guid, r);
+        }
+        for (qint64 chat : chatsByGuid.value(guid))
+            db_.joinChatMessage(chat, r);
+        for (qint64 attachment : attachmentsByGuid.value(guid))
+            db_.joinMessageAttachment(r, attachment);
     }
-    if (chat.participants.size() > 1 && m.handle)
-        db.setLastAddressedHandle(c, m.handle->id);
-    for (const _MsgAttachment* attachment : m.attachmentIds()) {
-        qint64 a = db.findAttachmentByGuid(*attachment);
-        if (a == 0)
-            a = db.insertAttachment(*attachment);
-        db.joinMessageAttachment(r, a);
+
+    void writeChosen(const _MsgMessage& m) {
+        const _MsgChat& chat = *m.chat;
+        qint64 c = chats.value(chat.guid);
+        if (c == 0) {
+            c = db_.insertChat(chat);
+            chats.insert(chat.guid, c);
+        }
+        const qint64 h = m.handle ? joinedHandle(c, *m.handle) : 0;
+        qint64 r = messages_.value(m.guid);
+        if (r == 0) {
+            const qint64 o = m.otherHandle ? joinedHandle(c, *m.otherHandle) : 0;
+            r = db_.insertMessage(m, h, o, QString());
+            messages_.insert(m.guid, r);
+            db_.joinChatMessage(c, r);
+            int& last = chatLast_[c];
+            last = std::max(last, m.date);
+        }
+        if (chat.participants.size() > 1 && m.handle)
+            db_.setLastAddressedHandle(c, m.handle->id);
+        for (const _MsgAttachment* attachment : m.attachmentIds()) {
+            qint64 a = db_.findAttachmentByGuid(*attachment);
+            if (a == 0)
+                a = db_.insertAttachment(*attachment);
+            db_.joinMessageAttachment(r, a);
+        }
     }
-}
+
+    // Raises each chat's last date to its newest chosen message.
+    void finish() {
+        for (auto it = chatLast_.cbegin(); it != chatLast_.cend(); ++it)
+            db_.updateChatLast(it.key(), it.value());
+    }
+
+private:
+    // The handle's row, inserted when missing, and joined to chat.
+    qint64 joinedHandle(qint64 chat, const _MsgHandle& handle) {
+        const QPair<QString, QString> key(handle.id, handle.service);
+        qint64 h = handles_.value(key);
+        if (h == 0) {
+            h = db_.findHandle(handle);
+            if (h == 0) {
+                h = db_.insertHandle(handle);
+                db_.joinChatHandle(chat, h);
+                chatHandles_.insert({chat, h});
+            }
+            handles_.insert(key, h);
+        }
+        if (!chatHandles_.contains({chat, h})) {
+            if (!db_.hasChatHandleJoin(chat, h))
+                db_.joinChatHandle(chat, h);
+            chatHandles_.insert({chat, h});
+        }
+        return h;
+    }
+
+    IOS6MessageDb& db_;
+    QString copyDeviceMessage_;
+    QHash<QString, qint64> messages_;  // guid -> rowid of the messages written
+    QHash<QPair<QString, QString>, qint64> handles_;
+    QSet<QPair<qint64, qint64>> chatHandles_;
+    QHash<qint64, int> chatLast_;
+};
 
 // Message guid to the chat or attachment ids joined to it on the device.
 QHash<QString, QList<qint64>> idsByGuid(IOS6MessageDb& db, const QString& sql, const QString& idColumn) {
@@ -168,33 +212,48 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
           "update sqlite_sequence set seq=0 where name in ('handle', 'chat', 'message', 'attachment')", "vacuum"})
         work.executeThrow(Sqlite3Sql(QString::fromLatin1(sql)));
 
+    // The device's message rows are copied inside SQLite, in merged order.
+    QStringList columns;
+    for (const _SqliteCol& col : work.tbInfo(QStringLiteral("message")))  // the same table: a copy
+        if (col.name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)
+            columns << quoteIdentifier(col.name);
+    cachedDb_->close();
+    const QString columnList = columns.join(QLatin1Char(','));
+    work.executeThrow(Sqlite3Sql(QStringLiteral("attach database ? as device")).addTextParam(cachedDb_->dbPath()));
+    MergeWriter writer(work, QStringLiteral("insert into main.message (%1) select %1 from device.message where ROWID=?")
+                                 .arg(columnList));
+
     work.beginTransaction();
     try {
         for (const char* table : {"chat", "handle", "chat_handle_join", "attachment"}) {
             for (Sqlite3Row& row : cachedDb_->selectAll(QString::fromLatin1(table))) {
-                if (qstrcmp(table, "chat") == 0)
+                if (qstrcmp(table, "chat") == 0) {
                     row[row.keyOf(QStringLiteral("properties"))] = QVariant();
+                    writer.chats.insert(row.column(QStringLiteral("guid")).toString(),
+                                        row.column(QStringLiteral("rowid")).toLongLong());
+                }
                 work.insertRow(row, QString::fromLatin1(table));
             }
         }
-        const QHash<QString, QList<qint64>> attachments = idsByGuid(
+        writer.attachmentsByGuid = idsByGuid(
             *cachedDb_,
             QStringLiteral("select ma.*, m.guid from message_attachment_join as ma inner join message as m on "
                            "ma.message_id=m.rowid"),
             QStringLiteral("attachment_id"));
-        const QHash<QString, QList<qint64>> chats = idsByGuid(
+        writer.chatsByGuid = idsByGuid(
             *cachedDb_,
             QStringLiteral("select cm.*, m.guid from chat_message_join as cm inner join message as m on "
                            "cm.message_id=m.rowid"),
             QStringLiteral("chat_id"));
-        const QList<Sqlite3Row> deviceRows = cachedDb_->selectAll(QStringLiteral("message"));
-        cachedDb_->close();
 
         QList<RestoreMergeItem> items;
-        items.reserve(deviceRows.size() + messages_->size());
-        for (const Sqlite3Row& row : deviceRows)
-            items.append({row.column(QStringLiteral("rowid")).toLongLong(),
-                          qint32(row.column(QStringLiteral("date")).toLongLong()), &row, nullptr, true, false});
+        {
+            Sqlite3Cursor c = cachedDb_->queryThrow(Sqlite3Sql("select ROWID, date, guid from message"));
+            while (c.moveNext())
+                items.append({c.getInt64(0), qint32(c.getInt64(1)), c.getText(2), nullptr, true, false});
+        }
+        cachedDb_->close();
+        items.reserve(items.size() + messages_->size());
         for (const _MsgMessage* m : *messages_) {
             if (!m->chat || m->chat->rowid < kUnknownChatLimit + 1) {
                 qDebug("IOS6RestoreMessagesThread skip message with unknown chat.");
@@ -208,7 +267,7 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
             ++restoredCount;
             if (!m->attachments.isEmpty())
                 withAttachments.append(m);
-            items.append({m->sourceRowid, m->date, nullptr, m, false, m->isSalvaged});
+            items.append({m->sourceRowid, m->date, QString(), m, false, m->isSalvaged});
         }
         if (unsupportedCount > 0)
             qWarning("IOS6RestoreMessagesThread: %d messages left out: the device keeps no events",
@@ -224,10 +283,11 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
             reportProgress(form_, QString(), int(double(i + 1) / double(n) * 99), QString());
             const RestoreMergeItem& item = items[i];
             if (item.fromDevice)
-                writeDeviceMessage(work, *item.row, chats, attachments);
+                writer.writeDevice(item.sourceRowid, item.guid);
             else
-                writeChosenMessage(work, *item.message);
+                writer.writeChosen(*item.message);
         }
+        writer.finish();
         work.endTransaction(true);
     } catch (...) {
         work.endTransaction(false);

@@ -1,16 +1,15 @@
 #pragma once
 // One entry of the merged order in which the device's messages and the chosen
 // ones are written into a new message database, and that order.
-#include "platform/sqlite/Sqlite3Row.h"
-
 #include <QList>
+#include <QString>
 
 struct _MsgMessage;
 
 struct RestoreMergeItem {
     qint64 sourceRowid = 0;  // device row: its ROWID; chosen message: its row id in its own database
     qint32 date = 0;         // seconds since 2001
-    const Sqlite3Row* row = nullptr;          // device message row, not owned
+    QString guid;                             // device message: its guid
     const _MsgMessage* message = nullptr;     // chosen message, not owned
     bool fromDevice = false;
     bool salvaged = false;

@@ -8,9 +8,9 @@
 
 namespace {
 
-RestoreMergeItem device(qint64 rowid, qint32 date) { return {rowid, date, nullptr, nullptr, true, false}; }
+RestoreMergeItem device(qint64 rowid, qint32 date) { return {rowid, date, QString(), nullptr, true, false}; }
 RestoreMergeItem chosen(qint64 rowid, qint32 date, bool salvaged = false) {
-    return {rowid, date, nullptr, nullptr, false, salvaged};
+    return {rowid, date, QString(), nullptr, false, salvaged};
 }
 
 // Items are told apart by their position in the input.
@@ -63,7 +63,7 @@ TEST(RestoreMergeOrder, PropertiesOverRandomLists) {
             const bool fromDevice = random.bounded(2) == 0;
             const qint64 rowid = random.bounded(-2, 80);
             const qint32 date = qint32(random.bounded(0, 600));
-            items.append({rowid, date, nullptr, nullptr, fromDevice, !fromDevice && random.bounded(8) == 0});
+            items.append({rowid, date, QString(), nullptr, fromDevice, !fromDevice && random.bounded(8) == 0});
         }
         QList<RestoreMergeItem> sorted = items;
         sortRestoreMerge(sorted);
