@@ -1,0 +1,118 @@
+#include "IOSMobileBackupThread.h"
+
+#include "backup2tool.h"
+#include "core/FileUtils.h"
+#include "ios/device/CFType.h"
+#include "ios/device/IOSDevice.h"
+#include "platform/VolumeProvider.h"
+#include "shell/base/ProgressForm.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kRootName = QStringLiteral("__quillobarte_iosbk_temp");
+
+QString recordPath() { return appDataDir().absoluteFilePath(kRootName + QStringLiteral(".path")); }
+
+bool isUsableFolder(const QString& path) {
+    const QFileInfo info(path);
+    return QDir::isAbsolutePath(path) && info.isDir() && info.isWritable();
+}
+
+// A folder can be made there: the volume takes writes from this user.
+bool acceptsFolder(const QString& volumeRoot) {
+    const QString probe = QDir(volumeRoot).absoluteFilePath(
+        QStringLiteral("__test%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (!QDir().mkdir(probe))
+        return false;
+    QDir().rmdir(probe);
+    return true;
+}
+
+QString chooseVolume(const VolumeProvider& volumes) {
+    QString chosen;
+    qint64 best = 0;
+    for (const Volume& v : volumes.localWritableVolumes()) {
+        if (!acceptsFolder(v.rootPath))
+            continue;
+        if (v.freeBytes > best) {  // equal room: the earlier volume stays
+            best = v.freeBytes;
+            chosen = QDir(v.rootPath).absolutePath();
+        }
+    }
+    // The data root stands in for the system drive: the user can always write there.
+    return chosen.isEmpty() ? appDataDir().absolutePath() : chosen;
+}
+
+}  // namespace
+
+QDir tempBackupRoot(const VolumeProvider& volumes) {
+    QString volume;
+    QFile record(recordPath());
+    if (record.open(QIODevice::ReadOnly))
+        volume = QString::fromUtf8(record.readAll()).trimmed();
+    record.close();
+    if (!isUsableFolder(volume)) {
+        volume = chooseVolume(volumes);
+        QSaveFile out(recordPath());
+        if (!out.open(QIODevice::WriteOnly) || out.write(volume.toUtf8()) < 0 || !out.commit())
+            qWarning("cannot record the backup volume %s", qUtf8Printable(volume));
+    }
+    return QDir(QDir(volume).absoluteFilePath(kRootName));
+}
+
+QDir tempBackupRoot() { return tempBackupRoot(volumeProvider()); }
+
+void clearTempBackupRoot() {
+    removeDirRecursively(tempBackupRoot().absolutePath());
+    QFile::remove(recordPath());
+}
+
+IOSMobileBackupThread::IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent)
+    : QThread(parent), device_(device), form_(form), root_(tempBackupRoot()),
+      tool_(new backup2tool(device->device, device->uniqueDeviceId, root_)) {
+    connect(tool_, &backup2tool::update, this, &IOSMobileBackupThread::backupUpdate);
+    connect(form_, &ProgressForm::userCacel, tool_, &backup2tool::cancel);
+}
+
+IOSMobileBackupThread::~IOSMobileBackupThread() { tool_->deleteLater(); }
+
+void IOSMobileBackupThread::backupUpdate(double pg, QString, QString) {
+    reportProgress(form_, QString(), int(pg), QString());
+}
+
+bool IOSMobileBackupThread::isReusable(const QDir& backup, const QString& productVersion) {
+    for (const char* name : {"Status.plist", "Manifest.plist", "Manifest.mbdb"})
+        if (!QFileInfo::exists(backup.filePath(QString::fromLatin1(name))))
+            return false;
+    const CFType status = CFType::fromPlistFile(backup.filePath(QStringLiteral("Status.plist")));
+    const CFType snapshot = status.value(QStringLiteral("SnapshotState"));
+    if (!snapshot.isString() || snapshot.toString() != QLatin1String("finished"))
+        return false;
+    const CFType manifest = CFType::fromPlistFile(backup.filePath(QStringLiteral("Manifest.plist")));
+    const CFType version = manifest.value(QStringLiteral("Lockdown")).value(QStringLiteral("ProductVersion"));
+    return version.isString() && version.toString() == productVersion;
+}
+
+void IOSMobileBackupThread::run() {
+    reportProgress(form_, tr("Loading data from Device..."), 0, QString());
+    const QString udid = device_->uniqueDeviceId;
+    // The id names a folder that may be deleted: never one outside the root.
+    const bool validId = backup2tool::isValidUdid(udid);
+    const QString backup = root_.absoluteFilePath(udid);
+    try {
+        if (validId && QFileInfo::exists(backup) && !isReusable(QDir(backup), device_->productVersion))
+            removeDirRecursively(backup);
+        tool_->run(BACKUP2TOOL_BACKUP);
+    } catch (const std::exception& e) {
+        if (validId)
+            removeDirRecursively(backup);
+        reportError(form_, backupToolErrorHtml(e.what()) + backupToolRestartNote());
+        return;
+    }
+    reportSuccess(form_, QString());
+}

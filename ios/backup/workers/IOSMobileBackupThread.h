@@ -1,0 +1,53 @@
+#pragma once
+// Makes a full backup of a connected iOS device with the backup tool into
+// the system's own backup root, so that its databases can be read, changed
+// and restored. A page constructs it on its stack (GUI thread), starts it,
+// runs the dialog and waits; after a success the backup is the sub-folder of
+// rootDir() named by the device's UniqueDeviceID. Cancel kills the tool and
+// reports success; the page sees the dialog's cancelled flag.
+#include <QDir>
+#include <QThread>
+
+class IOSDevice;
+class ProgressForm;
+class VolumeProvider;
+class backup2tool;
+
+class IOSMobileBackupThread : public QThread {
+    Q_OBJECT
+public:
+    // device must outlive the thread. Chooses the root with tempBackupRoot().
+    IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent = nullptr);
+    ~IOSMobileBackupThread() override;
+
+    const QDir& rootDir() const { return root_; }
+    // The driver, for tests that set its clock.
+    backup2tool* tool() const { return tool_; }
+
+    // A backup folder stays for the tool to update only when its snapshot is
+    // finished and it was made of productVersion; else it is deleted.
+    static bool isReusable(const QDir& backup, const QString& productVersion);
+
+public slots:
+    void backupUpdate(double pg, QString status1, QString status2);
+
+protected:
+    void run() override;
+
+private:
+    IOSDevice* device_;
+    ProgressForm* form_;
+    QDir root_;
+    backup2tool* tool_;
+};
+
+// The folder "__quillobarte_iosbk_temp" on the volume chosen for device
+// backups. The choice (the writable volume with the most free bytes, else the
+// data root) is kept in "__quillobarte_iosbk_temp.path" in the data root and
+// made again when that record no longer names an absolute, existing, writable
+// folder. GUI thread.
+QDir tempBackupRoot(const VolumeProvider& volumes);
+QDir tempBackupRoot();
+// Deletes the backup root with everything in it and the record of the
+// choice, so that the next tempBackupRoot() chooses again.
+void clearTempBackupRoot();

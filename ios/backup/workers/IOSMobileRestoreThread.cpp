@@ -1,0 +1,67 @@
+#include "IOSMobileRestoreThread.h"
+
+#include "BuildConfig.h"
+#include "backup2tool.h"
+#include "ios/device/IOSDevice.h"
+#include "shell/base/ProgressForm.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+QString findMyIPhoneTip() {
+    const QString label = QStringLiteral(" this tutorial");
+    const QString base = QString::fromUtf8(buildconfig::webBase);
+    // Without a configured web server the sentence stands without its link.
+    const QString link = base.isEmpty() ? label
+                                        : QStringLiteral("<a href=\"%1/tutorial/turn-off-find-my-iphone.html\">%2</a>")
+                                              .arg(base.toHtmlEscaped(), label);
+    return QStringLiteral("Please follow ") + link +
+           QStringLiteral(" to disable \"Find my iPhone\" first and then restart your iPhone to try again.<br/><br/>");
+}
+
+}  // namespace
+
+IOSMobileRestoreThread::IOSMobileRestoreThread(IOSDevice* device, const QDir& root, ProgressForm* form,
+                                               QObject* parent)
+    : QThread(parent), device_(device), root_(root), form_(form),
+      tool_(new backup2tool(device->device, device->uniqueDeviceId, root_)) {
+    connect(tool_, &backup2tool::update, this, &IOSMobileRestoreThread::backupUpdate);
+    connect(form_, &ProgressForm::userCacel, tool_, &backup2tool::cancel);
+}
+
+IOSMobileRestoreThread::~IOSMobileRestoreThread() { tool_->deleteLater(); }
+
+void IOSMobileRestoreThread::backupUpdate(double pg, QString, QString) {
+    reportProgress(form_, QString(), int(pg), QString());
+}
+
+QString IOSMobileRestoreThread::errorText(const char* what) {
+    const QString text = backupToolErrorHtml(what);
+    if (text.contains(QLatin1String("Find My iPhone must be disabled"), Qt::CaseInsensitive))
+        return findMyIPhoneTip();
+    static const QRegularExpression space(
+        QStringLiteral("Insufficient free disk space on device to restore \\((\\d+) [^\\d]+ (\\d+)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = space.match(text);
+    if (m.hasMatch()) {
+        const double gb = double(m.captured(2).toLongLong()) / 1024 / 1024 / 1024;
+        return tr("%1 GB free disk space on your device is required restore data.  Please remove some camera roll "
+                  "videos from your device to computer to free up disk space first and then try again.")
+            .arg(QString::number(gb, 'g', 1));
+    }
+    return text + backupToolRestartNote();
+}
+
+void IOSMobileRestoreThread::run() {
+    reportProgress(form_, tr("Transferring data to Device..."), 0, QString());
+    try {
+        tool_->run(BACKUP2TOOL_RESTORE);
+    } catch (const std::exception& e) {
+        reportError(form_, errorText(e.what()));
+        return;
+    }
+    reportSuccess(form_, QString());
+}

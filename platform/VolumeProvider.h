@@ -1,0 +1,25 @@
+#pragma once
+// The computer's volumes that may hold a device backup: local, writable,
+// non-removable file systems. One process-wide instance; tests put a fake in
+// its place.
+#include <QList>
+#include <QString>
+
+struct Volume {
+    QString rootPath;  // absolute, the volume's mount point
+    // Bytes the calling user may still write; a failed query counts as 0, so
+    // such a volume never looks roomier than a readable one.
+    qint64 freeBytes = 0;
+};
+
+class VolumeProvider {
+public:
+    virtual ~VolumeProvider() = default;
+    // In a stable order (the first of equals wins a choice).
+    virtual QList<Volume> localWritableVolumes() const = 0;
+};
+
+// The current provider (the mounted volumes unless replaced). Not owned by the caller.
+VolumeProvider& volumeProvider();
+// Replaces the provider; nullptr restores the system one. The caller keeps ownership.
+void setVolumeProvider(VolumeProvider* provider);
