@@ -1,5 +1,6 @@
 #include "BackupMMSThread.h"
 
+#include "BackupProgress.h"
 #include "core/MsgOrder.h"
 #include "export/ExportMessagesDb.h"
 #include "shell/base/ProgressForm.h"
@@ -14,27 +15,15 @@ BackupMMSThread::~BackupMMSThread() = default;
 
 void BackupMMSThread::run() {
     reportProgress(progress, tr("IDS_BACKING_UP_MESSAGES"), 0, QString());
-    ExportMessagesDb writer(folder, mcc);
-    const qsizetype n = messages.size();
-    qsizetype i = 0;
-    try {
-        writer.begin();
-        for (const _MsgMessage* message : std::as_const(messages)) {
-            if (progress && progress->cancelled())
-                throw -1;
-            ++i;
-            reportProgress(progress, tr("IDS_BACKING_UP_MMS"), int(double(i) * 100.0 / double(n)),
-                           tr("SMS: %1/%2").arg(i).arg(n));
-            writer.write(*message);
-        }
-        writer.end();
-    } catch (int) {
-        writer.close();
-        return;
-    } catch (const std::exception& e) {
-        writer.close();
-        reportError(progress, QString::fromUtf8(e.what()));
-        return;
-    }
-    reportSuccess(progress, tr("IDS_SUC_BACKUP_%1_MMS").arg(i));
+    // The writer's run is the transaction of the shared loop.
+    struct WriterRun {
+        ExportMessagesDb writer;
+        void beginTransaction() { writer.begin(); }
+        void endTransaction(bool commit) { commit ? writer.end() : writer.close(); }
+    } run{ExportMessagesDb(folder, mcc)};
+    const qint64 done = backupprogress::storeAll(
+        run, progress, messages, tr("IDS_BACKING_UP_MMS"), tr("SMS: %1/%2"), [](const _MsgMessage*) { return 1; },
+        [&run](const _MsgMessage* message) { run.writer.write(*message); });
+    if (done >= 0)
+        reportSuccess(progress, tr("IDS_SUC_BACKUP_%1_MMS").arg(done));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The loop shared by the backup threads into a local database: one
-// transaction, one progress report before each record, the cancelled flag
-// tested between records. Runs on the worker's thread.
+// The loop shared by the threads that store or delete records under a
+// progress dialog (the backups into a local database, the deletion of
+// messages): one transaction, one progress report before each record, the
+// cancelled flag tested between records. Runs on the worker's thread.
 #include "shell/base/ProgressForm.h"
 
 #include <QString>

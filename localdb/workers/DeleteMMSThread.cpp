@@ -1,5 +1,6 @@
 #include "DeleteMMSThread.h"
 
+#include "BackupProgress.h"
 #include "core/FileUtils.h"
 #include "core/MsgAttachment.h"
 #include "core/MsgMessage.h"
@@ -20,29 +21,13 @@ DeleteMMSThread::~DeleteMMSThread() = default;
 void DeleteMMSThread::run() {
     reportProgress(progress, tr("IDS_DELETING_MMS"), 0, QString());
     IOS6MessageDb db(*folder, QString(), false);
-    const qsizetype n = messages->size();
-    try {
-        db.beginTransaction();
-        qsizetype i = 0;
-        for (const _MsgMessage* message : std::as_const(*messages)) {
-            if (progress && progress->cancelled())
-                throw -1;
-            ++i;
-            reportProgress(progress, QString(), int(double(i) * 100.0 / double(n)),
-                           tr("Messages: %1/%2").arg(i).arg(n));
-            db.deleteMessage(*message);
-        }
-        db.endTransaction(true);
-    } catch (int) {
-        db.endTransaction(false);
+    const qint64 done = backupprogress::storeAll(
+        db, progress, *messages, tr("IDS_DELETING_MMS"), tr("Messages: %1/%2"), [](const _MsgMessage*) { return 1; },
+        [&db](const _MsgMessage* message) { db.deleteMessage(*message); });
+    if (done < 0)
         return;
-    } catch (const std::exception& e) {
-        db.endTransaction(false);
-        reportError(progress, QString::fromUtf8(e.what()));
-        return;
-    }
     removeUnusedFiles(db);
-    reportSuccess(progress, tr("IDS_SUC_DELETE_%1_MESSAGES").arg(n));
+    reportSuccess(progress, tr("IDS_SUC_DELETE_%1_MESSAGES").arg(done));
 }
 
 void DeleteMMSThread::removeUnusedFiles(IOS6MessageDb& db) {
