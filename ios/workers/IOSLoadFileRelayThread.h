@@ -7,11 +7,9 @@
 // meet half a tree or stale "-wal" files of an earlier copy. The message
 // database lands at "file-relay/var/mobile/Library/SMS/sms.db".
 //
-// Entries are unpacked by their file type (mode & 0xF000): folders and
-// regular files only; links, devices and the like are skipped. Absolute
-// paths and paths with ".." parts are skipped; the characters : * ? " < > |
-// are dropped from names. An archive that ends early or cannot be read, and
-// a device that stops sending, fail the run; the previous tree stays then.
+// Unpacking: unpackFileRelayArchive. An archive that ends early or cannot be
+// read, and a device that stops sending, fail the run; the previous tree
+// stays then.
 //
 // The caller constructs it on its stack, starts it, runs the dialog and
 // waits. Cancel stops after the current block or entry and reports nothing.
@@ -39,7 +37,6 @@ protected:
 
 private:
     void receive(ServiceConnection& connection, const QString& archivePath, char* buffer);
-    void unpack(const QString& archivePath, const QString& target, char* buffer);
 
     IOSDevice* device_;
     ProgressForm* form_;

@@ -1,0 +1,24 @@
+#pragma once
+// The archive a device's file relay sends (any format and compression
+// libarchive reads), unpacked into a folder. Entries are taken by their file
+// type (mode & 0xF000): folders and regular files only; links, devices and
+// the like are skipped, so nothing unpacked is a link. Absolute paths and
+// paths with ".." parts are skipped; the characters : * ? " < > | are dropped
+// from names. Files get the entry's access and modification times.
+#include <QString>
+
+class ProgressForm;
+
+// The entry's path below the target folder: a leading "./" and the
+// characters above removed, "." parts dropped; empty for an absolute path or
+// one with a ".." part.
+QString fileRelayEntryPath(const QString& raw);
+
+// Unpacks the archive file into target (made when missing), which should be
+// a new folder. buffer (bufferSize bytes) carries every block. Reports each
+// entry and block to form (may be null) and throws the integer -1 when it
+// has been cancelled. Throws std::runtime_error (UTF-8) when the archive
+// cannot be opened or read to its end (a cut or damaged archive), when a
+// file ends before its size, and when a file cannot be written.
+void unpackFileRelayArchive(const QString& archivePath, const QString& target, char* buffer, qint64 bufferSize,
+                            ProgressForm* form);
