@@ -707,4 +707,53 @@
         <translation>Loading Notes from iPhone...</translation>
     </message>
 </context>
+<context>
+    <name>IOSRestoreNotesThread</name>
+    <message>
+        <source>IDS_SUC_RESTORE_NOTES_%1</source>
+        <translation>Successfully restored %1 Notes to Device.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_NOTES_%1_MERGED_%2</source>
+        <translation>Successfully restored %1 Notes with %2 merged.</translation>
+    </message>
+    <message>
+        <source>IDS_IOS_NOTES_WITHOUT_DATE_%1</source>
+        <translation>%1 notes without a date were not sent.</translation>
+    </message>
+</context>
+<context>
+    <name>IOSRestoreCalendarsThread</name>
+    <message>
+        <source>IDS_NO_CALENDARS_IN_DEVICE</source>
+        <translation>No Calendar on iPhone. Please create one first.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_CALENDAR_EVENTS_%1</source>
+        <translation>Successfully restored %1 Calendar events to Device.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_CALENDAR_EVENTS_%1_MERGED_%2</source>
+        <translation>Successfully restored %1 Calendar events with %2 merged.</translation>
+    </message>
+    <message>
+        <source>IDS_IOS_EVENTS_WITHOUT_DATE_%1</source>
+        <translation>%1 events without a start date were not sent.</translation>
+    </message>
+</context>
+<context>
+    <name>IOSRestoreContactsThread</name>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_CONTACTS_TO_IOS</source>
+        <translation>Successfully restored %1 Contacts.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_TRANSFER_%1_CONTACTS_TO_IOS_MERGED_%2</source>
+        <translation>Successfully restored %1 Contacts with %2 merged.</translation>
+    </message>
+    <message>
+        <source>IDS_SENDING_CONTACTS</source>
+        <translation>Restoring Contacts to Device. Please wait...</translation>
+    </message>
+</context>
 </TS>
