@@ -1,6 +1,6 @@
 #include "AndroidLoadMessagesThread.h"
 
-#include "android/simpleprotocol.h"
+#include "android/messagelines.h"
 #include "core/FileUtils.h"
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
@@ -22,14 +22,6 @@ const QString kBatch = QStringLiteral("$batch:");
 const QString kEnd = QStringLiteral("$end:");
 const QString kBye = QStringLiteral("$bye:");
 constexpr QChar kObjectReplacement(0xFFFC);
-
-// Lines arrive one character per byte. Names that are valid UTF-8 (what the
-// app writes) read as such; other bytes stay as they came.
-QString wireText(const QString& latin1) {
-    const QByteArray bytes = latin1.toLatin1();
-    const QString utf8 = QString::fromUtf8(bytes);
-    return utf8.toUtf8() == bytes ? utf8 : latin1;
-}
 
 // The media type without parameters, lower case.
 QString mediaType(const QString& mime) { return mime.section(QLatin1Char(';'), 0, 0).trimmed().toLower(); }
@@ -126,15 +118,15 @@ void AndroidLoadMessagesThread::loadBatch() {
 }
 
 void AndroidLoadMessagesThread::loadMessage(const QString& payload) {
-    const QStringList f = payload.split(QLatin1Char(','));
-    if (f.size() < 6)
+    const std::optional<messagelines::Sms> sms = messagelines::parseSms(payload.split(QLatin1Char(',')));
+    if (!sms)
         return;
     IOS6MessageDb& db = writer_.database();
 
     _MsgHandle handle;
-    handle.id = db.countryLibrary().currentCountry().toInternational(simpleprotocol::decodeField(f[2]));
+    handle.id = db.countryLibrary().currentCountry().toInternational(sms->address);
     handle.service = QStringLiteral("SMS");
-    handle._ct_name = simpleprotocol::decodeField(f[3]);
+    handle._ct_name = sms->contactName;
 
     _MsgChat chat;
     chat.guid = QStringLiteral("SMS;-;") + handle.id;
@@ -142,14 +134,12 @@ void AndroidLoadMessagesThread::loadMessage(const QString& payload) {
     chat.participants.insert(handle.id, &handle);
 
     _MsgMessage m;
-    m.text = simpleprotocol::decodeField(f[4]);
-    m.subject = simpleprotocol::decodeField(f[5]);
+    m.text = sms->body;
+    m.subject = sms->subject;
     m.service = QStringLiteral("SMS");
     m.account = QStringLiteral("e:");
-    m.date = qint32(f[0].toLongLong() / 1000 - kMsgEpochOffset);
-    m.date_read = m.date;
-    m.date_delivered = m.date;
-    m.is_from_me = f[1].toInt() == 1 ? 1 : 0;
+    m.date = m.date_read = m.date_delivered = sms->date;
+    m.is_from_me = sms->fromMe ? 1 : 0;
     m.is_finished = m.is_prepared = m.is_read = m.is_sent = m.was_data_detected = 1;
     m.other_handle = -1;
     m.handle = &handle;
@@ -165,8 +155,7 @@ void AndroidLoadMessagesThread::loadMessage(const QString& payload) {
     }
     db.executeThrow(Sqlite3Sql("replace into valid_hash(hash) values(?)").addTextParam(phoneHash));
 
-    const int parts = f.size() > 6 ? f[6].toInt() : 0;
-    if (parts <= 0) {
+    if (sms->parts == 0) {
         if (!known)
             store(m, phoneHash);
         return;
@@ -182,17 +171,18 @@ void AndroidLoadMessagesThread::loadMessage(const QString& payload) {
     }
     send(QStringLiteral("1"));
     QSet<QString> names;
-    for (int i = 0; i < parts; ++i)
+    for (int i = 0; i < sms->parts; ++i)
         receivePart(m, phoneHash, names);
 }
 
 void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phoneHash, QSet<QString>& names) {
     checkCancelled();
-    const QStringList header = expectLine(kAtta).mid(kAtta.size()).split(QLatin1Char(','));
-    if (header.size() < 2)
+    const std::optional<messagelines::PartHeader> header =
+        messagelines::parsePartHeader(expectLine(kAtta).mid(kAtta.size()));
+    if (!header)
         refuse(QStringLiteral("$atta: command invalid param."));
-    const QString mime = wireText(header[0]);
-    const QString name = attachmentName(wireText(header[1]), names);
+    const QString mime = header->mime;
+    const QString name = attachmentName(header->name, names);
 
     // Message parts are private: a file only this user can read, removed
     // whatever happens below.
