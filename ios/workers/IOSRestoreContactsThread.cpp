@@ -1,6 +1,7 @@
 #include "IOSRestoreContactsThread.h"
 
 #include "SyncSession.h"
+#include "contactrecordrow.h"
 #include "ios/db/contacttosyncrecord.h"
 #include "ios/device/CFType.h"
 #include "localdb/LocalContactsDb.h"
@@ -9,16 +10,12 @@
 
 namespace {
 
-// Kinds held in the Contact record itself rather than in part records.
 bool changesContactRecord(const QMap<int, QList<pim::_Entity>>& written) {
-    for (int kind : {pim::ENTITY_NAME, pim::ENTITY_PHOTO, pim::ENTITY_NOTE, pim::ENTITY_ORGANIZATION,
-                     pim::ENTITY_NICKNAME}) {
-        if (!written.value(kind).isEmpty())
-            return true;
-    }
-    for (const pim::_Entity& e : written.value(pim::ENTITY_EVENT)) {
-        if (pim::typeCode(e.data.value(QStringLiteral("data2"))) == 3)
-            return true;
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        for (const pim::_Entity& row : it.value()) {
+            if (isContactRecordRow(it.key(), row))
+                return true;
+        }
     }
     return false;
 }
