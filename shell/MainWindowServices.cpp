@@ -5,6 +5,9 @@
 #include "ios/device/mobiledevice.h"
 #include "shell/CountrySelForm.h"
 #include "shell/base/ProgressForm.h"
+#include "shell/MainWindow.h"
+#include "shell/base/ItemModelMain.h"
+#include "ui/contacts/ContactsMainForm.h"
 
 #include <QCoreApplication>
 
@@ -53,5 +56,15 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return false;
             code = form.selectedCountryCode;
             return true;
+        };
+    if (!services.buildDataPage)
+        services.buildDataPage = [](int type, AbsTreeItemModel::_ItemNode* source,
+                                    AbsTreeItemModel::_ItemNode* devicesRoot, MainWindow* window) -> AbsMainForm* {
+            switch (type) {
+            case NodeContacts:
+                return new ContactsMainForm(source, devicesRoot, window);
+            default:
+                return nullptr;
+            }
         };
 }

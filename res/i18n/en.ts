@@ -756,4 +756,130 @@
         <translation>Restoring Contacts to Device. Please wait...</translation>
     </message>
 </context>
+<context>
+    <name>ContactsMainForm</name>
+    <message>
+        <source>IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS</source>
+        <translation>&lt;p&gt;Before loading contacts:&lt;/p&gt;&lt;p&gt;1. Unlock the iPhone and enter its passcode on the iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn contacts sync off: on the iPhone under Settings &amp;gt; Mail, Contacts, Calendars &amp;gt; Account, and under Settings &amp;gt; iCloud.&lt;/p&gt;&lt;img src=&quot;:res/before-restore-contacts-1.jpg&quot;/&gt;</translation>
+    </message>
+    <message>
+        <source>IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0</source>
+        <translation>Find no contact with keyword %1.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_ALL_CONTACTS</source>
+        <translation>Confirm to delete all contacts?</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_SEL_CONTACTS</source>
+        <translation>Confirm to delete selected contacts?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_ALL_CONTACTS_SUC</source>
+        <translation>Successfully deleted all contacts.</translation>
+    </message>
+    <message>
+        <source>IDS_FILE_%1_EXISTS_REPLACE</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>IDS_FOUND_NO_CONTACTS_IN_THE_FILE</source>
+        <translation>Found No Contact in file.</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_CONTACTS</source>
+        <translation>Loading Contacts from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_CONTACTS_FROM_FILE</source>
+        <translation>Importing Contacts from file...</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_CONTACTS</source>
+        <translation>Backup selected Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DELETE</source>
+        <translation>Delete selected Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EDIT</source>
+        <translation>Edit Contact</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_CONTACTS</source>
+        <translation>Extract selected Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_IMPORT</source>
+        <translation>Import Contacts from file</translation>
+    </message>
+    <message>
+        <source>IDS_MI_NEW_CONTACT</source>
+        <translation>Add Contact</translation>
+    </message>
+    <message>
+        <source>IDS_MI_PRINT</source>
+        <translation>Print selected Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_BACKUP_CONTACTS</source>
+        <translation>Backup Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_DELETE_CONTACTS</source>
+        <translation>Delete Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_EXPORT_CONTACTS</source>
+        <translation>Extract Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_PRINT_CONTACTS</source>
+        <translation>Print Contacts</translation>
+    </message>
+    <message>
+        <source>IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE</source>
+        <translation>Please select Contacts to delete.</translation>
+    </message>
+    <message>
+        <source>IDS_REMOVE_CONTACTS_SUC</source>
+        <translation>Successfully deleted contacts.</translation>
+    </message>
+    <message>
+        <source>IDS_STARTING_EXPORT_CONTACTS_TO_FILE</source>
+        <translation>Extracting Contacts now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_CONTACTS</source>
+        <translation>Backing up Contacts now. Please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>EditContactForm</name>
+    <message>
+        <source>IDS_EDIT_CONTACT_%1</source>
+        <translation>Edit Contact %1</translation>
+    </message>
+    <message>
+        <source>IDS_NEW_CONTACT</source>
+        <translation>Add New Contact</translation>
+    </message>
+    <message>
+        <source>新增联系人</source>
+        <translation>Add Contact</translation>
+    </message>
+    <message>
+        <source>IDS_ENTER_FIRSTNAME_OR_LASTNAME</source>
+        <translation>First name or Last name can't be blank.</translation>
+    </message>
+    <message>
+        <source>IDS_CONTACT_NAME_%1_EXIST</source>
+        <translation>Contact %1 has already existed.</translation>
+    </message>
+    <message>
+        <source>IDS_CANCEL_EDIT_CONTACT_WILL_LOST_CHANGES_CONTINUE</source>
+        <translation>Discard the editing?</translation>
+    </message>
+</context>
 </TS>

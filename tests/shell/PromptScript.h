@@ -46,9 +46,10 @@ public:
     PromptScript(const PromptScript&) = delete;
     PromptScript& operator=(const PromptScript&) = delete;
 
-    // Answers dialogs of a class (by QObject::inherits); others run exec().
+    // Answers dialogs of a class (by QObject::inherits); the latest answer of
+    // a class wins; dialogs without one run exec().
     void answer(const QByteArray& className, std::function<int(QDialog&)> handler) {
-        dialogAnswers.append({className, std::move(handler)});
+        dialogAnswers.prepend({className, std::move(handler)});
     }
 
     QList<QByteArray> dialogs;  // class names of the dialogs run, in order

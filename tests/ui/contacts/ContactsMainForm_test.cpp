@@ -1,0 +1,447 @@
+// The contacts page on each kind of source: list, count, search, card,
+// actions, editing, backup, export and import.
+#include "ui/contacts/ContactsMainForm.h"
+
+#include "AndroidTestSupport.h"
+#include "ContactTestSupport.h"
+#include "MessageBoxRecorder.h"
+#include "PromptScript.h"
+#include "SimCompanionApp.h"
+#include "TestHelpers.h"
+#include "localdb/LocalContactsDb.h"
+#include "localdb/LocalDbCombineRule.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "ui/contacts/ContactDisplayer.h"
+#include "ui/contacts/ContactEditor.h"
+#include "ui/contacts/EditContactForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using contacttest::entity;
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new contacttest::EnglishCatalogue);
+
+QSharedPointer<AbsContactCombineRule> localRule() {
+    return QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule);
+}
+
+// Writes contacts into folder/contacts.db.
+void fillStore(const QString& folder, QList<pim::_Contact> contacts) {
+    LocalContactsDb db(QDir(folder).filePath("contacts.db"), localRule());
+    for (pim::_Contact& c : contacts) {
+        db.insertContact(c);
+        for (auto it = c.entities.begin(); it != c.entities.end(); ++it)
+            for (pim::_Entity& e : it.value())
+                db.insertData(c.id, it.key(), e);
+    }
+}
+
+pim::_Contact person(const QString& first, const QString& last,
+                     QList<std::pair<int, pim::_Entity>> more = {}) {
+    pim::_Contact c = contacttest::contact(0, first, last);
+    c.entities[pim::ENTITY_NAME].first().id = 0;
+    for (auto& [kind, e] : more)
+        c.entities[kind].append(e);
+    return c;
+}
+
+QStringList rowNames(const ContactsMainForm& page) {
+    QStringList names;
+    for (int r = 0; r < page.model.rowCount(); ++r)
+        names << page.model.index(r, 0).data().toString();
+    return names;
+}
+
+class ContactsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        localDb = QDir(dir.path()).filePath("local_databases/Home");
+        QDir().mkpath(localDb);
+        fillStore(localDb, {person("Carl", "Zed", {{pim::ENTITY_ORGANIZATION, entity(0, {{"data5", "Skunkworks"}})}}),
+                            person("Anna", "Berg", {{pim::ENTITY_PHONE, entity(0, {{"data1", "555-0101"}, {"data2", 2}})}}),
+                            person("Bob", "Marsh", {{pim::ENTITY_ADDRESS, entity(0, {{"data1", "Elm Street 4"}})},
+                                                    {pim::ENTITY_GROUP, entity(0, {{"data1", "Anna fans"}})}}),
+                            person("Dana", "Berg", {{pim::ENTITY_EVENT, entity(0, {{"data1", "2000-01-01"}})}})});
+        localNode = tree.addLocalDbNode(QDir(localDb), {});
+    }
+    std::unique_ptr<ContactsMainForm> page(AbsTreeItemModel::_ItemNode* source) {
+        return std::make_unique<ContactsMainForm>(source, tree.devicesRoot);
+    }
+
+    QTemporaryDir dir;
+    QString localDb;
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* localNode = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(ContactsPage, LocalDatabaseListsByNameWithCountAndSizes) {
+    auto p = page(localNode);
+    EXPECT_EQ(rowNames(*p), (QStringList{"Anna Berg", "Bob Marsh", "Carl Zed", "Dana Berg"}));
+    EXPECT_EQ(p->lbCount->text(), "Total:4");
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    p->resize(1000, 600);
+    p->show();
+    QCoreApplication::processEvents();
+    const QList<int> sizes = p->splitter->sizes();  // 600 and 400 less the handle
+    EXPECT_EQ(sizes[0] + sizes[1] + p->splitter->handleWidth(), 1000);
+    EXPECT_EQ(sizes[0] - sizes[1], 200);
+    QHeaderView* h = p->treeContacts->header();
+    EXPECT_EQ((QList<int>{h->sectionSize(0), h->sectionSize(1), h->sectionSize(2), h->sectionSize(3)}),
+              (QList<int>{230, 115, 115, 115}));
+    p->treeContacts->setCurrentIndex(p->model.index(1, 0));
+    QCoreApplication::processEvents();
+    contacttest::grab(p.get(), "contacts-local.png");
+}
+
+TEST_F(ContactsPage, SearchFindsNamesAndFieldsWrappingOnce) {
+    auto p = page(localNode);
+    struct Case {
+        const char* name;
+        int currentRow;  // -1: none
+        QString keyword;
+        int foundRow;    // -1: stays, a box is shown
+    } cases[] = {
+        {"blank keyword does nothing", 1, "   ", 1},
+        {"name, case ignored", -1, "berg", 0},
+        {"next match after the current row", 0, "berg", 3},
+        {"wraps to the top", 3, "berg", 0},
+        {"only the current row matches", 1, "marsh", 1},
+        {"organization department", -1, "skunk", 2},
+        {"phone", -1, "0101", 0},
+        {"address", -1, "elm street", 1},
+        {"birthday is not searched", -1, "2000", -1},
+        {"group name is not searched", -1, "fans", -1},
+    };
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        p->treeContacts->setCurrentIndex(c.currentRow < 0 ? QModelIndex() : p->model.index(c.currentRow, 0));
+        p->txtKeyword->setText(c.keyword);
+        emit p->btnSearch->pressed();
+        const int now = p->treeContacts->currentIndex().isValid() ? p->treeContacts->currentIndex().row() : -1;
+        if (c.foundRow < 0) {
+            EXPECT_EQ(now, c.currentRow) << c.name;
+            ASSERT_EQ(boxes.shown.size(), 1) << c.name;
+            EXPECT_EQ(boxes.shown[0].text, "Find no contact with keyword " + c.keyword.trimmed() + ".") << c.name;
+        } else {
+            EXPECT_EQ(now, c.foundRow) << c.name;
+            EXPECT_TRUE(boxes.shown.isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(ContactsPage, CardShowsTheSelectedContactAsPlainTextAndKeepsItsOwnCopy) {
+    fillStore(localDb, {person("<b>x</b>", "")});
+    auto p = page(localNode);
+    p->treeContacts->setCurrentIndex(p->model.index(0, 0));
+    ASSERT_EQ(p->wdContactInfo->contact.fullName, "<b>x</b>");
+    const QList<QLabel*> labels = p->wdContactInfo->contentWidget->findChildren<QLabel*>();
+    bool literal = false;
+    for (QLabel* l : labels)
+        literal |= l->text() == "<b>x</b>" && l->textFormat() == Qt::PlainText;
+    EXPECT_TRUE(literal);
+    p->refreshContacts();
+    EXPECT_EQ(p->wdContactInfo->contact.fullName, "") << "a refresh clears the card";
+    p->treeContacts->setCurrentIndex(p->model.index(2, 0));
+    p->treeContacts->clearSelection();
+    EXPECT_EQ(p->wdContactInfo->contact.fullName, "");
+}
+
+TEST_F(ContactsPage, ActionsPerSource) {
+    AndroidDevice stored;
+    stored.virtualFolder = dir.filePath("stored-android");
+    stored.model = "Pixel";
+    IOSDevice iphone;
+    iphone.offlineFolder = dir.filePath("stored-ios");
+    iphone.deviceName = "Kept";
+    auto* androidNode = tree.addAndroidDeviceNode(stored);
+    auto* iosNode = tree.addIOSDeviceNode(iphone);
+    struct Case {
+        const char* name;
+        AbsTreeItemModel::_ItemNode* source;
+        QList<std::tuple<QString, QString, QString>> toolbar, menu;  // icon, text, slot
+    } cases[] = {
+        {"Android",
+         androidNode,
+         {{":res/save-to-database.png", "Backup Contacts", "miToolbarBackup"},
+          {":res/mi_export-sms.png", "Extract Contacts", "miToolbarExport"},
+          {":res/mi_print.png", "Print Contacts", "miToolbarPrint"}},
+         {{":res/save-to-database.png", "Backup selected Contacts", "miBackup"},
+          {":res/mi_export-sms.png", "Extract selected Contacts", "miExport"},
+          {":res/mi_print.png", "Print selected Contacts", "miPrint"}}},
+        {"local database",
+         localNode,
+         {{":res/mi_export-sms.png", "Extract Contacts", "miToolbarExport"},
+          {":res/mi_print.png", "Print Contacts", "miToolbarPrint"},
+          {":res/new_ct.png", "Add Contact", "miAdd"},
+          {":res/import.png", "Import Contacts from file", "miImport"},
+          {":res/mi_delete.png", "Delete Contacts", "miToolbarDelete"}},
+         {{":res/mi_export-sms.png", "Extract selected Contacts", "miExport"},
+          {":res/mi_print.png", "Print selected Contacts", "miPrint"},
+          {":res/edit.png", "Edit Contact", "miEdit"},
+          {":res/mi_delete.png", "Delete selected Contacts", "miDelete"}}},
+        {"stored iPhone: nothing reaches a missing connection", iosNode, {}, {}},
+    };
+    auto table = [](const QList<PageAction>& entries) {
+        QList<std::tuple<QString, QString, QString>> out;
+        for (const PageAction& a : entries) {
+            out.append({a.icon, a.text, a.slot});
+            EXPECT_TRUE(a.enabled);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        auto p = page(c.source);
+        EXPECT_EQ(table(p->toolbarEntries()), c.toolbar) << c.name;
+        EXPECT_EQ(table(p->contextEntries()), c.menu) << c.name;
+        const QList<QAction*> actions = p->toolbarActions();
+        ASSERT_EQ(actions.size(), c.toolbar.size()) << c.name;
+        for (int i = 0; i < actions.size(); ++i)
+            EXPECT_GE(p->metaObject()->indexOfSlot((actions[i]->objectName() + "()").toLatin1()), 0) << c.name;
+    }
+}
+
+TEST_F(ContactsPage, ContextMenuNeedsASelectionAndEditTakesTheCurrentRow) {
+    auto p = page(localNode);
+    p->contextMenu();
+    EXPECT_TRUE(prompts.menus.isEmpty()) << "no menu without a selection";
+    p->treeContacts->selectAll();
+    p->treeContacts->setCurrentIndex(p->model.index(2, 0));
+    p->treeContacts->selectAll();
+    QString edited;
+    prompts.answer("EditContactForm", [&](QDialog& d) {
+        edited = static_cast<EditContactForm&>(d).lbTitle->text();
+        return 0;
+    });
+    prompts.menuChoice = "miEdit";
+    p->contextMenu();
+    ASSERT_EQ(prompts.menus.size(), 1);
+    EXPECT_EQ(edited, "Edit Contact Carl Zed");
+}
+
+// Fills the edit dialog as a user would, then applies or cancels.
+void scriptEdit(PromptScript& prompts, std::function<void(EditContactForm&)> edit, bool apply = true) {
+    prompts.answer("EditContactForm", [edit, apply](QDialog& d) {
+        auto& form = static_cast<EditContactForm&>(d);
+        edit(form);
+        if (apply)
+            emit form.btnSave->pressed();
+        return form.result();
+    });
+}
+
+TEST_F(ContactsPage, AddEditAndDeleteInALocalDatabase) {
+    auto p = page(localNode);
+    scriptEdit(prompts, [](EditContactForm& f) {
+        f.wdEditContact->nameFields.first->setText("Eve");
+        f.wdEditContact->nameFields.last->setText("Adams");
+    });
+    p->miAdd();
+    EXPECT_EQ(p->lbCount->text(), "Total:5");
+    EXPECT_EQ(rowNames(*p).last(), "Eve Adams");
+    EXPECT_EQ(p->treeContacts->currentIndex().row(), 4);
+    LocalContactsDb check(QDir(localDb).filePath("contacts.db"), localRule());
+    const qint64 id = check.findContactByFullName("Eve Adams");
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(check.loadContact(id).entities.value(pim::ENTITY_NAME).size(), 1);
+    EXPECT_EQ(check.loadContact(id).entities.size(), 1) << "only the name row";
+
+    // Editing the name updates its row and the contact's full name.
+    scriptEdit(prompts, [](EditContactForm& f) { f.wdEditContact->nameFields.first->setText("Eva"); });
+    p->onContactsTreeItemDoubleClicked(p->model.index(4, 0));
+    check.close();
+    EXPECT_EQ(check.loadContact(id).fullName, "Eva Adams");
+    EXPECT_EQ(p->wdContactInfo->contact.fullName, "Eva Adams");
+
+    // A delete with nothing selected does nothing; with a selection it asks.
+    p->treeContacts->clearSelection();
+    p->miDelete();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    p->treeContacts->selectionModel()->select(p->model.index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    p->miDelete();
+    EXPECT_EQ(p->lbCount->text(), "Total:4");
+    EXPECT_FALSE(rowNames(*p).contains("Anna Berg"));
+
+    // The tool bar's delete without a selection removes the whole file.
+    p->treeContacts->clearSelection();
+    boxes.shown.clear();
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    p->miToolbarDelete();
+    EXPECT_EQ(p->lbCount->text(), "Total:0");
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].text, "Successfully deleted all contacts.");
+}
+
+TEST_F(ContactsPage, BackupEmitsTheFolderNameOnlyOnSuccess) {
+    AndroidDevice stored;
+    stored.virtualFolder = dir.filePath("stored-android");
+    QDir().mkpath(stored.virtualFolder);
+    stored.manufacturer = "Acme";
+    stored.model = "X1/2:3";
+    fillStore(stored.virtualFolder, {person("Ann", "Lee")});
+    auto p = page(tree.addAndroidDeviceNode(stored));
+    EXPECT_TRUE(prompts.dialogs.isEmpty()) << "a stored phone is not loaded";
+    const QString target = dir.filePath("backup-target");
+    QString proposed;
+    prompts.answer("LocalDbSelForm", [&](QDialog& d) {
+        auto& form = static_cast<LocalDbSelForm&>(d);
+        proposed = form.cbLocalDbNames->currentText();
+        form.dbDir = QDir(target);
+        QDir().mkpath(target);
+        return 1;
+    });
+    QSignalSpy finished(p.get(), &ContactsMainForm::backupFinished);
+    p->miToolbarBackup();
+    EXPECT_EQ(proposed, "Acme X123-backup");
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toString(), "backup-target");
+    LocalContactsDb written(QDir(target).filePath("contacts.db"), localRule());
+    EXPECT_EQ(written.load().size(), 1);
+
+    prompts.answer("ProgressForm", [](QDialog& d) {
+        QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
+        return d.exec();
+    });
+    p->miToolbarBackup();
+    EXPECT_EQ(finished.count(), 1) << "a cancelled backup emits nothing";
+}
+
+TEST_F(ContactsPage, ExportFilterDecidesFormatAndSuffix) {
+    auto p = page(localNode);
+    struct Case {
+        const char* name;
+        QString chosen, filter, written;
+        QByteArray starts;
+    } cases[] = {
+        {"vCard", "a", "VCard Files(*.vcf)", "a.vcf", "BEGIN:VCARD"},
+        {"CSV into a .vcf name", "b.vcf", "CSV Files(*.csv)", "b.vcf", "\"Name\""},
+        {"CSV without suffix", "c", "CSV Files(*.csv)", "c.csv", "\"Name\""},
+        {"Word writes HTML", "d", "Word files(*.doc)", "d.doc", ""},
+    };
+    for (const Case& c : cases) {
+        prompts.fileAnswers = {{dir.filePath(c.chosen), c.filter}};
+        boxes.shown.clear();
+        p->miToolbarExport();
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(c.written))) << c.name;
+        ASSERT_FALSE(boxes.shown.isEmpty()) << c.name;
+        EXPECT_EQ(boxes.shown.last().text, "Successfully extracted 4 Contacts.") << c.name;
+    }
+    EXPECT_TRUE(prompts.fileRequests[0].dir.startsWith(QDir::homePath() + "/contacts("));
+
+    // A suffix added after the dialog that names an existing file is asked about.
+    prompts.fileAnswers = {{dir.filePath("a"), "VCard Files(*.vcf)"}};
+    boxes.shown.clear();
+    boxes.answers = {QMessageBox::No};
+    const QDateTime before = QFileInfo(dir.filePath("a.vcf")).lastModified();
+    p->miToolbarExport();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, "a.vcf already exists. Replace it?");
+    EXPECT_EQ(QFileInfo(dir.filePath("a.vcf")).lastModified(), before);
+}
+
+TEST_F(ContactsPage, ImportIntoALocalDatabaseMergesAndRefreshes) {
+    auto p = page(localNode);
+    const QString vcf = dir.filePath("in.txt");
+    QFile f(vcf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nu;Nina;;;\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
+    f.close();
+    prompts.fileAnswers = {{vcf, "VCard Files(*.vcf)"}};
+    p->miImport();
+    EXPECT_EQ(p->lbCount->text(), "Total:5");
+    EXPECT_TRUE(rowNames(*p).contains("Nina Nu"));
+
+    const QString empty = dir.filePath("empty.vcf");
+    QFile(empty).open(QIODevice::WriteOnly);
+    prompts.fileAnswers = {{empty, "VCard Files(*.vcf)"}};
+    boxes.shown.clear();
+    p->miImport();
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().text, "Found No Contact in file.");
+    EXPECT_EQ(p->lbCount->text(), "Total:5");
+}
+
+TEST_F(ContactsPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
+    androidtest::useFreeServicePorts();
+    SimCompanionApp sim(testutil::sourcePath("tools/android/sample"));
+    AndroidDevice phone;
+    phone.wifi = true;
+    phone.host = "127.0.0.1";
+    phone.port = sim.start();
+    phone.uid = "sim-page";
+    auto* node = tree.addAndroidDeviceNode(phone);
+    AndroidDevice& record = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+
+    prompts.answer("ProgressForm", [](QDialog& d) {
+        QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
+        return d.exec();
+    });
+    page(node);
+    EXPECT_FALSE(record.lastLoad[AndroidDevice::Contacts].isValid());
+
+    PromptScript plain;  // dialogs run as they are
+    auto p = page(node);
+    EXPECT_TRUE(record.lastLoad[AndroidDevice::Contacts].isValid());
+    EXPECT_EQ(p->lbCount->text(), "Total:3");
+    const int loads = int(plain.dialogs.size());
+    EXPECT_EQ(loads, 1);
+    auto again = page(node);
+    EXPECT_EQ(plain.dialogs.size(), loads) << "loaded once per run";
+    EXPECT_EQ(again->lbCount->text(), "Total:3");
+    again->resize(1000, 600);
+    again->treeContacts->setCurrentIndex(again->model.index(2, 0));
+    contacttest::grab(again.get(), "contacts-android.png");
+}
+
+TEST_F(ContactsPage, FailedAndroidLoadShowsItsOwnError) {
+    AndroidDevice phone;
+    phone.wifi = true;
+    phone.host = "127.0.0.1";
+    phone.port = 1;  // nothing listens
+    auto p = page(tree.addAndroidDeviceNode(phone));
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(boxes.shown[0].text.contains("remove"));
+    EXPECT_EQ(p->lbCount->text(), "Total:0");
+}
+
+TEST_F(ContactsPage, IOSDevicesTipOnlyWhenConnected) {
+    IOSDevice stored;
+    stored.offlineFolder = dir.filePath("stored-ios");
+    QDir().mkpath(stored.offlineFolder);
+    fillStore(stored.offlineFolder, {person("Ida", "Ek"), person("Al", "Ek")});
+    auto s = page(tree.addIOSDeviceNode(stored));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(rowNames(*s), (QStringList{"Al Ek", "Ida Ek"}));
+    s->resize(1000, 600);
+    contacttest::grab(s.get(), "contacts-stored-ios.png");
+
+    IOSDevice connected;
+    connected.device = connected.uniqueDeviceId = "0000c0ffee";
+    auto* node = tree.addIOSDeviceNode(connected);
+    page(node);
+    page(node);
+    ASSERT_EQ(boxes.shown.size(), 2) << "the tip at every opening";
+    EXPECT_TRUE(boxes.shown[0].text.contains("before-restore-contacts-1.jpg"));
+}
+
+}  // namespace

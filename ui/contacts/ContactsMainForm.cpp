@@ -1,0 +1,544 @@
+#include "ContactsMainForm.h"
+
+#include "ContactDisplayer.h"
+#include "EditContactForm.h"
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidLoadContactsThread.h"
+#include "export/workers/ContactsPrinter.h"
+#include "export/workers/ExportToFileThread.h"
+#include "export/workers/ImportContactsToLocalThread.h"
+#include "ios/device/IOSDevice.h"
+#include "localdb/IOSContactCombineRule.h"
+#include "localdb/LocalContactsDb.h"
+#include "localdb/LocalDbCombineRule.h"
+#include "localdb/workers/BackupContactsThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+// Runs a worker under its dialog; true when it reported success.
+bool runWorker(ProgressForm& form, QThread& worker) {
+    worker.start(QThread::InheritPriority);
+    const int result = execDialog(form);
+    worker.wait();
+    return result == 1 && !form.cancelled();
+}
+
+// Kinds and keys the keyword search looks into.
+const QList<std::pair<int, QStringList>>& searchedFields() {
+    static const QList<std::pair<int, QStringList>> fields = {
+        {pim::ENTITY_PHONE, {QStringLiteral("data1")}},
+        {pim::ENTITY_EMAIL, {QStringLiteral("data1")}},
+        {pim::ENTITY_NICKNAME, {QStringLiteral("data1")}},
+        {pim::ENTITY_IM, {QStringLiteral("data1")}},
+        {pim::ENTITY_NOTE, {QStringLiteral("data1")}},
+        {pim::ENTITY_ORGANIZATION, {QStringLiteral("data1"), QStringLiteral("data4"), QStringLiteral("data5")}},
+        {pim::ENTITY_RELATION, {QStringLiteral("data1")}},
+        {pim::ENTITY_ADDRESS, {QStringLiteral("data1")}},
+        {pim::ENTITY_WEBSITE, {QStringLiteral("data1")}},
+    };
+    return fields;
+}
+
+const QStringList& exportFilters() {
+    static const QStringList filters = {
+        QStringLiteral("VCard Files(*.vcf)"), QStringLiteral("CSV Files(*.csv)"),  QStringLiteral("Text Files(*.txt)"),
+        QStringLiteral("HTML files(*.html)"), QStringLiteral("Word files(*.doc)"), QStringLiteral("PDF files(*.pdf)")};
+    return filters;
+}
+
+}  // namespace
+
+ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("ContactsMainForm"));
+    resize(1000, 600);
+    setWindowTitle(QStringLiteral("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setHandleWidth(2);
+    splitter->setChildrenCollapsible(false);
+    pageLayout->addWidget(splitter);
+
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setSpacing(0);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* searchRow = new QWidget(left);
+    searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setSpacing(0);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    txtKeyword = new QLineEdit(searchRow);
+    btnSearch = new QToolButton(searchRow);
+    btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
+    btnSearch->setText(QStringLiteral("..."));
+    searchLayout->addWidget(txtKeyword);
+    searchLayout->addWidget(btnSearch);
+    treeContacts = new MyTreeView(left);
+    treeContacts->setStyleSheet(QString());
+    treeContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    treeContacts->setIndentation(0);
+    // The page sizes every column itself (resizeEvent).
+    treeContacts->header()->setStretchLastSection(false);
+    lbCount = new QLabel(QStringLiteral("Total:0"), left);
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setMinimumSize(25, 25);
+    lbCount->setSizeIncrement(25, 25);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    leftLayout->addWidget(searchRow);
+    leftLayout->addWidget(treeContacts);
+    leftLayout->addWidget(lbCount);
+    wdContactInfo = new ContactDisplayer(splitter);
+    wdContactInfo->setStyleSheet(QStringLiteral("background-color:#F1F5FB;\nborder:none;"));
+    splitter->addWidget(left);
+    splitter->addWidget(wdContactInfo);
+
+    setStyleSheet(appStyleSheet());
+    treeContacts->setModel(&model);
+    connect(treeContacts, &MyTreeView::onSelectionChanged, this, &ContactsMainForm::onContactsTreeItemSelected);
+    connect(treeContacts, &MyTreeView::doubleClicked, this, &ContactsMainForm::onContactsTreeItemDoubleClicked);
+    connect(btnSearch, &QToolButton::pressed, this, &ContactsMainForm::onBtnSearchPressed);
+    connect(txtKeyword, &QLineEdit::returnPressed, this, &ContactsMainForm::onBtnSearchPressed);
+    connect(treeContacts, &MyTreeView::createContextMenu, this, &ContactsMainForm::contextMenu);
+
+    const QString fileName = QStringLiteral("contacts.db");
+    QSharedPointer<AbsContactCombineRule> rule(new LocalDbCombineRule);
+    switch (sourceKind()) {
+    case Source::Android: {
+        AndroidDevice* device = androidDevice();
+        const QDir folder = device->virtualFolder.isEmpty() ? device->cacheDir() : QDir(device->virtualFolder);
+        store_ = std::make_unique<LocalContactsDb>(folder.filePath(fileName), rule);
+        if (device->virtualFolder.isEmpty())
+            loadAndroid();
+        break;
+    }
+    case Source::IOS: {
+        IOSDevice* device = iosDevice();
+        if (device->offlineFolder.isEmpty()) {
+            showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS"));
+            rule.reset(new IOSContactCombineRule);
+            store_ = std::make_unique<LocalContactsDb>(device->cacheDir().filePath(fileName), rule);
+        } else {
+            store_ = std::make_unique<LocalContactsDb>(QDir(device->offlineFolder).filePath(fileName), rule);
+        }
+        break;
+    }
+    case Source::LocalDb:
+        store_ = std::make_unique<LocalContactsDb>(
+            static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
+        break;
+    case Source::Other:
+        store_ = std::make_unique<LocalContactsDb>(QString(), rule);
+        return;
+    }
+    refreshContacts();
+}
+
+ContactsMainForm::~ContactsMainForm() {
+    if (store_)
+        store_->close();
+}
+
+ContactsMainForm::Source ContactsMainForm::sourceKind() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return Source::Android;
+    case NodeIOSDevice:
+        return Source::IOS;
+    case NodeLocalDatabase:
+        return Source::LocalDb;
+    default:
+        return Source::Other;
+    }
+}
+
+AndroidDevice* ContactsMainForm::androidDevice() const {
+    return &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+}
+
+IOSDevice* ContactsMainForm::iosDevice() const {
+    return &static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+}
+
+bool ContactsMainForm::isConnectedDevice() const {
+    if (sourceKind() == Source::Android)
+        return androidDevice()->virtualFolder.isEmpty();
+    if (sourceKind() == Source::IOS)
+        return iosDevice()->isConnected();
+    return false;
+}
+
+void ContactsMainForm::loadAndroid() {
+    AndroidDevice* device = androidDevice();
+    QDateTime& loaded = device->lastLoad[AndroidDevice::Contacts];
+    if (loaded.isValid())
+        return;
+    try {
+        if (QFileInfo::exists(store_->filePath()))
+            store_->deleteDatabase();
+        ProgressForm form(tr("IDS_LOADING_ANDROID_CONTACTS"), this);
+        AndroidLoadContactsThread thread(store_.get(), device, &form, this);
+        if (runWorker(form, thread))
+            loaded = QDateTime::currentDateTime();
+    } catch (const std::exception& e) {
+        showErrorBox(QStringLiteral("remove %1 error. %2")
+                         .arg(store_->filePath().toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
+    }
+}
+
+void ContactsMainForm::refreshContacts() {
+    try {
+        QList<pim::_Contact> contacts = store_->load();
+        const qsizetype count = contacts.size();
+        model.setContacts(contacts);
+        lbCount->setText(tr("Total:%1").arg(count));
+        // The rows were replaced: the card shows its own copy until the
+        // selection changes, but nothing selected means nothing shown.
+        wdContactInfo->clear();
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+    }
+}
+
+QList<pim::_Contact> ContactsMainForm::selectedContacts() const {
+    QList<pim::_Contact> list;
+    for (const QModelIndex& index : treeContacts->selectionModel()->selectedRows(0))
+        if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(index.internalPointer()))
+            list.append(node->contact);
+    return list;
+}
+
+QList<pim::_Contact> ContactsMainForm::toolbarList() const {
+    QList<pim::_Contact> list = selectedContacts();
+    return list.isEmpty() ? model.contacts : list;
+}
+
+void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection&) {
+    if (selected.indexes().isEmpty()) {
+        wdContactInfo->clear();
+        return;
+    }
+    auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(selected.indexes().first().internalPointer());
+    if (node)
+        wdContactInfo->showContact(&node->contact);
+    else
+        wdContactInfo->clear();
+}
+
+void ContactsMainForm::onContactsTreeItemDoubleClicked(const QModelIndex& index) {
+    if (sourceKind() != Source::LocalDb)
+        return;
+    if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(index.internalPointer()))
+        editContact(node->contact);
+}
+
+bool ContactsMainForm::rowMatches(int row, const QString& keyword) const {
+    const auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(model.index(row, 0).internalPointer());
+    if (!node)
+        return false;
+    const pim::_Contact& c = node->contact;
+    if (c.fullName.contains(keyword, Qt::CaseInsensitive))
+        return true;
+    for (const auto& [kind, keys] : searchedFields())
+        for (const pim::_Entity& e : c.entities.value(kind))
+            for (const QString& key : keys)
+                if (e.text(key).contains(keyword, Qt::CaseInsensitive))
+                    return true;
+    return false;
+}
+
+void ContactsMainForm::onBtnSearchPressed() {
+    const QString keyword = txtKeyword->text().trimmed();
+    if (keyword.isEmpty())
+        return;
+    const int rows = model.rowCount();
+    const QModelIndex current = treeContacts->currentIndex();
+    const int start = current.isValid() ? current.row() + 1 : 0;
+    auto scan = [&](int from, int to) {
+        for (int r = from; r < to; ++r)
+            if (rowMatches(r, keyword)) {
+                treeContacts->setCurrentIndex(model.index(r, 0));
+                return true;
+            }
+        return false;
+    };
+    if (scan(start, rows) || (start > 0 && scan(0, start)))
+        return;
+    showInfoBox(tr("IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0").arg(keyword.toHtmlEscaped()));
+}
+
+void ContactsMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = width();
+    splitter->setSizes({int(w * 0.6), int(w * 0.4)});
+    const double c = w * 0.6 - 23;
+    QHeaderView* header = treeContacts->header();
+    header->resizeSection(0, int(c * 0.4));
+    for (int s = 1; s <= 3; ++s)
+        header->resizeSection(s, int(c * 0.2));
+}
+
+QList<PageAction> ContactsMainForm::toolbarEntries() const {
+    switch (sourceKind()) {
+    case Source::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup"},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
+                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"}};
+    case Source::LocalDb:
+        return {{":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
+                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"},
+                {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
+                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
+                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<PageAction> ContactsMainForm::contextEntries() const {
+    switch (sourceKind()) {
+    case Source::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup"},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
+                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"}};
+    case Source::LocalDb:
+        return {{":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
+                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"},
+                {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"},
+                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<QAction*> ContactsMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void ContactsMainForm::contextMenu() {
+    if (selectedContacts().isEmpty())
+        return;
+    runContextMenu(this, buildPageActions(contextEntries(), this, nullptr));
+}
+
+void ContactsMainForm::miBackup() {
+    backupContacts(selectedContacts());
+}
+void ContactsMainForm::miToolbarBackup() {
+    backupContacts(toolbarList());
+}
+void ContactsMainForm::miExport() {
+    exportContacts(selectedContacts());
+}
+void ContactsMainForm::miToolbarExport() {
+    exportContacts(toolbarList());
+}
+void ContactsMainForm::miPrint() {
+    printContacts(selectedContacts());
+}
+void ContactsMainForm::miToolbarPrint() {
+    printContacts(toolbarList());
+}
+
+void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
+    QString name;
+    if (sourceKind() == Source::Android)
+        name = androidDevice()->displayName();
+    else if (sourceKind() == Source::IOS)
+        name = iosDevice()->deviceName;
+    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
+    if (execDialog(chooser) != 1)
+        return;
+    LocalContactsDb target(chooser.dbDir.filePath(QStringLiteral("contacts.db")),
+                           QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
+    BackupContactsThread thread(&target, list, &form, this);
+    const bool done = runWorker(form, thread);
+    target.close();
+    if (done)
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
+    static const int codes[] = {1, 2, 3, 4, 4, 5};
+    static const char* const suffixes[] = {".vcf", ".csv", ".txt", ".html", ".doc", ".pdf"};
+    QStringList filters;
+    for (const QString& f : exportFilters())
+        filters.append(tr(f.toUtf8().constData()));
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("contacts(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    QString selected;
+    QString path = askSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty())
+        return;
+    const int pick = int(filters.indexOf(selected));
+    if (pick < 0)
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QLatin1String(suffixes[pick]);
+        // The dialog confirmed the name without its suffix: ask before
+        // replacing a file the suffix now names.
+        if (QFileInfo::exists(path) &&
+            !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+            return;
+    }
+    ProgressForm form(tr("IDS_STARTING_EXPORT_CONTACTS_TO_FILE"), this);
+    ExportToFileThread thread(list, codes[pick], path, &form, this);
+    runWorker(form, thread);
+}
+
+void ContactsMainForm::printContacts(const QList<pim::_Contact>& list) {
+    ContactsPrinter printer(this);
+    printer.print(list);
+}
+
+void ContactsMainForm::miImport() {
+    const QStringList filters = {tr("VCard Files(*.vcf)"), tr("CSV Files(*.csv)")};
+    QString selected;
+    const QString path =
+        askOpenFileName(this, QString(), QDir::homePath(), filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty())
+        return;
+    const int kind = int(filters.indexOf(selected)) + 1;
+    if (kind < 1)
+        return;
+    ProgressForm readForm(tr("IDS_LOADING_CONTACTS_FROM_FILE"), nullptr);
+    ImportContactsToLocalThread reader(path, kind, &readForm, this);
+    if (!runWorker(readForm, reader))
+        return;
+    if (reader.contacts().isEmpty()) {
+        showWarningBox(tr("IDS_FOUND_NO_CONTACTS_IN_THE_FILE"));
+        return;
+    }
+    if (sourceKind() == Source::LocalDb) {
+        ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
+        BackupContactsThread thread(store_.get(), reader.contacts(), &form, this);
+        runWorker(form, thread);
+    }
+    refreshContacts();
+}
+
+void ContactsMainForm::miAdd() {
+    pim::_Contact contact;
+    editContact(contact);
+}
+
+void ContactsMainForm::miEdit() {
+    const QModelIndex current = treeContacts->currentIndex();
+    if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(current.internalPointer()))
+        editContact(node->contact);
+}
+
+bool ContactsMainForm::editContact(pim::_Contact& contact) {
+    const bool isNew = contact.id == 0;
+    EditContactForm dialog(&contact, isNew ? store_.get() : nullptr, nullptr);
+    if (execDialog(dialog) != 1)
+        return false;
+    const QList<ContactChange> changes = dialog.getChanges(store_->rule().data(), contact);
+    if (changes.isEmpty())
+        return false;
+    pim::_Contact working = contact;
+    try {
+        store_->beginTransaction();
+        if (isNew) {
+            for (const ContactChange& c : changes)
+                if (c.kind == pim::ENTITY_NAME && c.action == ContactChange::ACTION_ADDED) {
+                    working.fullName = pim::fullName(c.entity);
+                    break;
+                }
+            store_->insertContact(working);
+        }
+        for (ContactChange c : changes) {
+            if (c.action == ContactChange::ACTION_UPDATED) {
+                store_->updateData(c.kind, c.entity);
+                if (c.kind == pim::ENTITY_NAME) {
+                    working.fullName = pim::fullName(c.entity);
+                    store_->updateContact(working);
+                }
+            } else if (c.action == ContactChange::ACTION_DELETED) {
+                store_->deleteData(c.entity.id);
+            } else {
+                store_->insertData(working.id, c.kind, c.entity);
+            }
+        }
+        store_->endTransaction(true);
+        const pim::_Contact stored = store_->loadContact(working.id);
+        if (isNew) {
+            auto* node = model.addContact(stored);
+            lbCount->setText(tr("Total:%1").arg(model.rowCount()));
+            treeContacts->setCurrentIndex(model.indexOfNode(node));
+            wdContactInfo->showContact(&node->contact);
+        } else {
+            contact = stored;
+            wdContactInfo->showContact(&stored);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        store_->endTransaction(false);
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        return false;
+    }
+}
+
+void ContactsMainForm::miDelete() {
+    const QList<pim::_Contact> list = selectedContacts();
+    if (list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CONTACTS")))
+        return;
+    try {
+        store_->beginTransaction();
+        for (const pim::_Contact& c : list)
+            store_->deleteContact(c.id);
+        store_->endTransaction(true);
+    } catch (const std::exception& e) {
+        store_->endTransaction(false);
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        return;
+    }
+    refreshContacts();
+    showInfoBox(tr("IDS_REMOVE_CONTACTS_SUC"));
+}
+
+void ContactsMainForm::miToolbarDelete() {
+    if (!selectedContacts().isEmpty()) {
+        miDelete();
+        return;
+    }
+    if (sourceKind() != Source::LocalDb) {
+        showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
+        return;
+    }
+    if (!askQuestion(tr("IDS_CONFIRM_DEL_ALL_CONTACTS")))
+        return;
+    try {
+        store_->deleteDatabase();
+        showInfoBox(tr("IDS_DEL_ALL_CONTACTS_SUC"));
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        return;
+    }
+    refreshContacts();
+}

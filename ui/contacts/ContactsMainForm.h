@@ -1,0 +1,90 @@
+#pragma once
+// The contacts page of a phone, an iOS device or a local database: the
+// contact list with its count and search, the contact card, and the page's
+// actions (backup, export, print, import, add, edit, delete). Every action
+// runs on the GUI thread and keeps the user out by its modal dialogs.
+#include "shell/base/AbsTreeItemModel.h"
+#include "shell/base/ItemModelContacts.h"
+#include "shell/pagebase/AbsMainForm.h"
+#include "shell/pagebase/PageActions.h"
+
+#include <QItemSelection>
+#include <memory>
+
+class AndroidDevice;
+class ContactDisplayer;
+class IOSDevice;
+class LocalContactsDb;
+class MyTreeView;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QToolButton;
+
+class ContactsMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    ContactsMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                     QWidget* parent = nullptr);
+    ~ContactsMainForm() override;
+
+    QList<QAction*> toolbarActions() override;
+    // The entries of the tool bar and of the context menu for this source.
+    QList<PageAction> toolbarEntries() const;
+    QList<PageAction> contextEntries() const;
+
+    QList<pim::_Contact> selectedContacts() const;
+    void refreshContacts();
+    // Adds (id 0) or edits one contact; true when it was stored.
+    bool editContact(pim::_Contact& contact);
+
+    LocalContactsDb* store() const { return store_.get(); }
+    ItemModelContacts model;
+
+    QSplitter* splitter = nullptr;
+    QLineEdit* txtKeyword = nullptr;
+    QToolButton* btnSearch = nullptr;
+    MyTreeView* treeContacts = nullptr;
+    QLabel* lbCount = nullptr;
+    ContactDisplayer* wdContactInfo = nullptr;
+
+signals:
+    void backupFinished(const QString& dbName);
+
+public slots:
+    void onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
+    void onContactsTreeItemDoubleClicked(const QModelIndex& index);
+    void onBtnSearchPressed();
+    void contextMenu();
+    void miBackup();
+    void miToolbarBackup();
+    void miExport();
+    void miToolbarExport();
+    void miPrint();
+    void miToolbarPrint();
+    void miAdd();
+    void miEdit();
+    void miImport();
+    void miDelete();
+    void miToolbarDelete();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Source { Android, IOS, LocalDb, Other };
+    Source sourceKind() const;
+    AndroidDevice* androidDevice() const;
+    IOSDevice* iosDevice() const;
+    bool isConnectedDevice() const;
+    QList<pim::_Contact> toolbarList() const;
+    void loadAndroid();
+    void backupContacts(const QList<pim::_Contact>& list);
+    void exportContacts(const QList<pim::_Contact>& list);
+    void printContacts(const QList<pim::_Contact>& list);
+    bool rowMatches(int row, const QString& keyword) const;
+
+    AbsTreeItemModel::_ItemNode* source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    std::unique_ptr<LocalContactsDb> store_;
+};
