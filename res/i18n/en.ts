@@ -882,4 +882,84 @@
         <translation>Discard the editing?</translation>
     </message>
 </context>
+<context>
+    <name>ITunesCacheSMSThread</name>
+    <message>
+        <source>IDS_LOADING_ITUNES_BACKUP</source>
+        <translation>Loading iTunes Backup...</translation>
+    </message>
+    <message>
+        <source>IDS_NOT_CONTAIN_SMS_DB_IN_ITUNES_BACKUP</source>
+        <translation>Found no message database file in this iTunes backup.</translation>
+    </message>
+    <message>
+        <source>IDS_CACHING_BACKUP_FILE_%1</source>
+        <translation>Saving %1...</translation>
+    </message>
+</context>
+<context>
+    <name>LoadBkThread</name>
+    <message>
+        <source>IDS_LOADING_ITUNES_DB</source>
+        <translation>Loading iTunes Backup now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_CACHING_FILE_%1</source>
+        <translation>Saving cache files %1. Please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>ImportItunesBackupThread</name>
+    <message>
+        <source>IDS_LOADING_ITUNES_BACKUP</source>
+        <translation>Loading iTunes Backup...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORTING_ITUNES_BACKUP_SMSMMS</source>
+        <translation>Importing Messages now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORTING_ITUNES_BACKUP_CONTACTS</source>
+        <translation>Importing Contacts now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORTING_ITUNES_BACKUP_CALENDARS</source>
+        <translation>Importing Calendars now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORTING_ITUNES_BACKUP_CALLS</source>
+        <translation>Importing Call history now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORTING_ITUNES_BACKUP_NOTES</source>
+        <translation>Importing Notes now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORTING_ITUNES_BACKUP_BOOKMARKS</source>
+        <translation>Importing Bookmarks now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_ITUNES_BACKUP_SUC</source>
+        <translation>Successfully imported data from iTunes Backup.</translation>
+    </message>
+</context>
+<context>
+    <name>LoadItunesBackupDlg</name>
+    <message>
+        <source>IDS_SELECT_AN_ITUNES_BACKUP_TO_LOAD</source>
+        <translation>Please select an iTunes Backup to load.</translation>
+    </message>
+    <message>
+        <source>IDS_NO_BACKUP_LISTED_THERE_CLICK_&lt;a href="#"&gt;Here&lt;/a&gt;_ADD</source>
+        <translation>Can&apos;t find your iTunes Backup on the list? Please manually import it by clicking &lt;a href=&quot;#&quot;&gt;HERE&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>IDS_PLEASE_SELECT_ONE_ITUNES_BACKUP</source>
+        <translation>Need to select an iTunes Backup to continue.</translation>
+    </message>
+    <message>
+        <source>IDS_LOAD_BK_EXISTS</source>
+        <translation>This iTunes Backup has been listed on the left.</translation>
+    </message>
+</context>
 </TS>

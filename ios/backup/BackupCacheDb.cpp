@@ -1,0 +1,96 @@
+#include "BackupCacheDb.h"
+
+#include "BackupManifest.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+BackupCacheDb::BackupCacheDb(const QString& path) : path_(path) {}
+
+BackupCacheDb::~BackupCacheDb() {
+    if (db_.inTransaction() && !db_.commitTran())
+        qWarning("cache database %s: commit failed", qUtf8Printable(path_));
+    db_.close();
+}
+
+void BackupCacheDb::open() {
+    if (db_.isOpen())
+        return;
+    if (QFileInfo::exists(path_))
+        db_.openThrow(path_, Sqlite3DB::ReadWrite);
+    else
+        create();
+    db_.beginTran();
+}
+
+void BackupCacheDb::create() {
+    QFile script(QStringLiteral(":/res/cache_db.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        throw std::runtime_error(script.errorString().toUtf8().toStdString());
+    db_.openThrow(path_, Sqlite3DB::ReadWrite | Sqlite3DB::Create);
+    QString error;
+    if (db_.exec(QString::fromUtf8(script.readAll()), error) != 0) {
+        db_.close();
+        QFile::remove(path_);
+        throw std::runtime_error(error.toUtf8().toStdString());
+    }
+}
+
+qint64 BackupCacheDb::lastDate(const QString& hashedName) {
+    try {
+        open();
+        Sqlite3Cursor c = db_.queryThrow(
+            Sqlite3Sql("select last_date from manifest where file_name=?").addTextParam(hashedName));
+        return c.moveNext() ? c.getInt64(0) : 0;
+    } catch (const std::exception& e) {
+        qWarning("cache database %s: %s", qUtf8Printable(path_), e.what());
+        return 0;
+    }
+}
+
+void BackupCacheDb::setLastDate(const QString& hashedName, qint64 time) {
+    try {
+        open();
+        db_.executeThrow(Sqlite3Sql("insert or replace into manifest(file_name,last_date) values(?,?)")
+                             .addTextParam(hashedName)
+                             .addInt64Param(time));
+    } catch (const std::exception& e) {
+        qWarning("cache database %s: %s", qUtf8Printable(path_), e.what());
+    }
+}
+
+void BackupCacheDb::remove(const QString& hashedName) {
+    try {
+        open();
+        db_.executeThrow(Sqlite3Sql("delete from manifest where file_name=?").addTextParam(hashedName));
+    } catch (const std::exception& e) {
+        qWarning("cache database %s: %s", qUtf8Printable(path_), e.what());
+    }
+}
+
+BackupCacheDb::CopyResult BackupCacheDb::copyIfChanged(const BackupManifest& manifest, const BackupTreeNode* node,
+                                                       const QString& destination) {
+    const QString hashed = node->record.hashedName();
+    if (!QFileInfo::exists(manifest.folder().absoluteFilePath(hashed)))
+        return CopyResult::Missing;
+    const qint64 mtime = node->record.mtime;
+    if (lastDate(hashed) == mtime && QFileInfo::exists(destination))
+        return CopyResult::Unchanged;
+    // A copy cut short must never stand under the name of a recorded file.
+    const QString part = destination + QStringLiteral(".part");
+    try {
+        manifest.extractFile(node, part);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    QFile::remove(destination);
+    if (!QFile::rename(part, destination)) {
+        QFile::remove(part);
+        throw std::runtime_error(QStringLiteral("can not overwrite %1.").arg(destination).toUtf8().toStdString());
+    }
+    setLastDate(hashed, mtime);
+    return CopyResult::Copied;
+}

@@ -1,0 +1,200 @@
+#include "ios/backup/workers/ITunesCacheSMSThread.h"
+#include "ios/backup/workers/LoadBkThread.h"
+
+#include "TestHelpers.h"
+#include "core/FileUtils.h"
+#include "ios/backup/BackupManifest.h"
+#include "tests/ios/workers/WorkerRun.h"
+#include "tools/ios/BackupFixture.h"
+
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kHome = QStringLiteral("HomeDomain");
+
+class Caches : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+
+    QString backupDir() const { return tmp.filePath(QStringLiteral("backup")); }
+    QString cacheDir() const { return tmp.filePath(QStringLiteral("cache")); }
+    QString smsCache(const QString& rel) const { return cacheDir() + "/file-relay/var/mobile/Library/" + rel; }
+
+    // A backup with messages, one attachment and an address book.
+    void standardBackup(quint32 smsTime = BackupFixture::kTime) {
+        fx = BackupFixture();
+        fx.addFolder(kHome, "Library");
+        fx.addFolder(kHome, "Library/SMS");
+        fx.addFile(kHome, "Library/SMS/sms.db", "messages", smsTime);
+        fx.addFolder(kHome, "Library/SMS/Attachments");
+        fx.addFile(kHome, "Library/SMS/Attachments/a:b?.jpg", "picture");
+        fx.addFolder(kHome, "Library/AddressBook");
+        fx.addFile(kHome, "Library/AddressBook/AddressBook.sqlitedb", "contacts");
+    }
+    void writeAndLoad() {
+        fx.write(backupDir());
+        manifest = std::make_unique<BackupManifest>(backupDir());
+        manifest->readManifestPlist();
+        if (manifest->info().IsEncrypted)
+            ASSERT_TRUE(manifest->unlock("pw"));
+        manifest->load();
+    }
+    workerrun::Outcome cacheSms(bool cancelFirst = false) {
+        return workerrun::run([&](ProgressForm* f) {
+            if (cancelFirst)
+                f->done(0);
+            return std::make_unique<ITunesCacheSMSThread>(manifest.get(), QDir(cacheDir()), f);
+        });
+    }
+
+    QTemporaryDir tmp;
+    BackupFixture fx;
+    std::unique_ptr<BackupManifest> manifest;
+};
+
+TEST_F(Caches, CopiesMessagesAndContactsOnceAndAgainWhenChangedOrGone) {
+    standardBackup();
+    fx.setPassword("pw");
+    writeAndLoad();
+    ASSERT_TRUE(cacheSms().succeeded);
+    EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "messages");  // decrypted
+    EXPECT_EQ(testutil::readFile(smsCache("SMS/Attachments/ab.jpg")), "picture");  // name cleaned
+    EXPECT_EQ(testutil::readFile(smsCache("AddressBook/AddressBook.sqlitedb")), "contacts");
+
+    // A second run copies nothing: marks put on the copies stay.
+    for (const char* rel : {"SMS/sms.db", "AddressBook/AddressBook.sqlitedb"})
+        testutil::writeFile(smsCache(rel), "mark");
+    ASSERT_TRUE(cacheSms().succeeded);
+    EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "mark");
+
+    // A changed record is copied again, an unchanged one is not; a deleted copy comes back.
+    QFile::remove(smsCache("SMS/Attachments/ab.jpg"));
+    standardBackup(BackupFixture::kTime + 60);
+    fx.setPassword("pw");
+    writeAndLoad();
+    ASSERT_TRUE(cacheSms().succeeded);
+    EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "messages");
+    EXPECT_EQ(testutil::readFile(smsCache("AddressBook/AddressBook.sqlitedb")), "mark");
+    EXPECT_EQ(testutil::readFile(smsCache("SMS/Attachments/ab.jpg")), "picture");
+    EXPECT_EQ(QDir(smsCache("SMS")).entryList({"*.part"}), QStringList());
+}
+
+TEST_F(Caches, FindsTheFoldersInAnyCaseAndNeedsOnlyMessages) {
+    fx.addFolder(kHome, "library");
+    fx.addFolder(kHome, "library/sms");
+    fx.addFile(kHome, "library/sms/sms.db", "messages");
+    writeAndLoad();
+    ASSERT_TRUE(cacheSms().succeeded);
+    EXPECT_EQ(testutil::readFile(smsCache("sms/sms.db")), "messages");
+}
+
+TEST_F(Caches, ABackupWithoutMessagesIsAnError) {
+    fx.addFolder(kHome, "Library");
+    fx.addFolder(kHome, "Library/AddressBook");
+    fx.addFile(kHome, "Library/AddressBook/AddressBook.sqlitedb", "contacts");
+    writeAndLoad();
+    const workerrun::Outcome r = cacheSms();
+    EXPECT_FALSE(r.succeeded);
+    ASSERT_EQ(r.boxes.size(), 1);
+    EXPECT_TRUE(r.boxes[0].contains("IDS_NOT_CONTAIN_SMS_DB_IN_ITUNES_BACKUP"));  // no catalogue loaded here
+    EXPECT_FALSE(QFileInfo::exists(smsCache("")));
+}
+
+TEST_F(Caches, FailureAndCancelRemoveOnlyWhatTheRunWrote) {
+    // The device's cache folder already holds other databases and an older copy.
+    testutil::writeFile(cacheDir() + "/contacts.db", "other");
+    standardBackup();
+    writeAndLoad();
+    ASSERT_TRUE(cacheSms().succeeded);
+    testutil::writeFile(smsCache("AddressBook/keep.txt"), "kept");
+
+    // The changed address book fails to copy after the messages were copied.
+    standardBackup(BackupFixture::kTime + 60);
+    fx.addFolder(kHome, "Library/SMS/New");
+    fx.addFile(kHome, "Library/SMS/New/n.txt", "new");
+    fx.addFile(kHome, "Library/AddressBook/broken.db", "x");
+    writeAndLoad();
+    const QString broken = backupDir() + "/" + hashedFileName(kHome, "Library/AddressBook/broken.db");
+    QFile::remove(broken);
+    QDir().mkdir(broken);  // unreadable as a file
+    const workerrun::Outcome r = cacheSms();
+    EXPECT_FALSE(r.succeeded);
+    ASSERT_EQ(r.boxes.size(), 1);
+    EXPECT_EQ(testutil::readFile(cacheDir() + "/contacts.db"), "other");
+    EXPECT_EQ(testutil::readFile(smsCache("AddressBook/keep.txt")), "kept");
+    EXPECT_FALSE(QFileInfo::exists(smsCache("SMS/sms.db")));  // written by the failed run
+    EXPECT_FALSE(QFileInfo::exists(smsCache("SMS/New")));     // made by the failed run
+    EXPECT_TRUE(QFileInfo::exists(smsCache("SMS/Attachments/ab.jpg")));  // an earlier run's copy
+    EXPECT_FALSE(QFileInfo::exists(smsCache("AddressBook/broken.db")));
+
+    // The next run copies what the failed run removed, records and all.
+    QDir(broken).removeRecursively();
+    ASSERT_TRUE(cacheSms().succeeded);
+    EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "messages");
+
+    // A cancel before the first node leaves no trace of the run either.
+    removeDirRecursively(cacheDir() + "/file-relay");
+    const workerrun::Outcome c = cacheSms(true);
+    EXPECT_TRUE(c.boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(cacheDir() + "/file-relay"));
+    EXPECT_EQ(testutil::readFile(cacheDir() + "/contacts.db"), "other");
+}
+
+TEST_F(Caches, LoadBkCopiesByHashedNameWithPercentsOfTheWholeList) {
+    fx.addFile(kHome, "Library/CallHistoryDB/CallHistory.storedata", "calls");
+    fx.addFile("WirelessDomain", "Library/CallHistory/call_history.db", "old calls");
+    fx.addFile(kHome, "Library/Voicemail/voicemail.db", "vm");
+    fx.addFile(kHome, "Library/Voicemail/1.amr", "amr");
+    writeAndLoad();
+    // The third file is listed but missing from the backup folder.
+    QList<const BackupTreeNode*> nodes{manifest->callHistoryStoreNode(), manifest->callHistoryNode(),
+                                       manifest->voicemailDbNode(), nullptr, manifest->voicemails().value(1)};
+    QFile::remove(backupDir() + "/" + manifest->voicemailDbNode()->record.hashedName());
+    nodes.removeAll(nullptr);
+    nodes.insert(3, nullptr);
+    QList<int> percents;
+    const auto run = [&] {
+        percents.clear();
+        return workerrun::run([&](ProgressForm* f) {
+            QObject::connect(f->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&](int v) { percents << v; });
+            return std::make_unique<LoadBkThread>(manifest.get(), nodes, QDir(cacheDir() + "/calls"), f);
+        });
+    };
+    nodes.removeAll(nullptr);  // four entries, one of them missing
+    ASSERT_TRUE(run().succeeded);
+    EXPECT_EQ(percents, (QList<int>{25, 50, 75}));
+    const QDir cache(cacheDir() + "/calls");
+    EXPECT_EQ(testutil::readFile(cache.filePath(manifest->callHistoryStoreNode()->record.hashedName())), "calls");
+    EXPECT_EQ(testutil::readFile(cache.filePath(manifest->voicemails().value(1)->record.hashedName())), "amr");
+    EXPECT_FALSE(QFileInfo::exists(cache.filePath(manifest->voicemailDbNode()->record.hashedName())));
+    EXPECT_TRUE(QFileInfo::exists(cache.filePath("manifest2.db")));
+
+    // Unchanged files are not copied again; a null entry is skipped.
+    testutil::writeFile(cache.filePath(manifest->callHistoryNode()->record.hashedName()), "mark");
+    nodes.append(nullptr);
+    ASSERT_TRUE(run().succeeded);
+    EXPECT_EQ(testutil::readFile(cache.filePath(manifest->callHistoryNode()->record.hashedName())), "mark");
+}
+
+TEST_F(Caches, LoadBkReportsACopyFailure) {
+    fx.addFile(kHome, "Library/Voicemail/voicemail.db", "vm");
+    writeAndLoad();
+    const QString hashed = manifest->voicemailDbNode()->record.hashedName();
+    QFile::remove(backupDir() + "/" + hashed);
+    QDir().mkdir(backupDir() + "/" + hashed);
+    const workerrun::Outcome r = workerrun::run([&](ProgressForm* f) {
+        return std::make_unique<LoadBkThread>(manifest.get(), QList<const BackupTreeNode*>{manifest->voicemailDbNode()},
+                                              QDir(cacheDir()), f);
+    });
+    EXPECT_FALSE(r.succeeded);
+    ASSERT_EQ(r.boxes.size(), 1);
+    EXPECT_TRUE(r.boxes[0].contains("Copy " + hashed + " error. ")) << r.boxes[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cacheDir() + "/" + hashed));
+}
+
+}  // namespace
