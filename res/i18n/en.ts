@@ -962,4 +962,19 @@
         <translation>This iTunes Backup has been listed on the left.</translation>
     </message>
 </context>
+<context>
+    <name>IOSRestoreBookmarksThread</name>
+    <message>
+        <source>IDS_MERGING_BOOKMARKS</source>
+        <translation>Merging Bookmarks now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SENDING_BOOKMARKS_TO_DEVICE</source>
+        <translation>Restoring Bookmarks to Device now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_%1_BOOKMARKS</source>
+        <translation>Successfully restored %1 Bookmarks to Device.</translation>
+    </message>
+</context>
 </TS>
