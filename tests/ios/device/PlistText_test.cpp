@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                 QByteArray::fromHex("62706c6973743030d20102030451636300e90000006251775176080d0f16180000000000"
                                     "00010100000000000000050000000000000000000000000000001a"),
                 kE, QStringLiteral("v")},
+        NulCase{"binaryLongKeyUtf16",  // a count past 14 units is an integer object of its own
+                QByteArray::fromHex("62706c6973743030d101026f101600e900e900e900e900e900e900e900e900e900e900e9"
+                                    "00e900e900e900e900e900e900e900e900e9000000625176080b3a000000000000010100"
+                                    "000000000000030000000000000000000000000000003c"),
+                QString(20, QChar(0xE9)), QStringLiteral("v")},
         NulCase{"binaryKeyAscii",
                 QByteArray::fromHex("62706c6973743030d101025261005176080b0e0000000000000101000000000000000300"
                                     "000000000000000000000000000010"),
