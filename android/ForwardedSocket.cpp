@@ -3,11 +3,10 @@
 #include "Adb.h"
 #include "CancelScope.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace {
-// adb answers a forward removal at once unless it is stuck.
-constexpr int kRemoveTimeoutMs = 10000;
+// adb answers a forward removal at once unless it is stuck; a stuck one must
+// not hold up a Cancel that the window waits for.
+constexpr int kRemoveTimeoutMs = 300;
 }  // namespace
 
 ForwardedSocket::ForwardedSocket(const QString& serial, int port, QObject* parent)
@@ -17,11 +16,8 @@ ForwardedSocket::~ForwardedSocket() {
     abort();
     if (!forwarded_)
         return;
-    // The removal runs on the thread pool, bounded, so a job that ends (a
-    // Cancel the window waits for) never waits for a stalled adb; a cancelled
-    // job still cleans up.
-    (void)QtConcurrent::run([serial = serial_, port = port_] {
-        CancelScope uncancellable(nullptr);
-        Adb().removeForward(serial, port, kRemoveTimeoutMs);
-    });
+    // Here, not on another thread, so a later forward of the same port is
+    // never removed by this one; a cancelled job still cleans up.
+    CancelScope uncancellable(nullptr);
+    Adb().removeForward(serial_, port_, kRemoveTimeoutMs);
 }

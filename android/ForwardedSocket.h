@@ -1,8 +1,7 @@
 #pragma once
 // The socket of a service reached over USB: a connection to 127.0.0.1 through
-// an adb port forward. Destroying it removes the forward (on the thread pool,
-// so it never waits for adb), and a job leaves no port of the phone open
-// behind it.
+// an adb port forward. Destroying it removes the forward, so a job leaves no
+// port of the phone open behind it; a stalled adb is given 300 ms.
 #include <QString>
 #include <QTcpSocket>
 

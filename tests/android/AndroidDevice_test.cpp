@@ -9,7 +9,6 @@
 
 #include "core/FileUtils.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -225,14 +224,6 @@ TEST_F(ServiceConnection, LargeFileArrivesByteExactInBlocks) {
 
 // ---- over "USB": the fake adb relays the broadcast to the simulated app ----
 
-// Whether adb was asked to remove a port forward within a few seconds.
-bool removalLogged(const androidtest::FakeAdb& fake) {
-    for (QDeadlineTimer t(5000); !t.hasExpired(); QThread::msleep(10))
-        if (fake.log().join(u'\n').contains(QLatin1String("--remove")))
-            return true;
-    return false;
-}
-
 TEST_F(ServiceConnection, UsbForwardsAndRemovesTheForward) {
     androidtest::FakeAdb fake;
     fake.write(androidtest::usbPhoneScenario(port_));
@@ -248,8 +239,7 @@ TEST_F(ServiceConnection, UsbForwardsAndRemovesTheForward) {
                                              "com.quillobarte.datasync/.AdbSyncBroadcastReceiver -d %1")
                                   .arg(address),
                               QStringLiteral("-s SER123 forward tcp:%1 tcp:%1").arg(p)}));
-    s.reset();  // the job ends; the forward goes on the thread pool
-    EXPECT_TRUE(removalLogged(fake));
+    s.reset();  // the job ends
     EXPECT_EQ(fake.log().value(2), QStringLiteral("-s SER123 forward --remove tcp:%1").arg(p));
 }
 
@@ -263,7 +253,7 @@ TEST_F(ServiceConnection, UsbWithoutTheAppFailsAfterTheLimit) {
     t.start();
     EXPECT_EQ(errorOf([&] { delete usb.openService(address, 1000); }), QStringLiteral("start %1 failed.").arg(address));
     EXPECT_LT(t.elapsed(), 4000);
-    EXPECT_TRUE(removalLogged(fake));  // no forward left behind
+    EXPECT_TRUE(fake.log().last().contains(QStringLiteral("--remove")));  // no forward left behind
 }
 
 TEST_F(ServiceConnection, UsbRetriesWhileTheAppIsStillStarting) {
