@@ -6,7 +6,6 @@
 #include "core/FileUtils.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "localdb/CountryLibDb.h"
 #include "localdb/LocalBookmarkDb.h"
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/LocalCallHistoryDb.h"
@@ -18,6 +17,7 @@
 #include "shell/pagebase/AbsMainForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
 #include "shell/CountrySelForm.h"
+#include "shell/DeviceArrivals.h"
 #include "shell/DevTxt.h"
 #include "shell/GetStartForm.h"
 #include "shell/IOSDeviceInfoForm.h"
@@ -130,6 +130,8 @@ MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
     setWindowTitle(productName());
     model = new ItemModelMain(this);
     treeMain->setModel(model);
+    arrivals_ = std::make_unique<DeviceArrivals>(this, model, treeMain, services_,
+                                                 [this](Node* node) { removeTreeNode(node); });
     buildMenus();
     startDevices();
     if (services_.checkForUpdate) {
@@ -558,147 +560,23 @@ void MainWindow::drainDeviceEvents() {
 }
 
 void MainWindow::onAndroidUSBConnected(AdbDevice dev) {
-    deviceEvent([this, dev] { androidArrived(dev); });
+    deviceEvent([this, dev] { arrivals_->androidArrived(dev); });
 }
 
 void MainWindow::onAndroidUSBDisconnected(QString devId) {
-    deviceEvent([this, devId] {
-        for (Node* child : model->devicesRoot->children) {
-            if (child->type == kAndroidDevice && androidRecord(child).deviceId() == devId) {
-                removeTreeNode(child);
-                return;
-            }
-        }
-    });
+    deviceEvent([this, devId] { arrivals_->androidLeft(devId); });
 }
 
 void MainWindow::iosDeviceConnected(QString udid) {
-    deviceEvent([this, udid] { iosArrived(udid); });
+    deviceEvent([this, udid] { arrivals_->iosArrived(udid); });
 }
 
 void MainWindow::iosDeviceDisconnected(QString udid) {
-    deviceEvent([this, udid] {
-        for (Node* child : model->devicesRoot->children) {
-            // Offline devices have no device of the library and never match.
-            if (child->type == kIOSDevice && iosRecord(child).isConnected() && iosRecord(child).device == udid) {
-                removeTreeNode(child);
-                return;
-            }
-        }
-    });
-}
-
-void MainWindow::androidArrived(const AdbDevice& dev) {
-    if (!dev.isReady()) {
-        showWarningBox(QStringLiteral("Can't connect to your Android Phone.<br/><br/>") +
-                       QStringLiteral("Please try the following:<br/><br/>") +
-                       QStringLiteral("1 If you are presented with the pop up to allow debugging with the computer on "
-                                      "your Android device screen. Please simply check \"Always allow from this "
-                                      "computer\" and then click \"OK\" to finish.<br/><br/>") +
-                       QStringLiteral("2 Re-enable USB debugging on your Android Phone.<br/><br/>") +
-                       QStringLiteral("3 Restart your Android Phone.<br/><br/>") + QStringLiteral("Error:") +
-                       dev.line.toHtmlEscaped());
-    }
-    AndroidDevice device;
-    if (!services_.connectAndroidUsb || !services_.connectAndroidUsb(dev.serial, device, this))
-        return;
-    ensureCountryCode(device.mmc, device.displayName());
-    addAndroidDevice(device);
+    deviceEvent([this, udid] { arrivals_->iosLeft(udid); });
 }
 
 void MainWindow::miConnectWifi() {
-    deviceEvent([this] {
-        AndroidDevice device;
-        if (!services_.connectAndroidWifi || !services_.connectAndroidWifi(device, this))
-            return;
-        ensureCountryCode(device.mmc, device.displayName());
-        addAndroidDevice(device);
-    });
-}
-
-void MainWindow::iosArrived(const QString& udid) {
-    showInfoBox(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
-    IOSDevice dev;
-    dev.device = udid;
-    try {
-        const QStringList keys = {QStringLiteral("UniqueDeviceID"), QStringLiteral("DeviceName"),
-                                  QStringLiteral("ProductVersion"), QStringLiteral("ProductType"),
-                                  QStringLiteral("InternationalMobileEquipmentIdentity"),
-                                  QStringLiteral("SerialNumber"), QStringLiteral("MobileSubscriberCountryCode")};
-        const QStringList values = services_.readIosValues(udid, keys);
-        const auto value = [&values](int i) { return i < values.size() ? values[i] : QString(); };
-        dev.uniqueDeviceId = value(0);
-        dev.deviceName = value(1);
-        dev.productVersion = value(2);
-        dev.productType = value(3);
-        dev.imei = value(4);
-        dev.serialNumber = value(5);
-        dev.mobileCountryCode = value(6);
-    } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()));
-        return;
-    }
-    // The id names the device's cache folder: it must stay inside "ios_cache".
-    if (dev.uniqueDeviceId.isEmpty())
-        dev.uniqueDeviceId = cacheFolderName(udid);
-    dev.uniqueDeviceId = cacheFolderName(dev.uniqueDeviceId);
-    ensureCountryCode(dev.mobileCountryCode, dev.deviceName);
-    addIOSDevice(dev);
-}
-
-void MainWindow::ensureCountryCode(QString& mcc, const QString& deviceName) {
-    if (!mcc.isEmpty()) {
-        try {
-            CountryLibDb lib{QString()};
-            bool found = false;
-            lib.findByMcc(mcc, &found);
-            if (found)
-                return;
-        } catch (const std::exception& e) {
-            qWarning() << "country library:" << e.what();
-            return;  // the device's code stands
-        }
-    } else {
-        QString text = tr("IDS_ANDROID_%1_CANT_READ_MMC_NUMBER");
-        if (text.contains(QLatin1String("%1")))
-            text = text.arg(deviceName.toHtmlEscaped());
-        showInfoBox(text);
-    }
-    QString code;
-    if (services_.chooseCountry(code, this))
-        mcc = code;
-}
-
-void MainWindow::addAndroidDevice(const AndroidDevice& device) {
-    for (Node* child : model->devicesRoot->children) {
-        if (child->type == kAndroidDevice && !device.uid.isEmpty() && androidRecord(child).uid == device.uid) {
-            removeTreeNode(child);
-            break;
-        }
-    }
-    Node* node = model->addAndroidDeviceNode(device);
-    model->addAndroidKindNodes(node);
-    selectNewDeviceNode(node);
-}
-
-void MainWindow::addIOSDevice(const IOSDevice& device) {
-    for (Node* child : model->devicesRoot->children) {
-        if (child->type == kIOSDevice && !device.uniqueDeviceId.isEmpty() &&
-            iosRecord(child).uniqueDeviceId == device.uniqueDeviceId) {
-            removeTreeNode(child);
-            break;
-        }
-    }
-    Node* node = model->addIOSDeviceNode(device);
-    model->addIOSKindNodes(node);
-    selectNewDeviceNode(node);
-}
-
-void MainWindow::selectNewDeviceNode(Node* node) {
-    treeMain->expand(model->indexOfNode(model->devicesRoot));
-    const QModelIndex index = model->indexOfNode(node);
-    treeMain->setCurrentIndex(index);
-    treeMain->expand(index);
+    deviceEvent([this] { arrivals_->connectWifi(); });
 }
 
 void MainWindow::androidUsbTips() {

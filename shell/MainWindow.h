@@ -10,10 +10,10 @@
 // to that node by the start page, so no page outlives its node on screen.
 // Recounting a local database remakes its kind nodes: a page built for one of
 // them stays and is tied to the new node of its kind.
-// Device arrivals and departures that come while a modal dialog is open (a
-// page's progress dialog, a message box, a chooser) or while the window is in
-// the middle of another device event or page build wait in a queue and run,
-// in order, once nothing modal is open.
+// Device arrivals and departures (handled by DeviceArrivals) that come while
+// a modal dialog is open (a page's progress dialog, a message box, a chooser)
+// or while the window is in the middle of another device event or page build
+// wait in a queue and run, in order, once nothing modal is open.
 #include "android/AdbDevice.h"
 #include "shell/MainWindowServices.h"
 #include "shell/base/AbsTreeItemModel.h"
@@ -27,10 +27,12 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class AbsMainForm;
 class AndroidDevice;
 class AndroidMonitor;
+class DeviceArrivals;
 class IOSDevice;
 class ItemModelMain;
 class MyTreeView;
@@ -119,12 +121,6 @@ private:
     bool deviceEventsBlocked() const;
     void drainDeviceEvents();
 
-    void androidArrived(const AdbDevice& dev);
-    void iosArrived(const QString& udid);
-    void ensureCountryCode(QString& mcc, const QString& deviceName);
-    void addAndroidDevice(const AndroidDevice& device);
-    void addIOSDevice(const IOSDevice& device);
-    void selectNewDeviceNode(Node* node);
     void resetLoadTimes();
 
     struct Ui;
@@ -143,6 +139,7 @@ private:
     QToolBar* toolBar = nullptr;
 
     MainWindowServices services_;
+    std::unique_ptr<DeviceArrivals> arrivals_;  // arrivals and departures of phones
     // The node the current page was built for (compared, never followed).
     Node* pageNode_ = nullptr;
     QPointer<AbsMainForm> lastClickedPage_;

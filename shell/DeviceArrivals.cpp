@@ -1,0 +1,163 @@
+#include "DeviceArrivals.h"
+
+#include "android/AdbDevice.h"
+#include "android/AndroidDevice.h"
+#include "core/FileUtils.h"
+#include "ios/device/IOSDevice.h"
+#include "localdb/CountryLibDb.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+// The texts belong to the main window's translation context.
+QString tr(const char* key) { return QCoreApplication::translate("MainWindow", key); }
+
+AndroidDevice& androidRecord(DeviceArrivals::Node* node) {
+    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+}
+IOSDevice& iosRecord(DeviceArrivals::Node* node) {
+    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+}
+
+}  // namespace
+
+DeviceArrivals::DeviceArrivals(QWidget* window, ItemModelMain* model, MyTreeView* tree, MainWindowServices& services,
+                               std::function<void(Node*)> removeNode)
+    : window_(window), model_(model), tree_(tree), services_(services), removeNode_(std::move(removeNode)) {}
+
+void DeviceArrivals::androidArrived(const AdbDevice& dev) {
+    if (!dev.isReady()) {
+        showWarningBox(QStringLiteral("Can't connect to your Android Phone.<br/><br/>") +
+                       QStringLiteral("Please try the following:<br/><br/>") +
+                       QStringLiteral("1 If you are presented with the pop up to allow debugging with the computer on "
+                                      "your Android device screen. Please simply check \"Always allow from this "
+                                      "computer\" and then click \"OK\" to finish.<br/><br/>") +
+                       QStringLiteral("2 Re-enable USB debugging on your Android Phone.<br/><br/>") +
+                       QStringLiteral("3 Restart your Android Phone.<br/><br/>") + QStringLiteral("Error:") +
+                       dev.line.toHtmlEscaped());
+    }
+    AndroidDevice device;
+    if (!services_.connectAndroidUsb || !services_.connectAndroidUsb(dev.serial, device, window_))
+        return;
+    ensureCountryCode(device.mmc, device.displayName());
+    addAndroidDevice(device);
+}
+
+void DeviceArrivals::androidLeft(const QString& deviceId) {
+    for (Node* child : model_->devicesRoot->children) {
+        if (child->type == NodeAndroidDevice && androidRecord(child).deviceId() == deviceId) {
+            removeNode_(child);
+            return;
+        }
+    }
+}
+
+void DeviceArrivals::connectWifi() {
+    AndroidDevice device;
+    if (!services_.connectAndroidWifi || !services_.connectAndroidWifi(device, window_))
+        return;
+    ensureCountryCode(device.mmc, device.displayName());
+    addAndroidDevice(device);
+}
+
+void DeviceArrivals::iosArrived(const QString& udid) {
+    showInfoBox(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
+    IOSDevice dev;
+    dev.device = udid;
+    try {
+        const QStringList keys = {QStringLiteral("UniqueDeviceID"), QStringLiteral("DeviceName"),
+                                  QStringLiteral("ProductVersion"), QStringLiteral("ProductType"),
+                                  QStringLiteral("InternationalMobileEquipmentIdentity"),
+                                  QStringLiteral("SerialNumber"), QStringLiteral("MobileSubscriberCountryCode")};
+        const QStringList values = services_.readIosValues(udid, keys);
+        const auto value = [&values](int i) { return i < values.size() ? values[i] : QString(); };
+        dev.uniqueDeviceId = value(0);
+        dev.deviceName = value(1);
+        dev.productVersion = value(2);
+        dev.productType = value(3);
+        dev.imei = value(4);
+        dev.serialNumber = value(5);
+        dev.mobileCountryCode = value(6);
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The id names the device's cache folder: it must stay inside "ios_cache".
+    if (dev.uniqueDeviceId.isEmpty())
+        dev.uniqueDeviceId = cacheFolderName(udid);
+    dev.uniqueDeviceId = cacheFolderName(dev.uniqueDeviceId);
+    ensureCountryCode(dev.mobileCountryCode, dev.deviceName);
+    addIOSDevice(dev);
+}
+
+void DeviceArrivals::iosLeft(const QString& udid) {
+    for (Node* child : model_->devicesRoot->children) {
+        // Offline devices have no device of the library and never match.
+        if (child->type == NodeIOSDevice && iosRecord(child).isConnected() && iosRecord(child).device == udid) {
+            removeNode_(child);
+            return;
+        }
+    }
+}
+
+void DeviceArrivals::ensureCountryCode(QString& mcc, const QString& deviceName) {
+    if (!mcc.isEmpty()) {
+        try {
+            CountryLibDb lib{QString()};
+            bool found = false;
+            lib.findByMcc(mcc, &found);
+            if (found)
+                return;
+        } catch (const std::exception& e) {
+            qWarning() << "country library:" << e.what();
+            return;  // the device's code stands
+        }
+    } else {
+        QString text = tr("IDS_ANDROID_%1_CANT_READ_MMC_NUMBER");
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(deviceName.toHtmlEscaped());
+        showInfoBox(text);
+    }
+    QString code;
+    if (services_.chooseCountry(code, window_))
+        mcc = code;
+}
+
+void DeviceArrivals::addAndroidDevice(const AndroidDevice& device) {
+    for (Node* child : model_->devicesRoot->children) {
+        if (child->type == NodeAndroidDevice && !device.uid.isEmpty() && androidRecord(child).uid == device.uid) {
+            removeNode_(child);
+            break;
+        }
+    }
+    Node* node = model_->addAndroidDeviceNode(device);
+    model_->addAndroidKindNodes(node);
+    selectNewDeviceNode(node);
+}
+
+void DeviceArrivals::addIOSDevice(const IOSDevice& device) {
+    for (Node* child : model_->devicesRoot->children) {
+        if (child->type == NodeIOSDevice && !device.uniqueDeviceId.isEmpty() &&
+            iosRecord(child).uniqueDeviceId == device.uniqueDeviceId) {
+            removeNode_(child);
+            break;
+        }
+    }
+    Node* node = model_->addIOSDeviceNode(device);
+    model_->addIOSKindNodes(node);
+    selectNewDeviceNode(node);
+}
+
+void DeviceArrivals::selectNewDeviceNode(Node* node) {
+    tree_->expand(model_->indexOfNode(model_->devicesRoot));
+    const QModelIndex index = model_->indexOfNode(node);
+    tree_->setCurrentIndex(index);
+    tree_->expand(index);
+}
