@@ -64,7 +64,7 @@ QList<CFType> mobiledevice_sync_get_all_records(ServiceConnection& connection, c
             return batches;
         expectName(reply, "SDMessageProcessChanges", "SDMessageGetAllRecordsFromDevice");
         if (const CFType records = reply.at(2); records.isDictionary())
-            batches.append(records.deepCopy());
+            batches.append(records);  // keeps its message alive: no copy of a large batch
         request = array({str("SDMessageAcknowledgeChangesFromDevice"), str(dataClass.dataClass)});
     }
 }

@@ -49,7 +49,8 @@ void FakeSyncService::serve(FakeServicePeer& peer) {
         } else if (name == QLatin1String("SDMessageGetAllRecordsFromDevice")) {
             for (qsizetype i = 0; ok && i < script.batches.size(); ++i) {
                 ok = peer.writeMessage(message({str(QStringLiteral("SDMessageProcessChanges")), dataClass,
-                                                script.batches[i], CFType::fromBool(i + 1 < script.batches.size())}));
+                                                script.batches[i], CFType::fromBool(i + 1 < script.batches.size())}),
+                                       true);  // a device sends its records as binary property lists
                 const CFType ack = peer.readMessage();
                 if (ack.isEmpty())
                     return;
