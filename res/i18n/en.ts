@@ -977,4 +977,11 @@
         <translation>Successfully restored %1 Bookmarks to Device.</translation>
     </message>
 </context>
+<context>
+    <name>IOSUploadAfcFilesThread</name>
+    <message>
+        <source>IDS_SUC_UPLOAD_%1_FILES_TO_IOS</source>
+        <translation>Successfully transferred %1 files to iPhone.</translation>
+    </message>
+</context>
 </TS>

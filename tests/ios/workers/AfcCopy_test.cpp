@@ -1,0 +1,214 @@
+// Copies to and from the fake device's file service: trees with progress
+// and times, names that must stay inside the target, and every failure
+// that must not look like a success.
+#include "AfcFixture.h"
+#include "WorkerRun.h"
+#include "core/FileItem.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/IOSDownloadAfcFilesThread.h"
+#include "ios/workers/IOSUploadAfcFilesThread.h"
+#include "ios/workers/afcfilecopy.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AfcCopy : public AfcFixture {
+protected:
+    void SetUp() override {
+        AfcFixture::SetUp();
+        device.device = kUdid;
+        device.uniqueDeviceId = kUdid;
+        target = tmp.filePath(QStringLiteral("target"));
+        QDir().mkpath(target);
+    }
+    void TearDown() override {
+        qDeleteAll(roots);
+        AfcFixture::TearDown();
+    }
+    // A file in the device's media area with a modification time.
+    void deviceFile(const QString& path, const QByteArray& bytes,
+                    const QDateTime& mtime = QDateTime(QDate(2013, 4, 5), QTime(6, 7, 8), Qt::UTC)) {
+        const QString host = root() + path;
+        QDir().mkpath(QFileInfo(host).path());
+        QFile f(host);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.flush();
+        f.setFileTime(mtime, QFileDevice::FileModificationTime);
+    }
+    _FileItem* item(_FileItem* parent, bool folder, const QString& path, const QString& text = QString()) {
+        auto* i = new _FileItem(parent, folder, path, text, true, true, true);
+        if (parent)
+            parent->children.append(i);
+        else
+            roots.append(i);
+        return i;
+    }
+    workerrun::Outcome download(const QList<_FileItem*>& items, const std::function<void(ProgressForm&)>& during = {}) {
+        return workerrun::run(
+            [&](ProgressForm* f) { return std::make_unique<IOSDownloadAfcFilesThread>(&device, items, QDir(target), f); },
+            during);
+    }
+    QByteArray local(const QString& name) const {
+        QFile f(QDir(target).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    IOSDevice device;
+    QString target;
+    QList<_FileItem*> roots;
+};
+
+TEST_F(AfcCopy, DownloadCopiesATreeWithProgressAndTheDevicesTimes) {
+    for (const char* name : {"a", "b", "c", "d"})
+        deviceFile(QStringLiteral("/DCIM/100APPLE/%1.jpg").arg(QLatin1String(name)), QByteArray(1000, name[0]));
+    deviceFile(QStringLiteral("/Notes/e.txt"), QByteArray(700000, 'e'));
+    _FileItem* dcim = item(nullptr, true, QStringLiteral("/DCIM"));
+    _FileItem* apple = item(dcim, true, QStringLiteral("/DCIM/100APPLE"));
+    for (const char* name : {"a", "b", "c", "d"})
+        item(apple, false, QStringLiteral("/DCIM/100APPLE/%1.jpg").arg(QLatin1String(name)));
+    item(nullptr, false, QStringLiteral("/Notes/e.txt"), QStringLiteral("what: now?.txt"));
+    // An existing file of the same name is replaced.
+    QDir(target).mkpath(QStringLiteral("DCIM/100APPLE"));
+    QFile old(QDir(target).filePath(QStringLiteral("DCIM/100APPLE/a.jpg")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    const workerrun::Outcome out = download(roots);
+    ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(out.texts.contains(QStringLiteral("Files:3/5")));
+    EXPECT_TRUE(out.texts.contains(QStringLiteral("0KB / 0KB")));
+    EXPECT_TRUE(out.texts.contains(QStringLiteral("512KB / 683KB")));
+    EXPECT_EQ(out.boxes.value(0), QStringLiteral("IDS_SUC_DOWNLOAD_%1_FILES").arg(5));
+    EXPECT_EQ(local(QStringLiteral("DCIM/100APPLE/a.jpg")), QByteArray(1000, 'a'));
+    EXPECT_EQ(local(QStringLiteral("what now.txt")), QByteArray(700000, 'e'));
+    const QFileInfo d(QDir(target).filePath(QStringLiteral("DCIM/100APPLE/d.jpg")));
+    EXPECT_EQ(d.lastModified().toUTC(), QDateTime(QDate(2013, 4, 5), QTime(6, 7, 8), Qt::UTC));
+}
+
+TEST_F(AfcCopy, DeviceNamesStayInsideTheTarget) {
+    deviceFile(QStringLiteral("/x/a:b"), "colon");
+    deviceFile(QStringLiteral("/x/up"), "up");
+    _FileItem* folder = item(nullptr, true, QStringLiteral("/x"), QStringLiteral(".."));
+    item(folder, false, QStringLiteral("/x/a:b"));
+    item(folder, false, QStringLiteral("/x/up"), QStringLiteral("../../escaped"));
+    const workerrun::Outcome out = download(roots);
+    ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(local(QStringLiteral("unnamed/ab")), QByteArray("colon"));
+    EXPECT_EQ(local(QStringLiteral("unnamed/....escaped")), QByteArray("up"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"container", "media", "target"}));
+}
+
+TEST_F(AfcCopy, DownloadFailuresAreErrorsAndLeaveNoPartialFile) {
+    const struct {
+        const char* name;
+        const char* devicePath;  // of the item; only "/f" exists
+        FakeAfcDevice::ReadFault fault;
+        bool blockFolder;
+        const char* error;
+    } cases[] = {
+        {"missing device file", "/gone", FakeAfcDevice::ReadFault::None, false, "open device file /gone failed."},
+        {"failed read", "/f", FakeAfcDevice::ReadFault::ShortReply, false, "read device file /f failed."},
+        {"file in the way of a folder", "/f", FakeAfcDevice::ReadFault::None, true, "is not a folder."},
+    };
+    deviceFile(QStringLiteral("/f"), QByteArray(5000, 'f'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qDeleteAll(roots);
+        roots.clear();
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        afc->setReadFault(c.fault);
+        QList<_FileItem*> items;
+        if (c.blockFolder) {
+            QFile blocker(QDir(target).filePath(QStringLiteral("box")));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            _FileItem* box = item(nullptr, true, QStringLiteral("/box"));
+            item(box, false, QLatin1String(c.devicePath));
+        } else {
+            item(nullptr, false, QLatin1String(c.devicePath), QStringLiteral("copy"));
+        }
+        const workerrun::Outcome out = download(roots);
+        EXPECT_FALSE(out.succeeded);
+        ASSERT_EQ(out.boxes.size(), 1);
+        EXPECT_TRUE(out.boxes[0].contains(QLatin1String(c.error))) << out.boxes[0].toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(target).filePath(QStringLiteral("copy"))));
+        EXPECT_LE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+    }
+    afc->setReadFault(FakeAfcDevice::ReadFault::None);
+}
+
+TEST_F(AfcCopy, DatabaseCopiesTakeTheDevicesCompanionsOnly) {
+    deviceFile(QStringLiteral("/db/Photos.sqlite"), "main");
+    deviceFile(QStringLiteral("/db/Photos.sqlite-wal"), "wal");
+    const QString localDb = QDir(target).filePath(QStringLiteral("Photos.sqlite"));
+    QFile stale(localDb + QStringLiteral("-shm"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    AfcConnection connection(kUdid);
+    connection.start();
+    EXPECT_TRUE(downloadAfcSqliteDb(connection, QStringLiteral("/db/Photos.sqlite"), localDb));
+    EXPECT_EQ(local(QStringLiteral("Photos.sqlite")), QByteArray("main"));
+    EXPECT_EQ(local(QStringLiteral("Photos.sqlite-wal")), QByteArray("wal"));
+    EXPECT_FALSE(QFile::exists(localDb + QStringLiteral("-shm")));
+    EXPECT_FALSE(downloadAfcSqliteDb(connection, QStringLiteral("/db/none.sqlite"), localDb + QStringLiteral("2")));
+    EXPECT_FALSE(QFile::exists(localDb + QStringLiteral("2")));
+}
+
+TEST_F(AfcCopy, UploadCopiesFilesAndFoldersIntoTheDevice) {
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    QDir().mkpath(src + QStringLiteral("/album"));
+    for (const char* name : {"one.txt", "album/two.txt", "album/three.txt"}) {
+        QFile f(src + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    QDir().mkpath(root() + QStringLiteral("/Up"));
+    const QList<QFileInfo> sources{QFileInfo(src + QStringLiteral("/one.txt")), QFileInfo(src + QStringLiteral("/album"))};
+    const workerrun::Outcome out = workerrun::run([&](ProgressForm* f) {
+        return std::make_unique<IOSUploadAfcFilesThread>(&device, QStringLiteral("/Up"), QString(), sources, f);
+    });
+    ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(out.texts.contains(QStringLiteral("Files:2 / 3")));
+    EXPECT_EQ(out.boxes.value(0), QStringLiteral("IDS_SUC_UPLOAD_%1_FILES_TO_IOS").arg(3));
+    QFile two(root() + QStringLiteral("/Up/album/two.txt"));
+    ASSERT_TRUE(two.open(QIODevice::ReadOnly));
+    EXPECT_EQ(two.readAll(), QByteArray("album/two.txt"));
+}
+
+TEST_F(AfcCopy, CancelledUploadRemovesThePartialDeviceFile) {
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    QDir().mkpath(src);
+    QFile small(src + QStringLiteral("/small.txt"));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write("small");
+    small.close();
+    QFile big(src + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(64 * 1024 * 1024, 'b'));
+    big.close();
+    QDir().mkpath(root() + QStringLiteral("/Up"));
+    const QList<QFileInfo> sources{QFileInfo(small.fileName()), QFileInfo(big.fileName())};
+    const workerrun::Outcome out = workerrun::run(
+        [&](ProgressForm* f) {
+            return std::make_unique<IOSUploadAfcFilesThread>(&device, QStringLiteral("/Up"), QString(), sources, f);
+        },
+        [&](ProgressForm& form) {
+            while (!QFile::exists(root() + QStringLiteral("/Up/big.bin")))
+                QThread::usleep(200);
+            form.done(0);
+        });
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_TRUE(out.boxes.isEmpty());
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/Up/small.txt")));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/Up/big.bin")));
+}
+
+}  // namespace
