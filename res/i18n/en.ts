@@ -984,4 +984,11 @@
         <translation>Successfully transferred %1 files to iPhone.</translation>
     </message>
 </context>
+<context>
+    <name>IOSLoadFilesSysThread</name>
+    <message>
+        <source>Loading:%1</source>
+        <translation>Loading%1...</translation>
+    </message>
+</context>
 </TS>
