@@ -4,6 +4,10 @@
 #include "android/AndroidDevice.h"
 #include "android/AndroidMonitor.h"
 #include "core/FileUtils.h"
+#include "ios/backup/BackupManifest.h"
+#include "ios/backup/ui/PasscodeDlg.h"
+#include "ios/backup/workers/ITunesCacheSMSThread.h"
+#include "ios/backup/workers/ImportItunesBackupThread.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "localdb/LocalBookmarkDb.h"
@@ -29,6 +33,10 @@
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MessageBoxes.h"
 #include "shell/base/MyTreeView.h"
+#include "shell/base/Prompts.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/pagebase/LoadItunesBackupDlg.h"
+#include "shell/pagebase/LocalDbSelForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -483,6 +491,93 @@ std::array<qint64, 7> MainWindow::countLocalDb(const QDir& dir) {
 }
 
 void MainWindow::onBackupFinished(const QString& dbName) { refreshLocalDb(dbName); }
+
+// ---- imports of iTunes backups -------------------------------------------------
+
+namespace {
+
+// The user's backup, unlocked and with its file list loaded; null when the
+// user cancelled or it cannot be read (after the error box).
+QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
+    LoadItunesBackupDlg chooser(parent);
+    if (execDialog(chooser) != 1)
+        return {};
+    QSharedPointer<BackupManifest> backup = chooser.chosenBackup();
+    if (backup->info().IsEncrypted) {
+        PasscodeDlg passcode(backup.get(), parent);
+        if (execDialog(passcode) != 1)
+            return {};
+    }
+    try {
+        backup->load();
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        return {};
+    }
+    return backup;
+}
+
+// Runs a worker under its dialog; true when it ended with 1 and no cancel.
+bool runUnder(ProgressForm& form, QThread& thread) {
+    thread.start(QThread::InheritPriority);
+    const int result = execDialog(form);
+    thread.wait();
+    return result == 1 && !form.cancelled();
+}
+
+// The message files go into the import's cache first, when the backup has any.
+bool cacheMessages(BackupManifest* backup, QWidget* parent) {
+    const BackupTreeNode* library = nullptr;
+    for (const BackupTreeNode* child : backup->root()->children)
+        if (child->name.compare(QLatin1String("Library"), Qt::CaseInsensitive) == 0) {
+            library = child;
+            break;
+        }
+    const bool hasMessages = library && std::any_of(library->children.cbegin(), library->children.cend(),
+                                                    [](const BackupTreeNode* c) {
+                                                        return c->name.compare(QLatin1String("SMS"),
+                                                                               Qt::CaseInsensitive) == 0;
+                                                    });
+    if (!hasMessages)
+        return true;
+    ProgressForm form(QString(), parent);
+    ITunesCacheSMSThread thread(backup, &form);
+    return runUnder(form, thread);
+}
+
+bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
+    if (!cacheMessages(backup, parent))
+        return false;
+    ProgressForm form(QCoreApplication::translate("MainWindow", "IMPORTING_ITUNES_BACKUP"), parent);
+    ImportItunesBackupThread thread(backup, target, &form);
+    return runUnder(form, thread);
+}
+
+}  // namespace
+
+void MainWindow::loadItunesBackup() {
+    BusyScope busy(busy_);
+    const QSharedPointer<BackupManifest> backup = chooseItunesBackup(this);
+    if (!backup)
+        return;
+    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(backup->displayName()));
+    if (execDialog(chooser) != 1)
+        return;
+    const QDir target = chooser.dbDir;
+    if (importBackup(backup.get(), target, this))
+        refreshLocalDb(target.dirName());
+}
+
+void MainWindow::loadItunesBackupToLocalDb() {
+    BusyScope busy(busy_);
+    Node* node = currentNode();
+    if (!node || node->type != kLocalDb)
+        return;
+    const QDir target = localDbNode(node)->dir;
+    const QSharedPointer<BackupManifest> backup = chooseItunesBackup(this);
+    if (backup && importBackup(backup.get(), target, this))
+        refreshLocalDb(target.dirName());
+}
 
 // ---- devices -----------------------------------------------------------------
 

@@ -79,6 +79,10 @@ public slots:
     void onMainTreeSelectionChanged(const QItemSelection& sels, const QItemSelection& deselected);
     void onMainTreeContextMenuEvent();
     void onBackupFinished(const QString& dbName);
+    // Imports an iTunes backup chosen by the user into a new local database,
+    // or into the local database selected in the tree.
+    void loadItunesBackup();
+    void loadItunesBackupToLocalDb();
     void miRemoveLocalDb();
     void miUnmountDevice();
     void miOpenLocalDBFolder();

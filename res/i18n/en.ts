@@ -243,6 +243,10 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>IMPORTING_ITUNES_BACKUP</source>
+        <translation>Importing iTunes Backup...</translation>
+    </message>
+    <message>
         <source>IDS_MI_OPEN_LOCAL_DB_FOLDER</source>
         <translation>Open Database Folder</translation>
     </message>
