@@ -763,6 +763,46 @@
 <context>
     <name>ContactsMainForm</name>
     <message>
+        <source>IDS_DELETING_CONTACTS_FROM_ANDROID</source>
+        <translation>Deleting Contacts from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_DELETING_CONTACTS_FROM_IOS</source>
+        <translation>Deleting Contacts from iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_A2I</source>
+        <translation>Transfer Contacts from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>
+        <translation>Transfer Contacts from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_A2I</source>
+        <translation>Transfer selected Contacts from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_DB2I</source>
+        <translation>Transfer selected Contacts from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_SENGING_CHANGES_TO_ANDROID_DEVICE</source>
+        <translation>Updating Android...</translation>
+    </message>
+    <message>
+        <source>IDS_SENGING_CHANGES_TO_IOS_DEVICE</source>
+        <translation>Updating iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFERING_CONTACTS_TO_ANDROID</source>
+        <translation>Transferring Contacts to Android now...</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFERING_CONTACTS_TO_IOS</source>
+        <translation>Transferring Contacts to iPhone now...</translation>
+    </message>
+    <message>
         <source>IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS</source>
         <translation>&lt;p&gt;Before loading contacts:&lt;/p&gt;&lt;p&gt;1. Unlock the iPhone and enter its passcode on the iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn contacts sync off: on the iPhone under Settings &amp;gt; Mail, Contacts, Calendars &amp;gt; Account, and under Settings &amp;gt; iCloud.&lt;/p&gt;&lt;img src=&quot;:res/before-restore-contacts-1.jpg&quot;/&gt;</translation>
     </message>

@@ -4,10 +4,15 @@
 #include "EditContactForm.h"
 #include "android/AndroidDevice.h"
 #include "android/workers/AndroidLoadContactsThread.h"
+#include "android/workers/AndroidRestoreContactsThread.h"
+#include "android/workers/AndroidSendChangesThread.h"
 #include "export/workers/ContactsPrinter.h"
 #include "export/workers/ExportToFileThread.h"
 #include "export/workers/ImportContactsToLocalThread.h"
 #include "ios/device/IOSDevice.h"
+#include "ios/workers/IOSLoadContactsThread.h"
+#include "ios/workers/IOSRestoreContactsThread.h"
+#include "ios/workers/IOSSendChangesThread.h"
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
@@ -19,7 +24,9 @@
 #include "shell/base/ProgressForm.h"
 #include "shell/base/Prompts.h"
 #include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/pagebase/TransferTargets.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +149,7 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
             showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS"));
             rule.reset(new IOSContactCombineRule);
             store_ = std::make_unique<LocalContactsDb>(device->cacheDir().filePath(fileName), rule);
+            loadIOS();
         } else {
             store_ = std::make_unique<LocalContactsDb>(QDir(device->offlineFolder).filePath(fileName), rule);
         }
@@ -210,6 +218,17 @@ void ContactsMainForm::loadAndroid() {
     }
 }
 
+void ContactsMainForm::loadIOS() {
+    IOSDevice* device = iosDevice();
+    QDateTime& loaded = device->lastLoad[IOSDevice::Contacts];
+    if (loaded.isValid())
+        return;
+    ProgressForm form(QString(), this);
+    IOSLoadContactsThread thread(device, store_.get(), &form, this);
+    if (runWorker(form, thread))
+        loaded = QDateTime::currentDateTime();
+}
+
 void ContactsMainForm::refreshContacts() {
     try {
         QList<pim::_Contact> contacts = store_->load();
@@ -250,7 +269,7 @@ void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected
 }
 
 void ContactsMainForm::onContactsTreeItemDoubleClicked(const QModelIndex& index) {
-    if (sourceKind() != Source::LocalDb)
+    if (sourceKind() == Source::Android || !editable())
         return;
     if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(index.internalPointer()))
         editContact(node->contact);
@@ -303,15 +322,24 @@ void ContactsMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 QList<PageAction> ContactsMainForm::toolbarEntries() const {
+    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup"},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
                 {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"}};
     case Source::LocalDb:
-        return {{":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
                 {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"},
                 {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
+                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
+                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+    case Source::IOS:
+        if (!isConnectedDevice())
+            return {};
+        return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
                 {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
                 {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
     default:
@@ -320,16 +348,23 @@ QList<PageAction> ContactsMainForm::toolbarEntries() const {
 }
 
 QList<PageAction> ContactsMainForm::contextEntries() const {
+    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup"},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
                 {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"}};
     case Source::LocalDb:
-        return {{":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
                 {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"},
                 {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"},
                 {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+    case Source::IOS:
+        if (!isConnectedDevice())
+            return {};
+        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"}, {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     default:
         return {};
     }
@@ -417,6 +452,8 @@ void ContactsMainForm::printContacts(const QList<pim::_Contact>& list) {
 }
 
 void ContactsMainForm::miImport() {
+    if (!editable())
+        return;
     const QStringList filters = {tr("VCard Files(*.vcf)"), tr("CSV Files(*.csv)")};
     QString selected;
     const QString path =
@@ -434,9 +471,18 @@ void ContactsMainForm::miImport() {
         showWarningBox(tr("IDS_FOUND_NO_CONTACTS_IN_THE_FILE"));
         return;
     }
-    if (sourceKind() == Source::LocalDb) {
+    const QList<pim::_Contact> imported = reader.contacts();
+    if (sourceKind() == Source::Android) {
+        ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
+        AndroidRestoreContactsThread thread(androidDevice(), &imported, store_.get(), &form, this);
+        runWorker(form, thread);
+    } else if (sourceKind() == Source::IOS) {
+        ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
+        IOSRestoreContactsThread thread(iosDevice(), store_.get(), imported, &form, this);
+        runWorker(form, thread);
+    } else {
         ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
-        BackupContactsThread thread(store_.get(), reader.contacts(), &form, this);
+        BackupContactsThread thread(store_.get(), imported, &form, this);
         runWorker(form, thread);
     }
     refreshContacts();
@@ -453,7 +499,35 @@ void ContactsMainForm::miEdit() {
         editContact(node->contact);
 }
 
+bool ContactsMainForm::editable() const {
+    return sourceKind() == Source::LocalDb || isConnectedDevice();
+}
+
+bool ContactsMainForm::sendToDevice(pim::_Contact* edited, const QList<ContactChange>& changes,
+                                    const QList<pim::_Contact>& deleted) {
+    const bool deleting = !edited;
+    if (sourceKind() == Source::Android) {
+        ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_ANDROID") : tr("IDS_SENGING_CHANGES_TO_ANDROID_DEVICE"),
+                          this);
+        AndroidSendChangesThread thread(androidDevice(), store_.get(), &form, this);
+        if (deleting)
+            thread.setDeletedContacts(deleted);
+        else
+            thread.setChanges(edited, changes);
+        return runWorker(form, thread);
+    }
+    if (sourceKind() == Source::IOS) {
+        ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_IOS") : tr("IDS_SENGING_CHANGES_TO_IOS_DEVICE"),
+                          this);
+        IOSSendChangesThread thread(&form, iosDevice(), store_.get(), edited, changes, deleted);
+        return runWorker(form, thread);
+    }
+    return true;
+}
+
 bool ContactsMainForm::editContact(pim::_Contact& contact) {
+    if (!editable())
+        return false;
     const bool isNew = contact.id == 0;
     EditContactForm dialog(&contact, isNew ? store_.get() : nullptr, nullptr);
     if (execDialog(dialog) != 1)
@@ -485,6 +559,14 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
                 store_->insertData(working.id, c.kind, c.entity);
             }
         }
+        if (isConnectedDevice()) {
+            working = store_->loadContact(working.id);
+            if (!sendToDevice(&working, changes, {})) {
+                store_->endTransaction(false);
+                refreshContacts();
+                return false;
+            }
+        }
         store_->endTransaction(true);
         const pim::_Contact stored = store_->loadContact(working.id);
         if (isNew) {
@@ -506,12 +588,16 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
 
 void ContactsMainForm::miDelete() {
     const QList<pim::_Contact> list = selectedContacts();
-    if (list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CONTACTS")))
+    if (list.isEmpty() || !editable() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CONTACTS")))
         return;
     try {
         store_->beginTransaction();
         for (const pim::_Contact& c : list)
             store_->deleteContact(c.id);
+        if (!sendToDevice(nullptr, {}, list)) {
+            store_->endTransaction(false);
+            return;
+        }
         store_->endTransaction(true);
     } catch (const std::exception& e) {
         store_->endTransaction(false);
@@ -528,7 +614,8 @@ void ContactsMainForm::miToolbarDelete() {
         return;
     }
     if (sourceKind() != Source::LocalDb) {
-        showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
+        if (editable())
+            showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
         return;
     }
     if (!askQuestion(tr("IDS_CONFIRM_DEL_ALL_CONTACTS")))
@@ -541,4 +628,78 @@ void ContactsMainForm::miToolbarDelete() {
         return;
     }
     refreshContacts();
+}
+
+void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
+    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
+    if (!node)
+        return;
+    // A copy: the target's own page keeps its load time and loads afresh.
+    IOSDevice target = node->device;
+    LocalContactsDb targetStore(target.cacheDir().filePath(QStringLiteral("contacts.db")),
+                                QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
+    {
+        ProgressForm form(QString(), this);
+        IOSLoadContactsThread loader(&target, &targetStore, &form, this);
+        if (!runWorker(form, loader)) {
+            targetStore.close();
+            return;
+        }
+    }
+    ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
+    IOSRestoreContactsThread restore(&target, &targetStore, list, &form, this);
+    runWorker(form, restore);
+    targetStore.close();
+}
+
+void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
+                                devicesRoot_, NodeAndroidDevice, source_));
+    if (!node)
+        return;
+    ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
+    LocalContactsDb targetStore(node->device.cacheDir().filePath(QStringLiteral("contacts.db")),
+                                QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
+    AndroidRestoreContactsThread thread(&node->device, &list, &targetStore, &form, this);
+    runWorker(form, thread);
+    targetStore.close();
+}
+
+void ContactsMainForm::miA2I() {
+    transferToIOS(selectedContacts());
+}
+void ContactsMainForm::miToolbarA2I() {
+    transferToIOS(toolbarList());
+}
+void ContactsMainForm::miI2I() {
+    transferToIOS(selectedContacts());
+}
+void ContactsMainForm::miToolbarI2I() {
+    transferToIOS(toolbarList());
+}
+void ContactsMainForm::miDB2I() {
+    transferToIOS(selectedContacts());
+}
+void ContactsMainForm::miToolbarDB2I() {
+    transferToIOS(toolbarList());
+}
+void ContactsMainForm::miA2A() {
+    transferToAndroid(selectedContacts());
+}
+void ContactsMainForm::miToolbarA2A() {
+    transferToAndroid(toolbarList());
+}
+void ContactsMainForm::miI2A() {
+    transferToAndroid(selectedContacts());
+}
+void ContactsMainForm::miToolbarI2A() {
+    transferToAndroid(toolbarList());
+}
+void ContactsMainForm::miDB2A() {
+    transferToAndroid(selectedContacts());
+}
+void ContactsMainForm::miToolbarDB2A() {
+    transferToAndroid(toolbarList());
 }

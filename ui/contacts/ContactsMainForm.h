@@ -3,6 +3,7 @@
 // contact list with its count and search, the contact card, and the page's
 // actions (backup, export, print, import, add, edit, delete). Every action
 // runs on the GUI thread and keeps the user out by its modal dialogs.
+#include "core/ContactChange.h"
 #include "shell/base/AbsTreeItemModel.h"
 #include "shell/base/ItemModelContacts.h"
 #include "shell/pagebase/AbsMainForm.h"
@@ -67,6 +68,18 @@ public slots:
     void miImport();
     void miDelete();
     void miToolbarDelete();
+    void miA2I();
+    void miToolbarA2I();
+    void miA2A();
+    void miToolbarA2A();
+    void miI2I();
+    void miToolbarI2I();
+    void miI2A();
+    void miToolbarI2A();
+    void miDB2I();
+    void miToolbarDB2I();
+    void miDB2A();
+    void miToolbarDB2A();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -79,6 +92,15 @@ private:
     bool isConnectedDevice() const;
     QList<pim::_Contact> toolbarList() const;
     void loadAndroid();
+    void loadIOS();
+    // Sends the store's open transaction's changes to a connected device;
+    // true when there is none to send to or it accepted them.
+    bool sendToDevice(pim::_Contact* edited, const QList<ContactChange>& changes,
+                      const QList<pim::_Contact>& deleted);
+    void transferToIOS(const QList<pim::_Contact>& list);
+    void transferToAndroid(const QList<pim::_Contact>& list);
+    // Edits reach a local database or a connected device, never a stored one.
+    bool editable() const;
     void backupContacts(const QList<pim::_Contact>& list);
     void exportContacts(const QList<pim::_Contact>& list);
     void printContacts(const QList<pim::_Contact>& list);

@@ -173,38 +173,53 @@ TEST_F(ContactsPage, ActionsPerSource) {
     iphone.deviceName = "Kept";
     auto* androidNode = tree.addAndroidDeviceNode(stored);
     auto* iosNode = tree.addIOSDeviceNode(iphone);
+    // A connected iPhone's record, built without loading: its page is only
+    // asked for its entries here.
+    IOSDevice online;
+    online.device = online.uniqueDeviceId = "0000c0ffee";
+    online.lastLoad[IOSDevice::Contacts] = QDateTime::currentDateTime();
+    auto* connectedNode = tree.addIOSDeviceNode(online);
     struct Case {
         const char* name;
         AbsTreeItemModel::_ItemNode* source;
-        QList<std::tuple<QString, QString, QString>> toolbar, menu;  // icon, text, slot
+        QList<std::tuple<QString, QString, QString, bool>> toolbar, menu;  // icon, text, slot, enabled
     } cases[] = {
         {"Android",
          androidNode,
-         {{":res/save-to-database.png", "Backup Contacts", "miToolbarBackup"},
-          {":res/mi_export-sms.png", "Extract Contacts", "miToolbarExport"},
-          {":res/mi_print.png", "Print Contacts", "miToolbarPrint"}},
-         {{":res/save-to-database.png", "Backup selected Contacts", "miBackup"},
-          {":res/mi_export-sms.png", "Extract selected Contacts", "miExport"},
-          {":res/mi_print.png", "Print selected Contacts", "miPrint"}}},
+         {{":res/save-to-database.png", "Backup Contacts", "miToolbarBackup", true},
+          {":res/a2i.png", "Transfer Contacts from Android to iPhone", "miToolbarA2I", true},
+          {":res/mi_export-sms.png", "Extract Contacts", "miToolbarExport", true},
+          {":res/mi_print.png", "Print Contacts", "miToolbarPrint", true}},
+         {{":res/save-to-database.png", "Backup selected Contacts", "miBackup", true},
+          {":res/a2i.png", "Transfer selected Contacts from Android to iPhone", "miA2I", true},
+          {":res/mi_export-sms.png", "Extract selected Contacts", "miExport", true},
+          {":res/mi_print.png", "Print selected Contacts", "miPrint", true}}},
         {"local database",
          localNode,
-         {{":res/mi_export-sms.png", "Extract Contacts", "miToolbarExport"},
-          {":res/mi_print.png", "Print Contacts", "miToolbarPrint"},
-          {":res/new_ct.png", "Add Contact", "miAdd"},
-          {":res/import.png", "Import Contacts from file", "miImport"},
-          {":res/mi_delete.png", "Delete Contacts", "miToolbarDelete"}},
-         {{":res/mi_export-sms.png", "Extract selected Contacts", "miExport"},
-          {":res/mi_print.png", "Print selected Contacts", "miPrint"},
-          {":res/edit.png", "Edit Contact", "miEdit"},
-          {":res/mi_delete.png", "Delete selected Contacts", "miDelete"}}},
+         {{":res/db2i.png", "Transfer Contacts from Database to iPhone", "miToolbarDB2I", true},
+          {":res/mi_export-sms.png", "Extract Contacts", "miToolbarExport", true},
+          {":res/mi_print.png", "Print Contacts", "miToolbarPrint", true},
+          {":res/new_ct.png", "Add Contact", "miAdd", true},
+          {":res/import.png", "Import Contacts from file", "miImport", true},
+          {":res/mi_delete.png", "Delete Contacts", "miToolbarDelete", true}},
+         {{":res/db2i.png", "Transfer selected Contacts from Database to iPhone", "miDB2I", true},
+          {":res/mi_export-sms.png", "Extract selected Contacts", "miExport", true},
+          {":res/mi_print.png", "Print selected Contacts", "miPrint", true},
+          {":res/edit.png", "Edit Contact", "miEdit", true},
+          {":res/mi_delete.png", "Delete selected Contacts", "miDelete", true}}},
+        {"connected iPhone",
+         connectedNode,
+         {{":res/new_ct.png", "Add Contact", "miAdd", true},
+          {":res/import.png", "Import Contacts from file", "miImport", true},
+          {":res/mi_delete.png", "Delete Contacts", "miToolbarDelete", true}},
+         {{":res/edit.png", "Edit Contact", "miEdit", true},
+          {":res/mi_delete.png", "Delete selected Contacts", "miDelete", true}}},
         {"stored iPhone: nothing reaches a missing connection", iosNode, {}, {}},
     };
     auto table = [](const QList<PageAction>& entries) {
-        QList<std::tuple<QString, QString, QString>> out;
-        for (const PageAction& a : entries) {
-            out.append({a.icon, a.text, a.slot});
-            EXPECT_TRUE(a.enabled);
-        }
+        QList<std::tuple<QString, QString, QString, bool>> out;
+        for (const PageAction& a : entries)
+            out.append({a.icon, a.text, a.slot, a.enabled});
         return out;
     };
     for (const Case& c : cases) {
@@ -216,6 +231,20 @@ TEST_F(ContactsPage, ActionsPerSource) {
         for (int i = 0; i < actions.size(); ++i)
             EXPECT_GE(p->metaObject()->indexOfSlot((actions[i]->objectName() + "()").toLatin1()), 0) << c.name;
     }
+}
+
+TEST_F(ContactsPage, TransfersEnabledOnlyWithAConnectedIPhone) {
+    auto p = page(localNode);
+    IOSDevice stored;
+    stored.offlineFolder = dir.filePath("kept");
+    tree.addIOSDeviceNode(stored);
+    EXPECT_FALSE(p->toolbarEntries()[0].enabled) << "a stored iPhone does not count";
+    QList<QAction*> toolbar = p->toolbarActions();
+    IOSDevice online;
+    online.device = online.uniqueDeviceId = "0000c0ffee";
+    tree.addIOSDeviceNode(online);
+    EXPECT_TRUE(p->contextEntries()[0].enabled) << "the context menu follows the tree at once";
+    EXPECT_FALSE(toolbar[0]->isEnabled()) << "the tool bar keeps the state it was built with";
 }
 
 TEST_F(ContactsPage, ContextMenuNeedsASelectionAndEditTakesTheCurrentRow) {
@@ -424,7 +453,7 @@ TEST_F(ContactsPage, FailedAndroidLoadShowsItsOwnError) {
     EXPECT_EQ(p->lbCount->text(), "Total:0");
 }
 
-TEST_F(ContactsPage, IOSDevicesTipOnlyWhenConnected) {
+TEST_F(ContactsPage, StoredIPhoneIsReadWithoutTipOrLoad) {
     IOSDevice stored;
     stored.offlineFolder = dir.filePath("stored-ios");
     QDir().mkpath(stored.offlineFolder);
@@ -434,14 +463,6 @@ TEST_F(ContactsPage, IOSDevicesTipOnlyWhenConnected) {
     EXPECT_EQ(rowNames(*s), (QStringList{"Al Ek", "Ida Ek"}));
     s->resize(1000, 600);
     contacttest::grab(s.get(), "contacts-stored-ios.png");
-
-    IOSDevice connected;
-    connected.device = connected.uniqueDeviceId = "0000c0ffee";
-    auto* node = tree.addIOSDeviceNode(connected);
-    page(node);
-    page(node);
-    ASSERT_EQ(boxes.shown.size(), 2) << "the tip at every opening";
-    EXPECT_TRUE(boxes.shown[0].text.contains("before-restore-contacts-1.jpg"));
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// The contacts page of an iPhone through the fake device: the tip, one load
+// per run, and edits the device accepts or refuses; transfers to an iPhone.
+#include "ui/contacts/ContactsMainForm.h"
+
+#include "ContactTestSupport.h"
+#include "MessageBoxRecorder.h"
+#include "PromptScript.h"
+#include "SyncFixture.h"
+#include "localdb/IOSContactCombineRule.h"
+#include "localdb/LocalContactsDb.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "ui/contacts/ContactEditor.h"
+#include "ui/contacts/EditContactForm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new contacttest::EnglishCatalogue);
+
+class IPhonePage : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        play({});
+        device.deviceName = "Ann's iPhone";
+        node = tree.addIOSDeviceNode(device);
+        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        prompts.answer("ProgressForm", [this](QDialog& d) {
+            titles << d.findChild<QLabel*>("lbStatus")->text();
+            if (cancelNext) {
+                cancelNext = false;
+                QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
+            }
+            return d.exec();
+        });
+    }
+    // Lets the n-th process-changes message from now on fail.
+    void refuseNext() {
+        FakeSyncScript s = sync->script();
+        s.failProcessChangesAt = int(sync->receivedNames().count("SDMessageProcessChanges")) + 1;
+        sync->setScript(s);
+    }
+    void add(ContactsMainForm& page, const QString& first, const QString& last) {
+        prompts.answer("EditContactForm", [first, last](QDialog& d) {
+            auto& form = static_cast<EditContactForm&>(d);
+            form.wdEditContact->nameFields.first->setText(first);
+            form.wdEditContact->nameFields.last->setText(last);
+            emit form.btnSave->pressed();
+            return form.result();
+        });
+        page.miAdd();
+    }
+    QList<pim::_Contact> stored() {
+        LocalContactsDb db(record->cacheDir().filePath("contacts.db"),
+                           QSharedPointer<AbsContactCombineRule>(new IOSContactCombineRule));
+        return db.load();
+    }
+
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    IOSDevice* record = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+    QStringList titles;
+    bool cancelNext = false;
+};
+
+TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
+    cancelNext = true;
+    ContactsMainForm(node, tree.devicesRoot);
+    EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
+    ContactsMainForm second(node, tree.devicesRoot);
+    EXPECT_TRUE(record->lastLoad[IOSDevice::Contacts].isValid());
+    EXPECT_EQ(second.lbCount->text(), "Total:0");
+    ContactsMainForm third(node, tree.devicesRoot);
+    EXPECT_EQ(titles.size(), 2) << "loaded once after the cancelled load";
+    int tips = 0;
+    for (const ShownBox& b : boxes.shown)
+        tips += b.text.contains("before-restore-contacts-1.jpg");
+    EXPECT_EQ(tips, 3);
+}
+
+TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
+    ContactsMainForm page(node, tree.devicesRoot);
+    add(page, "Ann", "Lee");
+    EXPECT_EQ(page.lbCount->text(), "Total:1");
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_FALSE(stored()[0].srcId.isEmpty()) << "the device's id written back";
+
+    refuseNext();
+    boxes.shown.clear();
+    add(page, "Bob", "Roe");
+    EXPECT_EQ(page.model.rowCount(), 1) << "a refused add leaves no row";
+    EXPECT_EQ(stored().size(), 1) << "and nothing in the store";
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().icon, QMessageBox::Critical);
+
+    page.refreshContacts();
+    page.treeContacts->selectAll();
+    refuseNext();
+    boxes.answers = {QMessageBox::Yes};
+    page.miDelete();
+    EXPECT_EQ(stored().size(), 1) << "a refused delete keeps every selected contact";
+
+    page.treeContacts->clearSelection();
+    boxes.shown.clear();
+    page.miToolbarDelete();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, "Please select Contacts to delete.");
+}
+
+TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) {
+    QTemporaryDir local;
+    ItemModelMain::_LocalDbItemNode* db = tree.addLocalDbNode(QDir(local.path()), {});
+    IOSDevice kept;
+    kept.offlineFolder = local.filePath("kept");
+    kept.deviceName = "Kept";
+    tree.addIOSDeviceNode(kept);
+    ContactsMainForm page(db, tree.devicesRoot);
+    const QList<PageAction> entries = page.toolbarEntries();
+    ASSERT_EQ(QString(entries[0].slot), "miToolbarDB2I");
+    EXPECT_TRUE(entries[0].enabled);
+
+    QStringList offered;
+    int preselected = -2;
+    prompts.answer("DataSourceSelForm", [&](QDialog& d) {
+        auto* combo = d.findChild<QComboBox*>();
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        preselected = combo->currentIndex();
+        return int(QDialog::Accepted);
+    });
+    cancelNext = true;
+    page.miToolbarDB2I();
+    EXPECT_EQ(offered, QStringList{"Ann's iPhone"}) << "stored devices are no targets";
+    EXPECT_EQ(preselected, 0);
+    EXPECT_EQ(titles.size(), 1) << "no restore after a cancelled load";
+    EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
+
+    offered.clear();
+    ContactsMainForm own(node, tree.devicesRoot);
+    titles.clear();
+    own.miToolbarI2I();
+    EXPECT_TRUE(offered.isEmpty()) << "the source is left out";
+}
+
+}  // namespace
