@@ -133,6 +133,7 @@ void ContactDisplayer::addSection(const QString& title, const QList<pim::_Entity
 QString ContactDisplayer::photoFileName(const pim::_Contact& contact) {
     QByteArray bytes = firstPhoto(contact);
     QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer);
     QString name = safeFileName(contact.fullName);
     if (name.isEmpty())
