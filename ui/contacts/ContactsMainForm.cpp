@@ -576,6 +576,7 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
             wdContactInfo->showContact(&node->contact);
         } else {
             contact = stored;
+            treeContacts->viewport()->update();
             wdContactInfo->showContact(&stored);
         }
         return true;

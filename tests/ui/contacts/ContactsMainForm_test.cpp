@@ -7,6 +7,8 @@
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
 #include "SimCompanionApp.h"
+#include "SimRestoreSink.h"
+#include "SimSession.h"
 #include "TestHelpers.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
@@ -439,6 +441,54 @@ TEST_F(ContactsPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
     again->resize(1000, 600);
     again->treeContacts->setCurrentIndex(again->model.index(2, 0));
     contacttest::grab(again.get(), "contacts-android.png");
+}
+
+TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
+    androidtest::useFreeServicePorts();
+    SimCompanionApp sim(testutil::sourcePath("tools/android/sample"));
+    auto ids = std::make_shared<SimPhoneIds>();
+    SimRestoreSink sink;
+    sim.setService("restore/contacts", [&sink, ids](SimSession& s) { sink.play(s, *ids); });
+    AndroidDevice phone;
+    phone.wifi = true;
+    phone.host = "127.0.0.1";
+    phone.port = sim.start();
+    phone.uid = "sim-edits";
+    auto p = page(tree.addAndroidDeviceNode(phone));
+    ASSERT_EQ(p->lbCount->text(), "Total:3");
+    EXPECT_EQ(p->toolbarEntries().size(), 4) << "no add, edit, delete or import on the tool bar";
+    auto storeNames = [&] {
+        QStringList names;
+        for (const pim::_Contact& c : p->store()->load())
+            names << c.fullName;
+        return names;
+    };
+
+    // Not offered, but the slot still works when invoked by name.
+    scriptEdit(prompts, [](EditContactForm& f) {
+        f.wdEditContact->nameFields.first->setText("Eve");
+        f.wdEditContact->nameFields.last->setText("Adams");
+    });
+    QMetaObject::invokeMethod(p.get(), "miAdd");
+    EXPECT_EQ(p->lbCount->text(), "Total:4");
+    EXPECT_TRUE(storeNames().contains("Eve Adams"));
+
+    sink.answers = {{0, "$error:" + SimSession::field("no room")}};
+    boxes.shown.clear();
+    scriptEdit(prompts, [](EditContactForm& f) {
+        f.wdEditContact->nameFields.first->setText("Bob");
+        f.wdEditContact->nameFields.last->setText("Roe");
+    });
+    QMetaObject::invokeMethod(p.get(), "miAdd");
+    EXPECT_FALSE(rowNames(*p).contains("Bob Roe"));
+    EXPECT_FALSE(storeNames().contains("Bob Roe"));
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_TRUE(boxes.shown.last().text.contains("no room"));
+
+    p->treeContacts->selectAll();
+    boxes.answers = {QMessageBox::Yes};
+    QMetaObject::invokeMethod(p.get(), "miDelete");
+    EXPECT_EQ(storeNames().size(), 4) << "a refused delete keeps every selected contact";
 }
 
 TEST_F(ContactsPage, FailedAndroidLoadShowsItsOwnError) {
