@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -30,12 +29,8 @@ const char kSmsDbRelative[] = "var/mobile/Library/SMS/sms.db";
 const char kPartsRelative[] = "var/mobile/Library/SMS/Parts";
 const QChar kObjectReplacement(0xFFFC);
 
-std::runtime_error utf8Error(const QString& text) { return std::runtime_error(text.toUtf8().toStdString()); }
-
 // SQL function read(x): 1 when x as an integer is non-zero, else 0.
-void sqlRead(sqlite3_context* context, int, sqlite3_value** argv) {
-    sqlite3_result_int(context, sqlite3_value_int64(argv[0]) != 0 ? 1 : 0);
-}
+QVariant sqlRead(const QVariantList& args) { return args.value(0).toLongLong() != 0 ? 1 : 0; }
 
 // Values by column name; a column the row lacks reads as 0 or empty, as
 // older layouts lack some columns.
@@ -153,10 +148,7 @@ void IOS5MessageDb::open() {
     try {
         // A device's database: read, never written.
         openThrow(smsDbPath, Sqlite3DB::ReadOnly);
-        const int rc = sqlite3_create_function_v2(handle(), "read", 1, SQLITE_ANY, nullptr, &sqlRead, nullptr,
-                                                  nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw utf8Error(QStringLiteral("cannot register read: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        registerFunction("read", 1, &sqlRead);
         tableSql.clear();
         Sqlite3Cursor c = queryThrow("select name, sql from sqlite_master where type='table'");
         while (c.moveNext())

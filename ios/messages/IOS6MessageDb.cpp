@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -28,7 +27,7 @@ const char kSchemaResource[] = ":/res/localmsgdb_ddl.sql";
 std::runtime_error utf8Error(const QString& text) { return std::runtime_error(text.toUtf8().toStdString()); }
 
 // The device's own triggers call these when attachment rows go; here they do nothing.
-void returnZero(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 0); }
+QVariant returnZero(const QVariantList&) { return 0; }
 
 // Columns read by name from a query whose select list this builds from the
 // columns the table really has: a missing column reads as 0 or empty.
@@ -242,12 +241,8 @@ void IOS6MessageDb::upgrade() {
 }
 
 void IOS6MessageDb::registerFunctions() {
-    for (const auto& [name, args] : {std::pair{"delete_attachment_path", 1}, std::pair{"before_delete_attachment_path", 2}}) {
-        const int rc = sqlite3_create_function_v2(handle(), name, args, SQLITE_ANY, nullptr, &returnZero, nullptr,
-                                                  nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw utf8Error(QStringLiteral("cannot register %1: %2").arg(QLatin1String(name), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    for (const auto& [name, args] : {std::pair{"delete_attachment_path", 1}, std::pair{"before_delete_attachment_path", 2}})
+        registerFunction(name, args, &returnZero);
 }
 
 void IOS6MessageDb::readTables() {

@@ -56,6 +56,7 @@ void Sqlite3DB::close() {
     sqlite3_close_v2(db_);  // deferred until the last statement is finalised
     db_ = nullptr;
     path_.clear();
+    rollbackHook_.reset();
 }
 
 Sqlite3Cursor Sqlite3DB::queryThrow(const Sqlite3Sql& sql) {
@@ -155,6 +156,82 @@ bool Sqlite3DB::rollbackTran() {
 qint64 Sqlite3DB::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 int Sqlite3DB::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+qint64 Sqlite3DB::totalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
+
+namespace {
+
+QVariant argumentValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    case SQLITE_BLOB: {
+        const int n = sqlite3_value_bytes(v);
+        return n > 0 ? QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), n) : QByteArray("");
+    }
+    default: return {};
+    }
+}
+
+void setResult(sqlite3_context* context, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: sqlite3_result_null(context); break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: sqlite3_result_int64(context, value.toLongLong()); break;
+    case QMetaType::Double: sqlite3_result_double(context, value.toDouble()); break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_result_blob64(context, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_result_text64(context, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    const auto& function = *static_cast<Sqlite3DB::SqlFunction*>(sqlite3_user_data(context));
+    QVariantList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(argumentValue(argv[i]));
+    try {
+        setResult(context, function(args));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+}  // namespace
+
+void Sqlite3DB::registerFunction(const char* name, int argCount, SqlFunction function, bool deterministic) {
+    if (!db_)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("no open database to register %1 on").arg(QLatin1String(name)));
+    auto* held = new SqlFunction(std::move(function));
+    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    // SQLite frees the function with its destroy callback, also when the registration fails.
+    const int rc = sqlite3_create_function_v2(
+        db_, name, argCount, flags, held, &callFunction, nullptr, nullptr,
+        [](void* p) { delete static_cast<SqlFunction*>(p); });
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, QStringLiteral("cannot register %1: %2").arg(QLatin1String(name), QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+void Sqlite3DB::setRollbackHook(std::function<void()> hook) {
+    if (!db_)
+        return;
+    rollbackHook_ = hook ? std::make_unique<std::function<void()>>(std::move(hook)) : nullptr;
+    sqlite3_rollback_hook(
+        db_, rollbackHook_ ? [](void* p) { (*static_cast<std::function<void()>*>(p))(); } : nullptr,
+        rollbackHook_.get());
+}
 
 QHash<QString, _SqliteCol> Sqlite3DB::tbInfo(const QString& table) {
     QHash<QString, _SqliteCol> cols;

@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -50,8 +53,21 @@ public:
     int tranDepth() const { return depth_; }
     bool inTransaction() const { return depth_ > 0; }
 
+    // An SQL function of the open connection, so no caller needs SQLite's own
+    // interface: arguments arrive as null, qint64, double, QString (text) or
+    // QByteArray (blob), and the result goes back the same way (an invalid
+    // QVariant is NULL, a bool an integer). argCount -1: any number. A
+    // deterministic function may be used in indexes. Throws SqliteError.
+    using SqlFunction = std::function<QVariant(const QVariantList& args)>;
+    void registerFunction(const char* name, int argCount, SqlFunction function, bool deterministic = false);
+    // Called after every rollback of the connection (the connection may not
+    // be used inside); an empty function removes it.
+    void setRollbackHook(std::function<void()> hook);
+
     qint64 lastInsertId() const;
     int changes() const;
+    // Rows changed since the connection was opened.
+    qint64 totalChanges() const;
     QHash<QString, _SqliteCol> tbInfo(const QString& table);
     bool tableExists(const QString& table);
     void close();
@@ -64,4 +80,5 @@ private:
     std::shared_ptr<StmtCache> cache_;
     int depth_ = 0;
     bool doomed_ = false;  // an inner rollback happened: the outermost end rolls back
+    std::unique_ptr<std::function<void()>> rollbackHook_;
 };

@@ -165,6 +165,31 @@ TEST_F(Sqlite3DBTest, OpenWithoutCreateFailsOnMissingFile) {
     EXPECT_FALSE(other.isOpen());
 }
 
+// SQL functions, the rollback hook and the change count, without SQLite's
+// own interface in the caller.
+TEST_F(Sqlite3DBTest, FunctionsHooksAndChangesThroughTheWrapper) {
+    db.registerFunction("echo", 1, [](const QVariantList& a) { return a.value(0); }, true);
+    db.registerFunction("fail", 0, [](const QVariantList&) -> QVariant { throw std::runtime_error("no way"); });
+    for (const QVariant& v : {QVariant(qint64(-7)), QVariant(2.5), QVariant(QStringLiteral("\u00e9t\u00e9")),
+                              QVariant(QByteArray("\0\1", 2)), QVariant()}) {
+        Sqlite3Cursor c = db.queryThrow(Sqlite3Sql("SELECT echo(?)").addParam(v));
+        ASSERT_TRUE(c.moveNext());
+        EXPECT_EQ(c.value(0), v) << v.typeName();
+    }
+    EXPECT_THROW(db.queryThrow("SELECT fail()").moveNext(), SqliteError);
+
+    int rollbacks = 0;
+    db.setRollbackHook([&rollbacks] { ++rollbacks; });
+    const qint64 before = db.totalChanges();
+    db.executeThrow("CREATE TABLE hooked (x)");
+    db.executeThrow("INSERT INTO hooked VALUES (1), (2)");
+    EXPECT_EQ(db.totalChanges() - before, 2);
+    ASSERT_TRUE(db.beginTran());
+    db.executeThrow("INSERT INTO hooked VALUES (3)");
+    EXPECT_TRUE(db.rollbackTran());
+    EXPECT_EQ(rollbacks, 1);
+}
+
 // The text cache goes by the column names, not by where they are stored: a
 // buffer that names another column at the same address gets its own text.
 TEST_F(Sqlite3DBTest, RowInsertCachesItsTextByColumnNames) {
