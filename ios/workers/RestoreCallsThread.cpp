@@ -4,8 +4,6 @@
 #include "ios/db/IOSCallHistoryDb.h"
 #include "shell/base/ProgressForm.h"
 
-#include <sqlite3.h>
-
 #include <stdexcept>
 
 CallDbBackupPath callDbBackupPath(const QString& hashedName) {
@@ -31,16 +29,16 @@ void RestoreCallsThread::run() {
     try {
         db.beginTransaction();
         begun = true;
-        sqlite3* handle = db.core(true).handle();
+        AbsCallsDbCore& core = db.core(true);
         const qsizetype n = calls_.size();
         for (qsizetype i = 0; i < n; ++i) {
             if (form_ && form_->cancelled())
                 throw -1;
             reportProgress(form_, tr("IDS_MERGING_CALL_TO_DEVICE_DB"), int(double(i + 1) / double(n) * 49 + 50),
                            QStringLiteral("Calls: %1 / %2").arg(i + 1).arg(n));
-            const qint64 before = sqlite3_total_changes64(handle);
+            const qint64 before = core.totalChanges();
             db.mergeCalls(&calls_[i]);
-            if (sqlite3_total_changes64(handle) != before)
+            if (core.totalChanges() != before)
                 ++restoredCount;
         }
         db.commit();
