@@ -43,6 +43,9 @@ void DateEntitiesEditor::addRow(const pim::_Entity& source, int type, const QStr
     if (date.isValid()) {
         edit->setDateTime(date);
     } else if (!source.text(QStringLiteral("data1")).isEmpty()) {
+        // Shown as stored (such as "--05-17"), not as a made-up date.
+        edit->setSpecialValueText(source.text(QStringLiteral("data1")));
+        edit->setDateTime(edit->minimumDateTime());
         edit->setProperty(kKeepStored, true);
         connect(edit, &QDateTimeEdit::dateTimeChanged, edit, [edit] { edit->setProperty(kKeepStored, false); });
     }

@@ -103,6 +103,7 @@ TEST(DateEntitiesEditor, IsoDatesRoundTripAndOtherTextStaysUnlessEdited) {
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].text("data1"), "1980-05-17T00:00:00");
     EXPECT_EQ(list[1].text("data1"), "--05-17") << "an unreadable stored date is kept";
+    EXPECT_EQ(editor.findChildren<QDateTimeEdit*>()[1]->text(), "--05-17") << "and shown as stored";
     editor.findChildren<QDateTimeEdit*>()[1]->setDate(QDate(2001, 2, 3));
     EXPECT_EQ(editor.entities("data2", "data3", "data1")[1].text("data1"), "2001-02-03T00:00:00");
     QMetaObject::invokeMethod(&editor, "add");
@@ -210,7 +211,9 @@ pim::_Contact storedContact() {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    QImage(8, 8, QImage::Format_RGB32).save(&buffer, "JPEG");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    image.save(&buffer, "JPEG");
     pim::_Entity photo = entity(9, {{"data15", jpeg}});
     photo.data["data4"] = pim::photoHash(photo);
     c.entities[pim::ENTITY_PHOTO] = {photo, entity(10, {{"data15", QByteArray("x")}})};
@@ -271,6 +274,7 @@ TEST(EditContactForm, ChangeListNamesOnlyWhatWasEdited) {
 TEST(EditContactForm, StreetEditKeepsCountryCodeAndNewContactGivesOnlyItsName) {
     const pim::_Contact source = storedContact();
     EditContactForm form(&source, nullptr);
+    contacttest::grab(&form, "edit-contact.png");
     form.wdEditContact->addressEditor->findChild<QTextEdit*>()->setPlainText("2 Main St");
     LocalDbCombineRule rule;
     const auto changes = form.getChanges(&rule, source);
