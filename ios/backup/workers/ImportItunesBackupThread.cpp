@@ -33,10 +33,6 @@ const QString kSmsDb = QStringLiteral("file-relay/var/mobile/Library/SMS/sms.db"
 
 int percent(qsizetype i, qsizetype n) { return n > 0 ? int(double(i) / double(n) * 100) : 100; }
 
-QString counter(const char* what, qsizetype i, qsizetype n) {
-    return QStringLiteral("%1: %2/%3").arg(QLatin1String(what)).arg(i).arg(n);
-}
-
 // Runs body inside one transaction of db: committed when body returns,
 // rolled back (closing uncommitted) when it throws, a cancel included.
 template <typename Db, typename Body>
@@ -74,6 +70,16 @@ bool ImportItunesBackupThread::cached(const BackupTreeNode* node) const {
     return node && QFileInfo::exists(cache_.absoluteFilePath(node->record.hashedName()));
 }
 
+// The dialog shows at most one step per percent: tens of thousands of queued
+// reports would only keep the GUI thread busy.
+void ImportItunesBackupThread::reportItem(const char* what, qsizetype i, qsizetype n) {
+    const int p = percent(i, n);
+    if (i != 1 && i != n && p == lastPercent_)
+        return;
+    lastPercent_ = p;
+    reportProgress(form_, QString(), p, QStringLiteral("%1: %2/%3").arg(QLatin1String(what)).arg(i).arg(n));
+}
+
 void ImportItunesBackupThread::run() {
     cache_.mkpath(QStringLiteral("."));
     reportProgress(form_, tr("IDS_LOADING_ITUNES_BACKUP"), -1, QString());
@@ -106,7 +112,7 @@ void ImportItunesBackupThread::copyFiles() {
             files.append(node);
     for (qsizetype i = 0; i < files.size(); ++i) {
         checkCancelled();
-        reportProgress(form_, QString(), percent(i + 1, files.size()), counter("Files", i + 1, files.size()));
+        reportItem("Files", i + 1, files.size());
         const QString hashed = files[i]->record.hashedName();
         if (!QFileInfo::exists(backup_->folder().absoluteFilePath(hashed)))
             continue;
@@ -141,7 +147,7 @@ void ImportItunesBackupThread::importMessages() {
         const QList<_MsgMessage*> messages = allMessages(store);
         for (qsizetype i = 0; i < messages.size(); ++i) {
             checkCancelled();
-            reportProgress(form_, QString(), percent(i + 1, messages.size()), counter("Messages", i + 1, messages.size()));
+            reportItem("Messages", i + 1, messages.size());
             writer.write(*messages[i]);
         }
     } catch (...) {
@@ -163,7 +169,7 @@ void ImportItunesBackupThread::importContacts() {
     inTransaction(db, [&] {
         for (qsizetype i = 0; i < contacts.size(); ++i) {
             checkCancelled();
-            reportProgress(form_, QString(), percent(i + 1, contacts.size()), counter("Contacts", i + 1, contacts.size()));
+            reportItem("Contacts", i + 1, contacts.size());
             // Merging goes by full name: contacts without one are different
             // people. They merge under what names them instead (company,
             // e-mail, phone), so a second import finds them; with none of
@@ -196,8 +202,7 @@ void ImportItunesBackupThread::importCalendars() {
     inTransaction(db, [&] {
         for (qsizetype i = 0; i < calendars.size(); ++i) {
             checkCancelled();
-            reportProgress(form_, QString(), percent(i + 1, calendars.size()),
-                           counter("Calendars", i + 1, calendars.size()));
+            reportItem("Calendars", i + 1, calendars.size());
             for (_CalendarEvent event : calendars[i].events) {
                 event.calendarId = 0;
                 if (event.calendarName.isEmpty())
@@ -220,7 +225,7 @@ void ImportItunesBackupThread::importCalls() {
     inTransaction(db, [&] {
         for (qsizetype i = 0; i < calls.size(); ++i) {
             checkCancelled();
-            reportProgress(form_, QString(), percent(i + 1, calls.size()), counter("Calls", i + 1, calls.size()));
+            reportItem("Calls", i + 1, calls.size());
             db.insertCall(calls[i]);
         }
     });
@@ -237,7 +242,7 @@ void ImportItunesBackupThread::importNotes() {
     inTransaction(db, [&] {
         for (qsizetype i = 0; i < notes.size(); ++i) {
             checkCancelled();
-            reportProgress(form_, QString(), percent(i + 1, notes.size()), counter("Notes", i + 1, notes.size()));
+            reportItem("Notes", i + 1, notes.size());
             db.saveNote(notes[i]);
         }
     });
@@ -261,7 +266,8 @@ void ImportItunesBackupThread::importBookmarks() {
             checkCancelled();
             done += root->countBookmarks();
             // Roots without any bookmark below them: the bar stays full.
-            reportProgress(form_, QString(), total > 0 ? int(done * 100 / total) : 100, counter("Bookmarks", done, total));
+            reportProgress(form_, QString(), total > 0 ? int(done * 100 / total) : 100,
+                           QStringLiteral("Bookmarks: %1/%2").arg(done).arg(total));
             db.insertBookmarkTree(root, nullptr);
         }
     });

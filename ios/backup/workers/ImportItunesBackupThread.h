@@ -41,9 +41,12 @@ private:
     void importNotes();
     void importBookmarks();
     bool cached(const BackupTreeNode* node) const;
+    // "<what>: i/n" at p(i, n) percent.
+    void reportItem(const char* what, qsizetype i, qsizetype n);
 
     BackupManifest* backup_;
     QDir target_;
     ProgressForm* form_;
     QDir cache_;
+    int lastPercent_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "backup2tool.h"
 
+#include "BackupToolOutput.h"
 #include "ios/device/CFType.h"
 #include "ios/device/mobiledevice.h"
 
@@ -19,54 +20,8 @@ constexpr int kPollMs = 200;
 constexpr int kStartMs = 60000;
 // After SIGTERM the tool may close its connection to the device cleanly.
 constexpr int kGraceMs = 3000;
-// Progress bars are rewritten with carriage returns: the output can grow large
-// while only its end explains a failure.
-constexpr qsizetype kKeptBytes = 64 * 1024;
-constexpr qsizetype kMaxLine = 64 * 1024;
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
-
-// One output channel of the tool, read as it arrives: the progress it shows,
-// whether any line holds "error", and its last kKeptBytes.
-struct Channel {
-    QByteArray pending;
-    QByteArray kept;
-    bool sawError = false;
-    std::optional<double> percent;
-
-    void feed(const QByteArray& bytes) {
-        kept.append(bytes);
-        if (kept.size() > kKeptBytes)
-            kept.remove(0, kept.size() - kKeptBytes);
-        pending.append(bytes);
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < pending.size(); ++i) {
-            if (pending[i] == '\n' || pending[i] == '\r') {
-                line(pending.mid(start, i - start));
-                start = i + 1;
-            }
-        }
-        pending.remove(0, start);
-        if (pending.size() > kMaxLine) {
-            line(pending);
-            pending.clear();
-        }
-    }
-    void finish() {
-        line(pending);
-        pending.clear();
-    }
-    void line(const QByteArray& text) {
-        if (text.toLower().contains("error"))
-            sawError = true;
-        if (const auto p = backup2tool::progressOfLine(text))
-            percent = *p;
-    }
-    QByteArray text() const {
-        const qsizetype nul = kept.indexOf('\0');
-        return nul < 0 ? kept : kept.first(nul);
-    }
-};
 
 struct ProcessStopper {
     void operator()(QProcess* p) const {
@@ -125,14 +80,6 @@ double backup2tool::progressEstimate(qint64 elapsedSecs, int estimateSecs) {
     return std::min(99.0, double(elapsedSecs) / estimateSecs * 99);
 }
 
-std::optional<double> backup2tool::progressOfLine(const QByteArray& line) {
-    static const QRegularExpression re(QStringLiteral("\\]\\s*(\\d{1,3}(?:\\.\\d+)?)%"));
-    const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return std::min(100.0, m.captured(1).toDouble());
-}
-
 int backup2tool::readEstimate() const {
     try {
         const QList<CFType> values =
@@ -171,7 +118,7 @@ void backup2tool::run(int op) {
         fail(QStringLiteral("can not start AppleMobileBackup process."));
 
     const qint64 start = clock_();
-    Channel out, err;
+    BackupToolOutput out, err;
     for (;;) {
         if (cancel_.load())
             return;  // the stopper ends the tool
@@ -182,8 +129,8 @@ void backup2tool::run(int op) {
             break;
         const qint64 elapsed = std::max<qint64>(0, clock_() - start);
         double pg = progressEstimate(elapsed, estimate);
-        if (out.percent)
-            pg = std::max(pg, std::min(99.0, *out.percent));
+        if (out.percent())
+            pg = std::max(pg, std::min(99.0, *out.percent()));
         pg = std::max(pg, progress_.load());  // never back
         progress_.store(pg);
         emit update(pg, status1_, tr("%1 seconds passed").arg(elapsed));
@@ -194,7 +141,7 @@ void backup2tool::run(int op) {
     QString text = QString::fromUtf8(err.text()) + QLatin1Char('\n') + QString::fromUtf8(out.text());
     qDebug("backup tool output: %s", qUtf8Printable(text));
     const bool cleanExit = proc->exitStatus() == QProcess::NormalExit && proc->exitCode() == 0;
-    if (cleanExit && !out.sawError && !err.sawError)
+    if (cleanExit && !out.sawError() && !err.sawError())
         return;
     if (!cleanExit)
         text += proc->exitStatus() == QProcess::NormalExit

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <functional>
-#include <optional>
 
 class CFType;
 
@@ -57,9 +56,6 @@ public:
     static int durationEstimate(const CFType& diskUsage);
     // elapsed / estimate * 99, capped at 99 (also for an estimate of 0).
     static double progressEstimate(qint64 elapsedSecs, int estimateSecs);
-    // The percent that one line of the tool's output shows ("[====   ]  45%"),
-    // if any.
-    static std::optional<double> progressOfLine(const QByteArray& line);
 
 signals:
     void update(double pg, QString status1, QString status2);

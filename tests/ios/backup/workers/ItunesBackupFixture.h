@@ -90,6 +90,7 @@ inline QByteArray addressBook(int named, int unnamed) {
         "Nickname TEXT);"
         "CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, property INTEGER, identifier "
         "INTEGER, label INTEGER, value TEXT);"
+        "CREATE INDEX ABMultiValueRecordIDIndex ON ABMultiValue(record_id);"  // as the device has it
         "CREATE TABLE ABMultiValueLabel (value TEXT, UNIQUE(value));"
         "CREATE TABLE ABMultiValueEntry (parent_id INTEGER, key INTEGER, value TEXT);"
         "CREATE TABLE ABMultiValueEntryKey (value TEXT, UNIQUE(value));BEGIN;");

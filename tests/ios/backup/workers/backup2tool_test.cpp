@@ -1,4 +1,5 @@
 #include "ios/backup/workers/backup2tool.h"
+#include "ios/backup/workers/BackupToolOutput.h"
 
 #include "BackupToolFixture.h"
 #include "TestHelpers.h"
@@ -165,7 +166,33 @@ TEST(BackupToolEstimate, ProgressOfOutputLines) {
         {"[] 1000%", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(backup2tool::progressOfLine(c.line), c.percent) << c.line.constData();
+        EXPECT_EQ(BackupToolOutput::progressOfLine(c.line), c.percent) << c.line.constData();
+}
+
+TEST(BackupToolOutputTest, ReadsLinesAsTheyArrive) {
+    BackupToolOutput out;
+    // A bar redrawn with carriage returns, split anywhere, then a word
+    // "error" cut in two by the chunks.
+    out.feed("\r[==   ]  1");
+    EXPECT_EQ(out.percent(), std::nullopt);
+    out.feed("0%\r[====  ]  2");
+    EXPECT_EQ(out.percent(), 10);
+    out.feed("0%\nReceived ERR");
+    EXPECT_EQ(out.percent(), 20);
+    EXPECT_FALSE(out.sawError());
+    out.feed("OR: device gone");
+    EXPECT_FALSE(out.sawError());  // the line is not finished yet
+    out.finish();
+    EXPECT_TRUE(out.sawError());
+    EXPECT_EQ(out.text(), "\r[==   ]  10%\r[====  ]  20%\nReceived ERROR: device gone");
+
+    BackupToolOutput big;
+    big.feed(QByteArray(BackupToolOutput::kKeptBytes, 'x') + QByteArray("tail\0after", 10));
+    EXPECT_EQ(big.text().size(), BackupToolOutput::kKeptBytes - 6);  // the end kept, cut at the NUL
+    EXPECT_TRUE(big.text().endsWith("tail"));
+    BackupToolOutput longLine;
+    longLine.feed(QByteArray(BackupToolOutput::kMaxLine, 'y') + "error");  // no line end ever
+    EXPECT_TRUE(longLine.sawError());
 }
 
 TEST_F(Tool, ProgressFollowsTheDiskUsageEstimateWithAnInjectedClock) {
