@@ -489,6 +489,18 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
     boxes.answers = {QMessageBox::Yes};
     QMetaObject::invokeMethod(p.get(), "miDelete");
     EXPECT_EQ(storeNames().size(), 4) << "a refused delete keeps every selected contact";
+
+    // An import goes to the phone and into its cache.
+    sink.answers.clear();
+    const QString vcf = dir.filePath("in.vcf");
+    QFile f(vcf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nu;Nina;;;\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
+    f.close();
+    prompts.fileAnswers = {{vcf, "VCard Files(*.vcf)"}};
+    QMetaObject::invokeMethod(p.get(), "miImport");
+    EXPECT_EQ(p->lbCount->text(), "Total:5");
+    EXPECT_TRUE(storeNames().contains("Nina Nu"));
 }
 
 TEST_F(ContactsPage, FailedAndroidLoadShowsItsOwnError) {

@@ -116,6 +116,22 @@ TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
     EXPECT_EQ(boxes.shown[0].text, "Please select Contacts to delete.");
 }
 
+TEST_F(IPhonePage, ImportSendsTheFilesContactsToTheDevice) {
+    ContactsMainForm page(node, tree.devicesRoot);
+    QTemporaryDir files;
+    const QString vcf = files.filePath("in.vcf");
+    QFile f(vcf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nu;Nina;;;\r\nFN:Nina Nu\r\nTEL;TYPE=CELL:555\r\nEND:VCARD\r\n");
+    f.close();
+    prompts.fileAnswers = {{vcf, "VCard Files(*.vcf)"}};
+    page.miImport();
+    EXPECT_EQ(page.lbCount->text(), "Total:1");
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_FALSE(stored()[0].srcId.isEmpty());
+    EXPECT_TRUE(titles.contains("Transferring Contacts to iPhone now...")) << titles.join('|').toStdString();
+}
+
 TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) {
     QTemporaryDir local;
     ItemModelMain::_LocalDbItemNode* db = tree.addLocalDbNode(QDir(local.path()), {});
