@@ -6,6 +6,7 @@
 #include "localdb/LocalContactsDb.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace {
 
@@ -66,7 +67,7 @@ IOSLoadContactsThread::IOSLoadContactsThread(IOSDevice* device, LocalContactsDb*
 QString IOSLoadContactsThread::status() const { return tr("IDS_LOADING_IOS_DEVICE_CONTACTS"); }
 
 void IOSLoadContactsThread::store(const QList<CFType>& batches) {
-    QMap<QString, qint64> contactIds;  // record id -> row id in the cache
+    QHash<QString, qint64> contactIds;  // record id -> row id in the cache
     QList<std::pair<QString, CFType>> parts;
     for (const CFType& batch : batches) {
         for (const auto& item : batch.items()) {

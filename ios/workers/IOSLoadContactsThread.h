@@ -5,8 +5,6 @@
 // arrives before its contact, in any batch, is kept.
 #include "IOSSyncLoadThread.h"
 
-#include <QMap>
-
 class LocalContactsDb;
 
 class IOSLoadContactsThread : public IOSSyncLoadThread {

@@ -25,8 +25,10 @@ void FakeSyncDevice::setScript(const FakeSyncScript& script) {
 }
 
 FakeSyncScript FakeSyncDevice::script() const {
+    // The batches were copied in by setScript and are only read from then
+    // on, so sessions share them instead of copying every record again.
     std::lock_guard lock(mutex_);
-    return copyOf(script_);
+    return script_;
 }
 
 void FakeSyncService::serve(FakeServicePeer& peer) {

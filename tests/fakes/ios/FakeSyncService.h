@@ -39,7 +39,7 @@ struct FakeSyncScript {
 class FakeSyncDevice : public FakeMessageLog {
 public:
     void setScript(const FakeSyncScript& script);
-    FakeSyncScript script() const;  // independent copies
+    FakeSyncScript script() const;  // the batches are shared and must only be read
     // Counts one received "SDMessageProcessChanges"; returns its number from 1.
     int countProcessChanges() { return ++processChanges_; }
 
