@@ -5,6 +5,7 @@
 #include "core/Calendar.h"
 #include "core/Note.h"
 #include "ios/workers/IOSLoadBookmarksThread.h"
+#include "ios/workers/bookmarktree.h"
 #include "ios/workers/IOSLoadCalendarsThread.h"
 #include "ios/workers/IOSLoadContactsThread.h"
 #include "ios/workers/IOSLoadNotesThread.h"
@@ -231,26 +232,27 @@ TEST_F(SyncLoad, BookmarksRebuildTheTreeWhateverTheOrder) {
         << shape.join(QLatin1Char('|')).toStdString();
 }
 
-TEST(BookmarkTree, ALongChainIsBuiltWithoutRecursion) {
+TEST(BookmarkTree, ADeepChainIsCutIntoBoundedTrees) {
     QList<_SyncBookmark> records;
-    for (int i = 0; i < 100000; ++i)
+    const int n = 100000;
+    for (int i = 0; i < n; ++i)
         records.append({QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')),
                         i ? QStringLiteral("%1").arg(i - 1, 6, 10, QLatin1Char('0')) : QString(), true,
                         QString::number(i), QString(), 0});
     std::reverse(records.begin(), records.end());
-    const QList<_Bookmark*> roots = IOSLoadBookmarksThread::buildTree(records);
-    ASSERT_EQ(roots.size(), 1);
-    QList<_Bookmark*> path{roots[0]};
-    while (path.last()->children.size() == 1)
-        path.append(path.last()->children[0]);
-    EXPECT_EQ(path.size(), 100000);
-    EXPECT_EQ(path.last()->title, QStringLiteral("99999"));
-    // Freed from the leaf up: a deep tree's destructor recursion would overflow.
-    for (qsizetype i = path.size() - 1; i > 0; --i) {
-        path[i - 1]->children.clear();
-        delete path[i];
+    const QList<_Bookmark*> roots = buildBookmarkTree(records);
+    ASSERT_EQ(roots.size(), (n + kMaxBookmarkDepth - 1) / kMaxBookmarkDepth);
+    int nodes = 0;
+    for (const _Bookmark* root : roots) {
+        int depth = 1;
+        for (const _Bookmark* b = root; !b->children.isEmpty(); b = b->children[0])
+            ++depth;
+        EXPECT_LE(depth, kMaxBookmarkDepth);
+        nodes += depth;
     }
-    delete path[0];
+    EXPECT_EQ(nodes, n);
+    EXPECT_EQ(roots[1]->title, QString::number(kMaxBookmarkDepth));
+    qDeleteAll(roots);
 }
 
 TEST_F(SyncLoad, NotesByIdPatternWithLaterDuplicatesWinning) {
