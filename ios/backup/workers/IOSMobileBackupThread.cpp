@@ -73,17 +73,7 @@ void clearTempBackupRoot() {
 }
 
 IOSMobileBackupThread::IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent)
-    : QThread(parent), device_(device), form_(form), root_(tempBackupRoot()),
-      tool_(new backup2tool(device->device, device->uniqueDeviceId, root_)) {
-    connect(tool_, &backup2tool::update, this, &IOSMobileBackupThread::backupUpdate);
-    connect(form_, &ProgressForm::userCacel, tool_, &backup2tool::cancel);
-}
-
-IOSMobileBackupThread::~IOSMobileBackupThread() { tool_->deleteLater(); }
-
-void IOSMobileBackupThread::backupUpdate(double pg, QString, QString) {
-    reportProgress(form_, QString(), int(pg), QString());
-}
+    : BackupToolThread(device, tempBackupRoot(), form, parent) {}
 
 bool IOSMobileBackupThread::isReusable(const QDir& backup, const QString& productVersion) {
     for (const char* name : {"Status.plist", "Manifest.plist", "Manifest.mbdb"})

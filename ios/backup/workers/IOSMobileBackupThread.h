@@ -5,40 +5,22 @@
 // runs the dialog and waits; after a success the backup is the sub-folder of
 // rootDir() named by the device's UniqueDeviceID. Cancel kills the tool and
 // reports success; the page sees the dialog's cancelled flag.
-#include <QDir>
-#include <QThread>
+#include "BackupToolThread.h"
 
-class IOSDevice;
-class ProgressForm;
 class VolumeProvider;
-class backup2tool;
 
-class IOSMobileBackupThread : public QThread {
+class IOSMobileBackupThread : public BackupToolThread {
     Q_OBJECT
 public:
     // device must outlive the thread. Chooses the root with tempBackupRoot().
     IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent = nullptr);
-    ~IOSMobileBackupThread() override;
-
-    const QDir& rootDir() const { return root_; }
-    // The driver, for tests that set its clock.
-    backup2tool* tool() const { return tool_; }
 
     // A backup folder stays for the tool to update only when its snapshot is
     // finished and it was made of productVersion; else it is deleted.
     static bool isReusable(const QDir& backup, const QString& productVersion);
 
-public slots:
-    void backupUpdate(double pg, QString status1, QString status2);
-
 protected:
     void run() override;
-
-private:
-    IOSDevice* device_;
-    ProgressForm* form_;
-    QDir root_;
-    backup2tool* tool_;
 };
 
 // The folder "__quillobarte_iosbk_temp" on the volume chosen for device

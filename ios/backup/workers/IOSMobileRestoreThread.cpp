@@ -2,7 +2,6 @@
 
 #include "BuildConfig.h"
 #include "backup2tool.h"
-#include "ios/device/IOSDevice.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QRegularExpression>
@@ -26,17 +25,7 @@ QString findMyIPhoneTip() {
 
 IOSMobileRestoreThread::IOSMobileRestoreThread(IOSDevice* device, const QDir& root, ProgressForm* form,
                                                QObject* parent)
-    : QThread(parent), device_(device), root_(root), form_(form),
-      tool_(new backup2tool(device->device, device->uniqueDeviceId, root_)) {
-    connect(tool_, &backup2tool::update, this, &IOSMobileRestoreThread::backupUpdate);
-    connect(form_, &ProgressForm::userCacel, tool_, &backup2tool::cancel);
-}
-
-IOSMobileRestoreThread::~IOSMobileRestoreThread() { tool_->deleteLater(); }
-
-void IOSMobileRestoreThread::backupUpdate(double pg, QString, QString) {
-    reportProgress(form_, QString(), int(pg), QString());
-}
+    : BackupToolThread(device, root, form, parent) {}
 
 QString IOSMobileRestoreThread::errorText(const char* what) {
     const QString text = backupToolErrorHtml(what);

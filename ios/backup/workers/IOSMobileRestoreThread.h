@@ -5,34 +5,17 @@
 // starts it, runs the dialog and waits. Failures reach the dialog as texts
 // that say what to do; nothing is deleted. Cancel kills the tool and reports
 // success; the page sees the dialog's cancelled flag.
-#include <QDir>
-#include <QThread>
+#include "BackupToolThread.h"
 
-class IOSDevice;
-class ProgressForm;
-class backup2tool;
-
-class IOSMobileRestoreThread : public QThread {
+class IOSMobileRestoreThread : public BackupToolThread {
     Q_OBJECT
 public:
     // device must outlive the thread; root: IOSMobileBackupThread::rootDir().
     IOSMobileRestoreThread(IOSDevice* device, const QDir& root, ProgressForm* form, QObject* parent = nullptr);
-    ~IOSMobileRestoreThread() override;
-
-    backup2tool* tool() const { return tool_; }
 
     // The dialog's rich text for a failure of the tool whose text is what.
     static QString errorText(const char* what);
 
-public slots:
-    void backupUpdate(double pg, QString status1, QString status2);
-
 protected:
     void run() override;
-
-private:
-    IOSDevice* device_;
-    QDir root_;
-    ProgressForm* form_;
-    backup2tool* tool_;
 };

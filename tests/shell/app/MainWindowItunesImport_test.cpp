@@ -17,6 +17,13 @@
 
 namespace {
 
+int takeFirstBackup(LoadItunesBackupDlg& chooser) {
+    QTreeView* list = chooser.findChild<QTreeView*>(QStringLiteral("listBackups"));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    chooser.btnLoadClicked();
+    return chooser.result();
+}
+
 class ItunesImport : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -25,12 +32,8 @@ protected:
         qputenv("QUILLOBARTE_ITUNES_BACKUP_ROOT", tmp.path().toUtf8());
         previous = setDialogHandler([this](QDialog& dialog) {
             shown << dialog.metaObject()->className();
-            if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog)) {
-                QTreeView* list = chooser->findChild<QTreeView*>(QStringLiteral("listBackups"));
-                list->setCurrentIndex(list->model()->index(0, 0));
-                chooser->btnLoadClicked();
-                return chooser->result();
-            }
+            if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog))
+                return takeFirstBackup(*chooser);
             if (qobject_cast<PasscodeDlg*>(&dialog)) {
                 dialog.findChild<QLineEdit*>()->setText(password);
                 QMetaObject::invokeMethod(&dialog, "btnOKPressed");
@@ -110,12 +113,8 @@ TEST_F(ItunesImport, CancelledChoicesEndTheSlot) {
     password = QStringLiteral("wrong");  // the password dialog stays open: the user cancels it
     setDialogHandler([this](QDialog& dialog) {
         shown << dialog.metaObject()->className();
-        if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog)) {
-            QTreeView* list = chooser->findChild<QTreeView*>(QStringLiteral("listBackups"));
-            list->setCurrentIndex(list->model()->index(0, 0));
-            chooser->btnLoadClicked();
-            return chooser->result();
-        }
+        if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog))
+            return takeFirstBackup(*chooser);
         return 0;
     });
     window->loadItunesBackup();
