@@ -89,7 +89,7 @@ QString _MsgMessage::summary() const {
     return s.trimmed();
 }
 
-QString _MsgMessage::dateLine() const { return dateTime().toString(QStringLiteral("dd MMM yyyy h:m AP")); }
+QString _MsgMessage::dateLine() const { return dateTime().toString(QStringLiteral("dd MMM yyyy h:mm AP")); }
 
 QString _MsgMessage::displayText() const { return markupEmoji(summary(), placeholderFormatter, nullptr); }
 

@@ -83,7 +83,7 @@ struct _MsgMessage {
     // date as local date and time.
     QDateTime dateTime() const;
     // The local time as conversations show it above a group of messages
-    // ("dd MMM yyyy h:m AP").
+    // ("dd MMM yyyy h:mm AP": "03 Mar 2013 3:07 PM").
     QString dateLine() const;
     // Title of the conversation for a list row: the chat's displayName(true),
     // plus " (sender)" in a group; "unknown" without chat.

@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "core/MessageMarkup.h"
 #include "core/MsgAttachment.h"
+#include "export/BubbleMarkup.h"
 #include "export/MessageAssets.h"
 #include "export/MessageBubblePainter.h"
 #include "export/VCardImage.h"
@@ -16,25 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-QLatin1String nineCells() {
-    return QLatin1String(
-        "<div class=\"bb_bg top_left\"></div><div class=\"bb_bg top_middle\"></div><div class=\"bb_bg top_right\"></div>"
-        "<div class=\"bb_bg middle_left\"></div><div class=\"bb_bg middle_middle\"></div>"
-        "<div class=\"bb_bg middle_right\"></div><div class=\"bb_bg bottom_left\"></div>"
-        "<div class=\"bb_bg bottom_middle\"></div><div class=\"bb_bg bottom_right\"></div>");
-}
-
-QString bubble(const QString& sender, bool fromMe, const QString& content) {
-    QString out;
-    if (!sender.isEmpty())
-        out += QStringLiteral("<div class=\"ct_left\">%1</div><div class=\"clear\"></div>").arg(messageTextToHtml(sender));
-    out += fromMe ? QLatin1String("<div class=\"bb2\">") : QLatin1String("<div class=\"bb1\">");
-    out += nineCells();
-    out += content;
-    out += QLatin1String("</div><div class=\"clear\"></div>");
-    return out;
-}
 
 QString link(const QString& href, const QString& label) {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(href, label);
@@ -83,9 +65,9 @@ void ExportMessagesHtml::write(const _MsgMessage& message) {
         }
         const QString text = bubbleText(message);
         if (!text.isEmpty() || message.attachments.isEmpty())
-            fragment += bubble(sender, fromMe, messageTextToHtml(text));
+            fragment += bubbleHtml(messageTextToHtml(text), fromMe, sender);
         for (const _MsgAttachment* a : message.attachmentIds())
-            fragment += bubble(sender, fromMe, attachmentContent(*a));
+            fragment += bubbleHtml(attachmentContent(*a), fromMe, sender);
     }
     writeEmojiPictures(fragment, folder.filePath(QStringLiteral("emoji")));
     stream << fragment << '\n';

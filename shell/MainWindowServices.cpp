@@ -8,6 +8,7 @@
 #include "shell/MainWindow.h"
 #include "shell/base/ItemModelMain.h"
 #include "ui/contacts/ContactsMainForm.h"
+#include "ui/messages/SMSMainForm.h"
 
 #include <QCoreApplication>
 
@@ -63,6 +64,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
             switch (type) {
             case NodeContacts:
                 return new ContactsMainForm(source, devicesRoot, window);
+            case NodeMessages:
+                return new SMSMainForm(source, devicesRoot, window);
             default:
                 return nullptr;
             }

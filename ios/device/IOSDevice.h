@@ -38,6 +38,10 @@ public:
     QString device;
     QString imei;  // "InternationalMobileEquipmentIdentity"
     QString mobileCountryCode;  // "MobileSubscriberCountryCode"
+    // Slots of lastLoad shared by the pages that work from one device backup
+    // (messages, call history, voicemail): when the backup was made and when
+    // its manifest was read.
+    enum LoadSlot { DeviceBackup = 1, ManifestLoad = 2 };
     QSharedPointer<BackupManifest> backupManifest;  // made by the pages on first use
     std::array<QDateTime, 9> lastLoad;  // one per data kind, null at first
 

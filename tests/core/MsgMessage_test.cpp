@@ -85,13 +85,13 @@ TEST_P(MessageEvent, SummaryIsTheSystemSentence) {
 INSTANTIATE_TEST_SUITE_P(
     Msg, MessageEvent,
     ::testing::Values(
-        EventCase{"added", 1, true, true, 0, "Ann Added +4400000 to the conversation.\n03 Mar 2014 9:5 PM"},
-        EventCase{"addedByOwner", 1, false, true, 0, "You Added +4400000 to the conversation.\n03 Mar 2014 9:5 PM"},
-        EventCase{"named", 2, true, false, 0, "Ann named the conversation \"Trip\".\n03 Mar 2014 9:5 PM"},
-        EventCase{"leftWithoutHandle", 3, false, false, 0, "You left the conversation.\n03 Mar 2014 9:5 PM"},
-        EventCase{"sharingStarted", 4, true, true, 0, "Ann started sharing location with +4400000.\n03 Mar 2014 9:5 PM"},
-        EventCase{"sharingStopped", 4, true, false, 2, "Ann stopped sharing location with You.\n03 Mar 2014 9:5 PM"},
-        EventCase{"other", 9, true, true, 0, "System Information.\n03 Mar 2014 9:5 PM"}),
+        EventCase{"added", 1, true, true, 0, "Ann Added +4400000 to the conversation.\n03 Mar 2014 9:05 PM"},
+        EventCase{"addedByOwner", 1, false, true, 0, "You Added +4400000 to the conversation.\n03 Mar 2014 9:05 PM"},
+        EventCase{"named", 2, true, false, 0, "Ann named the conversation \"Trip\".\n03 Mar 2014 9:05 PM"},
+        EventCase{"leftWithoutHandle", 3, false, false, 0, "You left the conversation.\n03 Mar 2014 9:05 PM"},
+        EventCase{"sharingStarted", 4, true, true, 0, "Ann started sharing location with +4400000.\n03 Mar 2014 9:05 PM"},
+        EventCase{"sharingStopped", 4, true, false, 2, "Ann stopped sharing location with You.\n03 Mar 2014 9:05 PM"},
+        EventCase{"other", 9, true, true, 0, "System Information.\n03 Mar 2014 9:05 PM"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Message, DateTimeIsLocalTimeOfSecondsSince2001) {

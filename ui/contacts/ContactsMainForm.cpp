@@ -25,6 +25,7 @@
 #include "shell/base/Prompts.h"
 #include "shell/pagebase/LocalDbSelForm.h"
 #include "shell/pagebase/TransferTargets.h"
+#include "shell/pagebase/RunWorker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,14 +44,6 @@
 namespace {
 
 using Node = AbsTreeItemModel::_ItemNode;
-
-// Runs a worker under its dialog; true when it reported success.
-bool runWorker(ProgressForm& form, QThread& worker) {
-    worker.start(QThread::InheritPriority);
-    const int result = execDialog(form);
-    worker.wait();
-    return result == 1 && !form.cancelled();
-}
 
 // Kinds and keys the keyword search looks into.
 const QList<std::pair<int, QStringList>>& searchedFields() {

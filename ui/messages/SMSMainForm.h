@@ -1,0 +1,105 @@
+#pragma once
+// The messages page of a phone, an iOS device or a local database: the
+// conversation list, the message list of the chosen conversation (or of all)
+// and the conversation view, with a search in each list and sorting by date.
+// The constructor loads the source's message database (running its loaders
+// under progress dialogs) and reads it whole into the page's message store.
+// GUI thread only.
+#include "shell/base/AbsTreeItemModel.h"
+#include "shell/base/ItemModelSMSHandle.h"
+#include "shell/base/ItemModelSms.h"
+#include "shell/pagebase/AbsMainForm.h"
+#include "ui/messages/BubbleViewMgr.h"
+
+#include <QDir>
+#include <QItemSelection>
+#include <QSharedPointer>
+
+class AbsMessageDb;
+class AndroidDevice;
+class BubbleSurface;
+class IOSDevice;
+class MyTreeView;
+class QAbstractItemView;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QToolButton;
+struct _MsgChat;
+struct _MsgMessage;
+struct _MsgStore;
+
+class SMSMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    // surface: what shows the conversation pages; null makes the web view.
+    SMSMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                QWidget* parent = nullptr, BubbleSurface* surface = nullptr);
+    ~SMSMainForm() override;
+
+    // The page's actions (menus and tool bar) are added with the message
+    // operations; the page itself offers none.
+    QList<QAction*> toolbarActions() override;
+
+    void loadMessages();
+    void showMessages(const QList<_MsgMessage*>& messages, _MsgChat* conversation);
+    void clearMessages();
+    QList<_MsgMessage*> selectedMessages() const;
+
+    // What the actions work on.
+    AbsTreeItemModel::_ItemNode* sourceNode() const { return source_; }
+    AbsTreeItemModel::_ItemNode* devicesRoot() const { return devicesRoot_; }
+    const QSharedPointer<AbsMessageDb>& messageDb() const { return db_; }
+    const QSharedPointer<_MsgStore>& messageStore() const { return store_; }
+    const QList<_MsgMessage*>& shownMessages() const { return smsModel.messages; }
+    _MsgChat* currentConversation() const { return currentChat_; }
+    // The folder whose "file-relay" folder holds the database and its files.
+    const QDir& databaseFolder() const { return dbFolder_; }
+
+    ItemModelSMSHandle handleModel;
+    ItemModelSms smsModel;
+    BubbleViewMgr bubbleView;
+
+    QSplitter* splitter_2 = nullptr;
+    QSplitter* splitter = nullptr;
+    QLineEdit* txtHandleKeyword = nullptr;
+    QToolButton* btnSearchHandle = nullptr;
+    MyTreeView* listHandle = nullptr;
+    QLineEdit* txtSMSKeyword = nullptr;
+    QToolButton* btnSearchSMS = nullptr;
+    MyTreeView* treeViewSMS = nullptr;
+    QLabel* lbConversation = nullptr;
+    QWidget* webViewSMS = nullptr;
+    QLabel* lbCount = nullptr;
+
+signals:
+    void backupFinished(const QString& dbName);
+
+protected slots:
+    void onHandleItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
+    void onSMSItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
+    void onSMSSortIndicatorChanged(int column, Qt::SortOrder order);
+    void findNextSMS();
+    void findNextContact();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildForm(BubbleSurface* surface);
+    void chooseAndroidDb(AndroidDevice& device);
+    void chooseIosDb(IOSDevice& device);
+    // The connected device's cache read by the generation its database has.
+    void openDetectedIosDb(IOSDevice& device);
+    void openIos6Db(const QDir& folder, const QString& countryCode, bool upgrade);
+    void readMessages();
+    void searchNext(QAbstractItemView* view, QLineEdit* edit, bool messages);
+
+    AbsTreeItemModel::_ItemNode* source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    QSharedPointer<AbsMessageDb> db_;
+    QSharedPointer<_MsgStore> store_;
+    _MsgChat* currentChat_ = nullptr;
+    QDir dbFolder_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The conversation view's pages in a web engine view, held on a short
+// leash: a clicked link is reported as linkClicked and never followed, every
+// other navigation and every new window is refused, only local files load
+// (no network), page scripts are off, the profile keeps nothing on disk, and
+// anchors are scrolled to by a script of the application's own world. A page
+// too big to hand over inline is written to a file beside its base URL (a
+// per-user cache folder) and loaded from there.
+#include "BubbleSurface.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+class BubbleWebPage;
+
+class WebBubbleSurface : public BubbleSurface {
+    Q_OBJECT
+public:
+    // Pages bigger than this (UTF-8 bytes) are loaded from a file.
+    static constexpr qsizetype kInlineLimit = 1536 * 1024;
+
+    // The view is a child of parentWidget; this object lives as long as it.
+    explicit WebBubbleSurface(QWidget* parentWidget);
+
+    void setPage(const QString& html, const QUrl& baseUrl) override;
+    void scrollToAnchor(const QString& anchor) override;
+    QWidget* widget() override;
+    QWebEngineView* view() const { return view_; }
+
+private:
+    QWebEngineView* view_;
+    QWebEngineProfile* profile_;
+    BubbleWebPage* page_;
+};
