@@ -38,12 +38,13 @@ public:
     QString device;
     QString imei;  // "InternationalMobileEquipmentIdentity"
     QString mobileCountryCode;  // "MobileSubscriberCountryCode"
-    // Slots of lastLoad shared by the pages that work from one device backup
-    // (messages, call history, voicemail): when the backup was made and when
-    // its manifest was read.
-    enum LoadSlot { DeviceBackup = 1, ManifestLoad = 2 };
     QSharedPointer<BackupManifest> backupManifest;  // made by the pages on first use
     std::array<QDateTime, 9> lastLoad;  // one per data kind, null at first
+    // Shared by the pages that work from one full device backup (messages,
+    // call history, voicemail): when the backup was made and when its
+    // manifest was read; null until then.
+    QDateTime backupTime;
+    QDateTime manifestTime;
 
     bool isConnected() const { return !device.isEmpty(); }
     // "ios_cache/<uniqueDeviceId>" under the data root, created when missing

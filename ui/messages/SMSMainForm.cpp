@@ -221,7 +221,7 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
 
     if (!iosdevicehelpers::checkBackupSettings(device, true, false))
         return;
-    QDateTime& backedUp = device.lastLoad[IOSDevice::DeviceBackup];
+    QDateTime& backedUp = device.backupTime;
     if (!backedUp.isValid()) {
         ProgressForm form(QString(), this);
         IOSMobileBackupThread backup(&device, &form, this);
@@ -232,7 +232,7 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
         backedUp = QDateTime::currentDateTime();
     }
     try {
-        QDateTime& manifestRead = device.lastLoad[IOSDevice::ManifestLoad];
+        QDateTime& manifestRead = device.manifestTime;
         if (!manifestRead.isValid()) {
             if (!iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId))) {
                 // Without the manifest (a password prompt cancelled) the copy
