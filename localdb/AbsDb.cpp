@@ -1,8 +1,6 @@
 #include "AbsDb.h"
 
-#include <QDebug>
-
-#include <stdexcept>
+#include "platform/sqlite/TransactionGuard.h"
 
 AbsDb::AbsDb() = default;
 
@@ -11,26 +9,19 @@ AbsDb::~AbsDb() = default;
 void AbsDb::beginTransaction() {
     open();
     if (tranDepth() == 0)
-        inTransaction_ = 0;  // a close since then ended those levels
-    if (!beginTran())
-        throw std::runtime_error(QStringLiteral("cannot begin a transaction on %1").arg(path()).toUtf8().toStdString());
-    ++inTransaction_;
+        levels_.clear();  // a close since then ended those levels
+    levels_.push_back(std::make_unique<TransactionGuard>(*this));
 }
 
 void AbsDb::endTransaction(bool commit) {
-    if (inTransaction_ == 0)
+    if (levels_.empty())
         return;
     open();
-    if (commit) {
-        const bool ok = commitTran();
-        --inTransaction_;
-        if (!ok)
-            throw std::runtime_error(QStringLiteral("cannot commit the transaction on %1").arg(path()).toUtf8().toStdString());
-    } else {
-        if (!rollbackTran())
-            qWarning() << "rollback failed on" << path();
-        --inTransaction_;
-    }
+    // The level ends either way: a guard not committed rolls back as it goes.
+    const std::unique_ptr<TransactionGuard> level = std::move(levels_.back());
+    levels_.pop_back();
+    if (commit)
+        level->commit();
 }
 
 qint64 AbsDb::insertRow(const Sqlite3Row& row, const QString& table, const QSet<QString>& skipped) {

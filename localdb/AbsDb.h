@@ -6,6 +6,11 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class TransactionGuard;
+
 // Base of the system's SQLite databases that are not per-kind local files
 // (country library, message databases, phone-number index, recycle store).
 // The object is the connection. Each operation opens it first through the
@@ -26,7 +31,7 @@ public:
     // one level, which is ended either way. A failed commit (rolled back by
     // the connection) throws std::runtime_error.
     void endTransaction(bool commit);
-    bool holdsTransaction() const { return inTransaction_ > 0; }
+    bool holdsTransaction() const { return !levels_.empty(); }
 
     // Inserts every column of row except those in skipped (any case) into
     // table; returns the new row id. Identifiers are quoted, values bound.
@@ -35,5 +40,7 @@ public:
     QList<Sqlite3Row> selectAll(const QString& table);
 
 private:
-    int inTransaction_ = 0;  // open beginTransaction() calls
+    // One guard per open beginTransaction(): a level not ended is rolled back
+    // when the object goes.
+    std::vector<std::unique_ptr<TransactionGuard>> levels_;
 };

@@ -1,5 +1,7 @@
 #include "AbsLocalDb.h"
 
+#include "platform/sqlite/TransactionGuard.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -30,20 +32,27 @@ AbsLocalDb::~AbsLocalDb() = default;
 
 void AbsLocalDb::beginTransaction() {
     ensureOpen();
-    if (!db.beginTran())
-        fail(QStringLiteral("cannot begin a transaction on %1").arg(path));
+    if (db.tranDepth() == 0)
+        levels_.clear();  // a close since then ended those levels
+    levels_.push_back(std::make_unique<TransactionGuard>(db));
 }
 
 void AbsLocalDb::endTransaction(bool commit) {
-    if (!commit && !db.isOpen())
+    if (!commit && !db.isOpen()) {
+        levels_.clear();  // nothing to undo: the connection ended them
         return;
-    ensureOpen();
-    if (commit) {
-        if (!db.commitTran())
-            fail(QStringLiteral("cannot commit the transaction on %1").arg(path));
-    } else if (!db.rollbackTran()) {
-        qWarning() << "rollback failed on" << path;
     }
+    ensureOpen();
+    if (levels_.empty()) {
+        if (commit)
+            fail(QStringLiteral("cannot commit on %1: no transaction was begun").arg(path));
+        return;
+    }
+    // The level ends either way: a guard not committed rolls back as it goes.
+    const std::unique_ptr<TransactionGuard> level = std::move(levels_.back());
+    levels_.pop_back();
+    if (commit)
+        level->commit();
 }
 
 void AbsLocalDb::deleteDatabase() {

@@ -3,6 +3,11 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class TransactionGuard;
+
 // Base of the per-kind files of a local database or device cache folder
 // ("contacts.db", "calendars.db", ...): a path and one connection. Nothing is
 // opened by the constructor; every operation of a subclass opens lazily, and
@@ -58,5 +63,8 @@ protected:
     Sqlite3DB db;
 
 private:
+    // One guard per open beginTransaction(), after db so that it goes first.
+    std::vector<std::unique_ptr<TransactionGuard>> levels_;
+
     void runSchema(const QString& schemaResource);
 };
