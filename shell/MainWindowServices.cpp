@@ -9,6 +9,7 @@
 #include "shell/base/ItemModelMain.h"
 #include "ui/contacts/ContactsMainForm.h"
 #include "ui/messages/SMSMainForm.h"
+#include "ui/messages/CallHistoryMainForm.h"
 
 #include <QCoreApplication>
 
@@ -66,6 +67,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new ContactsMainForm(source, devicesRoot, window);
             case NodeMessages:
                 return new SMSMainForm(source, devicesRoot, window);
+            case NodeCallHistory:
+                return new CallHistoryMainForm(source, devicesRoot, window);
             default:
                 return nullptr;
             }

@@ -19,6 +19,14 @@
         <source>IDS_SEL_ONE_ANDROID_DEVICE</source>
         <translation>Please select an Android:</translation>
     </message>
+    <message>
+        <source>IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE</source>
+        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring. &lt;a href=&quot;https://www.quillobarte.com/guide/restore-to-iphone.html&quot;&gt;detail&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>IDS_BACKUPING_IOS_DEVICE</source>
+        <translation>Backing up iPhone data...</translation>
+    </message>
 </context>
 <context>
     <name>LocalDbSelForm</name>
@@ -1071,6 +1079,97 @@
     <message>
         <source>Total: %1</source>
         <translation>Total: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CallHistoryMainForm</name>
+    <message>
+        <source>IDS_LOADING_ANDROID_CALL_HISTORIES</source>
+        <translation>Loading Call history from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_CALL_HISTORY</source>
+        <translation>Loading Call history from iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_SEL_CALLS</source>
+        <translation>Confirm to delete selected Call History?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_SEL_CALLS_SUC</source>
+        <translation>Successfully deleted selected Call History.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_ALL_CALLS</source>
+        <translation>Confirm to delete all Call History?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_ALL_CALLS_SUC</source>
+        <translation>Successfully deleted all Call History.</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_CALLS</source>
+        <translation>Backing up Call History...</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_EXPORT_CALL_HISTORIES</source>
+        <translation>Extracting Call History now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_FILE_%1_EXISTS_REPLACE</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>IDS_RESTORING_CALLS_TO_IOS_DEVICE</source>
+        <translation>Transferring Call history to iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_%1_CALL_HISTORY_TO_IOS</source>
+        <translation>Successfully restored %1 new call history to iPhone (calls it already had are not counted).</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_CALLS_TO_ANDROID</source>
+        <translation>Transferring Call history to Android...</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_BACKUP_CALLS</source>
+        <translation>Backup Call history</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_A2I</source>
+        <translation>Transfer Call history from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_EXPORT_CALLS</source>
+        <translation>Extract Call history</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>
+        <translation>Transfer Call history from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_DELETE_CALLS</source>
+        <translation>Delete Call history</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_CALLS</source>
+        <translation>Backup selected Call history</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_A2I</source>
+        <translation>Transfer selected Call history from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_CALLS</source>
+        <translation>Extract selected Call history</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_DB2I</source>
+        <translation>Transfer selected Call history from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DELETE</source>
+        <translation>Delete selected Call history</translation>
     </message>
 </context>
 </TS>

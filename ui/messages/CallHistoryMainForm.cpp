@@ -1,0 +1,545 @@
+#include "CallHistoryMainForm.h"
+
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidLoadCallsThread.h"
+#include "android/workers/AndroidRestoreCallsThread.h"
+#include "core/FileUtils.h"
+#include "export/workers/ExportCallHistoryThread.h"
+#include "ios/backup/BackupManifest.h"
+#include "ios/backup/workers/IOSMobileBackupThread.h"
+#include "ios/backup/workers/IOSMobileRestoreThread.h"
+#include "ios/backup/workers/LoadBkThread.h"
+#include "ios/db/IOSCallHistoryDb.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/IOS8RestoreCallsThread.h"
+#include "ios/workers/RestoreCallsThread.h"
+#include "localdb/LocalCallHistoryDb.h"
+#include "localdb/workers/BackupCallsThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LoadItunesBackupDlg.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/pagebase/RunWorker.h"
+#include "shell/pagebase/TransferTargets.h"
+#include "shell/pagebase/iosdevicehelpers.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+const QString kCallsFile = QStringLiteral("calls.db");
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+QString qobjectText(const char* key) {
+    return QCoreApplication::translate("QObject", key);
+}
+
+// The backup files a call store is read from: the newer call store, else
+// the older database (null when neither is there), then the address book.
+QList<const BackupTreeNode*> callFiles(const BackupManifest& manifest) {
+    const BackupTreeNode* calls =
+        manifest.callHistoryStoreNode() ? manifest.callHistoryStoreNode() : manifest.callHistoryNode();
+    return {calls, manifest.addressBookNode()};
+}
+
+}  // namespace
+
+CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("CallHistoryMainForm"));
+    resize(709, 640);
+    setWindowTitle(tr("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFocusPolicy(Qt::WheelFocus);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    listCalls = new MyTreeView(widget);
+    listCalls->setObjectName(QStringLiteral("listCalls"));
+    listCalls->setStyleSheet(QStringLiteral("border:none;"));
+    listCalls->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listCalls->setIndentation(0);
+    // The page sizes every column itself (resizeEvent).
+    listCalls->header()->setStretchLastSection(false);
+    lbCount = new QLabel(tr("Total: 0"), widget);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(listCalls);
+    layout->addWidget(lbCount);
+    pageLayout->addWidget(widget);
+
+    setStyleSheet(appStyleSheet());
+    connect(listCalls, &MyTreeView::createContextMenu, this, &CallHistoryMainForm::contextMenu);
+    listCalls->setModel(&model);
+    loadCalls();
+}
+
+CallHistoryMainForm::~CallHistoryMainForm() = default;
+
+CallHistoryMainForm::Source CallHistoryMainForm::sourceKind() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return Source::Android;
+    case NodeIOSDevice:
+        return Source::IOS;
+    case NodeLocalDatabase:
+        return Source::LocalDb;
+    default:
+        return Source::Other;
+    }
+}
+
+AndroidDevice* CallHistoryMainForm::androidDevice() const {
+    return &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+}
+
+IOSDevice* CallHistoryMainForm::iosDevice() const {
+    return &static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+}
+
+void CallHistoryMainForm::openLocal(const QDir& folder) {
+    auto* local = new LocalCallHistoryDb(folder.filePath(kCallsFile));
+    store_.reset(local);
+    localStore_ = local;
+}
+
+void CallHistoryMainForm::loadCalls() {
+    switch (sourceKind()) {
+    case Source::Android:
+        if (androidDevice()->virtualFolder.isEmpty())
+            loadAndroid();
+        else
+            openLocal(QDir(androidDevice()->virtualFolder));
+        break;
+    case Source::IOS:
+        if (iosDevice()->offlineFolder.isEmpty()) {
+            loadIOS();
+            return;
+        }
+        openLocal(QDir(iosDevice()->offlineFolder));
+        break;
+    case Source::LocalDb:
+        openLocal(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir);
+        break;
+    case Source::Other:
+        return;
+    }
+    refreshCalls();
+}
+
+void CallHistoryMainForm::loadAndroid() {
+    AndroidDevice* device = androidDevice();
+    openLocal(device->cacheDir());
+    QDateTime& loaded = device->lastLoad[AndroidDevice::Calls];
+    if (loaded.isValid())
+        return;
+    try {
+        // The load starts from an empty store; a cancelled one leaves the time
+        // unset, so the next page deletes the cache and loads again.
+        if (QFileInfo::exists(localStore_->filePath()))
+            localStore_->deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    ProgressForm form(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"), this);
+    AndroidLoadCallsThread thread(device, localStore_, &form, this);
+    if (runWorker(form, thread))
+        loaded = QDateTime::currentDateTime();
+}
+
+void CallHistoryMainForm::loadIOS() {
+    IOSDevice* device = iosDevice();
+    QDateTime& backedUp = device->backupTime;
+    if (!backedUp.isValid()) {
+        if (!iosdevicehelpers::checkBackupSettings(*device, true, false))
+            return;
+        ProgressForm form(qobjectText("IDS_BACKUPING_IOS_DEVICE"), this);
+        IOSMobileBackupThread thread(device, &form, this);
+        if (!runWorker(form, thread))
+            return;
+        backedUp = QDateTime::currentDateTime();
+    }
+    try {
+        QDateTime& manifestRead = device->manifestTime;
+        if (!manifestRead.isValid()) {
+            // A backup whose manifest was not read (a password not given) is
+            // never copied from: the load ends as a failed step.
+            if (!iosdevicehelpers::loadBackupManifest(*device,
+                                                      tempBackupRoot().filePath(device->uniqueDeviceId)))
+                return;
+            manifestRead = QDateTime::currentDateTime();
+        }
+        if (!device->backupManifest)
+            return;
+        BackupManifest* manifest = device->backupManifest.data();
+        ProgressForm form(tr("IDS_LOADING_CALL_HISTORY"), this);
+        LoadBkThread thread(manifest, callFiles(*manifest), device->cacheDir(), &form, this);
+        if (runWorker(form, thread))
+            store_.reset(new IOSCallHistoryDb(device->cacheDir()));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        // Calls copied by an earlier run are still worth listing.
+        store_.reset(new IOSCallHistoryDb(device->cacheDir()));
+    }
+    refreshCalls();
+}
+
+void CallHistoryMainForm::refreshCalls() {
+    if (!store_)
+        return;
+    try {
+        QList<_CallRecord> calls = store_->load();
+        const qsizetype count = calls.size();
+        model.setCalls(calls);
+        lbCount->setText(QStringLiteral("Total:%1").arg(count));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+QList<_CallRecord> CallHistoryMainForm::selectedCalls() const {
+    QList<_CallRecord> list;
+    for (const QModelIndex& index : listCalls->selectionModel()->selectedRows(0))
+        if (auto* node = static_cast<ItemModelCall::_CallItemNode*>(index.internalPointer()))
+            list.append(node->call);
+    return list;
+}
+
+QList<_CallRecord> CallHistoryMainForm::toolbarList() const {
+    QList<_CallRecord> list = selectedCalls();
+    return list.isEmpty() ? model.calls : list;
+}
+
+void CallHistoryMainForm::resizeEvent(QResizeEvent* event) {
+    const int width = (event->size().width() - 23) / 5;
+    for (int column = 0; column < ItemModelCall::ColumnCount; ++column)
+        listCalls->setColumnWidth(column, width);
+}
+
+// Deletion -----------------------------------------------------------------
+
+void CallHistoryMainForm::deleteCalls(const QList<_CallRecord>& list) {
+    // Only a local call store is ever deleted from; a device's calls are not.
+    if (!localStore_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CALLS")))
+        return;
+    try {
+        // All chosen calls or none: the user must never have to find out
+        // which half of a selection went.
+        localStore_->beginTransaction();
+        for (const _CallRecord& call : list)
+            localStore_->deleteCall(call.id);
+        localStore_->endTransaction(true);
+    } catch (const std::exception& e) {
+        localStore_->endTransaction(false);
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_SEL_CALLS_SUC"));
+    refreshCalls();
+}
+
+void CallHistoryMainForm::miDelete() {
+    deleteCalls(selectedCalls());
+}
+
+void CallHistoryMainForm::miToolbarDelete() {
+    const QList<_CallRecord> selected = selectedCalls();
+    if (!selected.isEmpty()) {
+        deleteCalls(selected);
+        return;
+    }
+    if (!localStore_ || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_CALLS")))
+        return;
+    try {
+        localStore_->deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_ALL_CALLS_SUC"));
+    refreshCalls();
+}
+
+// Backup and export --------------------------------------------------------
+
+void CallHistoryMainForm::miBackup() {
+    QList<_CallRecord> list = selectedCalls();
+    backupCalls(&list);
+}
+void CallHistoryMainForm::miToolbarBackup() {
+    QList<_CallRecord> list = toolbarList();
+    backupCalls(&list);
+}
+void CallHistoryMainForm::miExport() {
+    exportCalls(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarExport() {
+    exportCalls(toolbarList());
+}
+
+void CallHistoryMainForm::backupCalls(QList<_CallRecord>* list) {
+    QString name;
+    if (sourceKind() == Source::Android)
+        name = androidDevice()->displayName();
+    else if (sourceKind() == Source::IOS)
+        name = iosDevice()->deviceName;
+    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
+    if (execDialog(chooser) != 1)
+        return;
+    LocalCallHistoryDb target(chooser.dbDir.filePath(kCallsFile));
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_CALLS"), this);
+    BackupCallsThread thread(&target, list, &form, this);
+    const bool done = runWorker(form, thread);
+    target.close();
+    if (done)
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+QString CallHistoryMainForm::defaultExportPath() {
+    return QDir::home().filePath(QStringLiteral("call_histories-%1")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))));
+}
+
+QString CallHistoryMainForm::exportFileName(const QString& path, int filterIndex) {
+    static const char* const suffixes[] = {".txt", ".csv"};
+    if (filterIndex < 0 || filterIndex > 1)
+        return QString();
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1String(suffixes[filterIndex]);
+}
+
+void CallHistoryMainForm::exportCalls(const QList<_CallRecord>& list) {
+    const QStringList filters = {tr("Text Files(*.txt)"), tr("CSV Files(*.csv)")};
+    QString selected = filters[1];
+    const QString answer =
+        askSaveFileName(nullptr, QString(), defaultExportPath(), filters.join(QStringLiteral(";;")), &selected);
+    if (answer.isEmpty())
+        return;
+    const QString path = exportFileName(answer, int(filters.indexOf(selected)));
+    if (path.isEmpty())
+        return;
+    // The dialog confirmed the name without its suffix: ask before replacing
+    // a file the suffix now names.
+    if (path != answer && QFileInfo::exists(path) &&
+        !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+        return;
+    ProgressForm form(tr("IDS_TITLE_EXPORT_CALL_HISTORIES"), nullptr);
+    ExportCallHistoryThread thread(list, path, &form);
+    runWorker(form, thread);
+}
+
+// Transfers ----------------------------------------------------------------
+
+QDir CallHistoryMainForm::extractionFolder(const QString& backupId) {
+    // Beside the user's other caches, not in the shared temporary folder:
+    // the copies hold the user's calls and address book.
+    QDir folder(appDataDir().filePath(QStringLiteral("backup_extract/") + cacheFolderName(backupId)));
+    folder.mkpath(QStringLiteral("."));
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder.absoluteFilePath(QStringLiteral("..")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_CallRecord>& list) {
+    const QDir extraction = extractionFolder(manifest.backupId());
+    {
+        ProgressForm form(QString(), this);
+        LoadBkThread copy(&manifest, callFiles(manifest), extraction, &form, this);
+        if (!runWorker(form, copy))
+            return -1;
+    }
+    ProgressForm form(tr("IDS_RESTORING_CALLS_TO_IOS_DEVICE"), this);
+    if (manifest.callHistoryStoreNode()) {
+        IOS8RestoreCallsThread merge(list, manifest.folder(), &form, this);
+        return runWorker(form, merge) ? merge.restoredCount : -1;
+    }
+    RestoreCallsThread merge(list, extraction, manifest.folder(), &form, this);
+    return runWorker(form, merge) ? merge.restoredCount : -1;
+}
+
+void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
+    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+        this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
+    if (!node)
+        return;
+    IOSDevice& target = node->device;
+    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
+        return;
+    showInfoBox(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"));
+    QDir root;
+    {
+        ProgressForm form(QString(), this);
+        IOSMobileBackupThread backup(&target, &form, this);
+        if (!runWorker(form, backup))
+            return;
+        root = backup.rootDir();
+    }
+    BackupManifest manifest(root.filePath(target.uniqueDeviceId));
+    try {
+        manifest.readManifestPlist();
+        manifest.load();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    const int added = mergeIntoBackup(manifest, list);
+    if (added < 0)
+        return;
+    ProgressForm form(QString(), this);
+    IOSMobileRestoreThread restore(&target, root, &form, this);
+    if (!runWorker(form, restore))
+        return;
+    showInfoBox(tr("IDS_SUC_RESTORE_%1_CALL_HISTORY_TO_IOS").arg(added));
+}
+
+void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
+    LoadItunesBackupDlg chooser(this);
+    if (execDialog(chooser) != 1)
+        return;
+    const QSharedPointer<BackupManifest> manifest = chooser.chosenBackup();
+    if (!manifest)
+        return;
+    if (manifest->info().IsEncrypted) {
+        showWarningBox(tr("Failed to export Call history to iTunes backup because your current iTunes backup is "
+                          "encrypted."));
+        return;
+    }
+    try {
+        manifest->load();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    const int added = mergeIntoBackup(*manifest, list);
+    if (added >= 0)
+        showInfoBox(tr("Successfully exported %1 new Call history.").arg(added));
+}
+
+void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(transfertargets::choose(
+        this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
+    if (!node)
+        return;
+    ProgressForm form(tr("IDS_TRANSFER_CALLS_TO_ANDROID"), nullptr);
+    LocalCallHistoryDb cache(node->device.cacheDir().filePath(kCallsFile));
+    AndroidRestoreCallsThread thread(&node->device, &cache, list, &form, nullptr);
+    runWorker(form, thread);
+    cache.close();
+}
+
+void CallHistoryMainForm::miA2I() {
+    transferToIOS(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarA2I() {
+    transferToIOS(toolbarList());
+}
+void CallHistoryMainForm::miDB2I() {
+    transferToIOS(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarDB2I() {
+    transferToIOS(toolbarList());
+}
+void CallHistoryMainForm::miI2I() {
+    transferToIOS(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarI2I() {
+    transferToIOS(toolbarList());
+}
+void CallHistoryMainForm::mi2Itunes() {
+    exportToItunesBackup(selectedCalls());
+}
+void CallHistoryMainForm::miAll2Itunes() {
+    exportToItunesBackup(model.calls);
+}
+void CallHistoryMainForm::miA2A() {
+    transferToAndroid(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarA2A() {
+    transferToAndroid(toolbarList());
+}
+void CallHistoryMainForm::miDB2A() {
+    transferToAndroid(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarDB2A() {
+    transferToAndroid(toolbarList());
+}
+void CallHistoryMainForm::miI2A() {
+    transferToAndroid(selectedCalls());
+}
+void CallHistoryMainForm::miToolbarI2A() {
+    transferToAndroid(toolbarList());
+}
+
+// Actions and menus --------------------------------------------------------
+
+QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    switch (sourceKind()) {
+    case Source::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup"},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"}};
+    case Source::LocalDb:
+        return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes"},
+                {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"},
+                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<PageAction> CallHistoryMainForm::contextEntries() const {
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    switch (sourceKind()) {
+    case Source::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup"},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"}};
+    case Source::LocalDb:
+        return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes"},
+                {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"},
+                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<QAction*> CallHistoryMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void CallHistoryMainForm::contextMenu() {
+    if (selectedCalls().isEmpty())
+        return;
+    runContextMenu(this, buildPageActions(contextEntries(), this, nullptr));
+}
