@@ -192,18 +192,8 @@ CFType CFType::value(const QString& key) const {
 
 QList<CFType> CFType::keys() const {
     QList<CFType> out;
-    if (!isDictionary())
-        return out;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(ref(), &it);
-    for (;;) {
-        plist_t v = nullptr;
-        plist_dict_next_item(ref(), it, nullptr, &v);
-        if (!v)
-            break;
-        out.append(CFType(plist_new_string(plistTextBytes(plist_dict_item_get_key(v)).constData()), true));
-    }
-    free(it);
+    for (const auto& item : items())
+        out.append(fromString(item.first));
     return out;
 }
 
