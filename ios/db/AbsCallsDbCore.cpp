@@ -2,8 +2,6 @@
 
 #include "devicedb.h"
 
-#include <sqlite3.h>
-
 #include <stdexcept>
 
 namespace {
@@ -15,15 +13,6 @@ quint64 fnv1a(const char* bytes, qsizetype size) {
         h *= 1099511628211ull;
     }
     return h;
-}
-
-void keyDigestFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    sqlite3_result_int64(ctx, sqlite3_int64(fnv1a(text, sqlite3_value_bytes(argv[0]))));
 }
 
 }  // namespace
@@ -52,10 +41,16 @@ void AbsCallsDbCore::openWith(const QString& path, bool writable) {
         devicedb::openForReading(*this, path);
     writable_ = writable;
     keysValid_ = false;
-    sqlite3_rollback_hook(handle(), &AbsCallsDbCore::onRollback, this);
-    sqlite3_create_function_v2(handle(), "key_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               keyDigestFunction, nullptr, nullptr, nullptr);
     try {
+        setRollbackHook([this] { keysValid_ = false; });
+        registerFunction(
+            "key_digest", 1,
+            [](const QVariantList& args) -> QVariant {
+                if (args[0].typeId() != QMetaType::QString)
+                    return {};
+                return qint64(keyDigest(args[0].toString()));
+            },
+            true);
         readSchema();
     } catch (...) {
         close();
@@ -68,8 +63,6 @@ quint64 AbsCallsDbCore::keyDigest(const QString& key) {
     return fnv1a(utf8.constData(), utf8.size());
 }
 
-void AbsCallsDbCore::onRollback(void* self) { static_cast<AbsCallsDbCore*>(self)->keysValid_ = false; }
-
 void AbsCallsDbCore::checkWritable() const {
     if (!isOpen() || !writable_)
         throw std::runtime_error(
@@ -77,18 +70,18 @@ void AbsCallsDbCore::checkWritable() const {
 }
 
 QList<qint64> AbsCallsDbCore::storedUnder(quint64 digest) {
-    if (!keysValid_ || sqlite3_total_changes64(handle()) != keysChanges_) {
+    if (!keysValid_ || totalChanges() != keysChanges_) {
         keys_ = readMergeDigests();
-        keysChanges_ = sqlite3_total_changes64(handle());
+        keysChanges_ = totalChanges();
         keysValid_ = true;
     }
     return keys_.values(digest);
 }
 
 qint64 AbsCallsDbCore::insertCall(const RowInsert& insert, quint64 digest) {
-    const qint64 before = sqlite3_total_changes64(handle());
+    const qint64 before = totalChanges();
     const qint64 rowId = insert.run(*this, insertTexts_);
-    const qint64 after = sqlite3_total_changes64(handle());
+    const qint64 after = totalChanges();
     // A trigger of the device's schema that changed other rows makes the digests stale.
     if (keysValid_ && before == keysChanges_ && after == before + 1) {
         keys_.insert(digest, rowId);

@@ -98,7 +98,6 @@ protected:
 private:
     QList<qint64> storedUnder(quint64 digest);
     void openWith(const QString& path, bool writable);
-    static void onRollback(void* self);
 
     bool writable_ = false;
     RowInsert::TextCache insertTexts_;

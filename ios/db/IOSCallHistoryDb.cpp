@@ -8,34 +8,18 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
-
 #include <stdexcept>
 
 namespace {
 
-QString argText(sqlite3_value* v) {
-    const unsigned char* t = sqlite3_value_text(v);
-    return t ? QString::fromUtf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v)) : QString();
-}
-
-void resultText(sqlite3_context* ctx, const QString& s) {
-    const QByteArray utf8 = s.toUtf8();
-    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 // person_name(first, middle, last): the non-empty parts, one blank between them.
-void personNameFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    QString name = argText(argv[0]);
-    const QString middle = argText(argv[1]);
+QVariant personName(const QVariantList& args) {
+    QString name = args[0].toString();
+    const QString middle = args[1].toString();
     if (!middle.isEmpty())
         name += QLatin1Char(' ') + middle;
-    name += QLatin1Char(' ') + argText(argv[2]);
-    resultText(ctx, name.trimmed());
-}
-
-void numberSuffixFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    resultText(ctx, numberSuffix(argText(argv[0])));
+    name += QLatin1Char(' ') + args[2].toString();
+    return name.trimmed();
 }
 
 }  // namespace
@@ -142,16 +126,14 @@ bool IOSCallHistoryDb::openAddressBook() {
         return false;
     }
     devicedb::openForReading(addressBook, path);
-    sqlite3* db = addressBook.handle();
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    if (sqlite3_create_function_v2(db, "person_name", 3, flags, nullptr, personNameFunction, nullptr, nullptr, nullptr)
-            != SQLITE_OK
-        || sqlite3_create_function_v2(db, "number_suffix", 1, flags, nullptr, numberSuffixFunction, nullptr, nullptr,
-                                      nullptr)
-               != SQLITE_OK) {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+    try {
+        addressBook.registerFunction("person_name", 3, personName, true);
+        addressBook.registerFunction(
+            "number_suffix", 1, [](const QVariantList& args) -> QVariant { return numberSuffix(args[0].toString()); },
+            true);
+    } catch (const std::exception& e) {
         addressBook.close();
-        throw std::runtime_error(QStringLiteral("cannot add SQL functions: %1").arg(error).toUtf8().toStdString());
+        throw std::runtime_error(QStringLiteral("cannot add SQL functions: %1").arg(QString::fromUtf8(e.what())).toUtf8().toStdString());
     }
     return true;
 }
