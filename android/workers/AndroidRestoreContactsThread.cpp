@@ -74,7 +74,9 @@ void AndroidRestoreContactsThread::sendNames() {
             sendEntity(pim::ENTITY_NAME, contact.id, contact.id, contact.entities.value(pim::ENTITY_NAME).first(),
                        contact.id);
         }
-        for (const Mapped& m : endBatch()) {
+        const QList<Mapped> mapped = endBatch();
+        beginWrites();
+        for (const Mapped& m : mapped) {
             cache_->updateContactSrcId(m.contactId, m.phoneId);
             nameIds_[m.contactId] = m.phoneId;
             cache_->updateDataSrcId(m.rowId, m.phoneId);
@@ -104,7 +106,9 @@ void AndroidRestoreContactsThread::sendOthers() {
                     sendEntity(kind.key(), contactKey, secondKey, entity, it.key());
             }
         }
-        for (const Mapped& m : endBatch())
+        const QList<Mapped> mapped = endBatch();
+        beginWrites();
+        for (const Mapped& m : mapped)
             cache_->updateDataSrcId(m.rowId, m.phoneId);
         acknowledged();
         for (const qint64 id : batch)
@@ -115,9 +119,8 @@ void AndroidRestoreContactsThread::sendOthers() {
 
 void AndroidRestoreContactsThread::acknowledged() {
     // The phone holds the batch: keep it, and the merges, whatever follows.
-    commit();
+    keepWrites();
     kept_ = true;
-    beginTransaction();
 }
 
 QSet<qint64> AndroidRestoreContactsThread::unsent() const {

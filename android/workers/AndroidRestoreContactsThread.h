@@ -7,9 +7,10 @@
 // phone's ids for new rows are written back into the cache.
 //
 // Up to the phone's first acknowledgement a cancel or failure undoes the
-// merges; from then on every acknowledged batch is committed at once (the
-// phone holds it), and the result text counts the contacts the phone got
-// nothing of, or only part of.
+// merges; from then on the merges and every acknowledged batch stay in the
+// cache whatever follows (AndroidServiceThread::keepWrites: the phone holds
+// them), and the result text counts the contacts the phone got nothing of,
+// or only part of.
 #include "AndroidContactsRestoreThread.h"
 
 #include <QMap>
@@ -51,5 +52,5 @@ private:
     QSet<qint64> delivered_;                                // contacts the phone took whole
     int done_ = 0;
     int mergedCount_ = 0;
-    bool kept_ = false;  // a batch was acknowledged and committed
+    bool kept_ = false;  // a batch was acknowledged: the merges stay
 };

@@ -14,6 +14,7 @@ AndroidRestoreThread::~AndroidRestoreThread() = default;
 
 void AndroidRestoreThread::runService() {
     openService(service_);
+    beginTransaction();
     const int total = itemCount();
     int sent = 0;
     while (sent < total) {
@@ -27,13 +28,14 @@ void AndroidRestoreThread::runService() {
         send(QStringLiteral("$end:"));
         reportItem(sent, total, progressText(sent, total));
         expectLine(kBatch);
-        beginTransaction();
+        beginWrites();
         for (int i = first; i < end; ++i)
             storeItem(i);
-        commit();
+        keepWrites();
         acknowledged_ = end;
     }
     send(QStringLiteral("$bye:"));
+    commit();
 }
 
 QString AndroidRestoreThread::failureText(const QString& errorHtml) const {

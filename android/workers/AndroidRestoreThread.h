@@ -3,9 +3,10 @@
 // connection to the companion app; batches of at most 100 item lines, each
 // "$batch:", the item lines unflushed, "$end:" flushed, answered by the phone
 // with "$batch:"; "$bye:" at the end. A batch's records enter the kind's
-// cache database only after the phone acknowledged the batch, and are
-// committed at once: a later failure or cancel keeps them, since the phone
-// holds them (rolling them back would make the next restore send them again).
+// cache database only after the phone acknowledged the batch, and stay there
+// when a later batch fails or the user cancels (AndroidServiceThread::
+// keepWrites): the phone holds them, and rolling them back would make the
+// next restore send them again.
 //
 // A restorer derives from this class and tells how many items it sends,
 // each item's lines, how an acknowledged item is stored, and its texts.

@@ -43,9 +43,9 @@ void AndroidServiceThread::abandon(bool letPhoneHangUp) {
     if (transactionBegun_) {
         transactionBegun_ = false;
         try {
-            db->endTransaction(false);
+            db->endTransaction(keep_);
         } catch (const std::exception& e) {
-            qWarning() << "rollback of" << db->filePath() << "failed:" << e.what();
+            qWarning() << (keep_ ? "commit of" : "rollback of") << db->filePath() << "failed:" << e.what();
         }
     }
     if (!socket)
@@ -67,6 +67,10 @@ void AndroidServiceThread::openService(const QString& service) {
     const QString url =
         QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme_).arg(simpleprotocol::nextLocalPort()).arg(service);
     socket.reset(device->openService(url, AndroidDevice::kOpenTimeoutMs));
+    // A flushed line that the phone does not answer ("$batch:" before a
+    // batch's items) would otherwise hold the next write until the phone's
+    // delayed acknowledgement: one such wait per batch.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 QString AndroidServiceThread::readLine() { return simpleprotocol::readCommand(socket.get(), -1); }
@@ -86,12 +90,23 @@ void AndroidServiceThread::refuse(const QString& message) {
 void AndroidServiceThread::beginTransaction() {
     db->beginTransaction();
     transactionBegun_ = true;
+    keep_ = false;
+    transactionAge_.start();
 }
 
 void AndroidServiceThread::commit() {
     // A failed commit has rolled back already: nothing is left to undo.
     transactionBegun_ = false;
     db->endTransaction(true);
+}
+
+void AndroidServiceThread::keepWrites() {
+    keep_ = true;
+    if (transactionAge_.elapsed() < kKeepCommitMs)
+        return;
+    commit();
+    beginTransaction();
+    keep_ = true;
 }
 
 void AndroidServiceThread::checkCancelled() const {

@@ -8,7 +8,7 @@
 // frame: every wait on the phone runs under a CancelScope fed with the
 // dialog's cancelled flag, so Cancel ends a job within CancelScope::kSliceMs
 // even while the phone stalls; a cancel or failure rolls back the open
-// transaction and closes the connection (after a failure, once the phone has
+// transaction (or commits it, see keepWrites) and closes the connection (after a failure, once the phone has
 // hung up or a second has passed, so that it reads the "$error:" it was sent).
 //
 // The caller keeps the device record, the database and the dialog alive and
@@ -16,6 +16,7 @@
 // the job's thread and is closed before run() returns.
 #include "android/AndroidDevice.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -54,6 +55,16 @@ protected:
     void beginTransaction();
     void commit();
     bool inTransaction() const { return transactionBegun_; }
+    // For writes that record what the phone acknowledged: beginWrites()
+    // before them, keepWrites() once they are done. A cancel or failure then
+    // commits the open transaction instead of rolling it back (the phone holds
+    // what it holds), unless it came between the two calls. keepWrites() also
+    // commits, and begins a new transaction, once kKeepCommitMs have passed
+    // since the transaction began, so a failing database loses little; one
+    // commit per batch would cost more than the exchange itself.
+    void beginWrites() { keep_ = false; }
+    void keepWrites();
+    static constexpr int kKeepCommitMs = 1000;
     // Throws the integer -1 when the dialog was cancelled.
     void checkCancelled() const;
     // trunc(n / total * 100) in floating point; negative (the bar stays) for total 0.
@@ -71,4 +82,6 @@ private:
 
     const QString scheme_;
     bool transactionBegun_ = false;
+    bool keep_ = false;
+    QElapsedTimer transactionAge_;
 };
