@@ -10,6 +10,7 @@
 #include "ui/contacts/ContactsMainForm.h"
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/CallHistoryMainForm.h"
+#include "ui/media/PhotosMainForm.h"
 
 #include <QCoreApplication>
 
@@ -69,6 +70,9 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new SMSMainForm(source, devicesRoot, window);
             case NodeCallHistory:
                 return new CallHistoryMainForm(source, devicesRoot, window);
+            case NodePhotos:
+            case NodeVideos:
+                return new PhotosMainForm(type, source, devicesRoot, window);
             default:
                 return nullptr;
             }

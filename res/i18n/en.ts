@@ -1172,4 +1172,107 @@
         <translation>Delete selected Call history</translation>
     </message>
 </context>
+<context>
+    <name>PhotosMainForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Total:0</source>
+        <translation>Total:0</translation>
+    </message>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_TOOLBAR_IMAGES_A2I</source>
+        <translation>Transfer Photos from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_TOOLBAR_VIDEOS_A2I</source>
+        <translation>Transfer Videos from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_TOOLBAR_IMAGES</source>
+        <translation>Extract Photos</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_TOOLBAR_VIDEOS</source>
+        <translation>Extract Videos</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_SEL_IMAGES_A2I</source>
+        <translation>Transfer selected Photos from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_SEL_VIDEOS_A2I</source>
+        <translation>Transfer selected Videos from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_SEL_IMAGES</source>
+        <translation>Extract selected Photos</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_SEL_VIDEOS</source>
+        <translation>Extract selected Videos</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_BUCKET_IMAGES_A2I</source>
+        <translation>Transfer Photos in Album from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_BUCKET_VIDEOS_A2I</source>
+        <translation>Transfer Videos in Album from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_BUCKET_IMAGES</source>
+        <translation>Extract Photos from Album</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_BUCKET_VIDEOS</source>
+        <translation>Extract Videos from Album</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_IMAGES</source>
+        <translation>Loading Photos from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_VIDEOS</source>
+        <translation>Loading Videos from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_IOS_IMAGES</source>
+        <translation>Loading Photos from iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_IOS_VIDEOS</source>
+        <translation>Loading Videos from iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_ALL_PHOTOS</source>
+        <translation>All Photos</translation>
+    </message>
+    <message>
+        <source>IDS_ALL_VIDEOS</source>
+        <translation>All Videos</translation>
+    </message>
+    <message>
+        <source>IDS_DOWNLOADING_FILES</source>
+        <translation>Extracting...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_DOWNLOAD_%1_FILES</source>
+        <translation>Successfully extracted %1 files.</translation>
+    </message>
+    <message>
+        <source>IDS_FAILED_COPY_FILES_%1</source>
+        <translation>These files could not be copied:&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>NOT_SUPPORT_PHOTOS_TO_IOS_EXPORT_USE_ITUNES</source>
+        <translation>Currecntly can't directly transfer photos/videos to iPhone. Please extract photos/videos files to computer first and then use iTunes to sync to iPhone. See the tutorial on our web site.</translation>
+    </message>
+</context>
 </TS>

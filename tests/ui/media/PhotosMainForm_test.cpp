@@ -1,0 +1,317 @@
+// The photos and videos page on stored device folders and on a phone through
+// the simulated companion app: albums, thumbnails, grid, actions per source,
+// exports, and a device leaving the tree while thumbnails arrive.
+#include "ui/media/PhotosMainForm.h"
+
+#include "ContactTestSupport.h"
+#include "MessageBoxRecorder.h"
+#include "PhoneStorage.h"
+#include "PromptScript.h"
+#include "android/workers/AndroidLoadThumbnailsThread.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MyListView.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+using loadertest::b64;
+using phonestorage::readFile;
+using phonestorage::writeFile;
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new contacttest::EnglishCatalogue);
+
+QByteArray jpeg(int w, int h, Qt::GlobalColor color = Qt::red) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QStringList rowNames(const QAbstractItemModel& model) {
+    QStringList names;
+    for (int r = 0; r < model.rowCount(); ++r)
+        names << model.index(r, 0).data().toString();
+    return names;
+}
+
+QStringList names(const QList<PageAction>& entries) {
+    QStringList list;
+    for (const PageAction& a : entries)
+        list << QString::fromLatin1(a.slot) + (a.enabled ? "" : "(off)");
+    return list;
+}
+
+void setTime(const QString& path, int hour) {
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(QDateTime(QDate(2014, 1, 1), QTime(hour, 0)), QFileDevice::FileModificationTime);
+}
+
+class StoredPhotos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid() && target.isValid());
+        stored = dir.filePath("phone");
+        AndroidDevice device;
+        device.virtualFolder = stored;
+        device.uid = "stored";
+        androidNode = tree.addAndroidDeviceNode(device);
+    }
+    QString album(const QString& name) const { return stored + "/photos/" + name; }
+    void picture(const QString& albumName, const QString& file, int hour, const QByteArray& bytes = jpeg(300, 100)) {
+        ASSERT_TRUE(writeFile(album(albumName) + "/" + file, bytes));
+        setTime(album(albumName) + "/" + file, hour);
+    }
+    std::unique_ptr<PhotosMainForm> page(AbsTreeItemModel::_ItemNode* source, int kind = NodePhotos) {
+        return std::make_unique<PhotosMainForm>(kind, source, tree.devicesRoot);
+    }
+    void selectAlbum(PhotosMainForm& p, int row) {
+        p.listBucket->selectionModel()->select(p.bucketModel.index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+
+    QTemporaryDir dir, target;
+    QString stored;
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* androidNode = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
+    picture("Camera", "x.jpg", 9);
+    picture("Camera", "x.1.jpg", 11, jpeg(50, 200, Qt::blue));
+    picture("Camera", "a-very-long-picture-name.JPG", 10);
+    picture("Camera", "broken.jpg", 8, "not a picture");
+    ASSERT_TRUE(writeFile(album("Camera") + "/notes.txt", "x"));
+    picture("Trip", "old.name.jpg", 7);
+    // An older store's thumbnail named up to the first dot is still read.
+    ASSERT_TRUE(writeFile(album("Trip") + "/old.thm", jpeg(128, 128, Qt::green)));
+    // A link back to the photos folder is no album and is never entered.
+    ASSERT_TRUE(QFile::link(stored + "/photos", album("loop")));
+
+    auto p = page(androidNode);
+    contacttest::grab(p.get(), "photos-stored.png");
+    QStringList albums = rowNames(p->bucketModel);
+    albums.sort();
+    EXPECT_EQ(albums, (QStringList{"Camera", "Trip"}));
+    EXPECT_EQ(rowNames(p->photoModel), (QStringList{"x.1", "a-very-long-pic...", "x", "broken", "old.name"}));
+    EXPECT_EQ(p->lbBucketTitle->text(), "All Photos");
+    EXPECT_EQ(p->lbCount->text(), "Total:5");
+
+    const QList<_Photo> items = p->gridItems();
+    // The export copies the picture; the grid shows the thumbnail beside it.
+    EXPECT_EQ(items[0].path, QFileInfo(album("Camera") + "/x.1.jpg").absoluteFilePath());
+    EXPECT_EQ(items[0].thumbPath, QFileInfo(album("Camera") + "/x.1.thm").absoluteFilePath());
+    EXPECT_EQ(items[2].thumbPath, QFileInfo(album("Camera") + "/x.thm").absoluteFilePath());
+    EXPECT_EQ(items[4].thumbPath, QFileInfo(album("Trip") + "/old.thm").absoluteFilePath());
+    EXPECT_FALSE(QFileInfo::exists(album("Trip") + "/old.name.thm"));
+    EXPECT_FALSE(QFileInfo::exists(album("Camera") + "/broken.thm"));
+    QImage thumb(items[0].thumbPath, "JPEG");
+    EXPECT_EQ(thumb.size(), QSize(128, 128));
+    EXPECT_GT(qBlue(thumb.pixel(64, 64)), 200);  // x.1's own picture, not x's
+    EXPECT_GT(qRed(QImage(items[2].thumbPath, "JPEG").pixel(64, 64)), 200);
+    EXPECT_EQ(items[1].name, "a-very-long-picture-name");  // the tool tip keeps it whole
+    EXPECT_TRUE(p->photoModel.index(1, 0).data(Qt::ToolTipRole).toString().contains("a-very-long-picture-name"));
+
+    // A second visit reads the thumbnails it made instead of writing them again.
+    const QDateTime made = QFileInfo(items[2].thumbPath).lastModified();
+    setTime(items[2].thumbPath, 3);
+    auto again = page(androidNode);
+    EXPECT_EQ(QFileInfo(items[2].thumbPath).lastModified().time(), QTime(3, 0)) << made.toString().toStdString();
+    EXPECT_EQ(again->photoModel.rowCount(), 5);
+}
+
+TEST_F(StoredPhotos, AlbumSelectionShowsItsItemsAndAMissingFolderIsAnEmptyPage) {
+    picture("Camera", "a.jpg", 9);
+    picture("Camera", "b.jpg", 10);
+    picture("Trip", "c.jpg", 11);
+    auto p = page(androidNode);
+    const int camera = rowNames(p->bucketModel).indexOf("Camera");
+    selectAlbum(*p, camera);
+    EXPECT_EQ(rowNames(p->photoModel), (QStringList{"b", "a"}));
+    EXPECT_EQ(p->lbBucketTitle->text(), "Camera");
+    EXPECT_EQ(p->lbCount->text(), "Total:2");
+
+    auto videos = page(androidNode, NodeVideos);
+    EXPECT_EQ(videos->bucketModel.rowCount(), 0);
+    EXPECT_EQ(videos->lbBucketTitle->text(), "All Videos");
+    EXPECT_EQ(videos->lbCount->text(), "Total:0");
+}
+
+TEST_F(StoredPhotos, ActionsAndMenusPerSource) {
+    picture("Camera", "a.jpg", 9);
+    IOSDevice storedIos;
+    storedIos.offlineFolder = stored;
+    storedIos.uniqueDeviceId = "stored-ios";
+    auto* iosNode = tree.addIOSDeviceNode(storedIos);
+
+    struct Case {
+        const char* name;
+        AbsTreeItemModel::_ItemNode* source;
+        int kind;
+        QStringList toolbar, grid, album;
+    };
+    // An iOS device in the tree enables the iTunes notice.
+    const QList<Case> cases = {
+        {"android photos", androidNode, NodePhotos, {"miToolbarA2I", "miToolbarExport"},
+         {"miSelA2I", "miSelExport"}, {"miBucketA2I", "miBucketExport"}},
+        {"ios viewer", iosNode, NodePhotos, {}, {}, {}},
+        {"no device", tree.devicesRoot, NodePhotos, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = page(c.source, c.kind);
+        EXPECT_EQ(names(p->toolbarEntries()), c.toolbar);
+        EXPECT_EQ(names(p->gridMenuEntries()), c.grid);
+        EXPECT_EQ(names(p->bucketMenuEntries()), c.album);
+        const QList<QAction*> actions = p->toolbarActions();
+        EXPECT_EQ(actions.size(), c.toolbar.size());
+        // Menus only over a selected row.
+        prompts.menus.clear();
+        p->photoItemContextMenu();
+        p->bucketContextMenu();
+        EXPECT_TRUE(prompts.menus.isEmpty());
+        if (p->photoModel.rowCount() > 0) {
+            selectAlbum(*p, 0);  // refills the grid
+            p->iconPhotos->selectionModel()->select(p->photoModel.index(0, 0), QItemSelectionModel::Select);
+            p->photoItemContextMenu();
+            p->bucketContextMenu();
+            EXPECT_EQ(prompts.menus.size(), c.grid.isEmpty() ? 0 : 2);
+        }
+        // Double-click on an iOS page does nothing at all.
+        prompts.fileRequests.clear();
+        p->dbClicked(p->photoModel.index(0, 0));
+        EXPECT_EQ(prompts.fileRequests.size(), c.source == androidNode ? 1 : 0);
+    }
+    // Without an iOS device the iTunes entry is there but off.
+    tree.removeNode(iosNode);
+    EXPECT_EQ(names(page(androidNode)->toolbarEntries()), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
+}
+
+TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
+    picture("Camera", "a.jpg", 9, jpeg(300, 100));
+    picture("Camera", "b.jpg", 10, jpeg(20, 20));
+    auto p = page(androidNode);
+
+    // A cancelled folder question ends the action.
+    p->miToolbarExport();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    const QString out = target.filePath("new/folder");
+    prompts.fileAnswers = {{out, {}}};
+    p->iconPhotos->selectionModel()->select(p->photoModel.index(1, 0), QItemSelectionModel::Select);
+    p->miToolbarExport();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"a.jpg"});
+    EXPECT_EQ(readFile(out + "/a.jpg"), readFile(album("Camera") + "/a.jpg"));  // the picture, not its thumbnail
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, "Successfully extracted 1 files.");
+
+    // The iTunes notice comes first, then the same export; names never collide.
+    prompts.fileAnswers = {{out, {}}};
+    p->miBucketA2I();
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_TRUE(boxes.shown[1].text.startsWith("Currecntly can't directly transfer photos/videos to iPhone."));
+    EXPECT_EQ(boxes.shown[2].text, "Successfully extracted 2 files.");
+    QStringList files = QDir(out).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 3);
+
+    // A picture gone from the store is reported by name.
+    QFile::remove(album("Camera") + "/b.jpg");
+    prompts.fileAnswers = {{out, {}}};
+    p->miBucketExport();
+    ASSERT_EQ(boxes.shown.size(), 4);
+    EXPECT_EQ(boxes.shown[3].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.shown[3].text.contains("b.jpg"));
+}
+
+QByteArray photoLine(int id, const QString& name, int hour, qint64 albumId, const QString& albumName) {
+    const QDateTime date(QDate(2014, 1, 1), QTime(hour, 0), Qt::UTC);
+    return "$img:" + QByteArray::number(id) + "," + b64(name) + "," + QByteArray::number(date.toSecsSinceEpoch()) +
+           "," + b64("/thumbs/" + name) + "," + b64("/DCIM/" + name) + "," + b64(albumName) + "," +
+           QByteArray::number(albumId);
+}
+
+class PhonePhotos : public phonestorage::PhoneStorageTest {
+protected:
+    void SetUp() override {
+        PhoneStorageTest::SetUp();
+        device.imei = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            ASSERT_TRUE(writeFile(onPhone(QStringLiteral("/DCIM/") + name), jpeg(200, 100)));
+        phone->setService(QStringLiteral("images"), [](SimSession& s) {
+            SimBackupDump dump{{},
+                               "$count:3",
+                               {{photoLine(1, "a.jpg", 9, 1, "Camera"), photoLine(2, "b.jpg", 11, 1, "Camera"),
+                                 photoLine(3, "c.jpg", 10, 2, "Trip")}}};
+            dump.play(s);
+        });
+        node = tree.addAndroidDeviceNode(device);
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(PhonePhotos, LoadsAlbumsAndFillsThumbnailsRowByRow) {
+    PhotosMainForm p(NodePhotos, node, tree.devicesRoot);
+    EXPECT_EQ(rowNames(p.bucketModel), (QStringList{"Camera", "Trip"}));
+    EXPECT_EQ(rowNames(p.photoModel), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
+    EXPECT_EQ(p.lbCount->text(), "Total:3");
+    ASSERT_TRUE(p.androidThumbnails());
+    QSignalSpy repaint(&p.photoModel, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(waitFor([&] { return repaint.size() == 3; }));
+    for (const _Photo& item : p.gridItems())
+        EXPECT_TRUE(QFileInfo::exists(p.androidThumbnails()->thumbnailFile(item.thumbPath)));
+    contacttest::grab(&p, "photos-phone.png");
+
+    // An album switch stops the thread and gives it the album's rows.
+    p.listBucket->selectionModel()->select(p.bucketModel.index(0, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(rowNames(p.photoModel), (QStringList{"b.jpg", "a.jpg"}));
+    p.androidThumbnails()->wait();
+    EXPECT_EQ(p.androidThumbnails()->paths, (QList<QString>{"/DCIM/b.jpg", "/DCIM/a.jpg"}));
+    // A repaint left over for a row past the new grid is ignored.
+    p.photoModel.updateThumbnail(2);
+
+    // A double-click extracts the item from the phone.
+    prompts.fileAnswers = {{target.path(), {}}};
+    p.dbClicked(p.photoModel.index(1, 0));
+    EXPECT_EQ(readFile(local("a.jpg")), readFile(onPhone("/DCIM/a.jpg")));
+}
+
+TEST_F(PhonePhotos, TheDeviceLeavingWhileThumbnailsArriveIsHarmless) {
+    // The thumbnail service stalls until the page has lost its node.
+    std::atomic<bool> nodeGone{false};
+    phone->setService(QStringLiteral("image-thumbnails"), [&nodeGone](SimSession& s) {
+        while (!nodeGone)
+            QThread::msleep(5);
+        s.expect("$dload:");
+        s.sendLine("$file:0");
+        s.sendLine(".");
+    });
+    auto p = std::make_unique<PhotosMainForm>(NodePhotos, node, tree.devicesRoot);
+    ASSERT_EQ(p->photoModel.rowCount(), 3);
+    tree.removeNode(node);
+    nodeGone = true;
+    p.reset();  // stops the thread, which worked on the page's own record
+    SUCCEED();
+}
+
+}  // namespace

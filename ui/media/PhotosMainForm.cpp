@@ -1,0 +1,445 @@
+#include "PhotosMainForm.h"
+
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidDownloadFilesThread.h"
+#include "android/workers/AndroidLoadImagesThread.h"
+#include "android/workers/AndroidLoadThumbnailsThread.h"
+#include "core/FileItem.h"
+#include "core/FileUtils.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/IOSDownloadAfcFilesThread.h"
+#include "ios/workers/IOSLoadPhotosThread.h"
+#include "ios/workers/IOSLoadThumbnailsThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyListView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/RunWorker.h"
+
+#include <QDebug>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+// File items for a download worker: one per photo, owned by the holder.
+struct FileItems {
+    explicit FileItems(const QList<_Photo>& photos) {
+        for (const _Photo& p : photos)
+            items.append(new _FileItem(nullptr, false, p.path, QString(), true, true, true));
+    }
+    ~FileItems() { qDeleteAll(items); }
+    FileItems(const FileItems&) = delete;
+    FileItems& operator=(const FileItems&) = delete;
+    QList<_FileItem*> items;
+};
+
+}  // namespace
+
+PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), bucketModel(this), photoModel(this), kind_(kind), source_(source),
+      devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("PhotosMainForm"));
+    resize(954, 640);
+    setWindowTitle(tr("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFocusPolicy(Qt::WheelFocus);
+    auto* widgetLayout = new QVBoxLayout(widget);
+    widgetLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+    widgetLayout->setSpacing(0);
+    widgetLayout->setContentsMargins(0, 0, 0, 0);
+    splitter = new QSplitter(Qt::Horizontal, widget);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setHandleWidth(1);
+    splitter->setChildrenCollapsible(false);
+    listBucket = new MyListView(splitter);
+    listBucket->setObjectName(QStringLiteral("listBucket"));
+    listBucket->setStyleSheet(QStringLiteral("border:none;"));
+    listBucket->setSpacing(0);
+    auto* right = new QWidget(splitter);
+    right->setObjectName(QStringLiteral("widget_2"));
+    right->setFocusPolicy(Qt::WheelFocus);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setObjectName(QStringLiteral("verticalLayout"));
+    rightLayout->setSpacing(0);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    lbBucketTitle = new QLabel(right);
+    lbBucketTitle->setObjectName(QStringLiteral("lbBucketTitle"));
+    lbBucketTitle->setAlignment(Qt::AlignCenter);
+    iconPhotos = new MyListView(right);
+    iconPhotos->setObjectName(QStringLiteral("iconPhotos"));
+    iconPhotos->setStyleSheet(QStringLiteral("border:none;"));
+    iconPhotos->setLineWidth(0);
+    iconPhotos->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    iconPhotos->setIconSize(QSize(128, 128));
+    iconPhotos->setMovement(QListView::Static);
+    iconPhotos->setResizeMode(QListView::Adjust);
+    iconPhotos->setLayoutMode(QListView::Batched);
+    iconPhotos->setSpacing(10);
+    iconPhotos->setViewMode(QListView::IconMode);
+    iconPhotos->setWordWrap(true);
+    lbCount = new QLabel(tr("Total:0"), right);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setMinimumSize(25, 25);
+    lbCount->setSizeIncrement(25, 25);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rightLayout->addWidget(lbBucketTitle);
+    rightLayout->addWidget(iconPhotos);
+    rightLayout->addWidget(lbCount);
+    widgetLayout->addWidget(splitter);
+    pageLayout->addWidget(widget);
+
+    connect(iconPhotos, &MyListView::createContextMenu, this, &PhotosMainForm::photoItemContextMenu);
+    connect(listBucket, &MyListView::onSelectionChanged, this, &PhotosMainForm::bucketActivated);
+    connect(iconPhotos, &MyListView::doubleClicked, this, &PhotosMainForm::dbClicked);
+    connect(listBucket, &MyListView::createContextMenu, this, &PhotosMainForm::bucketContextMenu);
+    setStyleSheet(appStyleSheet());
+    listBucket->setModel(&bucketModel);
+    iconPhotos->setModel(&photoModel);
+    load();
+}
+
+PhotosMainForm::~PhotosMainForm() {
+    qDebug() << "~PhotosMainForm begin";
+    stopThumbnails();
+    androidThumbs_.reset();
+    iosThumbs_.reset();
+    qDebug() << "~PhotosMainForm ";
+}
+
+PhotosMainForm::Source PhotosMainForm::sourceKind() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return Source::Android;
+    case NodeIOSDevice:
+        return Source::IOS;
+    default:
+        return Source::Other;
+    }
+}
+
+QString PhotosMainForm::storedFolder() const {
+    switch (sourceKind()) {
+    case Source::Android:
+        return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device.virtualFolder;
+    case Source::IOS:
+        return static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device.offlineFolder;
+    case Source::Other:
+        break;
+    }
+    return {};
+}
+
+bool PhotosMainForm::anyIOSDevice() const {
+    return devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
+}
+
+QList<PageAction> PhotosMainForm::toolbarEntries() const {
+    if (sourceKind() != Source::Android)
+        return {};
+    return {{":res/a2i.png", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")),
+             "miToolbarA2I", anyIOSDevice()},
+            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")),
+             "miToolbarExport"}};
+}
+
+QList<PageAction> PhotosMainForm::gridMenuEntries() const {
+    if (sourceKind() != Source::Android)
+        return {};
+    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I",
+             anyIOSDevice()},
+            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport"}};
+}
+
+QList<PageAction> PhotosMainForm::bucketMenuEntries() const {
+    if (sourceKind() != Source::Android)
+        return {};
+    return {{":res/a2i.png", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")),
+             "miBucketA2I", anyIOSDevice()},
+            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")),
+             "miBucketExport"}};
+}
+
+QList<QAction*> PhotosMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void PhotosMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = event->size().width();
+    splitter->setSizes({int(0.2 * w), int(0.8 * w)});
+}
+
+QString PhotosMainForm::storedThumbnailFile(const QFileInfo& picture) {
+    const QDir folder = picture.dir();
+    const QString complete = folder.filePath(picture.completeBaseName() + QStringLiteral(".thm"));
+    if (QFileInfo::exists(complete))
+        return complete;
+    // Older stores named a thumbnail after the name up to the first dot.
+    const QString firstDot = folder.filePath(picture.baseName() + QStringLiteral(".thm"));
+    if (QFileInfo(firstDot).isFile())
+        return firstDot;
+    return complete;
+}
+
+QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder) {
+    QList<_PhotoBucket> albums;
+    const QFileInfoList subfolders =
+        folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo& sub : subfolders) {
+        _PhotoBucket album(albums.size() + 1, sub.fileName());
+        const QFileInfoList pictures = QDir(sub.absoluteFilePath())
+                                           .entryInfoList({QStringLiteral("*.jpg")},
+                                                          QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        for (const QFileInfo& picture : pictures) {
+            const QString thumb = storedThumbnailFile(picture);
+            if (!QFileInfo::exists(thumb)) {
+                QImage image(picture.absoluteFilePath(), "JPEG");
+                if (!image.isNull()) {
+                    fitThumbnail(image, QSize(128, 128));
+                    image.save(thumb, "JPEG");
+                }
+            }
+            _Photo photo;
+            photo.name = picture.completeBaseName();
+            photo.date = picture.lastModified();
+            photo.thumbPath = QFileInfo(thumb).absoluteFilePath();
+            // The picture itself, so that an export copies it, not its thumbnail.
+            photo.path = picture.absoluteFilePath();
+            photo.albumName = album.name;
+            photo.albumId = album.id;
+            album.photos.append(photo);
+        }
+        albums.append(album);
+    }
+    return albums;
+}
+
+void PhotosMainForm::load() {
+    bucketModel.removeChildren(nullptr);
+    photoModel.removeChildren(nullptr);
+    const QString folder = storedFolder();
+    if (!folder.isEmpty())
+        loadStored(folder);
+    else if (sourceKind() == Source::Android)
+        loadAndroid();
+    else if (sourceKind() == Source::IOS)
+        loadIOS();
+    lbBucketTitle->setText(tr(text("IDS_ALL_PHOTOS", "IDS_ALL_VIDEOS")));
+    lbCount->setText(tr("Total:%1").arg(photoModel.rowCount()));
+}
+
+void PhotosMainForm::loadStored(const QString& folder) {
+    QList<_Photo> all;
+    for (const _PhotoBucket& album :
+         readStoredAlbums(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")))) {
+        bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
+        all += album.photos;
+    }
+    std::stable_sort(all.begin(), all.end(), photoLaterFirst);
+    for (const _Photo& p : all)
+        photoModel.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(p, p.thumbPath));
+    bucketModel.emitLayoutChanged();
+    photoModel.emitLayoutChanged();
+}
+
+void PhotosMainForm::stopThumbnails() {
+    if (androidThumbs_)
+        androidThumbs_->stop();
+    if (iosThumbs_)
+        iosThumbs_->stop();
+}
+
+void PhotosMainForm::loadAndroid() {
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_);
+    if (androidThumbs_) {
+        androidThumbs_->stop();
+    } else {
+        androidCopy_ = std::make_unique<AndroidDevice>(node->device);
+        androidThumbs_ = std::make_unique<AndroidLoadThumbnailsThread>(androidCopy_.get(), nullptr);
+        connect(androidThumbs_.get(), &AndroidLoadThumbnailsThread::refresh, &photoModel,
+                &ItemModelPhotoIcon::updateThumbnail);
+    }
+    ProgressForm form(tr(text("IDS_LOADING_ANDROID_IMAGES", "IDS_LOADING_ANDROID_VIDEOS")), this);
+    AndroidLoadImagesThread thread(kind_, &node->device, &form, this);
+    // What arrived before a failure or a cancel is still shown.
+    runWorker(form, thread);
+    for (const _PhotoBucket& album : thread.albums())
+        bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
+    showItems(thread.allItems());
+    bucketModel.emitLayoutChanged();
+}
+
+void PhotosMainForm::loadIOS() {
+    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_);
+    if (iosThumbs_) {
+        iosThumbs_->stop();
+    } else {
+        iosCopy_ = std::make_unique<IOSDevice>(node->device);
+        iosThumbs_ = std::make_unique<IOSLoadThumbnailsThread>(iosCopy_.get());
+        connect(iosThumbs_.get(), &IOSLoadThumbnailsThread::refresh, &photoModel,
+                &ItemModelPhotoIcon::updateThumbnail);
+    }
+    ProgressForm form(tr(text("IDS_LOADING_IOS_IMAGES", "IDS_LOADING_IOS_VIDEOS")), this);
+    IOSLoadPhotosThread thread(kind_, &node->device, &form, this);
+    if (!runWorker(form, thread))
+        return;
+    bucketModel.removeChildren(nullptr);
+    photoModel.removeChildren(nullptr);
+    for (const _PhotoBucket& album : thread.albums())
+        if (!album.photos.isEmpty() || photos())
+            bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
+    showItems(thread.allItems());
+    bucketModel.emitLayoutChanged();
+}
+
+// Fills the grid with items (newest first already) and sets the thumbnail
+// thread of the source, if any, to work on them in row order.
+void PhotosMainForm::showItems(const QList<_Photo>& items) {
+    stopThumbnails();
+    photoModel.removeChildren(nullptr);
+    if (androidThumbs_) {
+        for (const _Photo& p : items) {
+            photoModel.appendNode(
+                new ItemModelPhotoIcon::_PhotoIconItemNode(p, androidThumbs_->thumbnailFile(p.thumbPath)));
+            androidThumbs_->paths.append(p.thumbPath);
+        }
+        photoModel.emitLayoutChanged();
+        androidThumbs_->start();
+        return;
+    }
+    if (iosThumbs_) {
+        for (const _Photo& p : items)
+            photoModel.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(p, iosThumbs_->thumbnailFile(p)));
+        photoModel.emitLayoutChanged();
+        iosThumbs_->setQueue(items);
+        iosThumbs_->start();
+        return;
+    }
+    for (const _Photo& p : items)
+        photoModel.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(p, p.thumbPath));
+    photoModel.emitLayoutChanged();
+}
+
+void PhotosMainForm::bucketActivated(const QItemSelection& selected, const QItemSelection&) {
+    const QModelIndexList indexes = selected.indexes();
+    if (indexes.isEmpty())
+        return;
+    const auto* node = static_cast<const ItemModelBucket::_BucketItemNode*>(indexes.first().internalPointer());
+    QList<_Photo> items = node->bucket.photos;
+    std::stable_sort(items.begin(), items.end(), photoLaterFirst);
+    if (sourceKind() == Source::Other)
+        items.clear();
+    showItems(items);
+    lbBucketTitle->setText(node->bucket.name);
+    lbCount->setText(tr("Total:%1").arg(node->bucket.photos.size()));
+}
+
+QList<_Photo> PhotosMainForm::gridItems() const {
+    return photoModel.photos();
+}
+
+QList<_Photo> PhotosMainForm::selectedItems() const {
+    const QList<_Photo> all = photoModel.photos();
+    QList<_Photo> list;
+    for (const QModelIndex& index : iconPhotos->selectionModel()->selectedRows(0))
+        if (index.row() < all.size())
+            list.append(all.at(index.row()));
+    return list;
+}
+
+QList<_Photo> PhotosMainForm::toolbarItems() const {
+    return iconPhotos->selectionModel()->hasSelection() ? selectedItems() : gridItems();
+}
+
+void PhotosMainForm::photoItemContextMenu() {
+    if (iconPhotos->selectionModel()->hasSelection())
+        runContextMenu(this, buildPageActions(gridMenuEntries(), this, this));
+}
+
+void PhotosMainForm::bucketContextMenu() {
+    if (listBucket->selectionModel()->hasSelection())
+        runContextMenu(this, buildPageActions(bucketMenuEntries(), this, this));
+}
+
+void PhotosMainForm::dbClicked(const QModelIndex& index) {
+    if (sourceKind() != Source::Android || !index.isValid())
+        return;
+    const QList<_Photo> all = photoModel.photos();
+    if (index.row() < all.size())
+        exportItems({all.at(index.row())});
+}
+
+void PhotosMainForm::exportItems(const QList<_Photo>& items) {
+    if (sourceKind() == Source::Other || items.isEmpty())
+        return;
+    const QString chosen = askExistingDirectory(this, QString(), QDir::home().absolutePath());
+    if (chosen.isEmpty())
+        return;
+    QDir target(chosen);
+    target.mkpath(QStringLiteral("."));
+    if (!storedFolder().isEmpty()) {
+        exportStored(items, target);
+        return;
+    }
+    FileItems files(items);
+    ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
+    if (sourceKind() == Source::Android) {
+        auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_);
+        AndroidDownloadFilesThread thread(&node->device, files.items, target, &form, this);
+        runWorker(form, thread);
+    } else {
+        auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_);
+        IOSDownloadAfcFilesThread thread(&node->device, files.items, target, &form, this);
+        runWorker(form, thread);
+    }
+}
+
+// A stored device has no phone to ask: its pictures are copied from the
+// stored folder, each under its own name made safe and unique in target.
+void PhotosMainForm::exportStored(const QList<_Photo>& items, const QDir& target) {
+    int copied = 0;
+    QStringList failed;
+    for (const _Photo& p : items) {
+        QString name = safeFileName(QFileInfo(p.path).fileName());
+        if (name.isEmpty())
+            name = QStringLiteral("unnamed.jpg");
+        if (QFile::copy(p.path, uniqueFilePath(target.filePath(name))))
+            ++copied;
+        else
+            failed << p.path.toHtmlEscaped();
+    }
+    if (failed.isEmpty())
+        showInfoBox(tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(copied));
+    else
+        showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
+}
+
+void PhotosMainForm::itunesNotice(const QList<_Photo>& items) {
+    showWarningBox(tr("NOT_SUPPORT_PHOTOS_TO_IOS_EXPORT_USE_ITUNES"));
+    exportItems(items);
+}
+
+void PhotosMainForm::miBucketExport() { exportItems(gridItems()); }
+void PhotosMainForm::miSelExport() { exportItems(selectedItems()); }
+void PhotosMainForm::miToolbarExport() { exportItems(toolbarItems()); }
+void PhotosMainForm::miBucketA2I() { itunesNotice(gridItems()); }
+void PhotosMainForm::miSelA2I() { itunesNotice(selectedItems()); }
+void PhotosMainForm::miToolbarA2I() { itunesNotice(toolbarItems()); }
