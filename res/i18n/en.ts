@@ -1080,6 +1080,69 @@
         <source>Total: %1</source>
         <translation>Total: %1</translation>
     </message>
+    <message>
+        <source>Failed to recover. Only iOS 6 or above is supported.</source>
+        <translation>Failed to recover. Only iOS 6 or above is supported.</translation>
+    </message>
+    <message>
+        <source>You can recover iMessage only to an iPad/iPod. Want to continue?</source>
+        <translation>You can recover iMessage only to an iPad/iPod. Want to continue?</translation>
+    </message>
+    <message>
+        <source>detail</source>
+        <translation>detail</translation>
+    </message>
+    <message>
+        <source>IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF</source>
+        <translation>Notes:&lt;br/&gt;
+1) If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;br/&gt;
+2) Please make sure you&apos;ve turned off &quot;iCloud Backup&quot; on your iPhone.&lt;br/&gt;
+3) &quot;Find My iPhone&quot; must be disabled before restoring. Check %1.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS</source>
+        <translation>Successfully recovered %1 messages to iPhone.</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER</source>
+        <translation>Successfully recovered %1 messages to iPhone. %2 messages with unknown contact info can&apos;t be recovered. Please right click the messages to set contact info to try again.</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_TOOLBAR_MMS_A2I</source>
+        <translation>Transfer Messages from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I</source>
+        <translation>Transfer Messages from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_PRINT_TOOLBAR_MMS</source>
+        <translation>Print Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_HANDLE_MMS_A2I</source>
+        <translation>Transfer Messages with this contact from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_HANDLE_MMS_DB2I</source>
+        <translation>Transfer Messages with this contact from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_PRINT_HANDLE_MMS</source>
+        <translation>Print Messages with this contact</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_SEL_MMS_A2I</source>
+        <translation>Transfer selected Messages from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_SEL_MMS_DB2I</source>
+        <translation>Transfer selected Messages from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_PRINT_SEL_MMS</source>
+        <translation>Print selected Messages</translation>
+    </message>
 </context>
 <context>
     <name>CallHistoryMainForm</name>

@@ -78,6 +78,7 @@ SMSMainForm::SMSMainForm(Node* source, Node* devicesRoot, QWidget* parent, Bubbl
     connect(treeViewSMS, &MyTreeView::onSelectionChanged, this, &SMSMainForm::onSMSItemSelected);
     connect(btnSearchHandle, &QToolButton::pressed, this, &SMSMainForm::findNextContact);
     connect(btnSearchSMS, &QToolButton::pressed, this, &SMSMainForm::findNextSMS);
+    connectActions();
     txtHandleKeyword->installEventFilter(this);
     txtSMSKeyword->installEventFilter(this);
     setStyleSheet(appStyleSheet());
@@ -158,8 +159,6 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
     viewLayout->addWidget(lbCount);
     bubbleView.setView(surface);
 }
-
-QList<QAction*> SMSMainForm::toolbarActions() { return {}; }
 
 // ---------------------------------------------------------------- loading
 

@@ -9,6 +9,7 @@
 #include "shell/base/ItemModelSMSHandle.h"
 #include "shell/base/ItemModelSms.h"
 #include "shell/pagebase/AbsMainForm.h"
+#include "shell/pagebase/PageActions.h"
 #include "ui/messages/BubbleViewMgr.h"
 
 #include <QDir>
@@ -37,9 +38,20 @@ public:
                 QWidget* parent = nullptr, BubbleSurface* surface = nullptr);
     ~SMSMainForm() override;
 
-    // The page's actions (menus and tool bar) are added with the message
-    // operations; the page itself offers none.
+    // The tool-bar actions of this source (none for an iOS device).
     QList<QAction*> toolbarActions() override;
+    // The entries of the tool bar, of the conversation list's menu and of the
+    // message list's menu for this source, as data.
+    QList<PageAction> toolbarEntries() const;
+    QList<PageAction> conversationEntries() const;
+    QList<PageAction> messageEntries() const;
+
+    // Puts list on an iPhone the user chooses: device backup, cache copy,
+    // merge into the backup and restore, each step under its own dialog.
+    // list and its records must not change until it returns.
+    void transferToIOS(const QList<_MsgMessage*>* list);
+    // Prints list in a modal print preview.
+    void printMessages(const QList<_MsgMessage*>& list);
 
     void loadMessages();
     void showMessages(const QList<_MsgMessage*>& messages, _MsgChat* conversation);
@@ -75,7 +87,24 @@ public:
 signals:
     void backupFinished(const QString& dbName);
 
+public slots:
+    void handleContextMenu();
+    void SMSContextMenu();
+
 protected slots:
+    void miHandleA2I();
+    void miMMSA2I();
+    void miToolbarA2I();
+    void miHandleDB2I();
+    void miMMSDB2I();
+    void miToolbarDB2I();
+    void miHandleI2I();
+    void miMMSI2I();
+    void miToolbarI2I();
+    void miPrintMMS();
+    void miPrintHandle();
+    void miToolbarPrint();
+
     void onHandleItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSSortIndicatorChanged(int column, Qt::SortOrder order);
@@ -88,6 +117,10 @@ protected:
 
 private:
     void buildForm(BubbleSurface* surface);
+    void connectActions();
+    // The selected messages when the message list has a selected row, else
+    // the shown list.
+    QList<_MsgMessage*> toolbarMessages() const;
     void chooseAndroidDb(AndroidDevice& device);
     void chooseIosDb(IOSDevice& device);
     // The connected device's cache read by the generation its database has.

@@ -1,0 +1,138 @@
+// The messages page's tool-bar and context-menu entries per source.
+#include "ui/messages/SMSMainForm.h"
+
+#include "FakeSurface.h"
+#include "MessageBoxRecorder.h"
+#include "PromptScript.h"
+#include "SmsDbFixture.h"
+#include "android/AndroidDevice.h"
+#include "core/MsgMessage.h"
+#include "ios/device/IOSDevice.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MyTreeView.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList describe(const QList<PageAction>& entries) {
+    QStringList rows;
+    for (const PageAction& e : entries)
+        rows << QStringLiteral("%1|%2|%3|%4").arg(e.icon, e.text, e.slot).arg(int(e.enabled));
+    return rows;
+}
+
+class MessageActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        localDb = QDir(dir.path()).filePath("local_databases/Home");
+        smsdb::Writer w{QDir(localDb)};
+        const qint64 ann = w.chat("sms-ann", {"+15550001"});
+        w.message(ann, "+15550001", 1000, "one");
+        w.message(ann, "+15550001", 2000, "two");
+        w.message(w.chat("sms-bob", {"+15550002"}), "+15550002", 3000, "three");
+        localNode = tree.addLocalDbNode(QDir(localDb), {});
+        AndroidDevice phone;
+        phone.serial = phone.uid = "stored-phone";
+        phone.virtualFolder = localDb;
+        androidNode = tree.addAndroidDeviceNode(phone);
+        IOSDevice stored;
+        stored.uniqueDeviceId = "stored-iphone";
+        stored.offlineFolder = localDb;
+        iosNode = tree.addIOSDeviceNode(stored);
+    }
+    std::unique_ptr<SMSMainForm> page(AbsTreeItemModel::_ItemNode* source) {
+        auto* s = new FakeSurface;
+        auto p = std::make_unique<SMSMainForm>(source, tree.devicesRoot, nullptr, s);
+        s->setParent(p.get());
+        return p;
+    }
+    static void select(MyTreeView* view, QList<int> rows) {
+        view->selectionModel()->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(view->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QTemporaryDir dir;
+    QString localDb;
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* localNode = nullptr;
+    AbsTreeItemModel::_ItemNode* androidNode = nullptr;
+    AbsTreeItemModel::_ItemNode* iosNode = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(MessageActions, EntriesPerSource) {
+    struct Case {
+        const char* name;
+        AbsTreeItemModel::_ItemNode* node;
+        QStringList toolbar, conversation, message;
+    };
+    const QList<Case> cases{
+        {"android", androidNode,
+         {":res/a2i.png|Transfer Messages from Android to iPhone|miToolbarA2I|0",
+          ":res/mi_print.png|Print Messages|miToolbarPrint|1"},
+         {":res/a2i.png|Transfer Messages with this contact from Android to iPhone|miHandleA2I|0",
+          ":res/mi_print.png|Print Messages with this contact|miPrintHandle|1"},
+         {":res/a2i.png|Transfer selected Messages from Android to iPhone|miMMSA2I|0",
+          ":res/mi_print.png|Print selected Messages|miPrintMMS|1"}},
+        {"localDatabase", localNode,
+         {":res/db2i.png|Transfer Messages from Database to iPhone|miToolbarDB2I|0",
+          ":res/mi_print.png|Print Messages|miToolbarPrint|1"},
+         {":res/db2i.png|Transfer Messages with this contact from Database to iPhone|miHandleDB2I|0",
+          ":res/mi_print.png|Print Messages with this contact|miPrintHandle|1"},
+         {":res/db2i.png|Transfer selected Messages from Database to iPhone|miMMSDB2I|0",
+          ":res/mi_print.png|Print selected Messages|miPrintMMS|1"}},
+        {"iosDevice", iosNode, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = page(c.node);
+        EXPECT_EQ(describe(p->toolbarEntries()), c.toolbar);
+        EXPECT_EQ(describe(p->conversationEntries()), c.conversation);
+        EXPECT_EQ(describe(p->messageEntries()), c.message);
+        const QList<QAction*> actions = p->toolbarActions();
+        ASSERT_EQ(actions.size(), c.toolbar.size());
+        for (QAction* a : actions)
+            EXPECT_EQ(a->parent(), p.get());
+    }
+
+    // A connected iPhone enables the transfer entries; a stored one does not.
+    IOSDevice connected;
+    connected.device = connected.uniqueDeviceId = "connected";
+    tree.addIOSDeviceNode(connected);
+    auto p = page(localNode);
+    EXPECT_TRUE(p->toolbarEntries()[0].enabled);
+    EXPECT_TRUE(p->messageEntries()[0].enabled);
+}
+
+TEST_F(MessageActions, MenusNeedASelectionAndAPageOtherThanAnIOSDevice) {
+    auto ios = page(iosNode);
+    select(ios->listHandle, {0});
+    select(ios->treeViewSMS, {0});
+    ios->handleContextMenu();
+    ios->SMSContextMenu();
+    EXPECT_TRUE(prompts.menus.isEmpty());
+
+    auto p = page(localNode);
+    p->listHandle->selectionModel()->clearSelection();
+    p->treeViewSMS->selectionModel()->clearSelection();
+    p->handleContextMenu();
+    p->SMSContextMenu();
+    EXPECT_TRUE(prompts.menus.isEmpty()) << "no selected row, no menu";
+
+    select(p->listHandle, {0});
+    p->handleContextMenu();
+    select(p->treeViewSMS, {0});
+    p->SMSContextMenu();
+    ASSERT_EQ(prompts.menus.size(), 2);
+    EXPECT_EQ(prompts.menus[0], (QList<QString>{"miHandleDB2I", "miPrintHandle"}));
+    EXPECT_EQ(prompts.menus[1], (QList<QString>{"miMMSDB2I", "miPrintMMS"}));
+}
+
+}  // namespace
