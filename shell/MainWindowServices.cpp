@@ -10,6 +10,7 @@
 #include "ui/contacts/ContactsMainForm.h"
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/CallHistoryMainForm.h"
+#include "ui/media/MusicMainForm.h"
 #include "ui/media/PhotosMainForm.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,9 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
             case NodePhotos:
             case NodeVideos:
                 return new PhotosMainForm(type, source, devicesRoot, window);
+            case NodeMusic:
+            case NodeRingtones:
+                return new MusicMainForm(type, source, devicesRoot, window);
             default:
                 return nullptr;
             }

@@ -1338,4 +1338,59 @@
         <translation>Currecntly can't directly transfer photos/videos to iPhone. Please extract photos/videos files to computer first and then use iTunes to sync to iPhone. See the tutorial on our web site.</translation>
     </message>
 </context>
+<context>
+    <name>MusicMainForm</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Total:0</source>
+        <translation>Total:0</translation>
+    </message>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_TOOLBAR_RINGTONE</source>
+        <translation>Extract Ringtones</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_TOOLBAR_MUSIC_A2I</source>
+        <translation>Transfer Music from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_TOOLBAR_MUSIC</source>
+        <translation>Extract Music</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_SEL_RINGTONE</source>
+        <translation>Extract selected Ringtones</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_SEL_MUSIC_A2I</source>
+        <translation>Transfer selected Songs from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_SEL_MUSIC</source>
+        <translation>Extract selected Songs</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_MUSIC</source>
+        <translation>Loading Music from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_RINGTONES</source>
+        <translation>Loading Ringtones from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_DOWNLOADING_FILES</source>
+        <translation>Extracting files...</translation>
+    </message>
+    <message>
+        <source>NOT_SUPPORT_MUSIC_TO_IOS_EXPORT_USE_ITUNES</source>
+        <translation>Currently can't directly transfer Music to iPhone. Please extract Music files to computer first and then use iTunes to sync to iPhone. See the tutorial on our web site.</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,240 @@
+#include "MusicMainForm.h"
+
+#include "IOSMusicReader.h"
+#include "MusicTrackFile.h"
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidDownloadFilesThread.h"
+#include "android/workers/AndroidLoadMusicThread.h"
+#include "core/FileItem.h"
+#include "ios/device/AfcConnection.h"
+#include "ios/device/IOSDevice.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/RunWorker.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+AndroidDevice& androidOf(Node* node) {
+    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+}
+
+IOSDevice& iosOf(Node* node) {
+    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+}
+
+}  // namespace
+
+MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(kind, this), kind_(kind), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("MusicMainForm"));
+    resize(794, 573);
+    setWindowTitle(tr("Dialog"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFocusPolicy(Qt::WheelFocus);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    listMusic = new MyTreeView(widget);
+    listMusic->setObjectName(QStringLiteral("listMusic"));
+    listMusic->setStyleSheet(QStringLiteral("border:none;"));
+    listMusic->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listMusic->setIndentation(5);
+    listMusic->header()->setStretchLastSection(false);
+    lbCount = new QLabel(tr("Total:0"), widget);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setMinimumSize(25, 25);
+    lbCount->setSizeIncrement(25, 25);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(listMusic);
+    layout->addWidget(lbCount);
+    pageLayout->addWidget(widget);
+
+    setStyleSheet(appStyleSheet());
+    connect(listMusic, &MyTreeView::doubleClicked, this, &MusicMainForm::dbClicked);
+    connect(listMusic, &MyTreeView::createContextMenu, this, &MusicMainForm::miContextMenu);
+    listMusic->setModel(&model);
+    load();
+}
+
+MusicMainForm::~MusicMainForm() = default;
+
+MusicMainForm::Source MusicMainForm::sourceKind() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return androidOf(source_).virtualFolder.isEmpty() ? Source::Phone : Source::Stored;
+    case NodeIOSDevice:
+        return iosOf(source_).offlineFolder.isEmpty() ? Source::IOSDevice : Source::Stored;
+    default:
+        return Source::Other;
+    }
+}
+
+bool MusicMainForm::music() const {
+    return kind_ != NodeRingtones;
+}
+
+QList<PageAction> MusicMainForm::toolbarEntries() const {
+    if (sourceKind() != Source::Phone)
+        return {};
+    if (!music())
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport"}};
+    const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
+    return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", anyIOS},
+            {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport"}};
+}
+
+QList<PageAction> MusicMainForm::contextEntries() const {
+    if (sourceKind() != Source::Phone)
+        return {};
+    if (!music())
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport"}};
+    const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
+    return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", anyIOS},
+            {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport"}};
+}
+
+QList<QAction*> MusicMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void MusicMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = event->size().width() - 30;
+    QHeaderView* header = listMusic->header();
+    header->resizeSection(0, int(0.5 * w));
+    header->resizeSection(1, int(0.2 * w));
+    header->resizeSection(2, int(0.15 * w));
+    header->resizeSection(3, int(0.15 * w));
+}
+
+void MusicMainForm::load() {
+    model.removeChildren(nullptr);
+    QList<_MusicTrack> tracks;
+    const QString file = music() ? QStringLiteral("music.txt") : QStringLiteral("ringtones.txt");
+    switch (sourceKind()) {
+    case Source::Stored:
+        tracks = musictrackfile::read(QDir(source_->type == NodeAndroidDevice ? androidOf(source_).virtualFolder
+                                                                              : iosOf(source_).offlineFolder)
+                                          .filePath(file));
+        break;
+    case Source::Phone:
+        tracks = loadPhone();
+        break;
+    case Source::IOSDevice:
+        tracks = loadIOS();
+        break;
+    case Source::Other:
+        break;
+    }
+    for (const _MusicTrack& track : tracks)
+        model.appendNode(new ItemModelMusic::_MusicItemNode(track));
+    model.emitLayoutChanged();
+    lbCount->setText(tr("Total:%1").arg(tracks.size()));
+}
+
+QList<_MusicTrack> MusicMainForm::loadPhone() {
+    ProgressForm form(tr(music() ? "IDS_LOADING_ANDROID_MUSIC" : "IDS_LOADING_ANDROID_RINGTONES"), this);
+    AndroidLoadMusicThread thread(kind_, &androidOf(source_), &form, this);
+    // What arrived before a failure or a cancel is still shown.
+    runWorker(form, thread);
+    return thread.tracks();
+}
+
+QList<_MusicTrack> MusicMainForm::loadIOS() {
+    IOSDevice& device = iosOf(source_);
+    try {
+        AfcConnection connection(device.device);
+        connection.start();
+        return music() ? iosmusicreader::readMusic(connection, device.cacheDir())
+                       : iosmusicreader::readRingtones(connection);
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        return {};
+    }
+}
+
+QString MusicMainForm::exportText(const _MusicTrack& track) {
+    if (track.name.contains(QLatin1Char('.')))
+        return track.name;
+    const QString suffix = QFileInfo(track.path).suffix();
+    return suffix.isEmpty() ? track.name : track.name + QLatin1Char('.') + suffix;
+}
+
+QList<_MusicTrack> MusicMainForm::allTracks() const {
+    QList<_MusicTrack> list;
+    for (int r = 0; r < model.rowCount(); ++r)
+        list.append(static_cast<const ItemModelMusic::_MusicItemNode*>(model.index(r, 0).internalPointer())->track);
+    return list;
+}
+
+QList<_MusicTrack> MusicMainForm::selectedTracks() const {
+    QList<_MusicTrack> list;
+    for (const QModelIndex& index : listMusic->selectionModel()->selectedRows(0))
+        list.append(static_cast<const ItemModelMusic::_MusicItemNode*>(index.internalPointer())->track);
+    return list;
+}
+
+QList<_MusicTrack> MusicMainForm::toolbarTracks() const {
+    return listMusic->selectionModel()->hasSelection() ? selectedTracks() : allTracks();
+}
+
+void MusicMainForm::dbClicked(const QModelIndex& index) {
+    if (sourceKind() != Source::Phone || !index.isValid())
+        return;
+    exportTracks({static_cast<const ItemModelMusic::_MusicItemNode*>(model.index(index.row(), 0).internalPointer())
+                      ->track});
+}
+
+void MusicMainForm::miContextMenu() {
+    runContextMenu(this, buildPageActions(contextEntries(), this, this));
+}
+
+// Only a connected phone is asked for files: the lists of a stored device
+// carry no device paths, and an iOS page is a viewer.
+void MusicMainForm::exportTracks(const QList<_MusicTrack>& tracks) {
+    if (sourceKind() != Source::Phone)
+        return;
+    const QString chosen = askExistingDirectory(this, QString(), QDir::home().absolutePath());
+    if (chosen.isEmpty())
+        return;
+    QDir target(chosen);
+    target.mkpath(QStringLiteral("."));
+    QList<_FileItem*> items;
+    for (const _MusicTrack& track : tracks)
+        items.append(new _FileItem(nullptr, false, track.path, exportText(track), true, true, true));
+    ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
+    AndroidDownloadFilesThread thread(&androidOf(source_), items, target, &form, this);
+    runWorker(form, thread);
+    qDeleteAll(items);
+}
+
+void MusicMainForm::itunesNotice(const QList<_MusicTrack>& tracks) {
+    showWarningBox(tr("NOT_SUPPORT_MUSIC_TO_IOS_EXPORT_USE_ITUNES"));
+    exportTracks(tracks);
+}
+
+void MusicMainForm::miExport() { exportTracks(selectedTracks()); }
+void MusicMainForm::miToolbarExport() { exportTracks(toolbarTracks()); }
+void MusicMainForm::miA2I() { itunesNotice(selectedTracks()); }
+void MusicMainForm::miToolbarA2I() { itunesNotice(toolbarTracks()); }
