@@ -1059,6 +1059,25 @@
     </message>
 </context>
 <context>
+    <name>AttachmentExtractThread</name>
+    <message>
+        <source>IDS_EXTRACTING_MEDIA_FILES</source>
+        <translation>Extracting Messages attachment now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_EXTRACT_%1_MEDIA_FILES_TO_%2</source>
+        <translation>Successfully extacted %1 MMS attachment to %2.</translation>
+    </message>
+    <message>
+        <source>IDS_EXTRACT_%1_MEDIA_FILES_FAILED</source>
+        <translation>%1 attachments could not be copied.</translation>
+    </message>
+    <message>
+        <source>IDS_EXTRACT_FOLDER_%1_FAILED</source>
+        <translation>Failed to create the folder %1.</translation>
+    </message>
+</context>
+<context>
     <name>SMSMainForm</name>
     <message>
         <source>IDS_ALL_MMS</source>
@@ -1142,6 +1161,126 @@
     <message>
         <source>IDS_MI_PRINT_SEL_MMS</source>
         <translation>Print selected Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_TOOLBAR_MMS</source>
+        <translation>Backup Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES</source>
+        <translation>Extract attachment from Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_TOOLBAR_MMS</source>
+        <translation>Export Messages to file</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DEL_TOOLBAR_MMS</source>
+        <translation>Delete Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_HANDLE_MMS</source>
+        <translation>Backup Messages with this contact</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES</source>
+        <translation>Extract attachment from Messages with this contact</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_HANDLE_MMS</source>
+        <translation>Export Messages with this contact to file</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DEL_HANDLE_MMS</source>
+        <translation>Delete Messages with this contact</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_SEL_MMS</source>
+        <translation>Backup selected Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES</source>
+        <translation>Extract attachment from selected Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_SEL_MMS</source>
+        <translation>Export selected Messages to file</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DEL_SEL_MMS</source>
+        <translation>Delete selected Messages</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_SEL_MMS</source>
+        <translation>Confirm to delete selected messages?</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_HANDEL_MMS</source>
+        <translation>Confirm to delete Messages with this contact?</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_ALL_MMS</source>
+        <translation>Confirm to delete all Messages?</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_ALL_MMS_FAIL</source>
+        <translation>Failed to delete all Messages.</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_ALL_MMS_SUC</source>
+        <translation>Successfully deleted all Messages.</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_MMS</source>
+        <translation>Backing up Messages now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_SEL_OUTPUT_FOLDER_EXTRACT_MEDIA_FILES</source>
+        <translation>Please select Save Path for media files.</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_EXTRACT_MEDIA_FILES</source>
+        <translation>Extracting media files now...</translation>
+    </message>
+    <message>
+        <source>IDS_SEL_EXPORT_MMS_PATH</source>
+        <translation>Please select Save Path for messages.</translation>
+    </message>
+    <message>
+        <source>Text Files(*.txt)</source>
+        <translation>Text Files(*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV Files(*.csv)</source>
+        <translation>CSV Files(*.csv)</translation>
+    </message>
+    <message>
+        <source>PDF Files(*.pdf)</source>
+        <translation>PDF Files(*.pdf)</translation>
+    </message>
+    <message>
+        <source>HTML Files(*.html)</source>
+        <translation>HTML Files(*.html)</translation>
+    </message>
+    <message>
+        <source>IDS_FILE_%1_EXISTS_REPLACE</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_SMS_TO_ANDROID</source>
+        <translation>Transferring Messages to Android...</translation>
+    </message>
+    <message>
+        <source>Failed to export SMS to iTunes backup because your current iTunes backup is encrypted.</source>
+        <translation>Failed to export SMS to iTunes backup because your current iTunes backup is encrypted.</translation>
+    </message>
+    <message>
+        <source>Successfully exported %1 SMS.</source>
+        <translation>Successfully exported %1 SMS.</translation>
+    </message>
+    <message>
+        <source>Successfully exported %1 SMS. %2 messages with unknown contact info can&apos;t be exported. Please right click the messages to set contact info to try again.</source>
+        <translation>Successfully exported %1 SMS. %2 messages with unknown contact info can&apos;t be exported. Please right click the messages to set contact info to try again.</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@
 
 class AbsMessageDb;
 class AndroidDevice;
+class BackupManifest;
 class BubbleSurface;
 class IOSDevice;
 class MyTreeView;
@@ -50,8 +51,27 @@ public:
     // merge into the backup and restore, each step under its own dialog.
     // list and its records must not change until it returns.
     void transferToIOS(const QList<_MsgMessage*>* list);
+    // Merges list into an iTunes backup the user chooses (no device).
+    void exportToItunesBackup(const QList<_MsgMessage*>* list);
+    // Sends list to a connected Android phone, loading its messages first
+    // when they were not loaded in this run.
+    void transferToAndroid(const QList<_MsgMessage*>* list);
     // Prints list in a modal print preview.
     void printMessages(const QList<_MsgMessage*>& list);
+    // Backs list up into a local database the user chooses; emits
+    // backupFinished with its folder name after a success.
+    void backupMessages(const QList<_MsgMessage*>* list);
+    // Copies the attachments of list into a new folder "attachments(<time>)"
+    // inside a folder the user chooses.
+    void extractAttachments(const QList<_MsgMessage*>* list);
+    // Exports list to a file (text, CSV) or a folder (PDF, HTML).
+    void exportMessages(const QList<_MsgMessage*>* list);
+
+    // The export path for the chosen filter (0 text, 1 CSV, 2 PDF, 3 HTML);
+    // empty for any other filter.
+    static QString exportPath(const QString& path, int format);
+    // The proposed backup name: name without \ / : * ? " < > | and "-backup".
+    static QString backupName(const QString& name);
 
     void loadMessages();
     void showMessages(const QList<_MsgMessage*>& messages, _MsgChat* conversation);
@@ -101,9 +121,32 @@ protected slots:
     void miHandleI2I();
     void miMMSI2I();
     void miToolbarI2I();
+    void miHandle2Itunes();
+    void miMMS2Itunes();
+    void miHandleA2A();
+    void miMMSA2A();
+    void miToolbarA2A();
+    void miHandleI2A();
+    void miMMSI2A();
+    void miToolbarI2A();
+    void miHandleDB2A();
+    void miMMSDB2A();
+    void miToolbarDB2A();
     void miPrintMMS();
     void miPrintHandle();
     void miToolbarPrint();
+    void miBackupMMS();
+    void miBackupHandle();
+    void miToolbarBackup();
+    void miExtractMMSMedia();
+    void miExtractHandleMedia();
+    void miToolbarExtractMedia();
+    void miExportMMS();
+    void miExportHandle();
+    void miToolbarExport();
+    void miDelMMS();
+    void miDelHandle();
+    void miToolbarDel();
 
     void onHandleItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
@@ -121,6 +164,19 @@ private:
     // The selected messages when the message list has a selected row, else
     // the shown list.
     QList<_MsgMessage*> toolbarMessages() const;
+    // The conversation node of listHandle's current (else selected) row.
+    ItemModelSMSHandle::_HandleItemNode* currentConversationNode() const;
+    // Copies the backup's messages into the cache and merges list into the
+    // backup; false when a step failed or was cancelled.
+    bool mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMessage*>* list, const QString& countryCode,
+                         qint32& taken, qint32& skipped);
+    // Takes deleted records out of their chats and the store and frees them;
+    // the views must no longer show them.
+    void forgetMessages(const QList<_MsgMessage*>& list);
+    bool deleteFromDatabase(QList<_MsgMessage*>* list);
+    void deleteSelected();
+    void deleteConversation();
+    void deleteAll();
     void chooseAndroidDb(AndroidDevice& device);
     void chooseIosDb(IOSDevice& device);
     // The connected device's cache read by the generation its database has.
@@ -135,4 +191,7 @@ private:
     QSharedPointer<_MsgStore> store_;
     _MsgChat* currentChat_ = nullptr;
     QDir dbFolder_;
+    // The conversation to select again once a deletion has returned; null
+    // when none or when it was deleted meanwhile.
+    ItemModelSMSHandle::_HandleItemNode* reselect_ = nullptr;
 };

@@ -3,7 +3,20 @@
 #include "SMSMainForm.h"
 
 #include "BuildConfig.h"
+#include "android/AndroidDevice.h"
+#include "core/FileUtils.h"
+#include "core/MsgChat.h"
+#include "core/MsgStore.h"
+#include "export/workers/ExportMessagesThread.h"
+#include "localdb/workers/BackupMMSThread.h"
+#include "localdb/workers/DeleteMMSThread.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LoadItunesBackupDlg.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "ui/messages/AttachmentExtractThread.h"
 #include "core/MsgMessage.h"
+#include "android/workers/AndroidLoadMessagesThread.h"
+#include "android/workers/AndroidRestoreMessagesThread.h"
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
 #include "ios/backup/workers/IOSMobileBackupThread.h"
@@ -21,11 +34,18 @@
 #include "shell/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QItemSelectionModel>
 
 #include <exception>
 
 namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+const char kLocalMessageDb[] = "file-relay/var/mobile/Library/SMS/sms.db";
 
 QString qobjectText(const char* key) { return QCoreApplication::translate("QObject", key); }
 
@@ -50,7 +70,28 @@ QList<_MsgMessage*> SMSMainForm::toolbarMessages() const {
     return selected.isEmpty() ? shownMessages() : selected;
 }
 
-// Transfer to an iPhone -----------------------------------------------------
+// Transfers -------------------------------------------------------------------
+
+bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMessage*>* list,
+                                  const QString& countryCode, qint32& taken, qint32& skipped) {
+    QDir cache;
+    {
+        ProgressForm form(QString(), this);
+        ITunesCacheSMSThread copy(&manifest, &form, this);
+        if (!runWorker(form, copy))
+            return false;
+        cache = copy.cacheDir();
+    }
+    IOS6MessageDb cached(cache, countryCode, false);
+    ProgressForm form(QString(), this);
+    // The merge swaps its result into the backup only when it succeeds.
+    IOS6RestoreMessagesThread merge(countryCode, list, &cached, manifest.folder(), &form, this);
+    if (!runWorker(form, merge))
+        return false;
+    taken = merge.restoredCount;
+    skipped = merge.unknownChatCount;
+    return true;
+}
 
 void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
     auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
@@ -83,7 +124,6 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
             return;
         root = backup.rootDir();
     }
-    ProgressForm cacheForm(QString(), this);
     BackupManifest manifest(root.filePath(target.uniqueDeviceId), this);
     try {
         manifest.readManifestPlist();
@@ -92,24 +132,10 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
         showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
         return;
     }
-    QDir cache;
-    {
-        ITunesCacheSMSThread copy(&manifest, &cacheForm, this);
-        if (!runWorker(cacheForm, copy))
-            return;
-        cache = copy.cacheDir();
-    }
     qint32 taken = 0;
     qint32 skipped = 0;
-    {
-        IOS6MessageDb cached(cache, target.mobileCountryCode, false);
-        ProgressForm form(QString(), this);
-        IOS6RestoreMessagesThread merge(target.mobileCountryCode, list, &cached, manifest.folder(), &form, this);
-        if (!runWorker(form, merge))
-            return;
-        taken = merge.restoredCount;
-        skipped = merge.unknownChatCount;
-    }
+    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, taken, skipped))
+        return;
     ProgressForm form(QString(), this);
     IOSMobileRestoreThread restore(&target, root, &form, this);
     if (!runWorker(form, restore))
@@ -139,58 +165,402 @@ void SMSMainForm::miHandleI2I() { miHandleA2I(); }
 void SMSMainForm::miMMSI2I() { miMMSA2I(); }
 void SMSMainForm::miToolbarI2I() { miToolbarA2I(); }
 
-// Printing -------------------------------------------------------------------
+void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
+    LoadItunesBackupDlg chooser(this);
+    if (execDialog(chooser) != 1)
+        return;
+    const QSharedPointer<BackupManifest> manifest = chooser.chosenBackup();
+    if (!manifest)
+        return;
+    if (manifest->info().IsEncrypted) {
+        showWarningBox(tr("Failed to export SMS to iTunes backup because your current iTunes backup is encrypted."));
+        return;
+    }
+    try {
+        manifest->load();
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        return;
+    }
+    qint32 taken = 0;
+    qint32 skipped = 0;
+    if (!mergeIntoBackup(*manifest, list, QString(), taken, skipped))
+        return;
+    // Messages left out are told, as after a transfer to an iPhone.
+    if (skipped < 1)
+        showInfoBox(tr("Successfully exported %1 SMS.").arg(taken));
+    else
+        showInfoBox(tr("Successfully exported %1 SMS. %2 messages with unknown contact info can't be exported. "
+                       "Please right click the messages to set contact info to try again.")
+                        .arg(taken)
+                        .arg(skipped));
+}
+
+void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(transfertargets::choose(
+        this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
+    if (!node)
+        return;
+    AndroidDevice& target = node->device;
+    QDateTime& loaded = target.lastLoad[AndroidDevice::Messages];
+    if (!loaded.isValid()) {
+        ProgressForm form(QString(), this);
+        AndroidLoadMessagesThread loader(&target, &form, this);
+        if (!runWorker(form, loader))
+            return;
+        loaded = QDateTime::currentDateTime();
+    }
+    ProgressForm form(tr("IDS_TRANSFER_SMS_TO_ANDROID"), nullptr);
+    AndroidRestoreMessagesThread restore(&target, *list, &form, this);
+    runWorker(form, restore);
+}
+
+void SMSMainForm::miHandle2Itunes() { exportToItunesBackup(&smsModel.messages); }
+void SMSMainForm::miMMS2Itunes() {
+    const QList<_MsgMessage*> list = selectedMessages();
+    exportToItunesBackup(&list);
+}
+void SMSMainForm::miHandleA2A() {
+    const QList<_MsgMessage*> list = shownMessages();
+    transferToAndroid(&list);
+}
+void SMSMainForm::miMMSA2A() {
+    const QList<_MsgMessage*> list = selectedMessages();
+    transferToAndroid(&list);
+}
+void SMSMainForm::miToolbarA2A() {
+    const QList<_MsgMessage*> list = toolbarMessages();
+    transferToAndroid(&list);
+}
+void SMSMainForm::miHandleI2A() { miHandleA2A(); }
+void SMSMainForm::miMMSI2A() { miMMSA2A(); }
+void SMSMainForm::miToolbarI2A() { miToolbarA2A(); }
+void SMSMainForm::miHandleDB2A() { miHandleA2A(); }
+void SMSMainForm::miMMSDB2A() { miMMSA2A(); }
+void SMSMainForm::miToolbarDB2A() { miToolbarA2A(); }
+
+// Printing, backup, extraction and export -------------------------------------
 
 void SMSMainForm::printMessages(const QList<_MsgMessage*>& list) {
     MMSPrinter printer(this);
     printer.print(list);
 }
+
+QString SMSMainForm::backupName(const QString& name) {
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]+"));
+    return QString(name).remove(forbidden) + QStringLiteral("-backup");
+}
+
+void SMSMainForm::backupMessages(const QList<_MsgMessage*>* list) {
+    QString name;
+    QString countryCode;
+    if (source_ && source_->type == NodeAndroidDevice) {
+        const AndroidDevice& device = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+        name = device.displayName();
+        countryCode = device.mmc;
+    } else if (source_ && source_->type == NodeIOSDevice) {
+        const IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+        name = device.deviceName;
+        countryCode = device.mobileCountryCode;
+    }
+    LocalDbSelForm chooser(this, backupName(name));
+    if (execDialog(chooser) != 1)
+        return;
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_MMS"), this);
+    BackupMMSThread thread(chooser.dbDir, countryCode, *list, &form, this);
+    if (runWorker(form, thread))
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+void SMSMainForm::extractAttachments(const QList<_MsgMessage*>* list) {
+    const QString chosen = askExistingDirectory(this, tr("IDS_TITLE_SEL_OUTPUT_FOLDER_EXTRACT_MEDIA_FILES"),
+                                                QDir::homePath());
+    if (chosen.isEmpty())
+        return;
+    // A folder of this run only, so a cancel may remove it whole.
+    const QString target = uniqueFilePath(QDir(chosen).filePath(
+        QStringLiteral("attachments(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))));
+    ProgressForm form(tr("IDS_TITLE_EXTRACT_MEDIA_FILES"), this);
+    AttachmentExtractThread thread(&form, *list, target, dbFolder_.filePath(QStringLiteral("file-relay")));
+    runWorker(form, thread);
+}
+
+QString SMSMainForm::exportPath(const QString& path, int format) {
+    const QFileInfo info(path);
+    switch (format) {
+    case 0:
+    case 1:
+        return info.suffix().isEmpty() ? path + (format == 0 ? QStringLiteral(".txt") : QStringLiteral(".csv")) : path;
+    case 2:
+    case 3: {
+        const QString base = info.suffix().isEmpty() ? path : QDir(info.path()).filePath(info.baseName());
+        return base + (format == 2 ? QStringLiteral("-pdf") : QStringLiteral("-html"));
+    }
+    default:
+        return QString();
+    }
+}
+
+void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list) {
+    const QStringList filters = {tr("Text Files(*.txt)"), tr("CSV Files(*.csv)"), tr("PDF Files(*.pdf)"),
+                                 tr("HTML Files(*.html)")};
+    QString selected;
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("mms(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    const QString answer = askSaveFileName(this, tr("IDS_SEL_EXPORT_MMS_PATH"), proposed,
+                                           filters.join(QStringLiteral(";;")), &selected);
+    if (answer.isEmpty())
+        return;
+    const int format = int(filters.indexOf(selected));
+    const QString path = exportPath(answer, format);
+    if (path.isEmpty()) {
+        showErrorBox(QStringLiteral("unknown export format."));
+        return;
+    }
+    // The dialog confirmed the name it showed; ask before replacing what the
+    // adjusted name now points at.
+    if (path != answer && QFileInfo::exists(path) &&
+        !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+        return;
+    ProgressForm form(QString(), this);
+    ExportMessagesThread thread(*list, path, format, &form, this);
+    runWorker(form, thread);
+}
+
 void SMSMainForm::miPrintMMS() { printMessages(selectedMessages()); }
 void SMSMainForm::miPrintHandle() { printMessages(shownMessages()); }
 void SMSMainForm::miToolbarPrint() { printMessages(toolbarMessages()); }
+void SMSMainForm::miBackupMMS() {
+    const QList<_MsgMessage*> list = selectedMessages();
+    backupMessages(&list);
+}
+void SMSMainForm::miBackupHandle() {
+    const QList<_MsgMessage*> list = shownMessages();
+    backupMessages(&list);
+}
+void SMSMainForm::miToolbarBackup() {
+    const QList<_MsgMessage*> list = toolbarMessages();
+    backupMessages(&list);
+}
+void SMSMainForm::miExtractMMSMedia() {
+    const QList<_MsgMessage*> list = selectedMessages();
+    extractAttachments(&list);
+}
+void SMSMainForm::miExtractHandleMedia() {
+    const QList<_MsgMessage*> list = shownMessages();
+    extractAttachments(&list);
+}
+void SMSMainForm::miToolbarExtractMedia() {
+    const QList<_MsgMessage*> list = toolbarMessages();
+    extractAttachments(&list);
+}
+void SMSMainForm::miExportMMS() {
+    const QList<_MsgMessage*> list = selectedMessages();
+    exportMessages(&list);
+}
+void SMSMainForm::miExportHandle() {
+    const QList<_MsgMessage*> list = shownMessages();
+    exportMessages(&list);
+}
+void SMSMainForm::miToolbarExport() {
+    const QList<_MsgMessage*> list = toolbarMessages();
+    exportMessages(&list);
+}
+
+// Deletion ----------------------------------------------------------------------
+
+ItemModelSMSHandle::_HandleItemNode* SMSMainForm::currentConversationNode() const {
+    QModelIndex index = listHandle->currentIndex();
+    if (!index.isValid() && listHandle->selectionModel()) {
+        const QModelIndexList rows = listHandle->selectionModel()->selectedRows(0);
+        if (!rows.isEmpty())
+            index = rows.first();
+    }
+    auto* node = index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+    return node && node->type == 1 ? static_cast<ItemModelSMSHandle::_HandleItemNode*>(node) : nullptr;
+}
+
+bool SMSMainForm::deleteFromDatabase(QList<_MsgMessage*>* list) {
+    ProgressForm form(QString(), this);
+    DeleteMMSThread thread(&dbFolder_, list, &form, this);
+    return runWorker(form, thread);
+}
+
+void SMSMainForm::forgetMessages(const QList<_MsgMessage*>& list) {
+    for (_MsgMessage* m : list) {
+        // A record the store does not hold under its row id is left to the
+        // store, so nothing is freed twice.
+        const auto it = store_->messages.constFind(m->rowid);
+        if (it == store_->messages.cend() || it.value() != m)
+            continue;
+        if (m->chat) {
+            const auto inChat = m->chat->messages.constFind(QString::number(m->rowid));
+            if (inChat != m->chat->messages.cend() && inChat.value() == m)
+                m->chat->messages.erase(inChat);
+        }
+        store_->messages.erase(it);
+        delete m;
+    }
+}
+
+void SMSMainForm::deleteSelected() {
+    QList<_MsgMessage*> list = selectedMessages();
+    if (list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_MMS")) || !deleteFromDatabase(&list))
+        return;
+    ItemModelSMSHandle::_HandleItemNode* node = currentConversationNode();
+    // The views let go of the records before they are freed.
+    clearMessages();
+    forgetMessages(list);
+    listHandle->setCurrentIndex(QModelIndex());
+    if (!node) {
+        showMessages(allMessages(store_), nullptr);
+        return;
+    }
+    reselect_ = node;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!reselect_)
+                return;
+            const QModelIndex index = handleModel.indexOfNode(reselect_);
+            reselect_ = nullptr;
+            listHandle->setCurrentIndex(index);
+        },
+        Qt::QueuedConnection);
+}
+
+void SMSMainForm::deleteConversation() {
+    if (!askQuestion(tr("IDS_CONFIRM_DEL_HANDEL_MMS")))
+        return;
+    ItemModelSMSHandle::_HandleItemNode* node = currentConversationNode();
+    if (!node)
+        return;
+    // Every chat of the conversation, whatever list is shown.
+    QList<_MsgMessage*> list = chatMessages(node->chats);
+    if (!deleteFromDatabase(&list))
+        return;
+    clearMessages();
+    listHandle->setCurrentIndex(QModelIndex());
+    forgetMessages(list);
+    const QList<_MsgChat*> chats = node->chats;
+    if (reselect_ == node)
+        reselect_ = nullptr;
+    handleModel.removeNode(node);
+    for (_MsgChat* chat : chats) {
+        const auto it = store_->chats.constFind(chat->rowid);
+        if (it != store_->chats.cend() && it.value() == chat) {
+            store_->chats.erase(it);
+            delete chat;
+        }
+    }
+    showMessages(allMessages(store_), nullptr);
+}
+
+void SMSMainForm::deleteAll() {
+    if (!askQuestion(tr("IDS_DELETE_ALL_MMS")))
+        return;
+    if (db_)
+        db_->close();
+    const QDir relay(dbFolder_.filePath(QStringLiteral("file-relay")));
+    removeDirRecursively(relay.path());
+    if (QFileInfo::exists(dbFolder_.filePath(QString::fromLatin1(kLocalMessageDb)))) {
+        showWarningBox(tr("IDS_DELETE_ALL_MMS_FAIL"));
+        return;
+    }
+    showInfoBox(tr("IDS_DELETE_ALL_MMS_SUC"));
+    reselect_ = nullptr;
+    clearMessages();
+    QList<MsgChatGroup> none;
+    handleModel.setChats(none);
+}
+
+void SMSMainForm::miDelMMS() { deleteSelected(); }
+void SMSMainForm::miDelHandle() { deleteConversation(); }
+void SMSMainForm::miToolbarDel() {
+    if (!selectedMessages().isEmpty())
+        deleteSelected();
+    else if (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection())
+        deleteConversation();
+    else
+        deleteAll();
+}
 
 // Actions and menus -----------------------------------------------------------
 
-QList<PageAction> SMSMainForm::toolbarEntries() const {
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return {{":res/a2i.png", tr("IDS_MI_TRANSFER_TOOLBAR_MMS_A2I"), "miToolbarA2I", iPhone},
-                {":res/mi_print.png", tr("IDS_MI_PRINT_TOOLBAR_MMS"), "miToolbarPrint"}};
-    case NodeLocalDatabase:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I"), "miToolbarDB2I", iPhone},
-                {":res/mi_print.png", tr("IDS_MI_PRINT_TOOLBAR_MMS"), "miToolbarPrint"}};
-    default:
+namespace {
+
+// One menu's entries for a source: which of backup, transfer (with its own
+// texts per source), extraction, export, print and delete it carries.
+struct MenuTexts {
+    const char* backup;
+    const char* backupSlot;
+    const char* a2i;
+    const char* a2iSlot;
+    const char* itunesSlot;
+    const char* db2i;
+    const char* db2iSlot;
+    const char* extract;
+    const char* extractSlot;
+    const char* exportText;
+    const char* exportSlot;
+    const char* print;
+    const char* printSlot;
+    const char* del;
+    const char* delSlot;
+};
+
+const MenuTexts kToolbar{"IDS_MI_BACKUP_TOOLBAR_MMS", "miToolbarBackup", "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I",
+                         "miToolbarA2I", "miHandle2Itunes", "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", "miToolbarDB2I",
+                         "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", "miToolbarExtractMedia", "IDS_MI_EXPORT_TOOLBAR_MMS",
+                         "miToolbarExport", "IDS_MI_PRINT_TOOLBAR_MMS", "miToolbarPrint", "IDS_MI_DEL_TOOLBAR_MMS",
+                         "miToolbarDel"};
+const MenuTexts kConversation{"IDS_MI_BACKUP_HANDLE_MMS", "miBackupHandle", "IDS_MI_TRANSFER_HANDLE_MMS_A2I",
+                              "miHandleA2I", "miHandle2Itunes", "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", "miHandleDB2I",
+                              "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", "miExtractHandleMedia",
+                              "IDS_MI_EXPORT_HANDLE_MMS", "miExportHandle", "IDS_MI_PRINT_HANDLE_MMS", "miPrintHandle",
+                              "IDS_MI_DEL_HANDLE_MMS", "miDelHandle"};
+const MenuTexts kMessage{"IDS_MI_BACKUP_SEL_MMS", "miBackupMMS", "IDS_MI_TRANSFER_SEL_MMS_A2I", "miMMSA2I",
+                         "miMMS2Itunes", "IDS_MI_TRANSFER_SEL_MMS_DB2I", "miMMSDB2I",
+                         "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES", "miExtractMMSMedia", "IDS_MI_EXPORT_SEL_MMS",
+                         "miExportMMS", "IDS_MI_PRINT_SEL_MMS", "miPrintMMS", "IDS_MI_DEL_SEL_MMS", "miDelMMS"};
+
+QString pageText(const char* key) { return QCoreApplication::translate("SMSMainForm", key); }
+
+QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
+    QList<PageAction> entries;
+    if (sourceType == NodeAndroidDevice) {
+        entries << PageAction{":res/save-to-database.png", pageText(t.backup), t.backupSlot}
+                << PageAction{":res/a2i.png", pageText(t.a2i), t.a2iSlot, iPhone};
+    } else if (sourceType == NodeLocalDatabase) {
+        // A fixed English text, the only one not translated.
+        entries << PageAction{"", QStringLiteral("Export SMS to iTunes Backup"), t.itunesSlot}
+                << PageAction{":res/db2i.png", pageText(t.db2i), t.db2iSlot, iPhone};
+    } else {
         return {};
     }
+    entries << PageAction{":res/extract_meida_files.png", pageText(t.extract), t.extractSlot}
+            << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot}
+            << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot};
+    if (sourceType == NodeLocalDatabase)
+        entries << PageAction{":res/mi_delete.png", pageText(t.del), t.delSlot};
+    return entries;
+}
+
+}  // namespace
+
+QList<PageAction> SMSMainForm::toolbarEntries() const {
+    return menuEntries(kToolbar, source_ ? source_->type : 0,
+                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
 }
 
 QList<PageAction> SMSMainForm::conversationEntries() const {
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return {{":res/a2i.png", tr("IDS_MI_TRANSFER_HANDLE_MMS_A2I"), "miHandleA2I", iPhone},
-                {":res/mi_print.png", tr("IDS_MI_PRINT_HANDLE_MMS"), "miPrintHandle"}};
-    case NodeLocalDatabase:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_HANDLE_MMS_DB2I"), "miHandleDB2I", iPhone},
-                {":res/mi_print.png", tr("IDS_MI_PRINT_HANDLE_MMS"), "miPrintHandle"}};
-    default:
-        return {};
-    }
+    return menuEntries(kConversation, source_ ? source_->type : 0,
+                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
 }
 
 QList<PageAction> SMSMainForm::messageEntries() const {
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return {{":res/a2i.png", tr("IDS_MI_TRANSFER_SEL_MMS_A2I"), "miMMSA2I", iPhone},
-                {":res/mi_print.png", tr("IDS_MI_PRINT_SEL_MMS"), "miPrintMMS"}};
-    case NodeLocalDatabase:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_SEL_MMS_DB2I"), "miMMSDB2I", iPhone},
-                {":res/mi_print.png", tr("IDS_MI_PRINT_SEL_MMS"), "miPrintMMS"}};
-    default:
-        return {};
-    }
+    return menuEntries(kMessage, source_ ? source_->type : 0,
+                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
 }
 
 QList<QAction*> SMSMainForm::toolbarActions() { return buildPageActions(toolbarEntries(), this, this); }

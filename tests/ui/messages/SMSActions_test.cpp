@@ -73,29 +73,53 @@ TEST_F(MessageActions, EntriesPerSource) {
         AbsTreeItemModel::_ItemNode* node;
         QStringList toolbar, conversation, message;
     };
+    const QString save = ":res/save-to-database.png|";
+    const QString extract = ":res/extract_meida_files.png|";
+    const QString exportIcon = ":res/mi_export-sms.png|";
+    const QString print = ":res/mi_print.png|";
+    const QString del = ":res/mi_delete.png|";
+    const QString itunes = "|Export SMS to iTunes Backup|";
     const QList<Case> cases{
         {"android", androidNode,
-         {":res/a2i.png|Transfer Messages from Android to iPhone|miToolbarA2I|0",
-          ":res/mi_print.png|Print Messages|miToolbarPrint|1"},
-         {":res/a2i.png|Transfer Messages with this contact from Android to iPhone|miHandleA2I|0",
-          ":res/mi_print.png|Print Messages with this contact|miPrintHandle|1"},
-         {":res/a2i.png|Transfer selected Messages from Android to iPhone|miMMSA2I|0",
-          ":res/mi_print.png|Print selected Messages|miPrintMMS|1"}},
+         {save + "Backup Messages|miToolbarBackup|1",
+          ":res/a2i.png|Transfer Messages from Android to iPhone|miToolbarA2I|0",
+          extract + "Extract attachment from Messages|miToolbarExtractMedia|1",
+          exportIcon + "Export Messages to file|miToolbarExport|1", print + "Print Messages|miToolbarPrint|1"},
+         {save + "Backup Messages with this contact|miBackupHandle|1",
+          ":res/a2i.png|Transfer Messages with this contact from Android to iPhone|miHandleA2I|0",
+          extract + "Extract attachment from Messages with this contact|miExtractHandleMedia|1",
+          exportIcon + "Export Messages with this contact to file|miExportHandle|1",
+          print + "Print Messages with this contact|miPrintHandle|1"},
+         {save + "Backup selected Messages|miBackupMMS|1",
+          ":res/a2i.png|Transfer selected Messages from Android to iPhone|miMMSA2I|0",
+          extract + "Extract attachment from selected Messages|miExtractMMSMedia|1",
+          exportIcon + "Export selected Messages to file|miExportMMS|1",
+          print + "Print selected Messages|miPrintMMS|1"}},
         {"localDatabase", localNode,
-         {":res/db2i.png|Transfer Messages from Database to iPhone|miToolbarDB2I|0",
-          ":res/mi_print.png|Print Messages|miToolbarPrint|1"},
-         {":res/db2i.png|Transfer Messages with this contact from Database to iPhone|miHandleDB2I|0",
-          ":res/mi_print.png|Print Messages with this contact|miPrintHandle|1"},
-         {":res/db2i.png|Transfer selected Messages from Database to iPhone|miMMSDB2I|0",
-          ":res/mi_print.png|Print selected Messages|miPrintMMS|1"}},
+         {itunes + "miHandle2Itunes|1", ":res/db2i.png|Transfer Messages from Database to iPhone|miToolbarDB2I|0",
+          extract + "Extract attachment from Messages|miToolbarExtractMedia|1",
+          exportIcon + "Export Messages to file|miToolbarExport|1", print + "Print Messages|miToolbarPrint|1",
+          del + "Delete Messages|miToolbarDel|1"},
+         {itunes + "miHandle2Itunes|1",
+          ":res/db2i.png|Transfer Messages with this contact from Database to iPhone|miHandleDB2I|0",
+          extract + "Extract attachment from Messages with this contact|miExtractHandleMedia|1",
+          exportIcon + "Export Messages with this contact to file|miExportHandle|1",
+          print + "Print Messages with this contact|miPrintHandle|1",
+          del + "Delete Messages with this contact|miDelHandle|1"},
+         {itunes + "miMMS2Itunes|1",
+          ":res/db2i.png|Transfer selected Messages from Database to iPhone|miMMSDB2I|0",
+          extract + "Extract attachment from selected Messages|miExtractMMSMedia|1",
+          exportIcon + "Export selected Messages to file|miExportMMS|1", print + "Print selected Messages|miPrintMMS|1",
+          del + "Delete selected Messages|miDelMMS|1"}},
         {"iosDevice", iosNode, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = page(c.node);
-        EXPECT_EQ(describe(p->toolbarEntries()), c.toolbar);
-        EXPECT_EQ(describe(p->conversationEntries()), c.conversation);
-        EXPECT_EQ(describe(p->messageEntries()), c.message);
+        EXPECT_EQ(describe(p->toolbarEntries()).join('\n').toStdString(), c.toolbar.join('\n').toStdString());
+        EXPECT_EQ(describe(p->conversationEntries()).join('\n').toStdString(),
+                  c.conversation.join('\n').toStdString());
+        EXPECT_EQ(describe(p->messageEntries()).join('\n').toStdString(), c.message.join('\n').toStdString());
         const QList<QAction*> actions = p->toolbarActions();
         ASSERT_EQ(actions.size(), c.toolbar.size());
         for (QAction* a : actions)
@@ -107,8 +131,8 @@ TEST_F(MessageActions, EntriesPerSource) {
     connected.device = connected.uniqueDeviceId = "connected";
     tree.addIOSDeviceNode(connected);
     auto p = page(localNode);
-    EXPECT_TRUE(p->toolbarEntries()[0].enabled);
-    EXPECT_TRUE(p->messageEntries()[0].enabled);
+    EXPECT_TRUE(p->toolbarEntries()[1].enabled);
+    EXPECT_TRUE(p->messageEntries()[1].enabled);
 }
 
 TEST_F(MessageActions, MenusNeedASelectionAndAPageOtherThanAnIOSDevice) {
@@ -131,8 +155,10 @@ TEST_F(MessageActions, MenusNeedASelectionAndAPageOtherThanAnIOSDevice) {
     select(p->treeViewSMS, {0});
     p->SMSContextMenu();
     ASSERT_EQ(prompts.menus.size(), 2);
-    EXPECT_EQ(prompts.menus[0], (QList<QString>{"miHandleDB2I", "miPrintHandle"}));
-    EXPECT_EQ(prompts.menus[1], (QList<QString>{"miMMSDB2I", "miPrintMMS"}));
+    EXPECT_EQ(prompts.menus[0], (QList<QString>{"miHandle2Itunes", "miHandleDB2I", "miExtractHandleMedia",
+                                                "miExportHandle", "miPrintHandle", "miDelHandle"}));
+    EXPECT_EQ(prompts.menus[1], (QList<QString>{"miMMS2Itunes", "miMMSDB2I", "miExtractMMSMedia", "miExportMMS",
+                                                "miPrintMMS", "miDelMMS"}));
 }
 
 }  // namespace
