@@ -34,6 +34,21 @@ QString joinRelative(QString folder, const QString& relative) {
     return folder;
 }
 
+// Copies a folder's files and folders below dest, which it creates.
+void copyTree(const QString& from, const QString& dest) {
+    const QDir top(from);
+    QDir().mkpath(dest);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        const QString to = QDir(dest).absoluteFilePath(top.relativeFilePath(fi.absoluteFilePath()));
+        if (fi.isDir())
+            QDir().mkpath(to);
+        else
+            writeAll(to, readAll(fi.absoluteFilePath()));
+    }
+}
+
 void printProgress(int percent) {
     const int bars = percent / 2;
     std::fprintf(stdout, "\r[%s%s] %3d%%", QByteArray(bars, '=').constData(), QByteArray(50 - bars, ' ').constData(),
@@ -150,6 +165,18 @@ void FakeBackupTool::restore(const QString& udid, const QString& root) {
         QDir().mkpath(QFileInfo(dest).path());
         manifest.extractFile(node, dest);
     }
+    // The device now holds what the backup held: its domain folders are
+    // replaced whole, its description and password stay. A simulated device
+    // restarts when it reads the restart line, as a real one does after a
+    // restore.
+    const QDir device = deviceFolder(udid);
+    for (const QString& domain : device.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        removeDirRecursively(device.absoluteFilePath(domain));
+    for (const QString& domain : QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        copyTree(QDir(target).absoluteFilePath(domain), device.absoluteFilePath(domain));
+    QFile restarts(stateFile(QStringLiteral("restarts.txt")));
+    if (restarts.open(QIODevice::Append))
+        restarts.write(udid.toUtf8() + '\n');
 }
 
 void FakeBackupTool::setDeviceFile(const QString& udid, const QString& domain, const QString& path,
@@ -187,4 +214,8 @@ QStringList FakeBackupTool::backups() const {
 
 QDir FakeBackupTool::restoredFolder(const QString& udid) const {
     return QDir(state_.absoluteFilePath(QStringLiteral("restored/") + safeFileName(udid)));
+}
+
+QDir FakeBackupTool::deviceFolder(const QString& udid) const {
+    return QDir(state_.absoluteFilePath(QStringLiteral("devices/") + safeFileName(udid)));
 }

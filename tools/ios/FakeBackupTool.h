@@ -14,7 +14,9 @@
 //   devices/<UDID>/<domain>/<path>   the simulated device's files; a backup
 //                        holds exactly these (device.ini: name, productType,
 //                        productVersion, serial; password.txt: encrypts it)
-//   restored/<UDID>/<domain>/<path>  what the last restore of that device got
+//   restored/<UDID>/<domain>/<path>  what the last restore of that device got;
+//                        it also replaces the device's domain folders
+//   restarts.txt         one "<UDID>" line per restore: the device restarts
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,7 @@ public:
     // "<UDID> full" or "<UDID> incremental" (an existing backup was updated), per backup.
     QStringList backups() const;
     QDir restoredFolder(const QString& udid) const;
+    QDir deviceFolder(const QString& udid) const;
 
 private:
     void backup(const QString& udid, const QString& root);

@@ -231,6 +231,9 @@ protected:
 };
 
 TEST_F(DeviceRestore, RestoresTheBackupToTheDevice) {
+    tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "before");
+    tool->setDeviceFile(kUdid, "CameraRollDomain", "Media/gone.jpg", "not in the backup");
+    tool->setDeviceInfo(kUdid, "name", "Kept");
     BackupFixture fx;
     fx.device.udid = kUdid;
     fx.addFolder("HomeDomain", "Library");
@@ -241,9 +244,15 @@ TEST_F(DeviceRestore, RestoresTheBackupToTheDevice) {
     EXPECT_TRUE(r.statuses.contains("Transferring data to Device..."));
     EXPECT_EQ(testutil::readFile(tool->restoredFolder(kUdid).filePath("HomeDomain/Library/SMS/sms.db")), "merged");
     EXPECT_EQ(tool->calls().value(0).value(4), "restore");
+    // The device holds exactly the backup now and restarts once.
+    EXPECT_EQ(testutil::readFile(tool->deviceFolder(kUdid).filePath("HomeDomain/Library/SMS/sms.db")), "merged");
+    EXPECT_FALSE(tool->deviceFolder(kUdid).exists("CameraRollDomain"));
+    EXPECT_TRUE(tool->deviceFolder(kUdid).exists("device.ini"));
+    EXPECT_EQ(testutil::readFile(tool->deviceFolder(kUdid).filePath("../../restarts.txt")), kUdid.toUtf8() + "\n");
 }
 
-TEST_F(DeviceRestore, FailureKeepsTheBackup) {
+TEST_F(DeviceRestore, FailureKeepsTheBackupAndTheDevice) {
+    tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "before");
     BackupFixture fx;
     fx.device.udid = kUdid;
     fx.write(backupFolder());
@@ -252,6 +261,8 @@ TEST_F(DeviceRestore, FailureKeepsTheBackup) {
     EXPECT_FALSE(r.succeeded);
     EXPECT_TRUE(r.boxes.value(0).contains("<br/><br/>2 GB free disk space on your device is required"));
     EXPECT_TRUE(QFileInfo::exists(backupFolder() + "/Manifest.mbdb"));
+    EXPECT_EQ(testutil::readFile(tool->deviceFolder(kUdid).filePath("HomeDomain/Library/SMS/sms.db")), "before");
+    EXPECT_FALSE(tool->deviceFolder(kUdid).exists("../../restarts.txt"));
 }
 
 TEST(RestoreErrorText, TellsWhatToDo) {
