@@ -12,6 +12,7 @@
 #include "ui/messages/CallHistoryMainForm.h"
 #include "ui/media/MusicMainForm.h"
 #include "ui/media/PhotosMainForm.h"
+#include "ui/pim/BookmarksMainForm.h"
 
 #include <QCoreApplication>
 
@@ -77,6 +78,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
             case NodeMusic:
             case NodeRingtones:
                 return new MusicMainForm(type, source, devicesRoot, window);
+            case NodeBookmarks:
+                return new BookmarksMainForm(source, devicesRoot, window);
             default:
                 return nullptr;
             }

@@ -1532,4 +1532,99 @@
         <translation>Currently can't directly transfer Music to iPhone. Please extract Music files to computer first and then use iTunes to sync to iPhone. See the tutorial on our web site.</translation>
     </message>
 </context>
+<context>
+    <name>BookmarksMainForm</name>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_BOOKMARKS</source>
+        <translation>Loading Bookmarks from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS</source>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off safari Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-bookmarks.jpg&quot;/&gt;</translation>
+    </message>
+    <message>
+        <source>IDS_CANNOT_FIND_BOOKMARKS_KW_%1</source>
+        <translation>Find no Bookmarks with keyword %1.</translation>
+    </message>
+    <message>
+        <source>IDS_BOOKMARK_NOT_WEB_ADDRESS_%1</source>
+        <translation>%1 is not a web address (http or https) and is not opened.</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_BACKUP_BOOKMARKS</source>
+        <translation>Backup Bookmarks</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_A2I</source>
+        <translation>Transfer Bookmarks from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_EXPORT_BOOKMARKS</source>
+        <translation>Extract Bookmarks</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>
+        <translation>Transfer Bookmarks from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_DELETE_BOOKMARKS</source>
+        <translation>Delete Bookmarks</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_BOOKMARKS</source>
+        <translation>Backup selected Bookmarks</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_A2I</source>
+        <translation>Transfer selected Boomarks from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_BOOKMARKS</source>
+        <translation>Extract selected Bookmarks</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_DB2I</source>
+        <translation>Transfer selected Bookmarks from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DELETE</source>
+        <translation>Delete selected Bookmarks</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_BOOKMARKS</source>
+        <translation>Backing up Bookmarks now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFERING_BOOKMARKS_TO_IOS</source>
+        <translation>Transferring Bookmarks to iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_RESTORE_BOOKMARKS_TO_ANDROID</source>
+        <translation>Transferring Bookmarks to Android...</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_EXPORT_BOOKMARKS</source>
+        <translation>Extracting Bookmarks now.Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_BOOKMARKS</source>
+        <translation>Confirm to delete selected Bookmarks?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_BOOKMARKS_SUC</source>
+        <translation>Successfully deleted Bookmarks.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_ALL_BOOKMARKS</source>
+        <translation>Confirm to delete all Bookmarks?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_ALL_BOOKMARKS_SUC</source>
+        <translation>Successfully deleted all Bookmarks.</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,9 @@
 #include "Prompts.h"
 
+#include "ProgressForm.h"
+
 #include <QFileDialog>
+#include <QThread>
 
 namespace {
 
@@ -38,6 +41,13 @@ int execDialog(QDialog& dialog) {
     if (const DialogHandler& h = dialogSlot())
         return h(dialog);
     return dialog.exec();
+}
+
+bool runUnderDialog(ProgressForm& form, QThread& worker) {
+    worker.start(QThread::InheritPriority);
+    const int result = execDialog(form);
+    worker.wait();
+    return result == 1 && !form.cancelled();
 }
 
 DialogHandler setDialogHandler(DialogHandler handler) {

@@ -13,6 +13,12 @@
 // and may drive it as a user would, or run its exec() itself.
 int execDialog(QDialog& dialog);
 using DialogHandler = std::function<int(QDialog& dialog)>;
+class ProgressForm;
+class QThread;
+// Starts worker with inherited priority, runs its ProgressForm through
+// execDialog and waits for the worker without a time limit; true when the
+// dialog returned 1 and was not cancelled.
+bool runUnderDialog(ProgressForm& form, QThread& worker);
 // Installs handler and returns the previous one; empty restores exec().
 DialogHandler setDialogHandler(DialogHandler handler);
 

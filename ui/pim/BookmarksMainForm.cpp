@@ -1,0 +1,421 @@
+#include "BookmarksMainForm.h"
+
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidLoadBookmarksThread.h"
+#include "android/workers/AndroidRestoreBookmarksThread.h"
+#include "core/FileUtils.h"
+#include "export/workers/ExportBookmarkThread.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/IOSLoadBookmarksThread.h"
+#include "ios/workers/IOSRestoreBookmarksThread.h"
+#include "localdb/LocalBookmarkDb.h"
+#include "localdb/workers/BackupBookmarsThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/pagebase/TransferTargets.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+using BookmarkNode = ItemModelBookmark::_BookmarkItemNode;
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+}  // namespace
+
+BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("BookmarksMainForm"));
+    resize(951, 640);
+    setWindowTitle(QStringLiteral("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("widget"));
+    body->setFocusPolicy(Qt::WheelFocus);
+    pageLayout->addWidget(body);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
+    bodyLayout->setSpacing(0);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* searchRow = new QWidget(body);
+    searchRow->setObjectName(QStringLiteral("widget_2"));
+    searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    searchLayout->setSpacing(0);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    txtKeyword = new QLineEdit(searchRow);
+    txtKeyword->setObjectName(QStringLiteral("txtKeyword"));
+    btnSearch = new QToolButton(searchRow);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setText(QStringLiteral("..."));
+    btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
+    searchLayout->addWidget(txtKeyword);
+    searchLayout->addWidget(btnSearch);
+    listBookmarks = new MyTreeView(body);
+    listBookmarks->setObjectName(QStringLiteral("listBookmarks"));
+    listBookmarks->setStyleSheet(QStringLiteral("border:none;"));
+    listBookmarks->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listBookmarks->setIndentation(20);
+    listBookmarks->header()->setVisible(true);
+    // The page sizes both columns itself (resizeEvent).
+    listBookmarks->header()->setStretchLastSection(false);
+    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bodyLayout->addWidget(searchRow);
+    bodyLayout->addWidget(listBookmarks);
+    bodyLayout->addWidget(lbCount);
+
+    setStyleSheet(appStyleSheet());
+    connect(listBookmarks, &MyTreeView::doubleClicked, this, &BookmarksMainForm::bookmarkDoubleClicked);
+    connect(listBookmarks, &MyTreeView::createContextMenu, this, &BookmarksMainForm::contextMenu);
+    connect(btnSearch, &QToolButton::pressed, this, &BookmarksMainForm::btnSearchClicked);
+    connect(txtKeyword, &QLineEdit::returnPressed, this, &BookmarksMainForm::btnSearchClicked);
+    listBookmarks->setModel(&model);
+
+    store_.reset(new LocalBookmarkDb(source_.filePath(QStringLiteral("bookmarks.db"))));
+    if (source_.kind() == PageSource::Kind::Other)
+        return;
+    load();
+    refresh();
+}
+
+BookmarksMainForm::~BookmarksMainForm() {
+    model.setBookmarks({});
+    qDeleteAll(roots_);
+    store_->close();
+}
+
+void BookmarksMainForm::load() {
+    if (AndroidDevice* phone = source_.android()) {
+        QDateTime& loaded = phone->lastLoad[AndroidDevice::Bookmarks];
+        if (!source_.connected() || loaded.isValid())
+            return;
+        try {
+            if (QFileInfo::exists(store_->filePath()))
+                store_->deleteDatabase();
+        } catch (const std::exception& e) {
+            showErrorBox(errorText(e));
+            return;
+        }
+        ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
+        AndroidLoadBookmarksThread thread(phone, store_.data(), &form, this);
+        if (runUnderDialog(form, thread))
+            loaded = QDateTime::currentDateTime();
+    } else if (IOSDevice* iphone = source_.ios()) {
+        if (!source_.connected())
+            return;
+        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
+        QDateTime& loaded = iphone->lastLoad[IOSDevice::Bookmarks];
+        if (loaded.isValid())
+            return;
+        ProgressForm form(QString(), this);
+        IOSLoadBookmarksThread thread(iphone, store_.data(), &form, this);
+        if (runUnderDialog(form, thread))
+            loaded = QDateTime::currentDateTime();
+    }
+}
+
+void BookmarksMainForm::refresh() {
+    try {
+        QList<_Bookmark*> roots = store_->load();
+        qint64 count = 0;
+        for (const _Bookmark* root : std::as_const(roots))
+            count += root->type == 0 ? 1 : root->countBookmarks();
+        model.setBookmarks(roots);
+        qDeleteAll(roots_);
+        roots_ = roots;
+        lbCount->setText(tr("Total:%1").arg(count));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+QList<_Bookmark*> BookmarksMainForm::selectedBookmarks() const {
+    QList<_Bookmark*> picked;
+    for (const QModelIndex& index : listBookmarks->selectionModel()->selectedRows(0))
+        if (auto* node = static_cast<BookmarkNode*>(index.internalPointer()))
+            picked.append(node->bookmark);
+    const QSet<const _Bookmark*> chosen(picked.cbegin(), picked.cend());
+    QList<_Bookmark*> list;
+    for (_Bookmark* b : std::as_const(picked)) {
+        bool carried = false;
+        for (const _Bookmark* up = b->parent; up && !carried; up = up->parent)
+            carried = chosen.contains(up);
+        if (!carried)
+            list.append(b);
+    }
+    return list;
+}
+
+QList<_Bookmark*> BookmarksMainForm::toolbarList() const {
+    return listBookmarks->selectionModel()->hasSelection() ? selectedBookmarks() : roots_;
+}
+
+void BookmarksMainForm::bookmarkDoubleClicked() {
+    for (const QModelIndex& index : listBookmarks->selectionModel()->selectedRows(0)) {
+        const auto* node = static_cast<BookmarkNode*>(index.internalPointer());
+        if (!node || node->bookmark->type != 0)
+            continue;
+        // Only a web address reaches the browser: a file, script or custom
+        // address from the phone could run something on this computer.
+        const QUrl url(node->bookmark->url);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            shellOpen(url.toString());
+        else
+            showWarningBox(tr("IDS_BOOKMARK_NOT_WEB_ADDRESS_%1").arg(node->bookmark->url.toHtmlEscaped()));
+    }
+}
+
+void BookmarksMainForm::btnSearchClicked() {
+    const QString keyword = txtKeyword->text().trimmed();
+    if (keyword.isEmpty())
+        return;
+    const QList<Node*> nodes = model.allNodes();
+    const qsizetype current = nodes.indexOf(static_cast<Node*>(listBookmarks->currentIndex().internalPointer()));
+    const qsizetype start = current < 0 ? 0 : current + 1;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        auto* node = static_cast<BookmarkNode*>(nodes[(start + i) % nodes.size()]);
+        if (!node->bookmark->title.contains(keyword, Qt::CaseInsensitive))
+            continue;
+        for (Node* up = node; up; up = up->parent)
+            listBookmarks->expand(model.indexOfNode(up).siblingAtColumn(0));
+        listBookmarks->setCurrentIndex(model.indexOfNode(node).siblingAtColumn(0));
+        return;
+    }
+    showInfoBox(tr("IDS_CANNOT_FIND_BOOKMARKS_KW_%1").arg(keyword.toHtmlEscaped()));
+}
+
+void BookmarksMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = width() - 23;
+    listBookmarks->setColumnWidth(0, int(w * 0.4));
+    listBookmarks->setColumnWidth(1, int(w * 0.6));
+}
+
+QList<PageAction> BookmarksMainForm::toolbarEntries() const {
+    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup"},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"}};
+    case PageSource::Kind::LocalDb:
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"},
+                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<PageAction> BookmarksMainForm::contextEntries() const {
+    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup"},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"}};
+    case PageSource::Kind::LocalDb:
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"},
+                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<QAction*> BookmarksMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void BookmarksMainForm::contextMenu() {
+    if (selectedBookmarks().isEmpty())
+        return;
+    const QList<PageAction> entries = contextEntries();
+    if (!entries.isEmpty())
+        runContextMenu(this, buildPageActions(entries, this, nullptr));
+}
+
+void BookmarksMainForm::backupBookmarks(const QList<_Bookmark*>& list) {
+    if (list.isEmpty())
+        return;
+    LocalDbSelForm chooser(this, source_.backupName());
+    if (execDialog(chooser) != 1)
+        return;
+    LocalBookmarkDb target(chooser.dbDir.filePath(QStringLiteral("bookmarks.db")));
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_BOOKMARKS"), this);
+    BackupBookmarsThread thread(&target, list, &form, this);
+    const bool done = runUnderDialog(form, thread);
+    target.close();
+    if (done)
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
+    if (list.isEmpty())
+        return;
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("bookmarks-%1.html").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))));
+    const QString path = askSaveFileName(this, QString(), proposed, QString());
+    if (path.isEmpty())
+        return;
+    ProgressForm form(tr("IDS_TITLE_EXPORT_BOOKMARKS"), this);
+    ExportBookmarkThread thread(list, path, &form, this);
+    runUnderDialog(form, thread);
+}
+
+void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
+    if (list.isEmpty())
+        return;
+    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
+        source_.node()));
+    if (!node)
+        return;
+    // A copy: the target's own page keeps its load time.
+    IOSDevice target = node->device;
+    LocalBookmarkDb cache(target.cacheDir().filePath(QStringLiteral("bookmarks.db")));
+    {
+        ProgressForm form(QString(), this);
+        IOSLoadBookmarksThread loader(&target, &cache, &form, this);
+        if (!runUnderDialog(form, loader)) {
+            cache.close();
+            return;
+        }
+    }
+    ProgressForm form(tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), this);
+    IOSRestoreBookmarksThread restore(&target, &cache, list, &form, this);
+    runUnderDialog(form, restore);
+    cache.close();
+}
+
+void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
+    if (list.isEmpty())
+        return;
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
+                                devicesRoot_, NodeAndroidDevice, source_.node()));
+    if (!node)
+        return;
+    ProgressForm form(tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this);
+    LocalBookmarkDb cache(node->device.cacheDir().filePath(QStringLiteral("bookmarks.db")));
+    AndroidRestoreBookmarksThread thread(&node->device, &cache, list, &form, this);
+    runUnderDialog(form, thread);
+    cache.close();
+}
+
+void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
+    if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() ||
+        !askQuestion(tr("IDS_CONFIRM_DEL_BOOKMARKS")))
+        return;
+    try {
+        store_->beginTransaction();
+        for (const _Bookmark* b : list)
+            store_->deleteBookmark(b);
+        store_->endTransaction(true);
+    } catch (const std::exception& e) {
+        store_->endTransaction(false);
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_BOOKMARKS_SUC"));
+    refresh();
+}
+
+void BookmarksMainForm::miExport() {
+    exportBookmarks(selectedBookmarks());
+}
+void BookmarksMainForm::miBackup() {
+    backupBookmarks(selectedBookmarks());
+}
+void BookmarksMainForm::miDelete() {
+    deleteBookmarks(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarExport() {
+    exportBookmarks(toolbarList());
+}
+void BookmarksMainForm::miToolbarBackup() {
+    backupBookmarks(toolbarList());
+}
+
+void BookmarksMainForm::miToolbarDelete() {
+    if (listBookmarks->selectionModel()->hasSelection()) {
+        miDelete();
+        return;
+    }
+    if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_BOOKMARKS")))
+        return;
+    try {
+        store_->deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_ALL_BOOKMARKS_SUC"));
+    refresh();
+}
+
+void BookmarksMainForm::miA2A() {
+    transferToAndroid(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarA2A() {
+    transferToAndroid(toolbarList());
+}
+void BookmarksMainForm::miA2I() {
+    transferToIOS(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarA2I() {
+    transferToIOS(toolbarList());
+}
+void BookmarksMainForm::miDB2A() {
+    transferToAndroid(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarDB2A() {
+    transferToAndroid(toolbarList());
+}
+void BookmarksMainForm::miI2A() {
+    transferToAndroid(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarI2A() {
+    transferToAndroid(toolbarList());
+}
+void BookmarksMainForm::miI2I() {
+    transferToIOS(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarI2I() {
+    transferToIOS(toolbarList());
+}
+void BookmarksMainForm::miDB2I() {
+    transferToIOS(selectedBookmarks());
+}
+void BookmarksMainForm::miToolbarDB2I() {
+    transferToIOS(toolbarList());
+}
