@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE</source>
-        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring. &lt;a href=&quot;https://www.quillobarte.com/guide/restore-to-iphone.html&quot;&gt;detail&lt;/a&gt;</translation>
+        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring.</translation>
     </message>
     <message>
         <source>IDS_BACKUPING_IOS_DEVICE</source>
