@@ -1,0 +1,224 @@
+// The messages page's operations on a local database: the three deletions
+// (rows, attachment files, store and views), backup into a local database,
+// the export path per format.
+#include "ui/messages/SMSMainForm.h"
+
+#include "ContactTestSupport.h"
+#include "FakeSurface.h"
+#include "MessageBoxRecorder.h"
+#include "PromptScript.h"
+#include "SmsDbFixture.h"
+#include "TestHelpers.h"
+#include "core/MsgMessage.h"
+#include "ios/messages/IOS6MessageDb.h"
+#include "platform/sqlite/Sqlite3DB.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList column(const QString& db, const char* sql) {
+    Sqlite3DB conn;
+    conn.openThrow(db, Sqlite3DB::ReadOnly);
+    Sqlite3Cursor c = conn.queryThrow(Sqlite3Sql(sql));
+    QStringList values;
+    while (c.moveNext())
+        values << c.getText(0);
+    return values;
+}
+
+QStringList shownTexts(const SMSMainForm& page) {
+    QStringList texts;
+    for (const _MsgMessage* m : page.shownMessages())
+        texts << m->text;
+    return texts;
+}
+
+// The action slots are the page's protected slots, reached by name as the
+// menus reach them.
+void slot(SMSMainForm& page, const char* name) { ASSERT_TRUE(QMetaObject::invokeMethod(&page, name)); }
+
+QStringList conversationNames(const SMSMainForm& page) {
+    QStringList names;
+    for (int r = 0; r < page.handleModel.rowCount(); ++r)
+        names << page.handleModel.index(r, 0).data().toString();
+    return names;
+}
+
+class PageOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        localDb = QDir(dir.path()).filePath("local_databases/Home");
+        {
+            smsdb::Writer w{QDir(localDb)};
+            const qint64 annSms = w.chat("sms-ann", {"+15550001"});
+            const qint64 annIm = w.chat("im-ann", {"+15550001"}, "iMessage");
+            const qint64 bob = w.chat("sms-bob", {"+15550002"});
+            w.message(annSms, "+15550001", 1000, "ann one");
+            const qint64 pic = w.message(annSms, "+15550001", 1100, "ann picture");
+            w.attachment(pic, "~/Library/SMS/Attachments/aa/pic.jpg", "image/jpeg");
+            w.message(annIm, "+15550001", 1200, "ann imessage");
+            w.message(bob, "+15550002", 5000, "bob");
+        }
+        picture = QDir(localDb).filePath("file-relay/var/mobile/Library/SMS/Attachments/aa/pic.jpg");
+        testutil::writeFile(picture, "JPEG");
+        // Another kind of the same local database.
+        testutil::writeFile(QDir(localDb).filePath("contacts.db"), "contacts");
+        node = tree.addLocalDbNode(QDir(localDb), {});
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    }
+    std::unique_ptr<SMSMainForm> page() {
+        auto* s = new FakeSurface;
+        auto p = std::make_unique<SMSMainForm>(node, tree.devicesRoot, nullptr, s);
+        s->setParent(p.get());
+        return p;
+    }
+    QString smsDb() const { return QDir(localDb).filePath("file-relay/var/mobile/Library/SMS/sms.db"); }
+    QStringList storedTexts() const { return column(smsDb(), "select text from message order by date"); }
+    static void selectRow(MyTreeView* view, int row) {
+        view->setCurrentIndex(view->model()->index(row, 0));
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // The row of the conversation named name.
+    static int conversationRow(const SMSMainForm& p, const QString& name) {
+        return int(conversationNames(p).indexOf(name));
+    }
+
+    QTemporaryDir dir;
+    QString localDb, picture;
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(PageOperations, DeletingSelectedMessagesKeepsTheConversationSelected) {
+    auto p = page();
+    slot(*p, "miDelMMS");  // nothing selected: no question, nothing done
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    selectRow(p->listHandle, conversationRow(*p, "+15550001"));
+    ASSERT_EQ(shownTexts(*p), (QStringList{"ann one", "ann picture", "ann imessage"}));
+    selectRow(p->treeViewSMS, 1);
+    slot(*p, "miDelMMS");
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.first().text, "Confirm to delete selected messages?");
+    QCoreApplication::processEvents();  // the queued re-selection
+    EXPECT_EQ(shownTexts(*p), (QStringList{"ann one", "ann imessage"}));
+    EXPECT_EQ(p->lbCount->text(), "Total: 2");
+    EXPECT_EQ(storedTexts(), (QStringList{"ann one", "ann imessage", "bob"}));
+    EXPECT_FALSE(QFileInfo::exists(picture));
+    EXPECT_EQ(p->messageStore()->messages.size(), 3);
+    contacttest::grab(p.get(), "messages-deleted-selected.png");
+
+    // No to the question deletes nothing.
+    boxes.shown.clear();
+    boxes.answers = {QMessageBox::No};
+    selectRow(p->treeViewSMS, 0);
+    slot(*p, "miDelMMS");
+    EXPECT_EQ(storedTexts().size(), 3);
+}
+
+TEST_F(PageOperations, DeletingAConversationDeletesEveryChatOfIt) {
+    auto p = page();
+    selectRow(p->listHandle, conversationRow(*p, "+15550001"));
+    // Only one message row is selected; the whole conversation still goes.
+    selectRow(p->treeViewSMS, 0);
+    slot(*p, "miDelHandle");
+    EXPECT_EQ(boxes.shown.first().text, "Confirm to delete Messages with this contact?");
+    EXPECT_EQ(storedTexts(), QStringList{"bob"});
+    EXPECT_EQ(conversationNames(*p), QStringList{"+15550002"});
+    EXPECT_EQ(shownTexts(*p), QStringList{"bob"});
+    EXPECT_EQ(p->lbConversation->text(), "All Messages");
+    EXPECT_EQ(p->messageStore()->messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(picture));
+    contacttest::grab(p.get(), "messages-deleted-conversation.png");
+
+    // Without a conversation nothing more happens.
+    p->listHandle->setCurrentIndex(QModelIndex());
+    p->listHandle->selectionModel()->clearSelection();
+    boxes.answers = {QMessageBox::Yes};
+    slot(*p, "miDelHandle");
+    EXPECT_EQ(storedTexts(), QStringList{"bob"});
+}
+
+TEST_F(PageOperations, ToolbarDeletionFollowsTheSelectionThenDeletesAll) {
+    auto p = page();
+    // A selected message first, then a selected conversation.
+    selectRow(p->listHandle, conversationRow(*p, "+15550002"));
+    selectRow(p->treeViewSMS, 0);
+    slot(*p, "miToolbarDel");
+    EXPECT_EQ(boxes.shown.first().text, "Confirm to delete selected messages?");
+    EXPECT_EQ(storedTexts().size(), 3);
+
+    boxes.shown.clear();
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    p->listHandle->setCurrentIndex(QModelIndex());
+    p->listHandle->selectionModel()->clearSelection();
+    p->treeViewSMS->selectionModel()->clearSelection();
+    slot(*p, "miToolbarDel");
+    ASSERT_GE(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, "Confirm to delete all Messages?");
+    EXPECT_EQ(boxes.shown[1].text, "Successfully deleted all Messages.");
+    EXPECT_FALSE(QFileInfo::exists(smsDb()));
+    EXPECT_FALSE(QFileInfo::exists(QDir(localDb).filePath("file-relay")));
+    EXPECT_EQ(testutil::readFile(QDir(localDb).filePath("contacts.db")), "contacts");
+    EXPECT_EQ(p->handleModel.rowCount(), 0);
+    EXPECT_EQ(p->lbCount->text(), "Total: 0");
+    contacttest::grab(p.get(), "messages-deleted-all.png");
+}
+
+TEST_F(PageOperations, BackupSignalsOnlyAfterSuccess) {
+    auto p = page();
+    QSignalSpy finished(p.get(), &SMSMainForm::backupFinished);
+    QString proposed;
+    prompts.answer("LocalDbSelForm", [&](QDialog& d) {
+        proposed = d.findChild<QLineEdit*>()->text();
+        return int(QDialog::Rejected);
+    });
+    slot(*p, "miToolbarBackup");
+    EXPECT_EQ(proposed, "-backup");
+    EXPECT_EQ(finished.count(), 0);
+
+    const QDir target(QDir(dir.path()).filePath("local_databases/Copy"));
+    prompts.answer("LocalDbSelForm", [&](QDialog& d) {
+        static_cast<LocalDbSelForm&>(d).dbDir = target;
+        QDir().mkpath(target.path());
+        return int(QDialog::Accepted);
+    });
+    selectRow(p->listHandle, conversationRow(*p, "+15550001"));
+    slot(*p, "miBackupHandle");
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().first().toString(), "Copy");
+    EXPECT_EQ(column(target.filePath("file-relay/var/mobile/Library/SMS/sms.db"), "select text from message order by date"),
+              (QStringList{"ann one", "ann picture", "ann imessage"}));
+}
+
+TEST(MessagesNames, BackupNameAndExportPath) {
+    EXPECT_EQ(SMSMainForm::backupName("Moto/G:5"), "MotoG5-backup");
+    EXPECT_EQ(SMSMainForm::backupName("a\\\\b*?\"<>|c"), "abc-backup");
+    struct Case {
+        const char* path;
+        int format;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/o/mms", 0, "/o/mms.txt"}, Case{"/o/mms.log", 0, "/o/mms.log"},
+                          Case{"/o/mms", 1, "/o/mms.csv"}, Case{"/o/mms.txt", 1, "/o/mms.txt"},
+                          Case{"/o/mms.pdf", 2, "/o/mms-pdf"}, Case{"/o/mms", 2, "/o/mms-pdf"},
+                          Case{"/o/a.b.html", 3, "/o/a-html"}, Case{"/o/mms", 4, ""}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SMSMainForm::exportPath(c.path, c.format), QString(c.expected));
+    }
+}
+
+}  // namespace
