@@ -11,6 +11,7 @@
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/CallHistoryMainForm.h"
 #include "ui/media/MusicMainForm.h"
+#include "ui/pim/FileSysMainForm.h"
 #include "ui/media/PhotosMainForm.h"
 #include "ui/pim/BookmarksMainForm.h"
 
@@ -75,6 +76,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
             case NodePhotos:
             case NodeVideos:
                 return new PhotosMainForm(type, source, devicesRoot, window);
+            case NodeFileSystem:
+                return new FileSysMainForm(source, devicesRoot, window);
             case NodeMusic:
             case NodeRingtones:
                 return new MusicMainForm(type, source, devicesRoot, window);

@@ -1627,4 +1627,87 @@
         <translation>Successfully deleted all Bookmarks.</translation>
     </message>
 </context>
+<context>
+    <name>FileSysMainForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Applications</source>
+        <translation>Applications</translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation>Media</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_FILES</source>
+        <translation>Import Files</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_FILES</source>
+        <translation>Delete Files</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORT_FILES</source>
+        <translation>Extract Files</translation>
+    </message>
+    <message>
+        <source>IDS_CAN_EXPORT_FILE_DIR_%1</source>
+        <translation>Can't export files from folder %1. Please choose a subfolder to try again.</translation>
+    </message>
+    <message>
+        <source>IDS_CANNOT_EXPORT_FILE_%1_TOGETHER</source>
+        <translation>The file %1 can't be extracted together.</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_FILES_SCHEMA</source>
+        <translation>Loading files...</translation>
+    </message>
+    <message>
+        <source>IDS_DOWNLOADING_FILES</source>
+        <translation>Extracting files...</translation>
+    </message>
+    <message>
+        <source>IDS_SUC_DOWNLOAD_%1_FILES</source>
+        <translation>Successfully extracted %1 files.</translation>
+    </message>
+    <message>
+        <source>IDS_FAILED_COPY_FILES_%1</source>
+        <translation>These files could not be copied:&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>IDS_PLEASE_SEL_FOLDER_TO_UPLOAD</source>
+        <translation>Please select a target directory on device.</translation>
+    </message>
+    <message>
+        <source>IDS_CANT_IMPORT_FILES_TO_DIR_%1</source>
+        <translation>You can't import files into file directory %1.</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_UPLOAD_FILES_TO_IOS</source>
+        <translation>Transferring files to iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_NO_FILES_TO_DELETE</source>
+        <translation>Found no file to delete.</translation>
+    </message>
+    <message>
+        <source>IDS_CAN_NOT_DEL_FILE_%1</source>
+        <translation>Can't delete file %1.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_TO_DELETE_SEL_FILES</source>
+        <translation>Confirm to delete selected files?</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_FILES_SUC</source>
+        <translation>Successfully deleted files.</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_FILES_FAILED_%1</source>
+        <translation>These files could not be deleted:&lt;br&gt;%1</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,324 @@
+// The file system page on a stored device folder, an iPhone through the fake
+// file service and a phone through the simulated companion app: the tree,
+// permissions, export, import with its refresh, deletion and its failures.
+#include "ui/pim/FileSysMainForm.h"
+
+#include "../contacts/ContactTestSupport.h"
+#include "AfcFixture.h"
+#include "FakeAfcService.h"
+#include "FakeInstallationProxyService.h"
+#include "MessageBoxRecorder.h"
+#include "PhoneStorage.h"
+#include "PromptScript.h"
+#include "core/FileItem.h"
+#include "ios/device/AfcConnection.h"
+#include "ios/device/IOSDevice.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/pagebase/MultiSelFileDialog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using phonestorage::readFile;
+using phonestorage::writeFile;
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new contacttest::EnglishCatalogue);
+
+QStringList entrySlots(const QList<PageAction>& entries) {
+    QStringList list;
+    for (const PageAction& a : entries)
+        list << QString::fromLatin1(a.slot);
+    return list;
+}
+
+// "name size" of every row, depth first, indented by level.
+QStringList rows(const QAbstractItemModel& model, const QModelIndex& parent = {}, const QString& indent = {}) {
+    QStringList list;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        list << indent + i.data().toString() + "|" + model.index(r, ItemModelFileSys::Size, parent).data().toString();
+        list += rows(model, i, indent + " ");
+    }
+    return list;
+}
+
+QModelIndex find(const QAbstractItemModel& model, const QString& name, const QModelIndex& parent = {}) {
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        if (i.data().toString() == name)
+            return i;
+        if (const QModelIndex below = find(model, name, i); below.isValid())
+            return below;
+    }
+    return {};
+}
+
+void select(FileSysMainForm& p, const QModelIndex& index, bool add = false) {
+    p.treeFiles->selectionModel()->select(
+        index, (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows);
+    p.treeFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+class StoredFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid() && target.isValid());
+        const QString fs = dir.filePath("phone/file-sys");
+        ASSERT_TRUE(writeFile(fs + "/DCIM/empty.txt", ""));
+        ASSERT_TRUE(writeFile(fs + "/DCIM/one.txt", "1"));
+        ASSERT_TRUE(writeFile(fs + "/DCIM/sub/big.bin", QByteArray(1025, 'b')));
+        ASSERT_TRUE(writeFile(fs + "/b.txt", "b"));
+        ASSERT_TRUE(writeFile(dir.filePath("secret.txt"), "outside"));
+        // A loop and a link out of the stored folder are neither shown nor copied.
+        ASSERT_TRUE(QFile::link(fs, fs + "/DCIM/loop"));
+        ASSERT_TRUE(QFile::link(dir.filePath("secret.txt"), fs + "/secret"));
+        AndroidDevice phone;
+        phone.virtualFolder = dir.filePath("phone");
+        phone.uid = "stored";
+        androidNode = tree.addAndroidDeviceNode(phone);
+        IOSDevice iphone;
+        iphone.offlineFolder = dir.filePath("phone");
+        iphone.uniqueDeviceId = "stored-ios";
+        iosNode = tree.addIOSDeviceNode(iphone);
+    }
+    QTemporaryDir dir, target;
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* androidNode = nullptr;
+    AbsTreeItemModel::_ItemNode* iosNode = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
+    FileSysMainForm p(androidNode, tree.devicesRoot);
+    p.resize(900, 400);
+    p.treeFiles->expandAll();
+    contacttest::grab(&p, "filesys-stored.png");
+    // QDir's name order: upper case first.
+    EXPECT_EQ(rows(p.model), (QStringList{"DCIM|", " empty.txt|0 KB", " one.txt|1 KB", " sub|", "  big.bin|2 KB",
+                                          "b.txt|1 KB"}));
+}
+
+TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnce) {
+    FileSysMainForm ios(iosNode, tree.devicesRoot);
+    EXPECT_TRUE(ios.toolbarEntries().isEmpty());  // no device to import into or delete from
+    ios.miDelete();
+    ios.miImport();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    FileSysMainForm p(androidNode, tree.devicesRoot);
+    EXPECT_EQ(entrySlots(p.toolbarEntries()), QStringList{"miToolbarExport"});
+    EXPECT_EQ(entrySlots(p.contextEntries()), QStringList{"miExport"});
+    select(p, find(p.model, "DCIM"));
+    select(p, find(p.model, "one.txt"), true);
+    ASSERT_EQ(p.selectedItems().size(), 1);
+
+    p.miExport();  // cancelled folder question
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    prompts.fileAnswers = {{target.filePath("out"), {}}};
+    p.miExport();
+    EXPECT_EQ(QDir(target.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"DCIM"});
+    EXPECT_EQ(QDir(target.filePath("out/DCIM")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"empty.txt", "one.txt", "sub"}));
+    EXPECT_EQ(readFile(target.filePath("out/DCIM/sub/big.bin")).size(), 1025);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, "Successfully extracted 3 files.");
+
+    // Nothing selected: the tool bar exports every top-level item.
+    p.treeFiles->clearSelection();
+    prompts.fileAnswers = {{target.filePath("all"), {}}};
+    p.miToolbarExport();
+    EXPECT_EQ(QDir(target.filePath("all")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"b.txt", "DCIM"}));
+}
+
+class IOSFiles : public AfcFixture {
+protected:
+    void SetUp() override {
+        AfcFixture::SetUp();
+        backend->addService(QString::fromLatin1(FakeInstallationProxyService::kName), [](const QString&) {
+            return std::make_unique<FakeInstallationProxyService>(QList<QByteArray>{
+                FakeInstallationProxyService::reply({{kApp, "notes"}, {"com.example.b", "Books"}}, "Complete")});
+        });
+        ASSERT_TRUE(writeFile(root() + "/DCIM/a.jpg", "a"));
+        ASSERT_TRUE(writeFile(root() + "/Downloads/d.txt", "d"));
+        ASSERT_TRUE(writeFile(tmp.filePath("container/Documents/n.txt"), "n"));
+        IOSDevice d;
+        d.device = kUdid;
+        d.uniqueDeviceId = kUdid;
+        node = tree.addIOSDeviceNode(d);
+        ASSERT_TRUE(local.isValid());
+    }
+    void afcFails(bool fail) {
+        auto device = afc;
+        const QString media = root();
+        backend->addService(QString::fromLatin1(FakeAfcService::kName),
+                            [device, media, fail](const QString&) -> std::unique_ptr<FakeService> {
+                                if (fail)
+                                    return nullptr;
+                                return std::make_unique<FakeAfcService>(device, media);
+                            });
+    }
+
+    QTemporaryDir local;
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
+    FileSysMainForm p(node, tree.devicesRoot);
+    p.resize(900, 400);
+    p.treeFiles->expandAll();
+    contacttest::grab(&p, "filesys-iphone.png");
+    EXPECT_EQ(rows(p.model), (QStringList{"Applications|", " Books|", " notes|", "Media|", " DCIM|", " Downloads|"}));
+    EXPECT_EQ(entrySlots(p.toolbarEntries()), (QStringList{"miImport", "miDelete"}));
+
+    // An app container lists its own "/"; Media afterwards opens the media area again.
+    select(p, find(p.model, "notes"));
+    EXPECT_TRUE(find(p.model, "Documents").isValid());
+    select(p, find(p.model, "DCIM"));
+    EXPECT_TRUE(find(p.model, "a.jpg").isValid());
+    // Selecting again adds no second copy.
+    select(p, find(p.model, "Documents"));
+    select(p, find(p.model, "DCIM"));
+    EXPECT_EQ(p.model.rowCount(find(p.model, "DCIM")), 1);
+
+    struct Case {
+        const char* name;
+        QStringList selection;
+        const char* slot;
+        QString warning;
+    };
+    const QList<Case> cases = {
+        {"export applications", {"Applications"}, "dbClicked",
+         "Can't export files from folder Applications. Please choose a subfolder to try again."},
+        {"export across containers", {"Documents", "DCIM"}, "miExport", "The file DCIM can't be extracted together."},
+        {"delete media", {"Downloads", "Media"}, "miDelete", "Can't delete file Media."},
+        {"delete container", {"notes"}, "miDelete", "Can't delete file notes."},
+        {"delete nothing", {}, "miDelete", "Found no file to delete."},
+        {"import into applications", {"Applications"}, "miImport",
+         "You can't import files into file directory Applications."},
+        {"import into container", {"notes"}, "miImport", "You can't import files into file directory notes."},
+        {"import onto a file", {"a.jpg"}, "miImport", "Please select a target directory on device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.treeFiles->clearSelection();
+        p.treeFiles->setCurrentIndex({});
+        for (const QString& name : c.selection)
+            select(p, find(p.model, name), true);
+        boxes.shown.clear();
+        prompts.fileRequests.clear();
+        if (QByteArray(c.slot) == "dbClicked")
+            p.dbClicked(find(p.model, c.selection.first()));
+        else if (QByteArray(c.slot) == "miExport")
+            p.miExport();
+        else
+            QMetaObject::invokeMethod(&p, c.slot);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text, c.warning);
+        EXPECT_TRUE(prompts.fileRequests.isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo::exists(root() + "/Downloads/d.txt"));
+}
+
+TEST_F(IOSFiles, ExportImportAndDelete) {
+    FileSysMainForm p(node, tree.devicesRoot);
+    // Double-click exports a media folder with its content.
+    prompts.fileAnswers = {{local.filePath("out"), {}}};
+    p.dbClicked(find(p.model, "Downloads"));
+    EXPECT_EQ(readFile(local.filePath("out/Downloads/d.txt")), "d");
+
+    // Import into a media folder: the folder is listed again, once.
+    ASSERT_TRUE(writeFile(local.filePath("in/new.txt"), "new"));
+    const QModelIndex downloads = find(p.model, "Downloads");
+    select(p, downloads);
+    prompts.answer("MultiSelFileDialog", [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).setDirectory(local.filePath("in"));
+        static_cast<QFileDialog&>(d).selectFile(local.filePath("in/new.txt"));
+        return 1;
+    });
+    p.miImport();
+    EXPECT_EQ(readFile(root() + "/Downloads/new.txt"), "new");
+    EXPECT_EQ(rows(p.model, find(p.model, "Downloads")), (QStringList{"d.txt|1 KB", "new.txt|1 KB"}));
+
+    // A cancelled question deletes nothing; a confirmed one removes the row.
+    select(p, find(p.model, "new.txt"));
+    boxes.answers = {QMessageBox::No};
+    p.miDelete();
+    EXPECT_TRUE(QFileInfo::exists(root() + "/Downloads/new.txt"));
+    boxes.shown.clear();
+    p.miDelete();
+    EXPECT_FALSE(QFileInfo::exists(root() + "/Downloads/new.txt"));
+    EXPECT_FALSE(find(p.model, "new.txt").isValid());
+    EXPECT_EQ(boxes.shown.last().text, "Successfully deleted files.");
+
+    // A removal the device refuses (the file went meanwhile) is reported by
+    // name and the row stays.
+    select(p, find(p.model, "d.txt"));
+    QFile::remove(root() + "/Downloads/d.txt");
+    boxes.shown.clear();
+    p.miDelete();
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().text, "These files could not be deleted:<br>d.txt");
+    EXPECT_TRUE(find(p.model, "d.txt").isValid());
+}
+
+TEST_F(IOSFiles, AConnectionThatFailedToStartIsTriedAgain) {
+    afcFails(true);
+    FileSysMainForm p(node, tree.devicesRoot);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(p.model.rowCount(find(p.model, "Media")), 0);
+    afcFails(false);
+    select(p, find(p.model, "notes"));  // another container
+    select(p, find(p.model, "Media"));
+    ASSERT_NE(p.connectionFor(QString()), nullptr);
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(p.connectionFor(QString())->isStarted());
+}
+
+class PhoneFiles : public phonestorage::PhoneStorageTest {
+protected:
+    void SetUp() override {
+        PhoneStorageTest::SetUp();
+        ASSERT_TRUE(writeFile(onPhone("/sdcard/a.txt"), "a"));
+        ASSERT_TRUE(writeFile(onPhone("/Alarms/x.ogg"), "x"));
+        node = tree.addAndroidDeviceNode(device);
+    }
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+};
+
+TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
+    FileSysMainForm p(node, tree.devicesRoot);
+    contacttest::grab(&p, "filesys-phone.png");
+    EXPECT_EQ(rows(p.model), (QStringList{"Alarms|", "sdcard|"}));
+    for (const _FileItem* item : p.topItems())
+        EXPECT_FALSE(item->canDelete);
+    select(p, find(p.model, "sdcard"));
+    EXPECT_EQ(rows(p.model, find(p.model, "sdcard")), QStringList{"a.txt|1 KB"});
+    p.treeFiles->clearSelection();
+    prompts.fileAnswers = {{target.path(), {}}};
+    p.miToolbarExport();
+    EXPECT_EQ(readFile(local("Alarms/x.ogg")), "x");
+    EXPECT_EQ(readFile(local("sdcard/a.txt")), "a");
+}
+
+TEST_F(PhoneFiles, AListingFailureLeavesAnEmptyPage) {
+    phone->setService(QStringLiteral("files"), [](SimSession& s) { s.sendLine("$error:" + SimSession::field("no")); });
+    FileSysMainForm p(node, tree.devicesRoot);
+    EXPECT_EQ(p.model.rowCount(), 0);
+    EXPECT_TRUE(p.topItems().isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+#include "FileSysMainForm.h"
+
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidDownloadFilesThread.h"
+#include "android/workers/AndroidLoadFileSys.h"
+#include "core/FileItem.h"
+#include "core/FileUtils.h"
+#include "ios/device/AfcConnection.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/device/mobiledevice_apps.h"
+#include "ios/workers/IOSDownloadAfcFilesThread.h"
+#include "ios/workers/IOSLoadFilesSysThread.h"
+#include "ios/workers/IOSUploadAfcFilesThread.h"
+#include "ios/workers/afcfilelisting.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/MultiSelFileDialog.h"
+#include "shell/pagebase/RunWorker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+using FileNode = ItemModelFileSys::_FileItemNode;
+
+QString displayName(const _FileItem* item) {
+    return item->text.isEmpty() ? item->name : item->text;
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+void sortItems(QList<_FileItem*>& items) {
+    std::stable_sort(items.begin(), items.end(), fileItemNameLessThan);
+}
+
+}  // namespace
+
+FileSysMainForm::FileSysMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("FileSysMainForm"));
+    resize(907, 640);
+    setWindowTitle(tr("Form"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    treeFiles = new MyTreeView(this);
+    treeFiles->setObjectName(QStringLiteral("treeFiles"));
+    treeFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    treeFiles->setIndentation(20);
+    treeFiles->header()->setStretchLastSection(false);
+    layout->addWidget(treeFiles);
+
+    connect(treeFiles, &MyTreeView::doubleClicked, this, &FileSysMainForm::dbClicked);
+    connect(treeFiles, &MyTreeView::onSelectionChanged, this, &FileSysMainForm::onFileSelectionChanged);
+    connect(treeFiles, &MyTreeView::createContextMenu, this, &FileSysMainForm::contextMenu);
+    treeFiles->setModel(&model);
+
+    switch (sourceKind()) {
+    case Source::StoredAndroid:
+        buildStored(QDir(android().virtualFolder).filePath(QStringLiteral("file-sys")), nullptr, nullptr);
+        break;
+    case Source::StoredIOS:
+        buildStored(QDir(ios().offlineFolder).filePath(QStringLiteral("file-sys")), nullptr, nullptr);
+        break;
+    case Source::Phone:
+        buildPhone();
+        break;
+    case Source::IOSDevice:
+        buildIOS();
+        break;
+    case Source::Other:
+        break;
+    }
+    model.emitLayoutChanged();
+}
+
+FileSysMainForm::~FileSysMainForm() {
+    lister_.reset();
+    if (afc_)
+        afc_->close();
+    afc_.reset();
+    // The model points at the items: its rows go first.
+    model.removeChildren(nullptr);
+    qDeleteAll(top_);
+}
+
+FileSysMainForm::Source FileSysMainForm::sourceKind() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return android().virtualFolder.isEmpty() ? Source::Phone : Source::StoredAndroid;
+    case NodeIOSDevice:
+        return ios().offlineFolder.isEmpty() ? Source::IOSDevice : Source::StoredIOS;
+    default:
+        return Source::Other;
+    }
+}
+
+AndroidDevice& FileSysMainForm::android() const {
+    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+}
+
+IOSDevice& FileSysMainForm::ios() const {
+    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+}
+
+QList<PageAction> FileSysMainForm::toolbarEntries() const {
+    switch (sourceKind()) {
+    case Source::IOSDevice:
+        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
+                {":res/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+    case Source::Phone:
+    case Source::StoredAndroid:
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport"}};
+    default:
+        return {};
+    }
+}
+
+QList<PageAction> FileSysMainForm::contextEntries() const {
+    switch (sourceKind()) {
+    case Source::IOSDevice:
+        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
+                {":res/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+    case Source::Phone:
+    case Source::StoredAndroid:
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport"}};
+    default:
+        return {};
+    }
+}
+
+QList<QAction*> FileSysMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void FileSysMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = event->size().width() - 23;
+    QHeaderView* header = treeFiles->header();
+    header->resizeSection(0, int(0.45 * w));
+    header->resizeSection(1, int(0.2 * w));
+    header->resizeSection(2, int(0.2 * w));
+    header->resizeSection(3, int(0.15 * w));
+}
+
+// Links are neither listed nor entered, so a loop or a link out of the
+// stored folder never reaches the tree or an export.
+void FileSysMainForm::buildStored(const QDir& folder, _FileItem* parent, FileNode* parentNode) {
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
+                             QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        auto* item = new _FileItem(parent, entry.isDir(), entry.absoluteFilePath(), QString(), true, true, true);
+        item->size = entry.isDir() ? 0 : entry.size();
+        item->time = entry.lastModified();
+        if (parent)
+            parent->children.append(item);
+        else
+            top_.append(item);
+        FileNode* node = model.addFileNode(parentNode, item);
+        node->loaded = true;
+        if (entry.isDir())
+            buildStored(QDir(entry.absoluteFilePath()), item, node);
+    }
+}
+
+void FileSysMainForm::buildPhone() {
+    lister_ = std::make_unique<AndroidLoadFileSys>(&android(), nullptr);
+    try {
+        top_ = lister_->listFolder(QStringLiteral("/"), nullptr);
+    } catch (const std::exception& e) {
+        qDeleteAll(top_);
+        top_.clear();
+        showErrorBox(errorText(e));
+        return;
+    }
+    for (_FileItem* item : top_)
+        item->canDelete = false;
+    sortItems(top_);
+    for (_FileItem* item : top_)
+        model.addFileNode(nullptr, item);
+}
+
+void FileSysMainForm::buildIOS() {
+    auto* apps = new _FileItem(nullptr, true, QString(), tr("Applications"), false, false, false);
+    auto* media = new _FileItem(nullptr, true, QStringLiteral("/"), tr("Media"), true, true, false);
+    top_ = {apps, media};
+    FileNode* appsNode = model.addFileNode(nullptr, apps);
+    appsNode->loaded = true;
+    FileNode* mediaNode = model.addFileNode(nullptr, media);
+    mediaNode->loaded = true;
+    QList<IOSAppEntry> entries = listInstalledUserApps(ios().device);
+    std::stable_sort(entries.begin(), entries.end(), [](const IOSAppEntry& a, const IOSAppEntry& b) {
+        return a.name.toLower() < b.name.toLower();
+    });
+    for (const IOSAppEntry& app : entries) {
+        auto* item = new _FileItem(apps, true, QStringLiteral("/"), app.name, false, true, false, app.identifier);
+        apps->children.append(item);
+        model.addFileNode(appsNode, item);
+    }
+    if (AfcConnection* connection = connectionFor(QString())) {
+        listAfcFolder(*connection, QStringLiteral("/"), media, QString());
+        for (_FileItem* child : media->children)
+            model.addFileNode(mediaNode, child);
+    }
+}
+
+AfcConnection* FileSysMainForm::connectionFor(const QString& appId) {
+    if (sourceKind() != Source::IOSDevice)
+        return nullptr;
+    if (!afc_ || afcAppId_ != appId) {
+        if (afc_)
+            afc_->close();
+        afc_ = std::make_unique<AfcConnection>(ios().device);
+        afcAppId_ = appId;
+    }
+    if (!afc_->isStarted()) {
+        try {
+            afc_->start(appId);
+        } catch (const std::exception& e) {
+            // Kept unstarted: listings through it are empty, removals fail,
+            // and the next request tries to start it again.
+            showErrorBox(errorText(e));
+        }
+    }
+    return afc_.get();
+}
+
+FileNode* FileSysMainForm::nodeAt(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<FileNode*>(model.index(index.row(), 0, index.parent()).internalPointer())
+                           : nullptr;
+}
+
+void FileSysMainForm::addChildRows(FileNode* node) {
+    sortItems(node->item->children);
+    for (_FileItem* child : node->item->children)
+        model.addFileNode(node, child);
+    node->loaded = true;
+    model.emitLayoutChanged();
+}
+
+void FileSysMainForm::listInto(FileNode* node) {
+    _FileItem* item = node->item;
+    if (item->isFolder && item->children.isEmpty()) {
+        if (sourceKind() == Source::Phone) {
+            lister_->listFolder(item->path, item);
+        } else if (AfcConnection* connection = connectionFor(item->appId)) {
+            listAfcFolder(*connection, item->path, item, item->appId);
+        }
+    }
+    addChildRows(node);
+}
+
+void FileSysMainForm::onFileSelectionChanged(const QItemSelection& selected, const QItemSelection&) {
+    const QModelIndexList indexes = selected.indexes();
+    if (indexes.isEmpty())
+        return;
+    const Source source = sourceKind();
+    if (source != Source::Phone && source != Source::IOSDevice)
+        return;
+    FileNode* node = nodeAt(indexes.first());
+    if (!node || node->loaded)
+        return;
+    try {
+        listInto(node);
+    } catch (const std::exception& e) {
+        // Left unlisted: the next selection tries again.
+        model.removeChildren(node);
+        qDeleteAll(node->item->children);
+        node->item->children.clear();
+        showErrorBox(errorText(e));
+    }
+}
+
+QList<_FileItem*> FileSysMainForm::selectedItems() const {
+    const QModelIndexList rows = treeFiles->selectionModel()->selectedRows(0);
+    QList<_FileItem*> items;
+    for (const QModelIndex& row : rows) {
+        bool covered = false;
+        for (QModelIndex up = row.parent(); up.isValid() && !covered; up = up.parent())
+            covered = treeFiles->selectionModel()->isRowSelected(up.row(), up.parent());
+        if (!covered)
+            items.append(static_cast<FileNode*>(row.internalPointer())->item);
+    }
+    return items;
+}
+
+void FileSysMainForm::contextMenu() {
+    runContextMenu(this, buildPageActions(contextEntries(), this, this));
+}
+
+void FileSysMainForm::dbClicked(const QModelIndex& index) {
+    if (FileNode* node = nodeAt(index))
+        exportItems({node->item});
+}
+
+void FileSysMainForm::miExport() {
+    exportItems(selectedItems());
+}
+
+void FileSysMainForm::miToolbarExport() {
+    if (treeFiles->selectionModel()->hasSelection())
+        miExport();
+    else
+        exportItems(top_);
+}
+
+void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
+    const Source source = sourceKind();
+    if (source == Source::Other)
+        return;
+    QString appId;
+    bool first = true;
+    for (const _FileItem* item : items) {
+        if (!item->canExport) {
+            showWarningBox(tr("IDS_CAN_EXPORT_FILE_DIR_%1").arg(displayName(item).toHtmlEscaped()));
+            return;
+        }
+        if (first) {
+            appId = item->appId;
+            first = false;
+        } else if (item->appId != appId) {
+            showWarningBox(tr("IDS_CANNOT_EXPORT_FILE_%1_TOGETHER").arg(displayName(item).toHtmlEscaped()));
+            return;
+        }
+    }
+    const QString chosen = askExistingDirectory(this, QString(), QDir::home().absolutePath());
+    if (chosen.isEmpty())
+        return;
+    const QDir target(chosen);
+    QDir().mkpath(target.absolutePath());
+    if (source == Source::StoredAndroid || source == Source::StoredIOS) {
+        exportStored(items, target);
+        return;
+    }
+    if (source == Source::Phone) {
+        {
+            ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
+            AndroidLoadFileSysThread load(lister_.get(), items, &form, this);
+            if (!runWorker(form, load))
+                return;
+        }
+        ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
+        AndroidDownloadFilesThread download(&android(), items, target, &form, this);
+        runWorker(form, download);
+        return;
+    }
+    {
+        AfcConnection* connection = connectionFor(appId);
+        ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
+        IOSLoadFilesSysThread load(connection, items, &form, this);
+        if (!runWorker(form, load))
+            return;
+    }
+    ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
+    IOSDownloadAfcFilesThread download(&ios(), items, target, &form, this);
+    runWorker(form, download);
+}
+
+namespace {
+
+// Copies a stored item (a folder with its listed subtree) into folder under
+// a safe, unused name; the paths that failed are added to failed.
+int copyStoredItem(const _FileItem* item, const QDir& folder, QStringList& failed) {
+    QString name = safeFileName(item->name);
+    if (name.isEmpty())
+        name = QStringLiteral("unnamed");
+    const QString target = uniqueFilePath(folder.filePath(name));
+    if (!item->isFolder) {
+        if (QFile::copy(item->path, target))
+            return 1;
+        failed << item->path;
+        return 0;
+    }
+    if (!QDir().mkpath(target)) {
+        failed << item->path;
+        return 0;
+    }
+    int copied = 0;
+    for (const _FileItem* child : item->children)
+        copied += copyStoredItem(child, QDir(target), failed);
+    return copied;
+}
+
+}  // namespace
+
+void FileSysMainForm::exportStored(const QList<_FileItem*>& items, const QDir& target) {
+    QStringList failed;
+    int copied = 0;
+    for (const _FileItem* item : items)
+        copied += copyStoredItem(item, target, failed);
+    if (failed.isEmpty()) {
+        showInfoBox(tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(copied));
+        return;
+    }
+    for (QString& path : failed)
+        path = path.toHtmlEscaped();
+    showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
+}
+
+void FileSysMainForm::miImport() {
+    if (sourceKind() != Source::IOSDevice)
+        return;
+    FileNode* node = nodeAt(treeFiles->currentIndex());
+    if (!node || !node->item->isFolder) {
+        showWarningBox(tr("IDS_PLEASE_SEL_FOLDER_TO_UPLOAD"));
+        return;
+    }
+    if (!node->item->canImport) {
+        showWarningBox(tr("IDS_CANT_IMPORT_FILES_TO_DIR_%1").arg(displayName(node->item).toHtmlEscaped()));
+        return;
+    }
+    MultiSelFileDialog dialog;
+    if (execDialog(dialog) != 1)
+        return;
+    QList<QFileInfo> files;
+    for (const QString& path : dialog.selectedFiles())
+        files.append(QFileInfo(path));
+    {
+        ProgressForm form(tr("IDS_TITLE_UPLOAD_FILES_TO_IOS"), this);
+        IOSUploadAfcFilesThread upload(&ios(), node->item->path, node->item->appId, files, &form, this);
+        runWorker(form, upload);
+    }
+    refreshFolder(node);
+}
+
+void FileSysMainForm::refreshFolder(FileNode* node) {
+    model.removeChildren(node);
+    qDeleteAll(node->item->children);
+    node->item->children.clear();
+    node->loaded = false;
+    try {
+        listInto(node);
+        treeFiles->expand(model.indexOfNode(node));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+void FileSysMainForm::miDelete() {
+    if (sourceKind() != Source::IOSDevice)
+        return;
+    const QList<_FileItem*> items = selectedItems();
+    if (items.isEmpty()) {
+        showWarningBox(tr("IDS_NO_FILES_TO_DELETE"));
+        return;
+    }
+    for (const _FileItem* item : items)
+        if (!item->canDelete) {
+            showWarningBox(tr("IDS_CAN_NOT_DEL_FILE_%1").arg(displayName(item).toHtmlEscaped()));
+            return;
+        }
+    if (!askQuestion(tr("IDS_CONFIRM_TO_DELETE_SEL_FILES")))
+        return;
+    QStringList failed;
+    for (_FileItem* item : items) {
+        AfcConnection* connection = connectionFor(item->appId);
+        if (!connection || !removeAfcPathRecursively(*connection, item->path)) {
+            failed << displayName(item).toHtmlEscaped();
+            continue;
+        }
+        if (FileNode* node = nodeOfItem(item))
+            model.removeNode(node);
+        QList<_FileItem*>& siblings = item->parent ? item->parent->children : top_;
+        siblings.removeOne(item);
+        delete item;
+    }
+    if (failed.isEmpty())
+        showInfoBox(tr("IDS_DELETE_FILES_SUC"));
+    else
+        showWarningBox(tr("IDS_DELETE_FILES_FAILED_%1").arg(failed.join(QStringLiteral("<br>"))));
+}
+
+FileNode* FileSysMainForm::nodeOfItem(const _FileItem* item) const {
+    for (Node* node : model.allNodes())
+        if (static_cast<FileNode*>(node)->item == item)
+            return static_cast<FileNode*>(node);
+    return nullptr;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The file-system page of a device: its folders and files as a tree filled
+// as the user opens folders, export of items into a folder of the computer,
+// import of computer files into a device folder and deletion of device items.
+// A stored device has no device to reach: its tree is read from its
+// "file-sys" folder (links are not followed), export copies from there, and
+// import and delete are not offered.
+#include "shell/base/AbsTreeItemModel.h"
+#include "shell/base/ItemModelFileSys.h"
+#include "shell/pagebase/AbsMainForm.h"
+#include "shell/pagebase/PageActions.h"
+
+#include <QDir>
+#include <QItemSelection>
+
+#include <memory>
+
+class AfcConnection;
+class AndroidDevice;
+class AndroidLoadFileSys;
+class IOSDevice;
+class MyTreeView;
+struct _FileItem;
+
+class FileSysMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    FileSysMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                    QWidget* parent = nullptr);
+    ~FileSysMainForm() override;
+
+    QList<QAction*> toolbarActions() override;
+    QList<PageAction> toolbarEntries() const;
+    QList<PageAction> contextEntries() const;
+
+    // The items of the selected rows that have no selected ancestor.
+    QList<_FileItem*> selectedItems() const;
+    const QList<_FileItem*>& topItems() const { return top_; }
+    // The page's file service connection for a container ("" the media area):
+    // kept while asked for the same container; one that failed to start is
+    // tried again at the next request. Null for a source without a device.
+    AfcConnection* connectionFor(const QString& appId);
+
+    ItemModelFileSys model;
+    MyTreeView* treeFiles = nullptr;
+
+public slots:
+    void dbClicked(const QModelIndex& index);
+    void onFileSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void contextMenu();
+    void miExport();
+    void miToolbarExport();
+    void miImport();
+    void miDelete();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Source { Phone, IOSDevice, StoredAndroid, StoredIOS, Other };
+    Source sourceKind() const;
+    AndroidDevice& android() const;
+    IOSDevice& ios() const;
+
+    void buildStored(const QDir& folder, _FileItem* parent, ItemModelFileSys::_FileItemNode* parentNode);
+    void buildPhone();
+    void buildIOS();
+    // Lists the folder of node from the device into its item and adds the
+    // rows; throws on a phone's failure.
+    void listInto(ItemModelFileSys::_FileItemNode* node);
+    void addChildRows(ItemModelFileSys::_FileItemNode* node);
+    void exportItems(const QList<_FileItem*>& items);
+    void exportStored(const QList<_FileItem*>& items, const QDir& target);
+    void refreshFolder(ItemModelFileSys::_FileItemNode* node);
+    ItemModelFileSys::_FileItemNode* nodeAt(const QModelIndex& index) const;
+    ItemModelFileSys::_FileItemNode* nodeOfItem(const _FileItem* item) const;
+
+    AbsTreeItemModel::_ItemNode* source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    QList<_FileItem*> top_;
+    std::unique_ptr<AndroidLoadFileSys> lister_;
+    std::unique_ptr<AfcConnection> afc_;
+    QString afcAppId_;
+};
