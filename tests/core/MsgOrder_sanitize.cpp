@@ -101,6 +101,26 @@ int main() {
         check(std::is_sorted(plain.begin(), plain.end(), msgMessageDescending), "descending comparator sorts");
     }
 
+    // 10k messages of one date, as the messages page sorts them both ways:
+    // every pair is equal by date, so only a sound comparator survives.
+    {
+        std::vector<_MsgMessage> same(10000);
+        for (size_t i = 0; i < same.size(); ++i) {
+            same[i].date = 400000000;
+            same[i].sourceRowid = i % 3 == 0 ? 0 : qint64(i % 500) + 1;
+        }
+        QList<_MsgMessage*> up;
+        for (_MsgMessage& m : same)
+            up << &m;
+        std::shuffle(up.begin(), up.end(), rng);
+        QList<_MsgMessage*> down = up;
+        sortMessages(up);
+        checkOrder(up, same);
+        sortMessagesDescending(down);
+        std::reverse(down.begin(), down.end());
+        check(down == up, "one date: descending is the reverse");
+    }
+
     // Values are moved, not lost.
     std::vector<_MsgMessage> seed = randomMessages(rng, 20000, true);
     QList<_MsgMessage> values;
