@@ -14,6 +14,7 @@
 #include "ui/pim/FileSysMainForm.h"
 #include "ui/media/PhotosMainForm.h"
 #include "ui/pim/BookmarksMainForm.h"
+#include "ui/pim/CalendarMainForm.h"
 
 #include <QCoreApplication>
 
@@ -83,6 +84,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new MusicMainForm(type, source, devicesRoot, window);
             case NodeBookmarks:
                 return new BookmarksMainForm(source, devicesRoot, window);
+            case NodeCalendar:
+                return new CalendarMainForm(source, devicesRoot, window);
             default:
                 return nullptr;
             }

@@ -1710,4 +1710,99 @@
         <translation>These files could not be deleted:&lt;br&gt;%1</translation>
     </message>
 </context>
+<context>
+    <name>CalendarMainForm</name>
+    <message>
+        <source>IDS_LOADING_ANDROID_CALENDARS</source>
+        <translation>Loading Calendar from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS</source>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off calendar Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-calendars.jpg&quot;/&gt;</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS</source>
+        <translation>Backup Calendar events</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_A2I</source>
+        <translation>Transfer Calendar events from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS</source>
+        <translation>Extract Calendar events</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>
+        <translation>Transfer Calendar events from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS</source>
+        <translation>Delete Calendar events</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_CALENDAR_EVENTS</source>
+        <translation>Backup selected Calendar events</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_A2I</source>
+        <translation>Transfer selected Calendar events from Android to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_CALENDAR_EVENTS</source>
+        <translation>Extract selected Calendar events</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_DB2I</source>
+        <translation>Transfer selected Calendar events from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DELETE</source>
+        <translation>Delete selected Calendar events</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_CALENDARS</source>
+        <translation>Backing up Calendar events now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS</source>
+        <translation>Transferring Calendar events to iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFER_CALENDAR_TO_ANDROID</source>
+        <translation>Transferring Calendar events to Android...</translation>
+    </message>
+    <message>
+        <source>CSV Files(*.csv)</source>
+        <translation>CSV Files(*.csv)</translation>
+    </message>
+    <message>
+        <source>iCalendar Files(*.ics)</source>
+        <translation>iCalendar Files(*.ics)</translation>
+    </message>
+    <message>
+        <source>IDS_FILE_%1_EXISTS_REPLACE</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_EXPORT_CALENDAR_ITEMS</source>
+        <translation>Extracting Calendar events now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_CALENDAR_EVENTS</source>
+        <translation>Confirm to delete selected Calendar events?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_CALENDAR_SUC</source>
+        <translation>Successfully deleted Calendar events.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_ALL_CALENDAR_EVENTS</source>
+        <translation>Confirm to delete all Calendar events?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_ALL_CALENDAR_EVENTS_SUC</source>
+        <translation>Successfully deleted all Calendar events.</translation>
+    </message>
+</context>
 </TS>

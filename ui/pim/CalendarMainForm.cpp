@@ -1,0 +1,387 @@
+#include "CalendarMainForm.h"
+
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidLoadCalendarsThread.h"
+#include "android/workers/AndroidRestoreCalendarsThread.h"
+#include "export/workers/ExportCalendarThread.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/IOSLoadCalendarsThread.h"
+#include "ios/workers/IOSRestoreCalendarsThread.h"
+#include "localdb/LocalCalendarsDb.h"
+#include "localdb/workers/BackupCalendarsThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/pagebase/TransferTargets.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+}  // namespace
+
+CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("CalendarMainForm"));
+    resize(867, 640);
+    setWindowTitle(QStringLiteral("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("widget"));
+    body->setFocusPolicy(Qt::WheelFocus);
+    pageLayout->addWidget(body);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
+    bodyLayout->setSpacing(0);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    listCalendars = new MyTreeView(body);
+    listCalendars->setObjectName(QStringLiteral("listCalendars"));
+    listCalendars->setStyleSheet(QStringLiteral("border:none;"));
+    listCalendars->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listCalendars->setIndentation(15);
+    listCalendars->header()->setVisible(true);
+    // The page sizes every column itself (resizeEvent).
+    listCalendars->header()->setStretchLastSection(false);
+    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bodyLayout->addWidget(listCalendars);
+    bodyLayout->addWidget(lbCount);
+
+    connect(listCalendars, &MyTreeView::createContextMenu, this, &CalendarMainForm::contextMenu);
+    setStyleSheet(appStyleSheet());
+    listCalendars->setModel(&model);
+
+    store_.reset(new LocalCalendarsDb(source_.filePath(QStringLiteral("calendars.db"))));
+    if (source_.kind() == PageSource::Kind::Other)
+        return;
+    load();
+    refresh();
+}
+
+CalendarMainForm::~CalendarMainForm() {
+    store_->close();
+}
+
+void CalendarMainForm::load() {
+    if (AndroidDevice* phone = source_.android()) {
+        QDateTime& loaded = phone->lastLoad[AndroidDevice::Calendars];
+        if (!source_.connected() || loaded.isValid())
+            return;
+        try {
+            if (QFileInfo::exists(store_->filePath()))
+                store_->deleteDatabase();
+        } catch (const std::exception& e) {
+            showErrorBox(errorText(e));
+            return;
+        }
+        ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
+        AndroidLoadCalendarsThread thread(phone, store_.data(), &form, this);
+        if (runUnderDialog(form, thread))
+            loaded = QDateTime::currentDateTime();
+    } else if (IOSDevice* iphone = source_.ios()) {
+        if (!source_.connected())
+            return;
+        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
+        QDateTime& loaded = iphone->lastLoad[IOSDevice::Calendars];
+        if (loaded.isValid())
+            return;
+        ProgressForm form(QString(), this);
+        IOSLoadCalendarsThread thread(iphone, store_.data(), &form, this);
+        if (runUnderDialog(form, thread))
+            loaded = QDateTime::currentDateTime();
+    }
+}
+
+void CalendarMainForm::refresh() {
+    try {
+        const QList<_Calendar> calendars = store_->load();
+        qsizetype count = 0;
+        for (const _Calendar& c : calendars)
+            count += c.events.size();
+        model.setCalendars(calendars);
+        listCalendars->expandAll();
+        lbCount->setText(QStringLiteral("Total: %1").arg(count));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+QList<_CalendarEvent> CalendarMainForm::selectedEvents() const {
+    QList<_CalendarEvent> list;
+    QSet<qint64> taken;
+    auto take = [&](const _CalendarEvent& e) {
+        if (!taken.contains(e.id)) {
+            taken.insert(e.id);
+            list.append(e);
+        }
+    };
+    for (const QModelIndex& index : listCalendars->selectionModel()->selectedRows(0)) {
+        const auto* node = static_cast<const Node*>(index.internalPointer());
+        if (!node)
+            continue;
+        if (node->type == 0)
+            for (const _CalendarEvent& e : static_cast<const ItemModelCalendar::_CalendarItemNode*>(node)->calendar.events)
+                take(e);
+        else if (node->type == 1)
+            take(static_cast<const ItemModelCalendar::_CalEventItemNode*>(node)->event);
+    }
+    return list;
+}
+
+QList<_CalendarEvent> CalendarMainForm::toolbarList() const {
+    if (listCalendars->selectionModel()->hasSelection())
+        return selectedEvents();
+    QList<_CalendarEvent> all;
+    for (const _Calendar& c : model.calendars)
+        all += c.events;
+    return all;
+}
+
+void CalendarMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = width() - 23;
+    for (int c = 0; c < 3; ++c)
+        listCalendars->setColumnWidth(c, int(w * 0.2));
+    listCalendars->setColumnWidth(3, int(w * 0.15));
+    listCalendars->setColumnWidth(4, int(w * 0.25));
+}
+
+QList<PageAction> CalendarMainForm::toolbarEntries() const {
+    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup"},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"}};
+    case PageSource::Kind::LocalDb:
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"},
+                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<PageAction> CalendarMainForm::contextEntries() const {
+    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup"},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"}};
+    case PageSource::Kind::LocalDb:
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"},
+                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<QAction*> CalendarMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void CalendarMainForm::contextMenu() {
+    if (selectedEvents().isEmpty())
+        return;
+    const QList<PageAction> entries = contextEntries();
+    if (!entries.isEmpty())
+        runContextMenu(this, buildPageActions(entries, this, nullptr));
+}
+
+void CalendarMainForm::backupEvents(const QList<_CalendarEvent>& list) {
+    if (list.isEmpty())
+        return;
+    LocalDbSelForm chooser(this, source_.backupName());
+    if (execDialog(chooser) != 1)
+        return;
+    LocalCalendarsDb target(chooser.dbDir.filePath(QStringLiteral("calendars.db")));
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_CALENDARS"), this);
+    BackupCalendarsThread thread(&target, list, &form, this);
+    const bool done = runUnderDialog(form, thread);
+    target.close();
+    if (done)
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
+    if (list.isEmpty())
+        return;
+    const QStringList filters = {tr("CSV Files(*.csv)"), tr("iCalendar Files(*.ics)")};
+    static const char* const suffixes[] = {".csv", ".ics"};
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("calendar-events-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))));
+    QString selected = filters[1];
+    QString path = askSaveFileName(nullptr, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty())
+        return;
+    const qsizetype pick = filters.indexOf(selected);
+    if (pick < 0)
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QLatin1String(suffixes[pick]);
+        // The dialog confirmed the name without its suffix: ask before
+        // replacing a file the suffix now names.
+        if (QFileInfo::exists(path) &&
+            !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE")
+                             .arg(QFileInfo(path).fileName().toHtmlEscaped())))
+            return;
+    }
+    ProgressForm form(tr("IDS_TITLE_EXPORT_CALENDAR_ITEMS"), this);
+    ExportCalendarThread thread(list, path, &form, this);
+    runUnderDialog(form, thread);
+}
+
+void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
+    if (list.isEmpty())
+        return;
+    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
+        source_.node()));
+    if (!node)
+        return;
+    // A copy: the target's own page keeps its load time.
+    IOSDevice target = node->device;
+    LocalCalendarsDb cache(target.cacheDir().filePath(QStringLiteral("calendars.db")));
+    {
+        ProgressForm form(QString(), this);
+        IOSLoadCalendarsThread loader(&target, &cache, &form, this);
+        if (!runUnderDialog(form, loader)) {
+            cache.close();
+            return;
+        }
+    }
+    ProgressForm form(tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), this);
+    IOSRestoreCalendarsThread restore(&target, &cache, list, &form, this);
+    runUnderDialog(form, restore);
+    cache.close();
+}
+
+void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
+    if (list.isEmpty())
+        return;
+    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
+                                devicesRoot_, NodeAndroidDevice, source_.node()));
+    if (!node)
+        return;
+    ProgressForm form(tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this);
+    LocalCalendarsDb cache(node->device.cacheDir().filePath(QStringLiteral("calendars.db")));
+    AndroidRestoreCalendarsThread thread(&node->device, &cache, list, &form, this);
+    runUnderDialog(form, thread);
+    cache.close();
+}
+
+void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
+    // A selection without events (a calendar that has none) deletes nothing
+    // and so neither asks nor reports a deletion.
+    if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() ||
+        !askQuestion(tr("IDS_CONFIRM_DEL_CALENDAR_EVENTS")))
+        return;
+    try {
+        store_->beginTransaction();
+        for (const _CalendarEvent& e : list)
+            store_->deleteEvent(e.id);
+        store_->endTransaction(true);
+    } catch (const std::exception& e) {
+        store_->endTransaction(false);
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_CALENDAR_SUC"));
+    refresh();
+}
+
+void CalendarMainForm::miExport() {
+    exportEvents(selectedEvents());
+}
+void CalendarMainForm::miToolbarExport() {
+    exportEvents(toolbarList());
+}
+void CalendarMainForm::miBackup() {
+    backupEvents(selectedEvents());
+}
+void CalendarMainForm::miToolbarBackup() {
+    backupEvents(toolbarList());
+}
+void CalendarMainForm::miDelete() {
+    deleteEvents(selectedEvents());
+}
+
+void CalendarMainForm::miToolbarDelete() {
+    if (listCalendars->selectionModel()->hasSelection()) {
+        miDelete();
+        return;
+    }
+    if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_CALENDAR_EVENTS")))
+        return;
+    try {
+        store_->deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC"));
+    refresh();
+}
+
+void CalendarMainForm::miA2A() {
+    transferToAndroid(selectedEvents());
+}
+void CalendarMainForm::miToolbarA2A() {
+    transferToAndroid(toolbarList());
+}
+void CalendarMainForm::miA2I() {
+    transferToIOS(selectedEvents());
+}
+void CalendarMainForm::miToolbarA2I() {
+    transferToIOS(toolbarList());
+}
+void CalendarMainForm::miDB2A() {
+    transferToAndroid(selectedEvents());
+}
+void CalendarMainForm::miToolbarDB2A() {
+    transferToAndroid(toolbarList());
+}
+void CalendarMainForm::miI2A() {
+    transferToAndroid(selectedEvents());
+}
+void CalendarMainForm::miToolbarI2A() {
+    transferToAndroid(toolbarList());
+}
+void CalendarMainForm::miI2I() {
+    transferToIOS(selectedEvents());
+}
+void CalendarMainForm::miToolbarI2I() {
+    transferToIOS(toolbarList());
+}
+void CalendarMainForm::miDB2I() {
+    transferToIOS(selectedEvents());
+}
+void CalendarMainForm::miToolbarDB2I() {
+    transferToIOS(toolbarList());
+}
