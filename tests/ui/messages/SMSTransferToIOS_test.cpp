@@ -253,4 +253,31 @@ TEST_F(TransferToIOS, MergesKeepingTheIphonesOwnAndCountsTheLeftOut) {
     EXPECT_EQ(boxes.shown.last().text, "Successfully recovered 10 messages to iPhone.");
 }
 
+TEST_F(TransferToIOS, AnIphoneThatLeavesAndRejoinsDuringTheRestoreLeavesThePageWorking) {
+    auto p = page();
+    IOSDevice again = *target;
+    beforeStep = [&](int step) {
+        if (step != 4)
+            return;
+        // The restore restarts the phone: its node goes and a new one comes.
+        for (AbsTreeItemModel::_ItemNode* child : tree.devicesRoot->children)
+            if (child->type == NodeIOSDevice) {
+                tree.removeNode(child);
+                break;
+            }
+        target = &tree.addIOSDeviceNode(again)->device;
+    };
+    QList<_MsgMessage*> list = p->shownMessages();
+    p->transferToIOS(&list);
+    EXPECT_EQ(toolRuns("restore"), 1);
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().text, "Successfully recovered 10 messages to iPhone.");
+    // The page goes on with the node that came back.
+    EXPECT_TRUE(p->toolbarEntries()[1].enabled);
+    beforeStep = nullptr;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    p->transferToIOS(&list);
+    EXPECT_EQ(toolRuns("restore"), 2);
+}
+
 }  // namespace
