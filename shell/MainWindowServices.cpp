@@ -15,6 +15,7 @@
 #include "ui/media/PhotosMainForm.h"
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
+#include "ui/pim/NotesMainForm.h"
 
 #include <QCoreApplication>
 
@@ -86,6 +87,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new BookmarksMainForm(source, devicesRoot, window);
             case NodeCalendar:
                 return new CalendarMainForm(source, devicesRoot, window);
+            case NodeNotes:
+                return new NotesMainForm(source, devicesRoot, window);
             default:
                 return nullptr;
             }

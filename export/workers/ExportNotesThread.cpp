@@ -19,6 +19,23 @@ QString noteFileName(const _Note& note) {
     return (name.isEmpty() ? QStringLiteral("note") : name) + QStringLiteral(".html");
 }
 
+void writeNoteDocument(const _Note& note, const QString& path) {
+    ExportFile file(path);
+    file.open();
+    QTextStream out(file.device());
+    out.setEncoding(QStringConverter::Utf8);
+    out << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
+           "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"
+           "<meta http-equiv=\"Content-Security-Policy\" "
+           "content=\"script-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'\" />\r\n"
+        << "<title>" << note.title.toHtmlEscaped() << "</title></head><body>\r\n"
+        << withCrLf(note.content) << "</body></html>";
+    out.flush();
+    file.commit();
+}
+
 ExportNotesThread::ExportNotesThread(QList<_Note> notes, QString folder, ProgressForm* progress, QObject* parent)
     : QThread(parent), notes(std::move(notes)), folder(std::move(folder)), progress(progress) {}
 
@@ -37,20 +54,7 @@ void ExportNotesThread::run() {
             ++i;
             reportProgress(progress, tr("IDS_EXPORTING_NOTES"), int(double(i) / double(total) * 100),
                            QStringLiteral("Notes:%1 / %2").arg(i).arg(total));
-            ExportFile file(uniqueFilePath(dir.filePath(noteFileName(note))));
-            file.open();
-            QTextStream out(file.device());
-            out.setEncoding(QStringConverter::Utf8);
-            out << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-                   "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
-                   "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
-                   "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"
-                   "<meta http-equiv=\"Content-Security-Policy\" "
-                   "content=\"script-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'\" />\r\n"
-                << "<title>" << note.title.toHtmlEscaped() << "</title></head><body>\r\n"
-                << withCrLf(note.content) << "</body></html>";
-            out.flush();
-            file.commit();
+            writeNoteDocument(note, uniqueFilePath(dir.filePath(noteFileName(note))));
         }
     } catch (int) {
         output.discard();

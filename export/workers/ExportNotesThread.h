@@ -29,6 +29,11 @@ private:
     ProgressForm* progress;
 };
 
+// Writes one note as its XHTML document (the note's own HTML, the title
+// escaped, scripts kept from running) to path, whole or not at all. Throws
+// std::exception when the file cannot be written.
+void writeNoteDocument(const _Note& note, const QString& path);
+
 // srcId, "-", the summary without \ / : * ? " < > | cut to 20 characters,
 // ".html"; through safeFileName, "note.html" when nothing usable is left.
 QString noteFileName(const _Note& note);

@@ -1805,4 +1805,67 @@
         <translation>Successfully deleted all Calendar events.</translation>
     </message>
 </context>
+<context>
+    <name>NotesMainForm</name>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>IDS_BEFORE_LOAD_IOS_NOTES_TIPS</source>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off notes Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-notes.jpg&quot;/&gt;</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>
+        <translation>Transfer Notes from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_EXPORT_NOTES</source>
+        <translation>Extract Notes</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_DELETE_NOTES</source>
+        <translation>Delete Notes</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TRANSFER_DB2I</source>
+        <translation>Transfer selected Notes from Database to iPhone</translation>
+    </message>
+    <message>
+        <source>IDS_MI_EXPORT_NOTES</source>
+        <translation>Extract Notes</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DELETE</source>
+        <translation>Delete selected Notes</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_EXPORT_NOTES</source>
+        <translation>Extracting Notes now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_NOTES</source>
+        <translation>Backing up Notes now. Please wait...</translation>
+    </message>
+    <message>
+        <source>IDS_TRANSFERING_NOTES_TO_IOS</source>
+        <translation>Transferring Notes to iPhone...</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_NOTES</source>
+        <translation>Confirm to delete selected Notes?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_NOTES_SUC</source>
+        <translation>Successfully deleted Notes.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_ALL_NOTES</source>
+        <translation>Confirm to delete all Notes?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_ALL_NOTES_SUC</source>
+        <translation>Successfully deleted all Notes.</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,303 @@
+#include "NotesMainForm.h"
+
+#include "core/FileUtils.h"
+#include "export/workers/ExportNotesThread.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/IOSLoadNotesThread.h"
+#include "ios/workers/IOSRestoreNotesThread.h"
+#include "localdb/LocalNotesDb.h"
+#include "localdb/workers/BackupNotesThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/pagebase/TransferTargets.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+}  // namespace
+
+NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("NotesMainForm"));
+    resize(881, 640);
+    setWindowTitle(QStringLiteral("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("widget"));
+    body->setFocusPolicy(Qt::WheelFocus);
+    pageLayout->addWidget(body);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
+    bodyLayout->setSpacing(0);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    listNotes = new MyTreeView(body);
+    listNotes->setObjectName(QStringLiteral("listNotes"));
+    listNotes->setStyleSheet(QStringLiteral("border:none;"));
+    listNotes->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listNotes->setIndentation(0);
+    // The page sizes every column itself (resizeEvent).
+    listNotes->header()->setStretchLastSection(false);
+    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bodyLayout->addWidget(listNotes);
+    bodyLayout->addWidget(lbCount);
+
+    setStyleSheet(appStyleSheet());
+    connect(listNotes, &MyTreeView::doubleClicked, this, &NotesMainForm::noteDoubleClicked);
+    connect(listNotes, &MyTreeView::createContextMenu, this, &NotesMainForm::contextMenu);
+    listNotes->setModel(&model);
+
+    store_.reset(new LocalNotesDb(source_.filePath(QStringLiteral("notes.db"))));
+    if (source_.kind() != PageSource::Kind::IOS && source_.kind() != PageSource::Kind::LocalDb)
+        return;
+    load();
+    refresh();
+}
+
+NotesMainForm::~NotesMainForm() {
+    store_->close();
+}
+
+void NotesMainForm::load() {
+    IOSDevice* iphone = source_.ios();
+    if (!iphone || !source_.connected())
+        return;
+    QDateTime& loaded = iphone->lastLoad[IOSDevice::Notes];
+    if (loaded.isValid())
+        return;
+    showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
+    ProgressForm form(QString(), this);
+    IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
+    if (runUnderDialog(form, thread))
+        loaded = QDateTime::currentDateTime();
+}
+
+void NotesMainForm::refresh() {
+    try {
+        QList<_Note> notes = store_->load();
+        const qsizetype count = notes.size();
+        model.setNotes(notes);
+        lbCount->setText(tr("Total:%1").arg(count));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+QList<_Note> NotesMainForm::selectedNotes() const {
+    QList<_Note> list;
+    for (const QModelIndex& index : listNotes->selectionModel()->selectedRows(0))
+        if (const auto* node = static_cast<ItemModelNotes::_NotesItemNode*>(index.internalPointer()))
+            list.append(node->note);
+    return list;
+}
+
+QList<_Note> NotesMainForm::toolbarList() const {
+    return listNotes->selectionModel()->hasSelection() ? selectedNotes() : model.notes;
+}
+
+QString NotesMainForm::viewerFolder() {
+    // Made with mode 0700 under an unpredictable name, once per run, and
+    // removed when the program ends.
+    static QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("quillobarte-notes-XXXXXX")));
+    return folder.isValid() ? folder.path() : QString();
+}
+
+void NotesMainForm::noteDoubleClicked(const QModelIndex& index) {
+    if (source_.kind() == PageSource::Kind::IOS)
+        return;
+    const auto* node = static_cast<ItemModelNotes::_NotesItemNode*>(index.internalPointer());
+    const QString folder = viewerFolder();
+    if (!node || folder.isEmpty())
+        return;
+    const _Note& note = node->note;
+    // The ids come from the device: cleaned, and a fresh name for every
+    // file so that two notes never share one.
+    QString name = safeFileName(note.devId + QLatin1Char('-') + note.srcId);
+    if (name.isEmpty())
+        name = QStringLiteral("note");
+    const QString path = uniqueFilePath(QDir(folder).filePath(name + QStringLiteral(".html")));
+    try {
+        writeNoteDocument(note, path);
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    shellOpen(path);
+}
+
+void NotesMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = width() - 23;
+    listNotes->setColumnWidth(0, int(w * 0.2));
+    listNotes->setColumnWidth(1, int(w * 0.2));
+    listNotes->setColumnWidth(2, int(w * 0.6));
+}
+
+QList<PageAction> NotesMainForm::toolbarEntries() const {
+    if (source_.kind() != PageSource::Kind::LocalDb)
+        return {};
+    return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I",
+             transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
+            {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport"},
+            {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete"}};
+}
+
+QList<PageAction> NotesMainForm::contextEntries() const {
+    if (source_.kind() != PageSource::Kind::LocalDb)
+        return {};
+    return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I",
+             transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
+            {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport"},
+            {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+}
+
+QList<QAction*> NotesMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void NotesMainForm::contextMenu() {
+    if (selectedNotes().isEmpty())
+        return;
+    const QList<PageAction> entries = contextEntries();
+    if (!entries.isEmpty())
+        runContextMenu(this, buildPageActions(entries, this, nullptr));
+}
+
+void NotesMainForm::exportNotes(const QList<_Note>& list) {
+    if (list.isEmpty())
+        return;
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("notes-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))));
+    const QString path = askSaveFileName(this, QString(), proposed, QString());
+    if (path.isEmpty())
+        return;
+    ProgressForm form(tr("IDS_TITLE_EXPORT_NOTES"), this);
+    ExportNotesThread thread(list, path, &form, this);
+    runUnderDialog(form, thread);
+}
+
+void NotesMainForm::backupNotes(const QList<_Note>& list) {
+    if (list.isEmpty())
+        return;
+    LocalDbSelForm chooser(this, source_.backupName());
+    if (execDialog(chooser) != 1)
+        return;
+    LocalNotesDb target(chooser.dbDir.filePath(QStringLiteral("notes.db")));
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_NOTES"), this);
+    BackupNotesThread thread(&target, list, &form, this);
+    const bool done = runUnderDialog(form, thread);
+    target.close();
+    if (done)
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+void NotesMainForm::transferToIOS(const QList<_Note>& list) {
+    if (list.isEmpty())
+        return;
+    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
+        source_.node()));
+    if (!node)
+        return;
+    // A copy: the target's own page keeps its load time.
+    IOSDevice target = node->device;
+    LocalNotesDb cache(target.cacheDir().filePath(QStringLiteral("notes.db")));
+    {
+        ProgressForm form(QString(), this);
+        IOSLoadNotesThread loader(&target, &cache, &form, this);
+        if (!runUnderDialog(form, loader)) {
+            cache.close();
+            return;
+        }
+    }
+    ProgressForm form(tr("IDS_TRANSFERING_NOTES_TO_IOS"), this);
+    IOSRestoreNotesThread restore(&target, &cache, list, &form, this);
+    runUnderDialog(form, restore);
+    cache.close();
+}
+
+void NotesMainForm::miExport() {
+    exportNotes(selectedNotes());
+}
+void NotesMainForm::miToolbarExport() {
+    exportNotes(toolbarList());
+}
+void NotesMainForm::miBackup() {
+    backupNotes(selectedNotes());
+}
+void NotesMainForm::miToolbarBackup() {
+    backupNotes(toolbarList());
+}
+
+void NotesMainForm::miDelete() {
+    const QList<_Note> list = selectedNotes();
+    if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_NOTES")))
+        return;
+    try {
+        store_->beginTransaction();
+        for (const _Note& n : list)
+            store_->deleteNote(n);
+        store_->endTransaction(true);
+    } catch (const std::exception& e) {
+        store_->endTransaction(false);
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_NOTES_SUC"));
+    refresh();
+}
+
+void NotesMainForm::miToolbarDelete() {
+    if (listNotes->selectionModel()->hasSelection()) {
+        miDelete();
+        return;
+    }
+    if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_NOTES")))
+        return;
+    try {
+        store_->deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_ALL_NOTES_SUC"));
+    refresh();
+}
+
+void NotesMainForm::miI2I() {
+    transferToIOS(selectedNotes());
+}
+void NotesMainForm::miToolbarI2I() {
+    transferToIOS(toolbarList());
+}
+void NotesMainForm::miDB2I() {
+    transferToIOS(selectedNotes());
+}
+void NotesMainForm::miToolbarDB2I() {
+    transferToIOS(toolbarList());
+}

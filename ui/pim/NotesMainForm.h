@@ -1,0 +1,70 @@
+#pragma once
+// The notes page of an iOS device or a local database: the notes, newest
+// first, with their count; a local database's note opens as a page in the
+// desktop's viewer, and its notes are exported, deleted and transferred to
+// an iPhone. An iOS device's page only shows its notes.
+#include "PageSource.h"
+#include "shell/base/ItemModelNotes.h"
+#include "shell/pagebase/AbsMainForm.h"
+#include "shell/pagebase/PageActions.h"
+
+#include <QSharedPointer>
+
+class LocalNotesDb;
+class MyTreeView;
+class QLabel;
+
+class NotesMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    NotesMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                  QWidget* parent = nullptr);
+    ~NotesMainForm() override;
+
+    QList<QAction*> toolbarActions() override;
+    QList<PageAction> toolbarEntries() const;
+    QList<PageAction> contextEntries() const;
+
+    QList<_Note> selectedNotes() const;
+    void refresh();
+    // The private folder (mode 0700) of this run where double-clicked notes
+    // are written; empty when it could not be made.
+    static QString viewerFolder();
+
+    LocalNotesDb* store() const { return store_.data(); }
+    ItemModelNotes model;
+
+    MyTreeView* listNotes = nullptr;
+    QLabel* lbCount = nullptr;
+
+signals:
+    void backupFinished(const QString& dbName);
+
+public slots:
+    void noteDoubleClicked(const QModelIndex& index);
+    void contextMenu();
+    void miExport();
+    void miToolbarExport();
+    void miBackup();
+    void miToolbarBackup();
+    void miDelete();
+    void miToolbarDelete();
+    void miI2I();
+    void miToolbarI2I();
+    void miDB2I();
+    void miToolbarDB2I();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void load();
+    QList<_Note> toolbarList() const;
+    void exportNotes(const QList<_Note>& list);
+    void backupNotes(const QList<_Note>& list);
+    void transferToIOS(const QList<_Note>& list);
+
+    PageSource source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    QSharedPointer<LocalNotesDb> store_;
+};
