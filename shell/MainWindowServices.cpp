@@ -13,6 +13,7 @@
 #include "ui/media/MusicMainForm.h"
 #include "ui/pim/FileSysMainForm.h"
 #include "ui/media/PhotosMainForm.h"
+#include "ui/media/PlaylistMainForm.h"
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
 #include "ui/pim/NotesMainForm.h"
@@ -80,6 +81,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new PhotosMainForm(type, source, devicesRoot, window);
             case NodeFileSystem:
                 return new FileSysMainForm(source, devicesRoot, window);
+            case NodePlaylists:
+                return new PlaylistMainForm(source, devicesRoot, window);
             case NodeMusic:
             case NodeRingtones:
                 return new MusicMainForm(type, source, devicesRoot, window);

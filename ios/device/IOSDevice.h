@@ -16,7 +16,7 @@ class IOSDevice {
 public:
     // Slots of lastLoad, one per kind a page loads from the device.
     enum LoadSlot { Contacts = 0, Messages = 1, Calls = 2, Voicemail = 3, Calendars = 4, Notes = 5, Bookmarks = 6,
-                    Recordings = 7, Unused = 8 };
+                    Recordings = 7, Playlists = 8 };
 
     // The lockdown keys read on arrival, in the order they are read.
     static const QStringList& lockdownKeys();

@@ -1478,6 +1478,61 @@
     </message>
 </context>
 <context>
+    <name>PlaylistMainForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Total: 0</source>
+        <translation>Total: 0</translation>
+    </message>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_ANDROID_PLAYLISTS</source>
+        <translation>Loading Playlist from Android...</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_BACKUP_PLAYLISTS</source>
+        <translation>Backup Playlist</translation>
+    </message>
+    <message>
+        <source>IDS_MI_TOOLBAR_DELETE_PLAYLISTS</source>
+        <translation>Delete Playlist</translation>
+    </message>
+    <message>
+        <source>IDS_MI_BACKUP_PLAYLISTS</source>
+        <translation>Backup selected Playlist</translation>
+    </message>
+    <message>
+        <source>IDS_MI_DELETE</source>
+        <translation>Delete selected Playlist</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_BACKUPING_PLAYLISTS</source>
+        <translation>Backing up Playlist...</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_SEL_PLAYLISTS</source>
+        <translation>Confirm to delete selected Playlist?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_SEL_PLAYLISTS_SUC</source>
+        <translation>Successfully deleted selected Playlist.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_DEL_ALL_PLAYLISTS</source>
+        <translation>Confirm to delete all Playlist?</translation>
+    </message>
+    <message>
+        <source>IDS_DEL_ALL_PLAYLISTS_SUC</source>
+        <translation>Successfully deleted all Playlist.</translation>
+    </message>
+</context>
+<context>
     <name>MusicMainForm</name>
     <message>
         <source>Dialog</source>

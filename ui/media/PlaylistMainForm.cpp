@@ -1,0 +1,261 @@
+#include "PlaylistMainForm.h"
+
+#include "android/AndroidDevice.h"
+#include "android/workers/AndroidLoadPlaylistsThread.h"
+#include "ios/db/IOSPlaylistDb.h"
+#include "ios/device/AfcConnection.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/afcfilecopy.h"
+#include "localdb/LocalPlaylistDb.h"
+#include "localdb/workers/BackupPlaylistsThread.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
+#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/pagebase/RunWorker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+using Node = AbsTreeItemModel::_ItemNode;
+
+const QString kPlaylistsFile = QStringLiteral("playlists.db");
+const QString kMediaLibrary = QStringLiteral("/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+}  // namespace
+
+PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("PlaylistMainForm"));
+    resize(779, 534);
+    setWindowTitle(tr("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFocusPolicy(Qt::WheelFocus);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    listPl = new MyTreeView(widget);
+    listPl->setObjectName(QStringLiteral("listPl"));
+    listPl->setStyleSheet(QStringLiteral("border:none;"));
+    listPl->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listPl->setIndentation(0);
+    listPl->setWordWrap(true);
+    listPl->header()->setStretchLastSection(false);
+    lbCount = new QLabel(tr("Total: 0"), widget);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(listPl);
+    layout->addWidget(lbCount);
+    pageLayout->addWidget(widget);
+
+    setStyleSheet(appStyleSheet());
+    connect(listPl, &MyTreeView::createContextMenu, this, &PlaylistMainForm::miContextMenu);
+    listPl->setModel(&model);
+    chooseSource();
+    refresh();
+}
+
+PlaylistMainForm::~PlaylistMainForm() = default;
+
+void PlaylistMainForm::openLocal(const QString& path) {
+    auto* local = new LocalPlaylistDb(path);
+    store_.reset(local);
+    local_ = local;
+}
+
+void PlaylistMainForm::chooseSource() {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice: {
+        AndroidDevice& device = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+        if (!device.virtualFolder.isEmpty()) {
+            openLocal(QDir(device.virtualFolder).filePath(kPlaylistsFile));
+            return;
+        }
+        openLocal(device.cacheDir().filePath(kPlaylistsFile));
+        QDateTime& loaded = device.lastLoad[AndroidDevice::Playlists];
+        if (loaded.isValid())
+            return;
+        try {
+            // A cancelled load leaves the time unset: the next page starts afresh.
+            local_->deleteDatabase();
+            ProgressForm form(tr("IDS_LOADING_ANDROID_PLAYLISTS"), this);
+            AndroidLoadPlaylistsThread thread(&device, local_, &form, this);
+            if (runWorker(form, thread))
+                loaded = QDateTime::currentDateTime();
+        } catch (const std::exception& e) {
+            showErrorBox(errorText(e));
+        }
+        return;
+    }
+    case NodeIOSDevice: {
+        IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+        if (!device.offlineFolder.isEmpty()) {
+            openLocal(QDir(device.offlineFolder).filePath(kPlaylistsFile));
+            return;
+        }
+        const QString cached = device.cacheDir().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
+        store_.reset(new IOSPlaylistDb(cached));
+        QDateTime& loaded = device.lastLoad[IOSDevice::Playlists];
+        if (loaded.isValid())
+            return;
+        try {
+            AfcConnection connection(device.device);
+            connection.start();
+            if (!downloadAfcSqliteDb(connection, kMediaLibrary, cached))
+                throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
+            loaded = QDateTime::currentDateTime();
+        } catch (const std::exception& e) {
+            showErrorBox(errorText(e));
+        }
+        return;
+    }
+    case NodeLocalDatabase:
+        openLocal(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
+        return;
+    default:
+        return;
+    }
+}
+
+void PlaylistMainForm::refresh() {
+    if (!store_)
+        return;
+    try {
+        model.setPlaylists(store_->load());
+        lbCount->setText(tr("Total:%1").arg(model.rowCount()));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+QList<PageAction> PlaylistMainForm::toolbarEntries() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup"}};
+    case NodeLocalDatabase:
+        return {{":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<PageAction> PlaylistMainForm::contextEntries() const {
+    switch (source_ ? source_->type : 0) {
+    case NodeAndroidDevice:
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup"}};
+    case NodeLocalDatabase:
+        return {{":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+    default:
+        return {};
+    }
+}
+
+QList<QAction*> PlaylistMainForm::toolbarActions() {
+    return buildPageActions(toolbarEntries(), this, this);
+}
+
+void PlaylistMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = event->size().width() - 23;
+    listPl->header()->resizeSection(0, int(0.2 * w));
+    listPl->header()->resizeSection(1, int(0.8 * w));
+}
+
+QList<_Playlist> PlaylistMainForm::selectedPlaylists() const {
+    QList<_Playlist> list;
+    for (const QModelIndex& index : listPl->selectionModel()->selectedRows(0))
+        list.append(static_cast<const ItemModelPlaylist::_PlaylistItemNode*>(index.internalPointer())->playlist);
+    return list;
+}
+
+void PlaylistMainForm::miContextMenu() {
+    if (listPl->selectionModel()->hasSelection())
+        runContextMenu(this, buildPageActions(contextEntries(), this, this));
+}
+
+void PlaylistMainForm::backup(const QList<_Playlist>& list) {
+    QString name;
+    if (source_ && source_->type == NodeAndroidDevice)
+        name = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device.displayName();
+    else if (source_ && source_->type == NodeIOSDevice)
+        name = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device.deviceName;
+    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
+    if (execDialog(chooser) != 1)
+        return;
+    LocalPlaylistDb target(chooser.dbDir.filePath(kPlaylistsFile));
+    ProgressForm form(tr("IDS_TITLE_BACKUPING_PLAYLISTS"), this);
+    BackupPlaylistsThread thread(&target, list, &form, this);
+    if (runWorker(form, thread))
+        emit backupFinished(chooser.dbDir.dirName());
+}
+
+void PlaylistMainForm::miBackup() {
+    backup(selectedPlaylists());
+}
+
+void PlaylistMainForm::miToolbarBackup() {
+    backup(listPl->selectionModel()->hasSelection() ? selectedPlaylists() : model.playlists);
+}
+
+// All or none: the selected playlists go in one transaction.
+void PlaylistMainForm::miDelete() {
+    if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_PLAYLISTS")))
+        return;
+    try {
+        local_->beginTransaction();
+        try {
+            for (const _Playlist& p : selectedPlaylists())
+                local_->deletePlaylist(p.id);
+            local_->endTransaction(true);
+        } catch (...) {
+            local_->endTransaction(false);
+            throw;
+        }
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        refresh();
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_SEL_PLAYLISTS_SUC"));
+    refresh();
+}
+
+void PlaylistMainForm::miToolbarDelete() {
+    if (listPl->selectionModel()->hasSelection()) {
+        miDelete();
+        return;
+    }
+    if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_PLAYLISTS")))
+        return;
+    try {
+        local_->deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+        return;
+    }
+    showInfoBox(tr("IDS_DEL_ALL_PLAYLISTS_SUC"));
+    refresh();
+}

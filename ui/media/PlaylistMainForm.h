@@ -1,0 +1,60 @@
+#pragma once
+// The playlists page of a phone, an iOS device or a local database: the
+// playlists with their members, backup of a phone's playlists into a local
+// database and deletion from a local database (the selected ones in one
+// transaction, or the whole file).
+#include "core/Playlist.h"
+#include "shell/base/AbsTreeItemModel.h"
+#include "shell/base/ItemModelPlaylist.h"
+#include "shell/pagebase/AbsMainForm.h"
+#include "shell/pagebase/PageActions.h"
+
+#include <QSharedPointer>
+
+class IPlaylistDb;
+class LocalPlaylistDb;
+class MyTreeView;
+class QLabel;
+
+class PlaylistMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    PlaylistMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                     QWidget* parent = nullptr);
+    ~PlaylistMainForm() override;
+
+    QList<QAction*> toolbarActions() override;
+    QList<PageAction> toolbarEntries() const;
+    QList<PageAction> contextEntries() const;
+
+    QList<_Playlist> selectedPlaylists() const;
+    void refresh();
+    IPlaylistDb* store() const { return store_.data(); }
+
+    ItemModelPlaylist model;
+    MyTreeView* listPl = nullptr;
+    QLabel* lbCount = nullptr;
+
+signals:
+    void backupFinished(const QString& localDbName);
+
+public slots:
+    void miContextMenu();
+    void miBackup();
+    void miToolbarBackup();
+    void miDelete();
+    void miToolbarDelete();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void chooseSource();
+    void openLocal(const QString& path);
+    void backup(const QList<_Playlist>& list);
+
+    AbsTreeItemModel::_ItemNode* source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    QSharedPointer<IPlaylistDb> store_;
+    LocalPlaylistDb* local_ = nullptr;  // the same store when it is a local one
+};
