@@ -14,6 +14,7 @@
 #include "ui/pim/FileSysMainForm.h"
 #include "ui/media/PhotosMainForm.h"
 #include "ui/media/PlaylistMainForm.h"
+#include "ui/media/RecordingMainForm.h"
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
 #include "ui/pim/NotesMainForm.h"
@@ -83,6 +84,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new FileSysMainForm(source, devicesRoot, window);
             case NodePlaylists:
                 return new PlaylistMainForm(source, devicesRoot, window);
+            case NodeRecordings:
+                return new RecordingMainForm(source, devicesRoot, window);
             case NodeMusic:
             case NodeRingtones:
                 return new MusicMainForm(type, source, devicesRoot, window);

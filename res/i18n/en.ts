@@ -1533,6 +1533,21 @@
     </message>
 </context>
 <context>
+    <name>RecordingMainForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Total: 0</source>
+        <translation>Total: 0</translation>
+    </message>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+</context>
+<context>
     <name>MusicMainForm</name>
     <message>
         <source>Dialog</source>

@@ -1,0 +1,100 @@
+#include "RecordingMainForm.h"
+
+#include "ios/backup/mbdb.h"
+#include "ios/db/IOSRecordingDb.h"
+#include "ios/device/AfcConnection.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/workers/afcfilecopy.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+
+RecordingMainForm::RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                                     QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("RecordingMainForm"));
+    resize(816, 640);
+    setWindowTitle(tr("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFocusPolicy(Qt::WheelFocus);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    listRecordings = new MyTreeView(widget);
+    listRecordings->setObjectName(QStringLiteral("listRecordings"));
+    listRecordings->setStyleSheet(QStringLiteral("border:none;"));
+    listRecordings->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listRecordings->setIndentation(0);
+    listRecordings->header()->setStretchLastSection(false);
+    lbCount = new QLabel(tr("Total: 0"), widget);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(listRecordings);
+    layout->addWidget(lbCount);
+    pageLayout->addWidget(widget);
+
+    setStyleSheet(appStyleSheet());
+    connect(listRecordings, &MyTreeView::doubleClicked, this, &RecordingMainForm::recordingDoubleClicked);
+    connect(listRecordings, &MyTreeView::createContextMenu, this, &RecordingMainForm::contextMenu);
+    listRecordings->setModel(&model);
+    openSource();
+}
+
+RecordingMainForm::~RecordingMainForm() = default;
+
+QString RecordingMainForm::storedDatabaseName() {
+    return hashedFileName(QStringLiteral("MediaDomain"), QStringLiteral("Media/Recordings/Recordings.db"));
+}
+
+void RecordingMainForm::openSource() {
+    if (!source_ || source_->type != NodeIOSDevice)
+        return;
+    IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    try {
+        if (!device.offlineFolder.isEmpty()) {
+            store_.reset(new IOSRecordingDb(QDir(device.offlineFolder).filePath(storedDatabaseName())));
+        } else {
+            AfcConnection connection(device.device);
+            connection.start();
+            const QString local = device.cacheDir().absoluteFilePath(QStringLiteral("Recordings.db"));
+            if (!downloadAfcSqliteDb(connection, QStringLiteral("/Recordings/Recordings.db"), local))
+                throw std::runtime_error("can not load /Recordings/Recordings.db.");
+            store_.reset(new IOSRecordingDb(local));
+        }
+        const QList<_Recording> recordings = store_->load();
+        model.setRecordings(recordings);
+        lbCount->setText(tr("Total:%1").arg(recordings.size()));
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+    }
+}
+
+void RecordingMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = event->size().width() - 23;
+    QHeaderView* header = listRecordings->header();
+    header->resizeSection(0, int(0.4 * w));
+    header->resizeSection(1, int(0.4 * w));
+    header->resizeSection(2, int(0.2 * w));
+}
+
+// The page is a viewer: no menu, and a double-click exports nothing.
+void RecordingMainForm::recordingDoubleClicked(const QModelIndex&) {}
+
+void RecordingMainForm::contextMenu() {}

@@ -1,0 +1,45 @@
+#pragma once
+// The voice memos page of an iOS device, connected (the recordings database
+// copied anew at each visit) or stored (its backup file read in place):
+// name, date and duration with a count. A viewer: it offers no action.
+#include "core/Recording.h"
+#include "shell/base/AbsTreeItemModel.h"
+#include "shell/base/ItemModelRecording.h"
+#include "shell/pagebase/AbsMainForm.h"
+
+#include <QSharedPointer>
+
+class IRecordingDb;
+class MyTreeView;
+class QLabel;
+
+class RecordingMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                      QWidget* parent = nullptr);
+    ~RecordingMainForm() override;
+
+    QList<QAction*> toolbarActions() override { return {}; }
+
+    // The file a device backup keeps the recordings database in.
+    static QString storedDatabaseName();
+
+    ItemModelRecording model;
+    MyTreeView* listRecordings = nullptr;
+    QLabel* lbCount = nullptr;
+
+public slots:
+    void recordingDoubleClicked(const QModelIndex& index);
+    void contextMenu();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void openSource();
+
+    AbsTreeItemModel::_ItemNode* source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    QSharedPointer<IRecordingDb> store_;
+};
