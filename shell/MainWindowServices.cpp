@@ -15,6 +15,7 @@
 #include "ui/media/PhotosMainForm.h"
 #include "ui/media/PlaylistMainForm.h"
 #include "ui/media/RecordingMainForm.h"
+#include "ui/media/VoicemailMainForm.h"
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
 #include "ui/pim/NotesMainForm.h"
@@ -86,6 +87,8 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
                 return new PlaylistMainForm(source, devicesRoot, window);
             case NodeRecordings:
                 return new RecordingMainForm(source, devicesRoot, window);
+            case NodeVoicemail:
+                return new VoicemailMainForm(source, devicesRoot, window);
             case NodeMusic:
             case NodeRingtones:
                 return new MusicMainForm(type, source, devicesRoot, window);

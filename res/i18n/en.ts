@@ -1548,6 +1548,25 @@
     </message>
 </context>
 <context>
+    <name>VoicemailMainForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Total: 0</source>
+        <translation>Total: 0</translation>
+    </message>
+    <message>
+        <source>Total:%1</source>
+        <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>IDS_LOADING_VOICEMAIL</source>
+        <translation>Loading Voicemail from iPhone...</translation>
+    </message>
+</context>
+<context>
     <name>MusicMainForm</name>
     <message>
         <source>Dialog</source>

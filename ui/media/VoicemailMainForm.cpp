@@ -1,0 +1,141 @@
+#include "VoicemailMainForm.h"
+
+#include "ios/backup/BackupManifest.h"
+#include "ios/backup/workers/IOSMobileBackupThread.h"
+#include "ios/backup/workers/LoadBkThread.h"
+#include "ios/db/IOSVoicemailDb.h"
+#include "ios/device/IOSDevice.h"
+#include "shell/base/AppStyle.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/pagebase/RunWorker.h"
+#include "shell/pagebase/iosdevicehelpers.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what()).toHtmlEscaped();
+}
+
+}  // namespace
+
+VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                                     QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+    setObjectName(QStringLiteral("VoicemailMainForm"));
+    resize(822, 640);
+    setWindowTitle(tr("Form"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFocusPolicy(Qt::WheelFocus);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    listVoicemails = new MyTreeView(widget);
+    listVoicemails->setObjectName(QStringLiteral("listVoicemails"));
+    listVoicemails->setStyleSheet(QStringLiteral("border:none;"));
+    listVoicemails->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listVoicemails->setIndentation(0);
+    listVoicemails->header()->setStretchLastSection(false);
+    lbCount = new QLabel(tr("Total: 0"), widget);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(listVoicemails);
+    layout->addWidget(lbCount);
+    pageLayout->addWidget(widget);
+
+    setStyleSheet(appStyleSheet());
+    connect(listVoicemails, &MyTreeView::createContextMenu, this, &VoicemailMainForm::contextMenu);
+    connect(listVoicemails, &MyTreeView::doubleClicked, this, &VoicemailMainForm::voicemailDbClick);
+    listVoicemails->setModel(&model);
+
+    if (!source_ || source_->type != NodeIOSDevice)
+        return;
+    IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    if (device.offlineFolder.isEmpty())
+        openConnected(device);
+    else
+        openStored(device);
+    if (!store_)
+        return;
+    try {
+        const QList<_Voicemail> list = store_->load();
+        model.setVoicemails(list);
+        lbCount->setText(tr("Total:%1").arg(list.size()));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+VoicemailMainForm::~VoicemailMainForm() = default;
+
+// A stored device's folder is a backup of its own; its errors leave the page
+// empty without a message.
+void VoicemailMainForm::openStored(IOSDevice& device) {
+    try {
+        auto manifest = QSharedPointer<BackupManifest>::create(device.offlineFolder);
+        device.backupManifest = manifest;
+        manifest->readManifestPlist();
+        manifest->load();
+        store_.reset(new IOSVoicemailDb(manifest.data(), QDir(device.offlineFolder)));
+    } catch (const std::exception&) {
+        store_.reset();
+    }
+}
+
+void VoicemailMainForm::openConnected(IOSDevice& device) {
+    if (!device.backupTime.isValid()) {
+        ProgressForm form(QCoreApplication::translate("QObject", "IDS_BACKUPING_IOS_DEVICE"), this);
+        IOSMobileBackupThread thread(&device, &form, this);
+        if (!runWorker(form, thread))
+            return;
+        device.backupTime = QDateTime::currentDateTime();
+    }
+    try {
+        if (!device.manifestTime.isValid() &&
+            iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId)))
+            device.manifestTime = QDateTime::currentDateTime();
+        // No manifest read (a backup password not given): the load ends
+        // quietly, and the next visit asks again.
+        if (!device.backupManifest)
+            return;
+        BackupManifest* manifest = device.backupManifest.data();
+        ProgressForm form(tr("IDS_LOADING_VOICEMAIL"), this);
+        LoadBkThread thread(manifest, {manifest->voicemailDbNode()}, device.cacheDir(), &form, this);
+        if (runWorker(form, thread))
+            store_.reset(new IOSVoicemailDb(manifest, device.cacheDir()));
+    } catch (const std::exception& e) {
+        showErrorBox(errorText(e));
+    }
+}
+
+void VoicemailMainForm::resizeEvent(QResizeEvent* event) {
+    AbsMainForm::resizeEvent(event);
+    const int w = event->size().width() - 23;
+    QHeaderView* header = listVoicemails->header();
+    header->resizeSection(0, int(0.3 * w));
+    header->resizeSection(1, int(0.25 * w));
+    header->resizeSection(2, int(0.25 * w));
+    header->resizeSection(3, int(0.2 * w));
+}
+
+// The page is a viewer: no menu, and a double-click exports nothing.
+void VoicemailMainForm::contextMenu() {}
+
+void VoicemailMainForm::voicemailDbClick(const QModelIndex&) {}

@@ -1,0 +1,44 @@
+#pragma once
+// The voicemail page of an iPhone: a connected one is read from its device
+// backup (made at most once per run and shared with the other backup pages),
+// a stored one from its folder as a backup. A viewer: it offers no action.
+#include "core/Voicemail.h"
+#include "shell/base/AbsTreeItemModel.h"
+#include "shell/base/ItemModelVoicemail.h"
+#include "shell/pagebase/AbsMainForm.h"
+
+#include <QSharedPointer>
+
+class IOSDevice;
+class IVoicemailDb;
+class MyTreeView;
+class QLabel;
+
+class VoicemailMainForm : public AbsMainForm {
+    Q_OBJECT
+public:
+    VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
+                      QWidget* parent = nullptr);
+    ~VoicemailMainForm() override;
+
+    QList<QAction*> toolbarActions() override { return {}; }
+
+    ItemModelVoicemail model;
+    MyTreeView* listVoicemails = nullptr;
+    QLabel* lbCount = nullptr;
+
+public slots:
+    void contextMenu();
+    void voicemailDbClick(const QModelIndex& index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void openStored(IOSDevice& device);
+    void openConnected(IOSDevice& device);
+
+    AbsTreeItemModel::_ItemNode* source_;
+    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    QSharedPointer<IVoicemailDb> store_;
+};
