@@ -3,6 +3,7 @@
 // the contacts an import collects.
 #include "ContactFixtures.h"
 #include "TestHelpers.h"
+#include "TranslationGate.h"
 #include "WorkerHarness.h"
 
 #include "export/VCardExport.h"
@@ -104,7 +105,9 @@ TEST(ExportToFileThread, CancelRemovesOnlyWhatTheRunWrote) {
     for (const int format : {ContactExportCsv, ContactExportHtml}) {
         const QString path = tmp.filePath(QStringLiteral("out%1").arg(format));
         ProgressForm form{QString()};
-        ExportToFileThread thread(people(3000, 1000), format, path, &form);
+        ExportToFileThread thread(people(3, 1000), format, path, &form);
+        // Cancel at the first contact's progress; the second one waits for it.
+        TranslationGate gate("Contacts:%1/%2", 1, [&form] { return form.cancelled(); });
         QObject::connect(form.findChild<QProgressBar*>(), &QProgressBar::valueChanged, &form, [&form](int v) {
             if (v >= 1)
                 form.done(0);

@@ -5,6 +5,7 @@
 #include "ExportTestSupport.h"
 #include "MessageFixture.h"
 #include "TestHelpers.h"
+#include "TranslationGate.h"
 #include "WorkerHarness.h"
 
 #include "export/workers/ExportMessagesThread.h"
@@ -143,11 +144,11 @@ TEST(ExportMessagesThread, FullDiskReportsAndLeavesWhatWasThere) {
 }
 
 TEST(ExportMessagesThread, CancelHalfwayRemovesWhatTheRunWrote) {
-    // Many small conversations, so that the run is still busy when the
-    // dialog sees its first progress and cancels.
+    // Ten conversations; Cancel is pressed at the fifth one's progress, and
+    // the sixth waits for it, so the run is cut halfway whatever the timing.
     MessageFixture fx;
     QList<_MsgMessage*> list;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 10; ++i) {
         _MsgChat& c = fx.chats.emplace_back(fx.chats[0]);
         c.chat_identifier = QStringLiteral("+4470000%1").arg(i);
         c.display_name = c.chat_identifier;
@@ -163,8 +164,9 @@ TEST(ExportMessagesThread, CancelHalfwayRemovesWhatTheRunWrote) {
             testutil::writeFile(folder + QStringLiteral("/files/mine.css"), "keep");
         ProgressForm form{QString()};
         ExportMessagesThread thread(list, folder, MessageExportHtml, &form);
+        TranslationGate gate("Messages: %1/%2", 5, [&form] { return form.cancelled(); });
         QObject::connect(form.findChild<QProgressBar*>(), &QProgressBar::valueChanged, &form, [&form](int v) {
-            if (v >= 1)
+            if (v >= 50)
                 form.done(0);
         });
         const workerharness::Run run = workerharness::runUnder(form, thread);
