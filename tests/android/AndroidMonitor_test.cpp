@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@ namespace {
 using androidtest::FakeAdb;
 
 constexpr int kPollMs = 100;
+// A limit for what must happen; only a failing test waits this long.
+constexpr int kWaitMs = 30000;
 
 class Monitor : public ::testing::Test {
 protected:
@@ -28,84 +30,95 @@ protected:
         scenario_[QStringLiteral("devices")] = QJsonArray::fromStringList(lines);
         fake_.write(scenario_);
     }
+    // The signals come from the monitor's pool thread; they are received
+    // queued on this thread, as the window receives them, so the lists are
+    // only touched here.
     std::unique_ptr<AndroidMonitor> start() {
         auto m = std::make_unique<AndroidMonitor>(nullptr, kPollMs);
-        connected_ = std::make_unique<QSignalSpy>(m.get(), &AndroidMonitor::deviceConnected);
-        disconnected_ = std::make_unique<QSignalSpy>(m.get(), &AndroidMonitor::deviceDisconnected);
+        QObject::connect(
+            m.get(), &AndroidMonitor::deviceConnected, &receiver_, [this](const AdbDevice& d) { connected_ << d; },
+            Qt::QueuedConnection);
+        QObject::connect(
+            m.get(), &AndroidMonitor::deviceDisconnected, &receiver_,
+            [this](const QString& serial) { disconnected_ << serial; }, Qt::QueuedConnection);
         m->startMonitor();
         return m;
     }
-    // Lets several polls run and delivers their queued signals.
+    // Lets several polls run and delivers their signals (for what must not
+    // happen).
     static void settle() {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 6 * kPollMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // Delivers signals until list holds `count` announcements.
+    template <typename List>
+    static bool waitForCount(const List& list, qsizetype count) {
+        return QTest::qWaitFor([&] { return list.size() >= count; }, kWaitMs);
+    }
+    // Waits until the loop is past the server start and has polled once.
+    bool polledOnce() const {
+        return QTest::qWaitFor([this] { return fake_.log().contains(QStringLiteral("devices")); }, kWaitMs);
+    }
     QStringList connectedSerials() const {
         QStringList out;
-        for (const QList<QVariant>& args : *connected_)
-            out << args.at(0).value<AdbDevice>().serial;
-        return out;
-    }
-    QStringList disconnectedSerials() const {
-        QStringList out;
-        for (const QList<QVariant>& args : *disconnected_)
-            out << args.at(0).toString();
+        for (const AdbDevice& d : connected_)
+            out << d.serial;
         return out;
     }
 
     FakeAdb fake_;
     QJsonObject scenario_;
-    std::unique_ptr<QSignalSpy> connected_;
-    std::unique_ptr<QSignalSpy> disconnected_;
+    QObject receiver_;
+    QList<AdbDevice> connected_;
+    QStringList disconnected_;
 };
 
 TEST_F(Monitor, FollowsTheDeviceList) {
     auto m = start();
     settle();
-    EXPECT_TRUE(connected_->isEmpty());
+    EXPECT_TRUE(connected_.isEmpty());
     EXPECT_TRUE(m->knownDevicesEmpty());
 
     setDevices({QStringLiteral("B2\tdevice"), QStringLiteral("A1\tunauthorized")});
-    ASSERT_TRUE(connected_->wait(2000));
-    settle();
+    ASSERT_TRUE(waitForCount(connected_, 2));
     EXPECT_EQ(connectedSerials(), (QStringList{"B2", "A1"}));  // adb's list order
-    EXPECT_EQ(connected_->at(1).at(0).value<AdbDevice>().state, QStringLiteral("unauthorized"));
-    EXPECT_FALSE(m->knownDevicesEmpty());
+    EXPECT_EQ(connected_.at(1).state, QStringLiteral("unauthorized"));
+    // The count of known phones follows the poll's announcements.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->knownDevicesEmpty(); }, kWaitMs));
 
     setDevices({QStringLiteral("B2\tdevice"), QStringLiteral("A1\tdevice")});  // debugging allowed
     settle();
-    EXPECT_EQ(connected_->size(), 2);  // a change of state announces nothing
+    EXPECT_EQ(connected_.size(), 2);  // a change of state announces nothing
 
     setDevices({QStringLiteral("A1\tdevice")});
-    ASSERT_TRUE(disconnected_->wait(2000));
-    EXPECT_EQ(disconnectedSerials(), QStringList{"B2"});
+    ASSERT_TRUE(waitForCount(disconnected_, 1));
+    EXPECT_EQ(disconnected_, QStringList{"B2"});
 
     setDevices({});
-    ASSERT_TRUE(disconnected_->wait(2000));
-    EXPECT_EQ(disconnectedSerials(), (QStringList{"B2", "A1"}));
-    settle();
-    EXPECT_TRUE(m->knownDevicesEmpty());
+    ASSERT_TRUE(waitForCount(disconnected_, 2));
+    EXPECT_EQ(disconnected_, (QStringList{"B2", "A1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->knownDevicesEmpty(); }, kWaitMs));
 
     setDevices({QStringLiteral("B2\tdevice")});  // plugged in again: announced anew
-    ASSERT_TRUE(connected_->wait(2000));
+    ASSERT_TRUE(waitForCount(connected_, 3));
     EXPECT_EQ(connectedSerials(), (QStringList{"B2", "A1", "B2"}));
 }
 
 TEST_F(Monitor, AdbErrorsChangeNothing) {
     setDevices({QStringLiteral("A1\tdevice")});
     auto m = start();
-    ASSERT_TRUE(connected_->wait(2000));
+    ASSERT_TRUE(waitForCount(connected_, 1));
     scenario_[QStringLiteral("devicesStderr")] = QStringLiteral("adb: protocol fault\n");
     setDevices({});
     settle();
-    EXPECT_TRUE(disconnected_->isEmpty());  // a failed poll is not an empty list
+    EXPECT_TRUE(disconnected_.isEmpty());  // a failed poll is not an empty list
 }
 
 TEST_F(Monitor, StartsTheServerOnceAndKillsItAtTheEnd) {
     auto m = start();
-    settle();
+    ASSERT_TRUE(polledOnce());
     m.reset();
     const QStringList log = fake_.log();
     EXPECT_EQ(log.first(), QStringLiteral("start-server"));
@@ -119,7 +132,7 @@ TEST_F(Monitor, ServerItDidNotStartIsLeftRunning) {
     scenario_[QStringLiteral("startServer")] = QString();
     setDevices({});
     auto m = start();
-    settle();
+    ASSERT_TRUE(polledOnce());
     m.reset();
     EXPECT_FALSE(fake_.log().contains(QStringLiteral("kill-server")));
 }
@@ -128,7 +141,7 @@ TEST_F(Monitor, ServerStartWithoutSuccessIsRepeatedOnce) {
     scenario_[QStringLiteral("startServer")] = QString();
     setDevices({});
     auto m = start();
-    settle();
+    ASSERT_TRUE(polledOnce());
     m.reset();
     EXPECT_EQ(fake_.log().count(QStringLiteral("start-server")), 2);
 }
@@ -152,7 +165,7 @@ TEST_F(Monitor, MissingAdbIsSwallowed) {
     QElapsedTimer t;
     t.start();
     m.reset();
-    EXPECT_TRUE(connected_->isEmpty());
+    EXPECT_TRUE(connected_.isEmpty());
     EXPECT_LT(t.elapsed(), 1500);
 }
 

@@ -142,7 +142,7 @@ TEST_F(FileJobs, ExpansionListsEveryFolderWithoutChildren) {
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.steps.first().percent, 99);
     EXPECT_EQ(root.fileCount(), 2);
-    EXPECT_EQ(phone->receivedLines("files"), (QStringList{"$path:/sdcard", "$path:/sdcard/empty", "$path:/sdcard/sub", "$bye:"}));
+    EXPECT_EQ(phoneLines("files", "$bye:"), (QStringList{"$path:/sdcard", "$path:/sdcard/empty", "$path:/sdcard/sub", "$bye:"}));
     delete file;
 }
 

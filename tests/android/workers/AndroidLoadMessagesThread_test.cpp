@@ -207,12 +207,12 @@ TEST_F(MessagesLoad, SecondLoadOfAnUnchangedPhoneFetchesAndWritesNothing) {
     phone({pictureMms(), sms(2, QStringLiteral("Thanks"))});
     ASSERT_EQ(load().result, 1);
     const QStringList before = snapshot();
-    const qsizetype firstRun = sim.receivedLines(QStringLiteral("mms2")).size();
+    const qsizetype firstRun = lines().size();
 
     ASSERT_EQ(load().result, 1);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count("select count(*) from message"), 4);
-    const QStringList second = lines().mid(firstRun);
+    const QStringList second = receivedUntil(QStringLiteral("mms2"), QStringLiteral("$bye:"), 2).mid(firstRun);
     EXPECT_EQ(second, (QStringList{QStringLiteral("0"), QStringLiteral("$batch:"), QStringLiteral("$bye:")}));
 }
 

@@ -104,6 +104,7 @@ TEST_F(Thumbnails, StopEndsAStalledWaitWithinASecond) {
     thread->paths = {"/a.jpg"};
     thread->start();
     QElapsedTimer t;
+    t.start();
     while (phone->receivedLines("image-thumbnails").isEmpty() && t.elapsed() < 5000)
         QThread::msleep(5);
     t.start();

@@ -91,7 +91,8 @@ TEST_F(CallsRestore, ACallAlreadyInTheCacheIsSentAgainAndKeptOnce) {
     ASSERT_EQ(restore({makeCall(1)}).result, 1);
     ASSERT_EQ(restore({makeCall(1), makeCall(2)}).result, 1);
     EXPECT_EQ(stored.size(), 2);
-    EXPECT_EQ(shape(receivedThrough(QStringLiteral("calls"))), (QStringList{"batch 1", "bye", "batch 2", "bye"}));
+    EXPECT_EQ(shape(receivedThrough(QStringLiteral("calls"), QStringLiteral("$bye:"), 2)),
+              (QStringList{"batch 1", "bye", "batch 2", "bye"}));
 }
 
 // ---- failures and cancels: acknowledged batches stay in the cache ----

@@ -89,6 +89,7 @@ TEST_F(ContactsRestore, OnlyMappingsOfSentIdsAreApplied) {
 TEST_F(ContactsRestore, ContactsTheCacheHoldsAlreadyOpenNoConnection) {
     const QList<pim::_Contact> three = people(3);
     ASSERT_EQ(restore(three).result, 1);
+    lines();  // the first run's last line has arrived
     const qsizetype before = sim.received().size();
     const Outcome run = restore(three);
     EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_TRANSFER_0_CONTACTS_TO_ANDROID_3_MERGED")});

@@ -142,11 +142,13 @@ protected:
         EXPECT_NE(device.port, 0);
         return sample;
     }
-    // The lines received on service once line is among them (or after 5 s).
-    QStringList receivedUntil(const QString& service, const QString& line) const {
+    // The lines received on service once line is among them `times` times
+    // (or after 5 s); a second run's last line needs times 2, as the first
+    // run's copy of it is there already.
+    QStringList receivedUntil(const QString& service, const QString& line, qsizetype times = 1) const {
         QElapsedTimer t;
         t.start();
-        while (!sim.receivedLines(service).contains(line) && t.elapsed() < 5000)
+        while (sim.receivedLines(service).count(line) < times && t.elapsed() < 5000)
             QThread::msleep(5);
         return sim.receivedLines(service);
     }

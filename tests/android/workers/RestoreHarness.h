@@ -46,9 +46,11 @@ protected:
         sim.setService(QStringLiteral("restore/") + service,
                        [sink, ids = ids](SimSession& s) { sink.play(s, *ids); });
     }
-    // Everything received on service, once the app has read `last` (or after 5 s).
-    QStringList receivedThrough(const QString& service, const QString& last = QStringLiteral("$bye:")) const {
-        return receivedUntil(service, last);
+    // Everything received on service, once the app has read `last` `times`
+    // times (or after 5 s).
+    QStringList receivedThrough(const QString& service, const QString& last = QStringLiteral("$bye:"),
+                                qsizetype times = 1) const {
+        return receivedUntil(service, last, times);
     }
     std::shared_ptr<SimPhoneIds> ids = std::make_shared<SimPhoneIds>();
 };
