@@ -108,8 +108,8 @@ protected:
         wifi_.host = QStringLiteral("127.0.0.1");
         wifi_.port = port_;
     }
-    static QString url(const QString& scheme, const QString& service) {
-        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(sp::nextLocalPort()).arg(service);
+    static QString url(const QString& scheme, const QString& service, int port = sp::nextLocalPort()) {
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(port).arg(service);
     }
     static QString errorOf(const std::function<void()>& fn) {
         try {
@@ -248,20 +248,33 @@ TEST_F(ServiceConnection, UsbWithoutTheAppFailsAfterTheLimit) {
     fake.write(androidtest::usbPhoneScenario(port_, false));
     AndroidDevice usb;
     usb.serial = QStringLiteral("SER123");
-    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    // The forwarded port: adb takes each connection and drops it, as nothing
+    // listens on the phone. Held by the test, so that no other process and no
+    // connection to itself can answer there.
+    const int listenFd = simsocket::listen(QStringLiteral("127.0.0.1"), 0);
+    ASSERT_GE(listenFd, 0);
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"), simsocket::localPort(listenFd));
+    std::atomic<bool> stop{false};
+    std::thread adb([listenFd, &stop] {
+        while (!stop)
+            simsocket::close(simsocket::accept(listenFd, 100, &stop));
+    });
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(errorOf([&] { delete usb.openService(address, 1000); }), QStringLiteral("start %1 failed.").arg(address));
     EXPECT_LT(t.elapsed(), 4000);
+    stop = true;
+    adb.join();
+    simsocket::close(listenFd);
     EXPECT_TRUE(fake.log().last().contains(QStringLiteral("--remove")));  // no forward left behind
 }
 
 TEST_F(ServiceConnection, UsbRetriesWhileTheAppIsStillStarting) {
     androidtest::FakeAdb fake;
     fake.write(androidtest::usbPhoneScenario(port_, false));  // no relay: the port below plays the phone
-    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
-    const int listenFd = simsocket::listen(QStringLiteral("127.0.0.1"), quint16(QUrl(address).port()));
+    const int listenFd = simsocket::listen(QStringLiteral("127.0.0.1"), 0);
     ASSERT_GE(listenFd, 0);
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"), simsocket::localPort(listenFd));
     // adb takes each connection and drops it while nothing listens on the
     // phone; the third one reaches the started service.
     std::thread phone([listenFd] {
