@@ -4,6 +4,8 @@
 #include "localdb/LocalContactsDb.h"
 #include "shell/base/ProgressForm.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace {
@@ -23,6 +25,16 @@ AndroidRestoreContactsThread::AndroidRestoreContactsThread(const AndroidDevice* 
     : AndroidContactsRestoreThread(device, cacheDb, progress, parent), contacts_(contacts), cache_(cacheDb) {}
 
 void AndroidRestoreContactsThread::runService() {
+    try {
+        transfer();
+    } catch (...) {
+        if (kept_)
+            forgetUndelivered();
+        throw;
+    }
+}
+
+void AndroidRestoreContactsThread::transfer() {
     beginTransaction();
     reportProgress(progress, tr("IDS_MERGING_CONTACTS"), -1, QString());
     merge();
@@ -44,6 +56,11 @@ void AndroidRestoreContactsThread::merge() {
         ++done_;
         reportProgress(progress, QString(), phasePercent(done_, total, 33, 0),
                        tr("Contacts:%1/%2").arg(done_).arg(total));
+        // What an earlier transfer left, so that a failed run can put back
+        // the rows it changed but the phone never got.
+        const qint64 known = cache_->findContactByFullName(contact.fullName);
+        const bool keepBefore = known != 0 && !fresh_.contains(known) && !before_.contains(known);
+        const pim::_Contact before = keepBefore ? cache_->loadContact(known) : pim::_Contact();
         pim::_Contact saved;
         bool existed = false;
         const QMap<int, QList<pim::_Entity>> written = cache_->mergeContact(contact, saved, &existed);
@@ -54,8 +71,23 @@ void AndroidRestoreContactsThread::merge() {
         const QList<pim::_Entity> names = saved.entities.value(pim::ENTITY_NAME);
         if (written.isEmpty() || names.isEmpty())
             continue;
+        if (keepBefore)
+            before_.insert(saved.id, before);
         nameIds_[saved.id] = names.first().srcId;
-        written_[saved.id] = written;
+        // Two contacts of one name merge into one row: the rows both wrote
+        // go out, each once, with what was written last.
+        QMap<int, QList<pim::_Entity>>& rows = written_[saved.id];
+        for (auto kind = written.constBegin(); kind != written.constEnd(); ++kind) {
+            QList<pim::_Entity>& list = rows[kind.key()];
+            for (const pim::_Entity& entity : kind.value()) {
+                const auto same = std::find_if(list.begin(), list.end(),
+                                               [&entity](const pim::_Entity& e) { return e.id == entity.id; });
+                if (same == list.end())
+                    list.append(entity);
+                else
+                    *same = entity;
+            }
+        }
         if (written.contains(pim::ENTITY_NAME))
             named_.append(saved);
     }
@@ -66,6 +98,7 @@ void AndroidRestoreContactsThread::sendNames() {
     for (qsizetype sent = 0; sent < total;) {
         checkCancelled();
         beginBatch();
+        const qsizetype first = sent;
         const qsizetype end = std::min(total, sent + kBatchContacts);
         for (; sent < end; ++sent) {
             const pim::_Contact& contact = named_.at(sent);
@@ -81,6 +114,8 @@ void AndroidRestoreContactsThread::sendNames() {
             nameIds_[m.contactId] = m.phoneId;
             cache_->updateDataSrcId(m.rowId, m.phoneId);
         }
+        for (qsizetype i = first; i < end; ++i)
+            namesTaken_.insert(named_.at(i).id);
         acknowledged();
         reportProgress(progress, QString(), phasePercent(sent, total, 33, 33), QString());
     }
@@ -121,6 +156,35 @@ void AndroidRestoreContactsThread::acknowledged() {
     // The phone holds the batch: keep it, and the merges, whatever follows.
     keepWrites();
     kept_ = true;
+}
+
+void AndroidRestoreContactsThread::forgetUndelivered() {
+    try {
+        for (const qint64 id : unsent()) {
+            if (fresh_.contains(id) &&
+                !contactcodec::parseAndroidEntityId(nameIds_.value(id), nullptr, nullptr, nullptr, nullptr)) {
+                cache_->deleteContact(id);  // the phone has no trace of it
+                continue;
+            }
+            const pim::_Contact before = before_.value(id);
+            const QMap<int, QList<pim::_Entity>> rows = written_.value(id);
+            for (auto kind = rows.constBegin(); kind != rows.constEnd(); ++kind) {
+                if (kind.key() == pim::ENTITY_NAME && namesTaken_.contains(id))
+                    continue;
+                const QList<pim::_Entity> old = before.entities.value(kind.key());
+                for (const pim::_Entity& entity : kind.value()) {
+                    const auto was = std::find_if(old.cbegin(), old.cend(),
+                                                  [&entity](const pim::_Entity& e) { return e.id == entity.id; });
+                    if (was == old.cend())
+                        cache_->deleteData(entity.id);
+                    else
+                        cache_->updateData(kind.key(), *was);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning() << "contacts the phone did not get stay in its cache:" << e.what();
+    }
 }
 
 QSet<qint64> AndroidRestoreContactsThread::unsent() const {

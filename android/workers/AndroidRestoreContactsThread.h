@@ -7,10 +7,11 @@
 // phone's ids for new rows are written back into the cache.
 //
 // Up to the phone's first acknowledgement a cancel or failure undoes the
-// merges; from then on the merges and every acknowledged batch stay in the
-// cache whatever follows (AndroidServiceThread::keepWrites: the phone holds
-// them), and the result text counts the contacts the phone got nothing of,
-// or only part of.
+// merges; from then on every acknowledged batch stays in the cache whatever
+// follows (AndroidServiceThread::keepWrites: the phone holds it), while the
+// rows of contacts the phone did not take whole go back to what they were
+// before the run, so that the next transfer sends them again. The result
+// text counts the contacts the phone got nothing of, or only part of.
 #include "AndroidContactsRestoreThread.h"
 
 #include <QMap>
@@ -33,10 +34,13 @@ protected:
     QString failureText(const QString& errorHtml) const override;
 
 private:
+    void transfer();
     void merge();
     void sendNames();
     void sendOthers();
     void acknowledged();
+    // After a failure or cancel that follows an acknowledgement.
+    void forgetUndelivered();
     // Contacts the merge wrote, or new ones it could not send (no name),
     // that the phone did not take whole; and the text that counts them.
     QSet<qint64> unsent() const;
@@ -50,6 +54,8 @@ private:
     QList<pim::_Contact> named_;                            // contacts whose name the merge wrote
     QSet<qint64> fresh_;                                    // contacts new to the cache
     QSet<qint64> delivered_;                                // contacts the phone took whole
+    QSet<qint64> namesTaken_;                               // contacts whose name batch was acknowledged
+    QMap<qint64, pim::_Contact> before_;                    // known contacts as the run found them
     int done_ = 0;
     int mergedCount_ = 0;
     bool kept_ = false;  // a batch was acknowledged: the merges stay

@@ -5,6 +5,7 @@
 #include "ContactRestoreFixtures.h"
 #include "RestoreHarness.h"
 
+#include "android/contactcodec.h"
 #include "localdb/LocalDbCombineRule.h"
 
 #include <algorithm>
@@ -96,6 +97,22 @@ TEST_F(ContactsRestore, ContactsTheCacheHoldsAlreadyOpenNoConnection) {
     EXPECT_EQ(qsizetype(sim.received().size()), before);
 }
 
+TEST_F(ContactsRestore, TwoContactsOfOneNameSendTheNumbersOfBoth) {
+    const Outcome run = restore({person(QStringLiteral("Anna"), QStringLiteral("+4930111")),
+                                 person(QStringLiteral("Anna"), QStringLiteral("+4930222"))});
+    EXPECT_EQ(run.result, 1);
+    QStringList numbers;
+    for (const QString& line : items(lines()))
+        if (line.startsWith(QLatin1String("$ent:3/")))
+            numbers << contactcodec::fromBase64Utf8(line.section(QLatin1Char(','), 3, 3));
+    EXPECT_EQ(numbers, (QStringList{"+4930111", "+4930222"}));
+    const QList<pim::_Contact> cached = db.load();
+    ASSERT_EQ(cached.size(), 1);
+    ASSERT_EQ(cached[0].entities.value(pim::ENTITY_PHONE).size(), 2);
+    for (const pim::_Entity& e : cached[0].entities[pim::ENTITY_PHONE])
+        EXPECT_FALSE(e.srcId.isEmpty()) << e.text(QStringLiteral("data1")).toStdString();
+}
+
 TEST_F(ContactsRestore, AContactWithoutANameIsStoredButNotSentAndCounted) {
     pim::_Contact nameless(0, QString(), QStringLiteral("+4930999"));
     nameless.entities[pim::ENTITY_PHONE] << contactrestoretest::entity({{"data1", QStringLiteral("+4930999")}});
@@ -142,7 +159,52 @@ TEST_F(ContactsRestore, AFailureAfterTwoAcknowledgedBatchesKeepsTheirPhoneIds) {
     ASSERT_EQ(run.boxes.size(), 1);
     EXPECT_TRUE(run.boxes[0].contains(QLatin1String("phone full<br/>IDS_ANDROID_45_CONTACTS_NOT_SENT")))
         << run.boxes[0].toStdString();
-    EXPECT_EQ(withAndWithoutPhoneId(), std::make_pair(40, 5));
+    EXPECT_EQ(withAndWithoutPhoneId(), std::make_pair(40, 0));  // the five the phone lacks are gone
+}
+
+TEST_F(ContactsRestore, WhatAFailedRunDidNotDeliverGoesOutOnTheNextRun) {
+    // Names go in batches 0..2, numbers after them: the phone fails the
+    // third names batch, so five names and every number never reached it.
+    QList<pim::_Contact> contacts = people(45);
+    for (int i = 0; i < contacts.size(); ++i)
+        contacts[i].entities[pim::ENTITY_PHONE] << contactrestoretest::entity(
+            {{"data1", QStringLiteral("+49301%1").arg(i)}, {"data2", QStringLiteral("2")}});
+    SimRestoreSink failing;
+    failing.answers.insert(2, "$error:" + b64(QStringLiteral("phone full")));
+    serveRestore(QStringLiteral("contacts"), failing);
+    ASSERT_EQ(restore(contacts).result, 0);
+
+    serveRestore(QStringLiteral("contacts"), SimRestoreSink());
+    const Outcome retry = restore(contacts);
+    EXPECT_EQ(retry.boxes, QStringList{QStringLiteral("IDS_SUC_TRANSFER_5_CONTACTS_TO_ANDROID_40_MERGED")});
+    int contactsSeen = 0;
+    for (const pim::_Contact& c : db.load()) {
+        if (!c.fullName.startsWith(QLatin1String("Person")))
+            continue;
+        ++contactsSeen;
+        EXPECT_FALSE(c.srcId.isEmpty()) << c.fullName.toStdString();
+        ASSERT_EQ(c.entities.value(pim::ENTITY_PHONE).size(), 1) << c.fullName.toStdString();
+        EXPECT_FALSE(c.entities[pim::ENTITY_PHONE][0].srcId.isEmpty()) << c.fullName.toStdString();
+    }
+    EXPECT_EQ(contactsSeen, 45);
+}
+
+TEST_F(ContactsRestore, AChangeThePhoneDidNotTakeIsPutBackInTheCache) {
+    pim::_Contact anna = person(QStringLiteral("Anna"));
+    anna.entities[pim::ENTITY_NICKNAME] << contactrestoretest::entity({{"data1", QStringLiteral("old")}});
+    ASSERT_EQ(restore({anna}).result, 1);
+    anna.entities[pim::ENTITY_NICKNAME][0].data[QStringLiteral("data1")] = QStringLiteral("new");
+    // Bob's name batch is acknowledged, the batch with Anna's nickname fails.
+    SimRestoreSink sink;
+    sink.answers.insert(1, "$error:" + b64(QStringLiteral("phone full")));
+    serveRestore(QStringLiteral("contacts"), sink);
+    EXPECT_EQ(restore({person(QStringLiteral("Bob"), QStringLiteral("+4930333")), anna}).result, 0);
+    const pim::_Contact cached = db.loadContact(db.findContactByFullName(QStringLiteral("Anna")));
+    ASSERT_EQ(cached.entities.value(pim::ENTITY_NICKNAME).size(), 1);
+    EXPECT_EQ(cached.entities[pim::ENTITY_NICKNAME][0].text(QStringLiteral("data1")), QStringLiteral("old"));
+    const pim::_Contact bob = db.loadContact(db.findContactByFullName(QStringLiteral("Bob")));
+    EXPECT_FALSE(bob.srcId.isEmpty());
+    EXPECT_TRUE(bob.entities.value(pim::ENTITY_PHONE).isEmpty());
 }
 
 TEST_F(ContactsRestore, CancelDuringAStalledAcknowledgementKeepsTheAcknowledgedBatches) {
@@ -156,7 +218,7 @@ TEST_F(ContactsRestore, CancelDuringAStalledAcknowledgementKeepsTheAcknowledgedB
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
     EXPECT_LT(run.cancelToEndMs, 1000);
-    EXPECT_EQ(withAndWithoutPhoneId(), std::make_pair(40, 5));
+    EXPECT_EQ(withAndWithoutPhoneId(), std::make_pair(40, 0));  // the five the phone lacks are gone
 }
 
 TEST_F(ContactsRestore, CancelBeforeThePhoneAcknowledgedAnythingUndoesTheMerges) {
