@@ -97,7 +97,8 @@ void backup2tool::run(int op) {
         fail(QStringLiteral("unknown backup2tool_op."));
     if (!isValidUdid(udid_))
         fail(QStringLiteral("invalid device id."));
-    cancel_.store(false);
+    // A cancel that came before the run is kept: the dialog's Cancel can
+    // come before the worker thread gets here, and must still stop the tool.
     progress_.store(0);
     const int estimate = readEstimate();
 
@@ -110,6 +111,8 @@ void backup2tool::run(int op) {
     const QString program = programPath();
     if (program.isEmpty())
         fail(QStringLiteral("can not start AppleMobileBackup process."));
+    if (cancel_.load())
+        return;
     std::unique_ptr<QProcess, ProcessStopper> proc(new QProcess);
     proc->setProgram(program);
     proc->setArguments(arguments(op, udid_, QDir::toNativeSeparators(root)));

@@ -32,7 +32,8 @@ public:
 
     // Blocking. Creates the root (mode 0700) when missing, runs the tool to its
     // end and emits update() every 200 ms. Returns normally on success and
-    // after cancel(); throws std::runtime_error on failure: "unknown
+    // after cancel(), also one made before run (the tool is then not started:
+    // one run per object); throws std::runtime_error on failure: "unknown
     // backup2tool_op.", "invalid device id.", "can not start AppleMobileBackup
     // process." (no tool, or it did not start), or the tool's output (standard
     // error, a line feed, standard output) when it failed.

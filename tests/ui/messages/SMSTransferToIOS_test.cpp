@@ -163,7 +163,7 @@ TEST_F(TransferToIOS, EachExitEndsTheRoadThere) {
          },
          "only to an iPad/iPod", 0, 0},
         {"noToFindMyIphone", [&] { boxes.answers = {QMessageBox::No}; }, "Find My iPhone", 0, 0},
-        {"backupCancelled", [&] { cancelAt = 1; }, "Find My iPhone", 1, 1},
+        {"backupCancelled", [&] { cancelAt = 1; }, "Find My iPhone", 1, 0},  // cancelled before the tool started
         {"manifestUnreadable",
          [&] {
              afterStep = [&](int step) {

@@ -133,6 +133,14 @@ TEST_F(Tool, CancelEndsTheToolWithinASecond) {
     EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(kUdid)));  // the tool never got to write
 }
 
+// The dialog's Cancel may come before the worker thread reaches the tool.
+TEST_F(Tool, CancelBeforeTheRunStartsNoTool) {
+    backup2tool t(kUdid, kUdid, QDir(root()));
+    t.cancel();
+    EXPECT_NO_THROW(t.run(BACKUP2TOOL_RESTORE));
+    EXPECT_TRUE(tool->calls().isEmpty());
+}
+
 TEST(BackupToolEstimate, DurationAndProgress) {
     auto usage = [](qint64 total, qint64 free) {
         CFType d = CFType::newDictionary();
