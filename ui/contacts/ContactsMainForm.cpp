@@ -525,7 +525,7 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
     EditContactForm dialog(&contact, isNew ? store_.get() : nullptr, nullptr);
     if (execDialog(dialog) != 1)
         return false;
-    const QList<ContactChange> changes = dialog.getChanges(store_->rule().data(), contact);
+    QList<ContactChange> changes = dialog.getChanges(store_->rule().data(), contact);
     if (changes.isEmpty())
         return false;
     pim::_Contact working = contact;
@@ -539,7 +539,9 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
                 }
             store_->insertContact(working);
         }
-        for (ContactChange c : changes) {
+        // By reference: an added row's new id goes to the device with it, so
+        // the id the device gives back lands on that row.
+        for (ContactChange& c : changes) {
             if (c.action == ContactChange::ACTION_UPDATED) {
                 store_->updateData(c.kind, c.entity);
                 if (c.kind == pim::ENTITY_NAME) {

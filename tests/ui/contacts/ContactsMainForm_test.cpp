@@ -18,6 +18,7 @@
 #include "ui/contacts/ContactDisplayer.h"
 #include "ui/contacts/ContactEditor.h"
 #include "ui/contacts/EditContactForm.h"
+#include "ui/contacts/GenericEntitiesEditor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -501,6 +502,41 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
     QMetaObject::invokeMethod(p.get(), "miImport");
     EXPECT_EQ(p->lbCount->text(), "Total:5");
     EXPECT_TRUE(storeNames().contains("Nina Nu"));
+}
+
+TEST_F(ContactsPage, AndroidRowsAddedInAnEditGetThePhonesIds) {
+    androidtest::useFreeServicePorts();
+    SimCompanionApp sim(testutil::sourcePath("tools/android/sample"));
+    auto ids = std::make_shared<SimPhoneIds>();
+    SimRestoreSink sink;
+    sim.setService("restore/contacts", [&sink, ids](SimSession& s) { sink.play(s, *ids); });
+    AndroidDevice phone;
+    phone.wifi = true;
+    phone.host = "127.0.0.1";
+    phone.port = sim.start();
+    phone.uid = "sim-added-rows";
+    auto p = page(tree.addAndroidDeviceNode(phone));
+    ASSERT_EQ(p->lbCount->text(), "Total:3");
+
+    scriptEdit(prompts, [](EditContactForm& f) {
+        f.wdEditContact->nameFields.first->setText("Eve");
+        f.wdEditContact->nameFields.last->setText("Adams");
+        f.wdEditContact->phoneEditor->addRow(0, QString(), 2, QString(), "0301");
+        f.wdEditContact->phoneEditor->addRow(0, QString(), 2, QString(), "0302");
+    });
+    QMetaObject::invokeMethod(p.get(), "miAdd");
+    const qint64 id = p->store()->findContactByFullName("Eve Adams");
+    ASSERT_NE(id, 0);
+    // Each new row is known to the phone under its own id, so a later edit
+    // or delete reaches that row.
+    QSet<QString> phoneIds;
+    const pim::_Contact eve = p->store()->loadContact(id);
+    ASSERT_EQ(eve.entities.value(pim::ENTITY_PHONE).size(), 2);
+    for (const pim::_Entity& e : eve.entities[pim::ENTITY_PHONE]) {
+        EXPECT_FALSE(e.srcId.isEmpty()) << e.text("data1").toStdString();
+        phoneIds.insert(e.srcId);
+    }
+    EXPECT_EQ(phoneIds.size(), 2);
 }
 
 TEST_F(ContactsPage, FailedAndroidLoadShowsItsOwnError) {
