@@ -276,3 +276,8 @@ void addFileToMbdb(MbdbIndex& index, const QString& localFile, const QString& do
     file.mtime = file.atime = mtime;
     file.ctime = ctime;
 }
+
+void removeMbdbDatabaseCompanions(MbdbIndex& index, const QString& domain, const QString& databasePath) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        index.remove(hashedFileName(domain, databasePath + QLatin1String(suffix)));
+}

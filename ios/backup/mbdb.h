@@ -111,3 +111,8 @@ void writeMbdb(QList<MbdbRecord> records, const QString& path);
 // exists keeps its mode, inode and owner. Either way the file record takes
 // the file's SHA-1, size and times. Throws when the file cannot be read.
 void addFileToMbdb(MbdbIndex& index, const QString& localFile, const QString& domain, const QString& relativePath);
+// Drops the records of a replaced SQLite database's companions (its "-wal",
+// "-shm" and "-journal" files): they belong to the old content, and SQLite on
+// the device would replay an old log's pages over the new file. Whatever they
+// held must already be in the replacement.
+void removeMbdbDatabaseCompanions(MbdbIndex& index, const QString& domain, const QString& databasePath);

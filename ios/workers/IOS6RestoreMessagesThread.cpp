@@ -304,6 +304,8 @@ void IOS6RestoreMessagesThread::replaceInBackup(const QString& workPath,
     const QString database = change.stageCopy(QString::fromLatin1(kMessageDbFile), workPath);
     // Hash, times and the new size; the record keeps its mode, inode and owner.
     addFileToMbdb(records, database, kHomeDomain, kMessageDbPath);
+    // The device's log was read with the cache's copy and is in the new file.
+    removeMbdbDatabaseCompanions(records, kHomeDomain, kMessageDbPath);
 
     for (const _MsgMessage* m : withAttachments) {
         for (const _MsgAttachment* attachment : m->attachmentIds()) {

@@ -8,6 +8,7 @@
 #include "shell/base/ProgressForm.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -47,19 +48,31 @@ void IOS8RestoreCallsThread::run() {
     }
     const QString name = QString::fromLatin1(IOSCallHistoryDb::kCallStoreFile);
     const QString storePath = backupFolder_.absoluteFilePath(name);
+    const CallDbBackupPath where = callDbBackupPath(name);
+    // The store's write-ahead log, when the backup holds one: its calls are
+    // the device's newest and belong in the rebuild.
+    const QString log =
+        backupFolder_.absoluteFilePath(hashedFileName(where.domain, where.path + QStringLiteral("-wal")));
     BackupTransaction change(backupFolder_);
     QString rebuildPath;
     try {
         rebuildPath = change.stageCopy(name, storePath);
+        // Removed with the staged copy on every way out.
+        if (QFileInfo::exists(log) && !QFile::copy(log, rebuildPath + QStringLiteral("-wal")))
+            throw std::runtime_error("log");
     } catch (const std::exception&) {
         reportError(form_, QStringLiteral("copy database to %1 failed.").arg(storePath).toHtmlEscaped());
         return;
     }
     try {
         rebuild(rebuildPath);
+        // Closing merged the log into the store; a log left over would be lost.
+        if (QFileInfo::exists(rebuildPath + QStringLiteral("-wal")))
+            throw std::runtime_error(
+                QStringLiteral("can not overwrite %1.").arg(storePath).toUtf8().toStdString());
         MbdbIndex records = change.readManifest();
-        const CallDbBackupPath where = callDbBackupPath(name);
         addFileToMbdb(records, rebuildPath, where.domain, where.path);
+        removeMbdbDatabaseCompanions(records, where.domain, where.path);
         change.stageManifest(records);
         change.commit();
     } catch (const std::exception& e) {

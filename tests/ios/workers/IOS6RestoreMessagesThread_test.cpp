@@ -82,6 +82,10 @@ protected:
         fx.addFolder(kHome, QStringLiteral("Library"));
         fx.addFolder(kHome, QStringLiteral("Library/SMS"));
         fx.addFile(kHome, QStringLiteral("Library/SMS/sms.db"), testutil::readFile(msgfixture::smsDbPath(cache.path())));
+        if (!deviceLog.isEmpty()) {
+            fx.addFile(kHome, QStringLiteral("Library/SMS/sms.db-wal"), deviceLog);
+            fx.addFile(kHome, QStringLiteral("Library/SMS/sms.db-shm"), QByteArray(32768, '\0'));
+        }
         fx.addFolder(kMedia, QStringLiteral("Library"));
         fx.write(backup.path());
     }
@@ -113,6 +117,7 @@ protected:
     _MsgHandle* bob = nullptr;
     _MsgChat* bobChat = nullptr;
     QString pic;
+    QByteArray deviceLog;  // the database's write-ahead log as the backup holds it
     QList<_MsgMessage*> chosenList;
     std::unique_ptr<IOS6MessageDb> cachedDb;
     std::unique_ptr<IOS6RestoreMessagesThread> thread;
@@ -189,6 +194,28 @@ TEST_F(RestoreMessages, OneRowPerGuidAndEventsTheDeviceCannotKeep) {
               (QStringList{QStringLiteral("also on the device"), dev2->text}));
     EXPECT_EQ(column(backupDb(), QStringLiteral("select count(*) from chat_message_join where message_id=1")),
               QStringList{"2"});
+}
+
+TEST_F(RestoreMessages, TheReplacedDatabaseLeavesItsOldLogOutOfTheIndex) {
+    // The device's database in log mode, its last change still in the log.
+    makeBackup([this](Sqlite3DB& db) {
+        QString error;
+        ASSERT_EQ(db.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"), error), 0) << error.toStdString();
+        db.executeThrow(Sqlite3Sql("update message set text='edited on the device' where guid=?").addTextParam(dev1->guid));
+        deviceLog = testutil::readFile(msgfixture::smsDbPath(cache.path()) + QStringLiteral("-wal"));
+    });
+    ASSERT_FALSE(deviceLog.isEmpty());
+    _MsgMessage* m = chosen.message(bobChat, bob, 4000, QStringLiteral("hello"));
+
+    const workerrun::Outcome r = transfer({m});
+    ASSERT_TRUE(r.succeeded) << r.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(column(backupDb(), QStringLiteral("select text from message order by ROWID")),
+              (QStringList{QStringLiteral("edited on the device"), dev2->text, m->text}));
+    // Restored beside the new database, the old log would overwrite its pages.
+    const MbdbIndex index = readMbdb(QDir(backup.path()).filePath(QStringLiteral("Manifest.mbdb")));
+    for (const char* companion : {"Library/SMS/sms.db-wal", "Library/SMS/sms.db-shm"})
+        EXPECT_FALSE(index.contains(hashedFileName(kHome, QString::fromLatin1(companion)))) << companion;
+    EXPECT_TRUE(index.contains(kDbName));
 }
 
 TEST_F(RestoreMessages, UnknownChatsAreCountedAndAloneChangeNothing) {

@@ -62,15 +62,34 @@ class RestoreCalls : public ::testing::Test {
 protected:
     // A backup holding the call store (or the older call database, also
     // extracted into the extraction folder).
-    void makeBackup(bool store) {
+    // loggedSql: the store's last change, left in its write-ahead log as the
+    // device may have it at the time of the backup.
+    void makeBackup(bool store, const char* loggedSql = nullptr) {
         const QString scratch = extraction.filePath(QStringLiteral("scratch.db"));
         makeDb(scratch, QString::fromLatin1(store ? kStoreSchema : kOldSchema));
-        const QByteArray bytes = testutil::readFile(scratch);
-        QFile::remove(scratch);
+        QByteArray bytes, log;
+        {
+            Sqlite3DB db;  // open, so that the log is not merged while it is read
+            if (loggedSql) {
+                db.openThrow(scratch, Sqlite3DB::ReadWrite);
+                QString error;
+                EXPECT_EQ(db.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; ") +
+                                      QString::fromLatin1(loggedSql), error), 0) << error.toStdString();
+                log = testutil::readFile(scratch + QStringLiteral("-wal"));
+            }
+            bytes = testutil::readFile(scratch);
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(scratch + QLatin1String(suffix));
         BackupFixture fx;
         if (store) {
+            const QString path = QStringLiteral("Library/CallHistoryDB/CallHistory.storedata");
             fx.addFolder(QStringLiteral("HomeDomain"), QStringLiteral("Library/CallHistoryDB"));
-            fx.addFile(QStringLiteral("HomeDomain"), QStringLiteral("Library/CallHistoryDB/CallHistory.storedata"), bytes);
+            fx.addFile(QStringLiteral("HomeDomain"), path, bytes);
+            if (!log.isEmpty()) {
+                fx.addFile(QStringLiteral("HomeDomain"), path + QStringLiteral("-wal"), log);
+                fx.addFile(QStringLiteral("HomeDomain"), path + QStringLiteral("-shm"), QByteArray(32768, '\0'));
+            }
         } else {
             fx.addFolder(QStringLiteral("WirelessDomain"), QStringLiteral("Library/CallHistory"));
             fx.addFile(QStringLiteral("WirelessDomain"), QStringLiteral("Library/CallHistory/call_history.db"), bytes);
@@ -126,6 +145,22 @@ TEST_F(RestoreCalls, StoreTakesKeysOneToNInDateOrderAndASecondRunAddsNothing) {
     ASSERT_TRUE(again.succeeded);
     EXPECT_EQ(store8->restoredCount, 0);
     EXPECT_EQ(rows(file(name), "select count(*) from ZCALLRECORD"), QStringList{"5"});
+    expectIndexNames(name);
+}
+
+TEST_F(RestoreCalls, StoreKeepsTheCallsOfItsLogAndLeavesTheOldLogOutOfTheIndex) {
+    makeBackup(true, "INSERT INTO ZCALLRECORD (Z_PK, Z_ENT, ZDATE, ZADDRESS, ZUNIQUE_ID, ZNAME) "
+                     "VALUES (41, 2, 3500, '+1555004', 'D', 'logged');");
+    ASSERT_TRUE(transfer8({call("+1555009", 4000)}).succeeded);
+    const char* name = IOSCallHistoryDb::kCallStoreFile;
+    EXPECT_EQ(rows(file(name), "select ZADDRESS from ZCALLRECORD where Z_PK >= 3 order by Z_PK"),
+              (QStringList{"+1555003", "+1555004", "+1555009"}));
+    // Restored beside the rebuilt store, the old log would overwrite its pages.
+    const MbdbIndex index = readMbdb(file("Manifest.mbdb"));
+    for (const char* companion : {"-wal", "-shm"})
+        EXPECT_FALSE(index.contains(hashedFileName(
+            QStringLiteral("HomeDomain"), QStringLiteral("Library/CallHistoryDB/CallHistory.storedata") + companion)))
+            << companion;
     expectIndexNames(name);
 }
 
