@@ -318,9 +318,11 @@ bool VCardLineParser::feed(VCardLineParser* p, const char* bytes, int length, bo
                 } else if (c == '\n' || (!p->continuationSeen && c == '\r')) {
                     continue;  // empty lines vanish
                 } else if (p->continuationSeen) {
-                    // A folded line: the break and its first white space become one space.
+                    // A folded line: the break and its first white space become
+                    // one space, or nothing (foldKeepsSpace).
                     p->lineEndPending = false;
-                    step(p, ' ');
+                    if (p->foldKeepsSpace)
+                        step(p, ' ');
                     step(p, c);
                     continue;
                 } else if (isWhite(c)) {

@@ -31,6 +31,11 @@ struct VCardLineParser {
 
     bool lineEndPending = true;
     bool continuationSeen = false;
+    // A folded line's break and its first white space read as one space:
+    // vCard 2.1 folds only at white space that belongs to the value. vCard
+    // 3.0 and later fold anywhere, even inside a character, and the fold
+    // stands for nothing: the reader of a card clears this from its VERSION.
+    bool foldKeepsSpace = true;
     std::string buffer;  // name, parameter names and values (each NUL-closed), then the value
     State state = PropName;
     bool atValueStart = true;

@@ -11,6 +11,7 @@
 namespace {
 
 struct ParseContext {
+    VCardLineParser* parser = nullptr;
     QList<VCard> cards;
     bool inCard = false;
     bool inProperty = false;
@@ -20,6 +21,7 @@ void onProperty(void* context, const char* name, const VCardParam* params) {
     auto* ctx = static_cast<ParseContext*>(context);
     ctx->inProperty = false;
     if (qstricmp(name, "BEGIN") == 0) {
+        ctx->parser->foldKeepsSpace = true;  // until the card names a later version
         ctx->cards.append(VCard());
         ctx->inCard = true;
         return;
@@ -53,7 +55,10 @@ void onValue(void* context, const char* bytes, int length) {
         ctx->cards.last().removeLast();
         ctx->inProperty = false;
     } else if (length > 0) {
-        ctx->cards.last().last().value = QByteArray(bytes, length);
+        VCardProperty& property = ctx->cards.last().last();
+        property.value = QByteArray(bytes, length);
+        if (property.name.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+            ctx->parser->foldKeepsSpace = property.value.trimmed().startsWith("2.");
     }
 }
 
@@ -142,6 +147,7 @@ QList<VCard> parseVCard(const QByteArray& bytes) {
     std::unique_ptr<VCardLineParser, ParserDeleter> parser(VCardLineParser::create());
     if (!parser)
         return {};
+    ctx.parser = parser.get();
     VCardLineParser::setContext(parser.get(), &ctx);
     VCardLineParser::setPropertyHandler(parser.get(), onProperty);
     VCardLineParser::setValueHandler(parser.get(), onValue);

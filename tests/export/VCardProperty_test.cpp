@@ -54,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "NOTE;QUOTED-PRINTABLE=:abcdef="},
         ParseCase{"invalidEscapesStay", card("NOTE;QUOTED-PRINTABLE:a=XYb=4=\r\nc=G"), "NOTE;QUOTED-PRINTABLE=:a=XYb=4c=G"},
         ParseCase{"foldedLine", card("NOTE:abc\r\n\tdef"), "NOTE:abc def"},
+        // Later versions fold anywhere, a word or a UTF-8 character too.
+        ParseCase{"foldedVersion3LineJoinsWithoutSpace",
+                  card("VERSION:3.0\r\nFN:Jo\r\n hn\r\nNOTE:Zo\xC3\r\n \xAB  x\r\n\t y") + card("NOTE:a\r\n b"),
+                  QString::fromLatin1("VERSION:3.0\nFN:John\nNOTE:Zo\xC3\xAB  x y|NOTE:a b")},
+        ParseCase{"foldedVersion21LineKeepsSpace", card("VERSION:2.1\r\nNOTE:abc\r\n def"),
+                  "VERSION:2.1\nNOTE:abc def"},
         ParseCase{"emptyLinesBetweenCards", card("FN:A") + "\r\n\n" + card("FN:B"), "FN:A|FN:B"},
         ParseCase{"base64", card("PHOTO;ENCODING=BASE64:QUJD\r\nP;ENCODING=b:QUI\r\nP;BASE64:QU JD"),
                   "PHOTO;ENCODING=BASE64:ABC\nP;ENCODING=b:AB\nP;BASE64=:ABC"},
