@@ -102,9 +102,9 @@ void IOS8RestoreCallsThread::rebuild(const QString& path) {
             items.append({double(call.date.toSecsSinceEpoch() - kMsgEpochOffset), nullptr, &call, false, 0});
         std::stable_sort(items.begin(), items.end(), callMergeDateLessThan);
 
-        // The device's calls first, then the chosen ones: the first call of
-        // each unique id is kept, so a chosen call the device holds already
-        // is left out wherever it sorts. Keys then run in merged order.
+        // The device's calls first, then the chosen ones: every call of the
+        // device stays, and a chosen call whose unique id is there already is
+        // left out wherever it sorts. Keys then run in merged order.
         QSet<QString> written;
         for (bool device : {true, false})
             for (CallMergeItem& item : items) {
@@ -112,7 +112,7 @@ void IOS8RestoreCallsThread::rebuild(const QString& path) {
                     continue;
                 const QString id = device ? item.row->column(QStringLiteral("zunique_id")).toString()
                                           : IOS8CallsDbCore::uniqueIdOf(*item.call);
-                if (id.isEmpty() || !written.contains(id)) {
+                if (device || id.isEmpty() || !written.contains(id)) {
                     written.insert(id);
                     item.primaryKey = 1;
                 }

@@ -131,20 +131,24 @@ TEST_F(RestoreCalls, StoreTakesKeysOneToNInDateOrderAndASecondRunAddsNothing) {
     ASSERT_TRUE(r.succeeded) << r.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(store8->restoredCount, 2);  // the second copy of a call is left out
     const char* name = IOSCallHistoryDb::kCallStoreFile;
-    // The device's call first on the equal date; its second "B" is left out.
+    // The device's call first on the equal date; every call of the device
+    // stays, its two rows of one unique id too.
     EXPECT_EQ(rows(file(name), "select Z_PK || ' ' || ZADDRESS || ' ' || cast(ZDATE as integer) from ZCALLRECORD "
                                "order by Z_PK"),
               (QStringList{"1 +1555008 500", "2 +1555001 1000", "3 +1555002 2000", "4 +1555009 2000",
-                           "5 +1555003 3000"}));
-    EXPECT_EQ(rows(file(name), "select ZNAME from ZCALLRECORD where ZUNIQUE_ID in ('A','B','C')"),
-              (QStringList{"kept", "kept", "kept"}));
-    EXPECT_EQ(rows(file(name), "select Z_MAX from Z_PRIMARYKEY where Z_NAME='CallRecord'"), QStringList{"5"});
+                           "5 +1555002 2500", "6 +1555003 3000"}));
+    EXPECT_EQ(rows(file(name), "select ZNAME from ZCALLRECORD where ZUNIQUE_ID in ('A','B','C') order by Z_PK"),
+              (QStringList{"kept", "kept", "again", "kept"}));
+    EXPECT_EQ(rows(file(name), "select Z_MAX from Z_PRIMARYKEY where Z_NAME='CallRecord'"), QStringList{"6"});
     expectIndexNames(name);
 
-    const workerrun::Outcome again = transfer8(calls);
+    // A chosen call of a unique id the device holds is left out.
+    _CallRecord known = call("+1555002", 2100);
+    known.unique_id = QStringLiteral("B");
+    const workerrun::Outcome again = transfer8(calls + QList<_CallRecord>{known});
     ASSERT_TRUE(again.succeeded);
     EXPECT_EQ(store8->restoredCount, 0);
-    EXPECT_EQ(rows(file(name), "select count(*) from ZCALLRECORD"), QStringList{"5"});
+    EXPECT_EQ(rows(file(name), "select count(*) from ZCALLRECORD"), QStringList{"6"});
     expectIndexNames(name);
 }
 
@@ -153,7 +157,7 @@ TEST_F(RestoreCalls, StoreKeepsTheCallsOfItsLogAndLeavesTheOldLogOutOfTheIndex) 
                      "VALUES (41, 2, 3500, '+1555004', 'D', 'logged');");
     ASSERT_TRUE(transfer8({call("+1555009", 4000)}).succeeded);
     const char* name = IOSCallHistoryDb::kCallStoreFile;
-    EXPECT_EQ(rows(file(name), "select ZADDRESS from ZCALLRECORD where Z_PK >= 3 order by Z_PK"),
+    EXPECT_EQ(rows(file(name), "select ZADDRESS from ZCALLRECORD where ZDATE >= 3000 order by Z_PK"),
               (QStringList{"+1555003", "+1555004", "+1555009"}));
     // Restored beside the rebuilt store, the old log would overwrite its pages.
     const MbdbIndex index = readMbdb(file("Manifest.mbdb"));
