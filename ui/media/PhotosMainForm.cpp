@@ -94,6 +94,9 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     iconPhotos->setSpacing(10);
     iconPhotos->setViewMode(QListView::IconMode);
     iconPhotos->setWordWrap(true);
+    // Every cell holds a 128 x 128 thumbnail and a name cut to one line: one
+    // size hint serves all, so laying out thousands of rows reads no picture.
+    iconPhotos->setUniformItemSizes(true);
     lbCount = new QLabel(tr("Total:0"), right);
     lbCount->setObjectName(QStringLiteral("lbCount"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
