@@ -16,7 +16,7 @@ class DataSourceSelForm : public QDialog {
     Q_OBJECT
 public:
     struct _SourceItem {
-        QString iconPath;  // ":res/iphone.png"-like resource of the entry's icon
+        QString iconPath;  // ":res/icons/iphone.png"-like resource of the entry's icon
         QString text;      // the device's name
         void* source = nullptr;  // returned when chosen; not owned
     };

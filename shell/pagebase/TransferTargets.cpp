@@ -41,10 +41,10 @@ QList<DataSourceSelForm::_SourceItem> entries(const Node* devicesRoot, int nodeT
         if (!isTarget(child, nodeType, source))
             continue;
         if (nodeType == NodeIOSDevice)
-            list.append({QStringLiteral(":res/iphone.png"),
+            list.append({QStringLiteral(":res/icons/iphone.png"),
                          static_cast<ItemModelMain::_IOSDeviceItemNode*>(child)->device.deviceName, child});
         else
-            list.append({QStringLiteral(":res/android.png"),
+            list.append({QStringLiteral(":res/icons/android.png"),
                          static_cast<ItemModelMain::_AndroidDeviceItemNode*>(child)->device.displayName(), child});
     }
     return list;

@@ -12,7 +12,7 @@
 namespace transfertargets {
 
 // One chooser entry per target of nodeType (NodeIOSDevice or
-// NodeAndroidDevice): icon ":res/iphone.png" or ":res/android.png", the
+// NodeAndroidDevice): icon ":res/icons/iphone.png" or ":res/icons/android.png", the
 // device's name, the device node as source. source may be null or any node;
 // a device node of the same kind and device is left out.
 QList<DataSourceSelForm::_SourceItem> entries(const AbsTreeItemModel::_ItemNode* devicesRoot, int nodeType,

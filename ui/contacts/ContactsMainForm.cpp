@@ -328,13 +328,13 @@ QList<PageAction> ContactsMainForm::toolbarEntries() const {
                 {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"},
                 {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
                 {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
-                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
     case Source::IOS:
         if (!isConnectedDevice())
             return {};
         return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
                 {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
-                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
     default:
         return {};
     }
@@ -353,11 +353,11 @@ QList<PageAction> ContactsMainForm::contextEntries() const {
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
                 {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"},
                 {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"},
-                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     case Source::IOS:
         if (!isConnectedDevice())
             return {};
-        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"}, {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     default:
         return {};
     }

@@ -156,7 +156,7 @@ QList<PageAction> PlaylistMainForm::toolbarEntries() const {
     case NodeAndroidDevice:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup"}};
     case NodeLocalDatabase:
-        return {{":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete"}};
+        return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete"}};
     default:
         return {};
     }
@@ -167,7 +167,7 @@ QList<PageAction> PlaylistMainForm::contextEntries() const {
     case NodeAndroidDevice:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup"}};
     case NodeLocalDatabase:
-        return {{":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     default:
         return {};
     }

@@ -511,7 +511,7 @@ QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
         return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes"},
                 {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iPhone},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"},
-                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete"}};
     default:
         return {};
     }
@@ -528,7 +528,7 @@ QList<PageAction> CallHistoryMainForm::contextEntries() const {
         return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes"},
                 {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iPhone},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"},
-                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     default:
         return {};
     }

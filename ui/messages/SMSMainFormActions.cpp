@@ -542,7 +542,7 @@ QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
             << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot}
             << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot};
     if (sourceType == NodeLocalDatabase)
-        entries << PageAction{":res/mi_delete.png", pageText(t.del), t.delSlot};
+        entries << PageAction{":res/shell/mi_delete.png", pageText(t.del), t.delSlot};
     return entries;
 }
 

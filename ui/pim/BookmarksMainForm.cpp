@@ -230,7 +230,7 @@ QList<PageAction> BookmarksMainForm::toolbarEntries() const {
     case PageSource::Kind::LocalDb:
         return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"},
-                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete"}};
     default:
         return {};
     }
@@ -246,7 +246,7 @@ QList<PageAction> BookmarksMainForm::contextEntries() const {
     case PageSource::Kind::LocalDb:
         return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"},
-                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     default:
         return {};
     }

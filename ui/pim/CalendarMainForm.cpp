@@ -179,7 +179,7 @@ QList<PageAction> CalendarMainForm::toolbarEntries() const {
     case PageSource::Kind::LocalDb:
         return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"},
-                {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete"}};
     default:
         return {};
     }
@@ -195,7 +195,7 @@ QList<PageAction> CalendarMainForm::contextEntries() const {
     case PageSource::Kind::LocalDb:
         return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"},
-                {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
     default:
         return {};
     }

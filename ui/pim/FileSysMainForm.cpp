@@ -121,7 +121,7 @@ QList<PageAction> FileSysMainForm::toolbarEntries() const {
     switch (sourceKind()) {
     case Source::IOSDevice:
         return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
-                {":res/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
     case Source::Phone:
     case Source::StoredAndroid:
         return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport"}};
@@ -134,7 +134,7 @@ QList<PageAction> FileSysMainForm::contextEntries() const {
     switch (sourceKind()) {
     case Source::IOSDevice:
         return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
-                {":res/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
     case Source::Phone:
     case Source::StoredAndroid:
         return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport"}};

@@ -164,7 +164,7 @@ QList<PageAction> NotesMainForm::toolbarEntries() const {
     return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I",
              transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
             {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport"},
-            {":res/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete"}};
+            {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete"}};
 }
 
 QList<PageAction> NotesMainForm::contextEntries() const {
@@ -173,7 +173,7 @@ QList<PageAction> NotesMainForm::contextEntries() const {
     return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I",
              transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
             {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport"},
-            {":res/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+            {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
 }
 
 QList<QAction*> NotesMainForm::toolbarActions() {

@@ -103,7 +103,7 @@ TEST(SourceChooser, OneDeviceIsPreselectedAndReturnedExactly) {
         emit form.btnOK->pressed();
     });
     void* chosen = form.selectSource(QStringLiteral("Please select an iPhone:"),
-                                     {{QStringLiteral(":res/iphone.png"), QStringLiteral("My iPhone"), &device}});
+                                     {{QStringLiteral(":res/icons/iphone.png"), QStringLiteral("My iPhone"), &device}});
     EXPECT_EQ(chosen, &device);
     EXPECT_EQ(form.lbSelDevice->text(), QStringLiteral("Please select an iPhone:"));
 }

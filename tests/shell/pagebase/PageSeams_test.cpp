@@ -89,7 +89,7 @@ TEST(TransferTargets, ConnectedDevicesOfTheKindWithoutSourceOrStoredOnes) {
         EXPECT_EQ(texts(entries), c.expected) << c.name;
         EXPECT_EQ(transfertargets::any(t.model.devicesRoot, c.type, c.source), !c.expected.isEmpty()) << c.name;
         for (const auto& e : entries)
-            EXPECT_EQ(e.iconPath, c.type == NodeIOSDevice ? ":res/iphone.png" : ":res/android.png") << c.name;
+            EXPECT_EQ(e.iconPath, c.type == NodeIOSDevice ? ":res/icons/iphone.png" : ":res/icons/android.png") << c.name;
     }
 }
 

@@ -298,11 +298,11 @@ TEST_F(CallPage, ActionsAndMenusPerSource) {
          {"|Export Call History to iTunes Backup|miAll2Itunes|1",
           ":res/db2i.png|Transfer Call history from Database to iPhone|miToolbarDB2I|0",
           ":res/mi_export-sms.png|Extract Call history|miToolbarExport|1",
-          ":res/mi_delete.png|Delete Call history|miToolbarDelete|1"},
+          ":res/shell/mi_delete.png|Delete Call history|miToolbarDelete|1"},
          {"|Export Call History to iTunes Backup|mi2Itunes|1",
           ":res/db2i.png|Transfer selected Call history from Database to iPhone|miDB2I|0",
           ":res/mi_export-sms.png|Extract selected Call history|miExport|1",
-          ":res/mi_delete.png|Delete selected Call history|miDelete|1"}},
+          ":res/shell/mi_delete.png|Delete selected Call history|miDelete|1"}},
         {"stored iPhone", iosNode, {}, {}},
     };
     auto entries = [](const QList<PageAction>& list) {

@@ -77,7 +77,7 @@ TEST_F(MessageActions, EntriesPerSource) {
     const QString extract = ":res/extract_meida_files.png|";
     const QString exportIcon = ":res/mi_export-sms.png|";
     const QString print = ":res/mi_print.png|";
-    const QString del = ":res/mi_delete.png|";
+    const QString del = ":res/shell/mi_delete.png|";
     const QString itunes = "|Export SMS to iTunes Backup|";
     const QList<Case> cases{
         {"android", androidNode,

@@ -287,10 +287,10 @@ TEST_F(BookmarksPage, ActionsPerSource) {
          localNode,
          {{":res/db2i.png", "Transfer Bookmarks from Database to iPhone", "miToolbarDB2I", false},
           {":res/mi_export-sms.png", "Extract Bookmarks", "miToolbarExport", true},
-          {":res/mi_delete.png", "Delete Bookmarks", "miToolbarDelete", true}},
+          {":res/shell/mi_delete.png", "Delete Bookmarks", "miToolbarDelete", true}},
          {{":res/db2i.png", "Transfer selected Bookmarks from Database to iPhone", "miDB2I", false},
           {":res/mi_export-sms.png", "Extract selected Bookmarks", "miExport", true},
-          {":res/mi_delete.png", "Delete selected Bookmarks", "miDelete", true}},
+          {":res/shell/mi_delete.png", "Delete selected Bookmarks", "miDelete", true}},
          "Total:3"},
         {"stored iPhone", storedIos, {}, {}, "Total:0"},
     };

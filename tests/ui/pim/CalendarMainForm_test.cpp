@@ -257,10 +257,10 @@ TEST_F(CalendarPage, ActionsPerSource) {
          localNode,
          {{":res/db2i.png", "Transfer Calendar events from Database to iPhone", "miToolbarDB2I", false},
           {":res/mi_export-sms.png", "Extract Calendar events", "miToolbarExport", true},
-          {":res/mi_delete.png", "Delete Calendar events", "miToolbarDelete", true}},
+          {":res/shell/mi_delete.png", "Delete Calendar events", "miToolbarDelete", true}},
          {{":res/db2i.png", "Transfer selected Calendar events from Database to iPhone", "miDB2I", false},
           {":res/mi_export-sms.png", "Extract selected Calendar events", "miExport", true},
-          {":res/mi_delete.png", "Delete selected Calendar events", "miDelete", true}},
+          {":res/shell/mi_delete.png", "Delete selected Calendar events", "miDelete", true}},
          "Total: 3"},
         {"stored iPhone", tree.addIOSDeviceNode(kept), {}, {}, "Total: 0"},
     };
