@@ -79,17 +79,20 @@ void AndroidMonitor::startServer() {
 void AndroidMonitor::poll() {
     const QList<AdbDevice> listed = Adb().devices();
     QSet<QString> serials;
+    // Each phone is counted before it is announced, so that a receiver of
+    // either signal already sees the count that includes the change.
     for (const AdbDevice& dev : listed) {
         serials.insert(dev.serial);
         if (known_.contains(dev.serial))
             continue;
-        emit deviceConnected(dev);
         known_.insert(dev.serial);
+        knownCount_ = int(known_.size());
+        emit deviceConnected(dev);
     }
     const QSet<QString> gone = known_ - serials;
     for (const QString& serial : gone) {
         known_.remove(serial);
+        knownCount_ = int(known_.size());
         emit deviceDisconnected(serial);
     }
-    knownCount_ = int(known_.size());
 }

@@ -85,8 +85,7 @@ TEST_F(Monitor, FollowsTheDeviceList) {
     ASSERT_TRUE(waitForCount(connected_, 2));
     EXPECT_EQ(connectedSerials(), (QStringList{"B2", "A1"}));  // adb's list order
     EXPECT_EQ(connected_.at(1).state, QStringLiteral("unauthorized"));
-    // The count of known phones follows the poll's announcements.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->knownDevicesEmpty(); }, kWaitMs));
+    EXPECT_FALSE(m->knownDevicesEmpty());  // counted before announced
 
     setDevices({QStringLiteral("B2\tdevice"), QStringLiteral("A1\tdevice")});  // debugging allowed
     settle();
@@ -99,7 +98,7 @@ TEST_F(Monitor, FollowsTheDeviceList) {
     setDevices({});
     ASSERT_TRUE(waitForCount(disconnected_, 2));
     EXPECT_EQ(disconnected_, (QStringList{"B2", "A1"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m->knownDevicesEmpty(); }, kWaitMs));
+    EXPECT_TRUE(m->knownDevicesEmpty());
 
     setDevices({QStringLiteral("B2\tdevice")});  // plugged in again: announced anew
     ASSERT_TRUE(waitForCount(connected_, 3));

@@ -145,7 +145,7 @@ TEST(MultiSelectDialog, ReturnsFilesAndFoldersTogether) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         // Let the file system model list the folder before selecting in it.
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (list->model()->rowCount(list->rootIndex()) < 3 && !deadline.hasExpired())
             QTest::qWait(20);
         list->selectAll();

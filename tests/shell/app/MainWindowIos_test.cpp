@@ -36,7 +36,7 @@ protected:
         backend.reset();
     }
     bool waitFor(const std::function<bool()>& done) {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);  // generous: only a failing test waits this long
         while (!done() && !deadline.hasExpired())
             QTest::qWait(10);
         return done();

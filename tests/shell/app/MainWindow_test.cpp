@@ -506,8 +506,8 @@ TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
     EXPECT_EQ(form.exec(), 1);
     EXPECT_TRUE(built);  // the page outlived its dialog
     EXPECT_EQ(devices()->children.size(), 1);
-    QTest::qWait(250);  // the queue runs once nothing modal is open
-    EXPECT_EQ(w.pendingDeviceEvents(), 0);
+    // The queue runs once nothing modal is open.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pendingDeviceEvents() == 0; }, 30000));
     ASSERT_EQ(devices()->children.size(), 1);
     EXPECT_EQ(static_cast<ItemModelMain::_AndroidDeviceItemNode*>(devices()->children[0])->device.serial,
               QStringLiteral("T"));

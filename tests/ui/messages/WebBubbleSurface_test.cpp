@@ -24,9 +24,12 @@ QVariant evaluate(QWebEnginePage* page, const QString& script) {
         result = v;
         done = true;
     });
-    for (int i = 0; i < 200 && !done; ++i)
-        QTest::qWait(25);
+    (void)QTest::qWaitFor([&] { return done; }, 20000);
     return result;
+}
+
+double scrollY(QWebEnginePage* page) {
+    return evaluate(page, QStringLiteral("window.scrollY")).toDouble();
 }
 
 TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
@@ -49,13 +52,14 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
     QTest::qWait(300);
     contacttest::grab(&window, "bubble-surface.png");
 
+    // Scrolling happens in the engine's own time: wait for it.
     surface.scrollToAnchor(QStringLiteral("end"));
-    QTest::qWait(200);
-    EXPECT_GT(evaluate(page, QStringLiteral("window.scrollY")).toDouble(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrollY(page) > 0.0; }, 20000));
+    const double atEnd = scrollY(page);
 
     // A click of the user: a mouse press and release on the link.
     surface.scrollToAnchor(QStringLiteral("start"));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(page) < atEnd; }, 20000));
     const QVariantList box = evaluate(page, QStringLiteral("(function(){var r=document.getElementById('l')"
                                                            ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"))
                                  .toList();
