@@ -1,10 +1,14 @@
 #pragma once
 // The icon grid of the selected album's pictures or videos. Thumbnails are
-// files the page's thumbnail thread writes; each decoration request reads the
-// row's file, so the model holds only paths. Filled by appending, like
+// files the page's thumbnail thread writes; the rows hold only their paths,
+// and the pictures decoded for painting are kept in a bounded cache so a
+// scrolled or repainted row is not decoded again. Filled by appending, like
 // ItemModelMusic. GUI thread only.
 #include "core/Photo.h"
 #include "shell/base/AbsTreeItemModel.h"
+
+#include <QCache>
+#include <QImage>
 
 class ItemModelPhotoIcon : public AbsTreeItemModel {
     Q_OBJECT
@@ -26,7 +30,13 @@ public:
     QList<_Photo> photos() const;
 
 public slots:
-    // The thumbnail of row was written: views fetch its decoration again.
-    // A row outside the grid (left from before a refill) is ignored.
+    // The thumbnail of row was written: its decoded picture is dropped and
+    // views fetch the decoration again. A row outside the grid (left from
+    // before a refill) is ignored.
     void updateThumbnail(int row);
+
+private:
+    // Decoded thumbnails by file, cost in KiB. Emptied whenever rows go or the
+    // model is reset, so a refilled grid never shows an older picture.
+    mutable QCache<QString, QImage> thumbnails_;
 };

@@ -7,6 +7,7 @@
 #include "tests/shell/ModelTestUtil.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -114,6 +115,42 @@ TEST(ItemModelPhotoIcon, NamesTipsAndThumbnailsArrivingLater) {
     EXPECT_EQ(model.photos()[1].name, QStringLiteral("IMG_00012345.JPG"));
     model.removeChildren(nullptr);
     EXPECT_TRUE(model.photos().isEmpty());
+}
+
+// A decoded thumbnail is painted again from memory until its row is told the
+// file changed, or the grid is emptied and refilled.
+TEST(ItemModelPhotoIcon, DecodedThumbnailsKeptUntilRefreshedOrRefilled) {
+    QTemporaryDir dir;
+    const QString thumb = dir.filePath(QStringLiteral("t0.jpg"));
+    const auto writeThumb = [&](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        return image.save(thumb, "JPEG");
+    };
+    ItemModelPhotoIcon model;
+    const auto fill = [&] {
+        model.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(photo(QStringLiteral("a.jpg")), thumb));
+        model.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(photo(QStringLiteral("b.jpg")), {}));
+        model.emitLayoutChanged();
+    };
+    fill();
+    ASSERT_TRUE(writeThumb({64, 48}));
+    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48));
+    ASSERT_TRUE(writeThumb({32, 32}));
+    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48)) << "the file is not read again for a repaint";
+    model.updateThumbnail(1);
+    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48)) << "another row's refresh keeps this one";
+    model.updateThumbnail(0);
+    EXPECT_EQ(decoration(model, 0).size(), QSize(32, 32));
+
+    ASSERT_TRUE(writeThumb({16, 24}));
+    model.removeChildren(nullptr);
+    fill();
+    EXPECT_EQ(decoration(model, 0).size(), QSize(16, 24)) << "a refilled grid decodes afresh";
+    QFile::remove(thumb);
+    model.removeNode(model.roots[1]);
+    const QImage placeholder(QStringLiteral(":/res/icons/empty_photo.jpg"));
+    EXPECT_TRUE(sameImage(decoration(model, 0), placeholder)) << "removing a row forgets the pictures";
 }
 
 }  // namespace

@@ -120,11 +120,9 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
 }
 
 PhotosMainForm::~PhotosMainForm() {
-    qDebug() << "~PhotosMainForm begin";
     stopThumbnails();
     androidThumbs_.reset();
     iosThumbs_.reset();
-    qDebug() << "~PhotosMainForm ";
 }
 
 PhotosMainForm::Source PhotosMainForm::sourceKind() const {
