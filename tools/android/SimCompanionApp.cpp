@@ -184,6 +184,7 @@ void SimCompanionApp::handleControl(int fd) {
         simsocket::close(fd);
         return;
     }
+    ++sessions_;  // before the computer hears of the listener
     simsocket::sendAll(fd, "1\n");
     simsocket::close(fd);
     QMutexLocker lock(&mutex_);
@@ -192,6 +193,10 @@ void SimCompanionApp::handleControl(int fd) {
 }
 
 void SimCompanionApp::serve(int listenFd, QString scheme, QString service, QString key) {
+    struct Ended {
+        std::atomic<int>& sessions;
+        ~Ended() { --sessions; }
+    } ended{sessions_};
     const int fd = simsocket::accept(listenFd, kServiceAcceptMs, &stopping_);
     simsocket::close(listenFd);
     if (fd < 0)

@@ -75,6 +75,9 @@ public:
     std::vector<Received> received() const;
     QStringList receivedLines(const QString& service) const;
     bool stopping() const { return stopping_.load(); }
+    // True while a service session runs or waits for its connection: once
+    // false, every line the computer sent has been recorded.
+    bool busy() const { return sessions_.load() > 0; }
     const std::atomic<bool>* stopFlag() const { return &stopping_; }
     // Called by sessions.
     void record(const QString& service, const QByteArray& line);
@@ -91,6 +94,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> readyDelayMs_{0};
     std::atomic<int> batchSize_{100};
+    std::atomic<int> sessions_{0};
     std::thread acceptThread_;
 
     mutable QMutex mutex_;

@@ -114,7 +114,9 @@ TEST_F(MediaLoad, OutOfPlaceLinesFailWithTheirOwnTexts) {
         ASSERT_EQ(run.boxes.size(), 1);
         EXPECT_TRUE(run.boxes[0].contains(c.text)) << run.boxes[0].toStdString();
         const QString error = QStringLiteral("$error:") + QString::fromLatin1(b64(c.text));
-        EXPECT_EQ(receivedUntil(QStringLiteral("images"), error).contains(error), c.phoneTold) << c.text.toStdString();
+        const QStringList lines = c.phoneTold ? receivedUntil(QStringLiteral("images"), error)
+                                              : receivedWhenDone(QStringLiteral("images"));
+        EXPECT_EQ(lines.contains(error), c.phoneTold) << c.text.toStdString();
     }
 }
 

@@ -153,6 +153,16 @@ protected:
         return sim.receivedLines(service);
     }
 
+    // The lines received on service once every session of the app has
+    // ended (or after 30 s): for a line that must not come.
+    QStringList receivedWhenDone(const QString& service) const {
+        QElapsedTimer t;
+        t.start();
+        while (sim.busy() && t.elapsed() < 30000)
+            QThread::msleep(5);
+        return sim.receivedLines(service);
+    }
+
     SimCompanionApp sim;
     AndroidDevice device;
     QTemporaryDir dir;
