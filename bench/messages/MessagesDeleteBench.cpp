@@ -1,0 +1,189 @@
+// Deleting 10k of 100k messages, each of the 10k with an attachment file,
+// through the messages page (selection, question, worker, store and views)
+// beside DeleteMMSThread alone on the same fixture in the same run. Goal:
+// the page at most 1.2x the thread alone. Each iteration works on a fresh
+// copy of the fixture folder, made outside the timing.
+#include "core/MsgAttachment.h"
+#include "core/MsgChat.h"
+#include "core/MsgHandle.h"
+#include "core/MsgIds.h"
+#include "core/MsgMessage.h"
+#include "core/MsgStore.h"
+#include "export/ExportMessagesDb.h"
+#include "ios/messages/IOS6MessageDb.h"
+#include "localdb/workers/DeleteMMSThread.h"
+#include "shell/base/ItemModelMain.h"
+#include "shell/base/MessageBoxes.h"
+#include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/pagebase/RunWorker.h"
+#include "ui/messages/BubbleSurface.h"
+#include "ui/messages/SMSMainForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+
+namespace {
+
+constexpr int kMessages = 100000;
+constexpr int kConversations = 1000;
+constexpr int kDeleted = 10000;  // the first conversation, each with a file
+
+QString attachmentName(int i) { return QStringLiteral("~/Library/SMS/Attachments/%1/f%2.jpg").arg(i % 100).arg(i); }
+
+// The fixture folder, written once.
+QString fixture() {
+    static QTemporaryDir dir;
+    static bool written = false;
+    if (!written) {
+        std::deque<_MsgHandle> handles;
+        std::deque<_MsgChat> chats;
+        std::deque<_MsgAttachment> attachments;
+        ExportMessagesDb writer(QDir(dir.path()), QString());
+        writer.begin();
+        for (int i = 0; i < kConversations; ++i) {
+            _MsgHandle& h = handles.emplace_back();
+            h.id = QStringLiteral("+4477%1").arg(i, 8, 10, QLatin1Char('0'));
+            _MsgChat& c = chats.emplace_back();
+            c.guid = QStringLiteral("SMS;-;") + h.id;
+            c.chat_identifier = h.id;
+            c.participants.insert(h.id, &h);
+        }
+        for (int i = 0; i < kMessages; ++i) {
+            const int chat = i < kDeleted ? 0 : 1 + i % (kConversations - 1);
+            _MsgMessage m;
+            m.chat = &chats[chat];
+            m.handle = &handles[chat];
+            m.guid = newGuid();
+            m.text = QStringLiteral("Message number %1").arg(i);
+            m.date = 400000000 + i * 7;
+            m.service = m.chat->service_name;
+            if (i < kDeleted) {
+                _MsgAttachment& a = attachments.emplace_back();
+                a.guid = newGuid();
+                a.filename = attachmentName(i);
+                a.mime_type = QStringLiteral("image/jpeg");
+                m.attachments.insert(a.guid, &a);
+            }
+            writer.write(m);
+        }
+        writer.end();
+        const QDir root(QDir(dir.path()).filePath(QStringLiteral("file-relay")));
+        for (int i = 0; i < kDeleted; ++i) {
+            const QString path = IOS6MessageDb::attachmentLocalPath(root, attachmentName(i));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(2048, 'j'));
+        }
+        written = true;
+    }
+    return dir.path();
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(source, target);
+    }
+}
+
+int filesLeft(const QString& folder) {
+    int n = 0;
+    QDirIterator it(QDir(folder).filePath(QStringLiteral("file-relay/var/mobile/Library/SMS/Attachments")),
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+class NullSurface : public BubbleSurface {
+public:
+    void setPage(const QString&, const QUrl&) override {}
+    void scrollToAnchor(const QString&) override {}
+};
+
+void BM_DeleteThreadAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir work;
+        copyFolder(fixture(), work.path());
+        QDir folder(work.path());
+        QSharedPointer<_MsgStore> store;
+        resetMsgStore(store);
+        IOS6MessageDb(folder, QString(), false).messages(store, 0);
+        QList<_MsgMessage*> list;
+        for (_MsgMessage* m : allMessages(store))
+            if (!m->attachments.isEmpty())
+                list << m;
+        state.ResumeTiming();
+        ProgressForm form{QString()};
+        DeleteMMSThread thread(&folder, &list, &form);
+        const bool done = runWorker(form, thread);
+        state.PauseTiming();
+        if (!done || list.size() != kDeleted || filesLeft(work.path()) != 0)
+            state.SkipWithError("the thread did not delete the 10k messages and their files");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDeleted);
+}
+
+void BM_DeleteThroughPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir work;
+        copyFolder(fixture(), work.path());
+        ItemModelMain tree;
+        auto* node = tree.addLocalDbNode(QDir(work.path()), {});
+        auto* surface = new NullSurface;
+        SMSMainForm page(node, tree.devicesRoot, nullptr, surface);
+        surface->setParent(&page);
+        // The 10k conversation is the oldest: the last row.
+        page.listHandle->setCurrentIndex(page.handleModel.index(page.handleModel.rowCount() - 1, 0));
+        page.treeViewSMS->selectAll();
+        if (page.selectedMessages().size() != kDeleted)
+            state.SkipWithError("the 10k messages were not selected");
+        state.ResumeTiming();
+        QMetaObject::invokeMethod(&page, "miDelMMS");
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (page.messageStore()->messages.size() != kMessages - kDeleted || filesLeft(work.path()) != 0)
+            state.SkipWithError("the page did not delete the 10k messages and their files");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDeleted);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DeleteThreadAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteThroughPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The question is answered Yes, the worker's own box Ok.
+    setMessageBoxHandler([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons buttons) {
+        return int(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
