@@ -2,6 +2,7 @@
 // and times, names that must stay inside the target, and every failure
 // that must not look like a success.
 #include "AfcFixture.h"
+#include "TranslationGate.h"
 #include "WorkerRun.h"
 #include "core/FileItem.h"
 #include "ios/device/IOSDevice.h"
@@ -196,8 +197,13 @@ TEST_F(AfcCopy, CancelledUploadRemovesThePartialDeviceFile) {
     big.close();
     QDir().mkpath(root() + QStringLiteral("/Up"));
     const QList<QFileInfo> sources{QFileInfo(small.fileName()), QFileInfo(big.fileName())};
+    // The big file's second block waits for the Cancel, so the upload cannot
+    // finish first however the threads are scheduled.
+    std::function<bool()> cancelled;
+    TranslationGate gate("IDS_UPLOADING_FILE_%1", 2, [&cancelled] { return cancelled && cancelled(); });
     const workerrun::Outcome out = workerrun::run(
         [&](ProgressForm* f) {
+            cancelled = [f] { return f->cancelled(); };
             return std::make_unique<IOSUploadAfcFilesThread>(&device, QStringLiteral("/Up"), QString(), sources, f);
         },
         [&](ProgressForm& form) {
