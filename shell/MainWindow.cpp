@@ -634,7 +634,11 @@ void MainWindow::startDevices() {
     treeMain->expandAll();
 }
 
-bool MainWindow::deviceEventsBlocked() const { return busy_ > 0 || QApplication::activeModalWidget() != nullptr; }
+// A page waiting in a dialog must not lose its node or be deleted under it; a
+// closed dialog's loop still delivers events until its exec returns.
+bool MainWindow::deviceEventsBlocked() const {
+    return busy_ > 0 || dialogsRunning() > 0 || QApplication::activeModalWidget() != nullptr;
+}
 
 void MainWindow::deviceEvent(std::function<void()> event) {
     pendingEvents_.push_back(std::move(event));

@@ -35,13 +35,21 @@ QString answer(const FileRequest& request, QString* selectedFilter, QWidget* par
     return QFileDialog::getExistingDirectory(parent, request.caption, request.dir);
 }
 
+int running = 0;  // dialogs execDialog runs now (GUI thread only)
+
 }  // namespace
 
 int execDialog(QDialog& dialog) {
+    struct Running {
+        Running() { ++running; }
+        ~Running() { --running; }
+    } scope;
     if (const DialogHandler& h = dialogSlot())
         return h(dialog);
     return dialog.exec();
 }
+
+int dialogsRunning() { return running; }
 
 bool runUnderDialog(ProgressForm& form, QThread& worker) {
     worker.start(QThread::InheritPriority);

@@ -12,6 +12,9 @@
 // DataSourceSelForm, LocalDbSelForm, QPrintPreviewDialog, ProgressForm, ...)
 // and may drive it as a user would, or run its exec() itself.
 int execDialog(QDialog& dialog);
+// How many dialogs execDialog is running now, each counted until its exec
+// returns: a dialog already closed whose loop still delivers events counts too.
+int dialogsRunning();
 using DialogHandler = std::function<int(QDialog& dialog)>;
 class ProgressForm;
 class QThread;

@@ -8,6 +8,7 @@
 #include "shell/IOSDeviceInfoForm.h"
 #include "shell/base/MyTreeView.h"
 #include "shell/base/ProgressForm.h"
+#include "shell/base/Prompts.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
@@ -512,6 +513,35 @@ TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
     EXPECT_EQ(static_cast<ItemModelMain::_AndroidDeviceItemNode*>(devices()->children[0])->device.serial,
               QStringLiteral("T"));
     EXPECT_NE(dynamic_cast<AndroidDeviceInfoForm*>(w.currentPage()), nullptr);
+}
+
+TEST_F(MainWindowTest, DeviceEventsWaitUntilThePagesDialogHasReturned) {
+    QPointer<FakeDataPage> built;
+    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+        built = new FakeDataPage(source, w);
+        return built;
+    };
+    phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
+    MainWindow& w = open();
+    w.onAndroidUSBConnected(adb(QStringLiteral("S")));
+    select(devices()->children[0]->children[5]);
+    ASSERT_TRUE(built);
+
+    // The dialog is closed but its loop still runs when the phone leaves: the
+    // page that waits in execDialog keeps its node and is not deleted there.
+    ProgressForm form(QString(), nullptr);
+    QTimer::singleShot(0, &form, [&] {
+        form.done(1);
+        w.onAndroidUSBDisconnected(QStringLiteral("S"));
+        EXPECT_EQ(w.pendingDeviceEvents(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(built);
+        EXPECT_EQ(devices()->children.size(), 1);
+    });
+    EXPECT_EQ(execDialog(form), 1);
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pendingDeviceEvents() == 0; }, 30000));
+    EXPECT_TRUE(devices()->children.isEmpty());
 }
 
 }  // namespace
