@@ -63,3 +63,5 @@ void showWarningBox(const QString& message) {
 bool askQuestion(const QString& message) {
     return showMessageBox(QMessageBox::Question, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()).toHtmlEscaped(); }

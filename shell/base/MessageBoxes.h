@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <exception>
+
 #include <functional>
 
 // Shows a box with the standard buttons (added in the order Yes, No, Ok,
@@ -21,6 +23,9 @@ bool askQuestion(const QString& message);
 
 // The text of the error box for message (rich text).
 QString errorBoxText(const QString& message);
+// An exception's text made safe for a rich-text box: its message may quote
+// names and values from a device or a file.
+QString errorText(const std::exception& e);
 
 // What showMessageBox does instead of running a real box: tests record the
 // text and answer with a scripted button so that no modal box blocks them.

@@ -35,10 +35,6 @@ using Node = AbsTreeItemModel::_ItemNode;
 const QString kPlaylistsFile = QStringLiteral("playlists.db");
 const QString kMediaLibrary = QStringLiteral("/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 }  // namespace
 
 PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* parent)

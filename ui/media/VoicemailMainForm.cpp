@@ -24,10 +24,6 @@
 
 namespace {
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 }  // namespace
 
 VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,

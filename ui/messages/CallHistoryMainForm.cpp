@@ -44,10 +44,6 @@ using Node = AbsTreeItemModel::_ItemNode;
 
 const QString kCallsFile = QStringLiteral("calls.db");
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 QString qobjectText(const char* key) {
     return QCoreApplication::translate("QObject", key);
 }

@@ -38,10 +38,6 @@ namespace {
 using Node = AbsTreeItemModel::_ItemNode;
 using BookmarkNode = ItemModelBookmark::_BookmarkItemNode;
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 }  // namespace
 
 BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* parent)

@@ -32,10 +32,6 @@ namespace {
 
 using Node = AbsTreeItemModel::_ItemNode;
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 }  // namespace
 
 CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* parent)

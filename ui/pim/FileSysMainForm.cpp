@@ -38,10 +38,6 @@ QString displayName(const _FileItem* item) {
     return item->text.isEmpty() ? item->name : item->text;
 }
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 void sortItems(QList<_FileItem*>& items) {
     std::stable_sort(items.begin(), items.end(), fileItemNameLessThan);
 }

@@ -30,10 +30,6 @@ namespace {
 
 using Node = AbsTreeItemModel::_ItemNode;
 
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what()).toHtmlEscaped();
-}
-
 }  // namespace
 
 NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
