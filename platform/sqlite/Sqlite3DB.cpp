@@ -228,9 +228,8 @@ void Sqlite3DB::setRollbackHook(std::function<void()> hook) {
     if (!db_)
         return;
     rollbackHook_ = hook ? std::make_unique<std::function<void()>>(std::move(hook)) : nullptr;
-    sqlite3_rollback_hook(
-        db_, rollbackHook_ ? [](void* p) { (*static_cast<std::function<void()>*>(p))(); } : nullptr,
-        rollbackHook_.get());
+    void (*call)(void*) = [](void* p) { (*static_cast<std::function<void()>*>(p))(); };
+    sqlite3_rollback_hook(db_, rollbackHook_ ? call : nullptr, rollbackHook_.get());
 }
 
 QHash<QString, _SqliteCol> Sqlite3DB::tbInfo(const QString& table) {
