@@ -191,6 +191,13 @@
     </message>
 </context>
 <context>
+    <name>EmptyViewText</name>
+    <message>
+        <source>No items</source>
+        <translation>No items</translation>
+    </message>
+</context>
+<context>
     <name>BackupBookmarsThread</name>
     <message>
         <source>IDS_BACKUPING_BOOKMARKS</source>

@@ -1,5 +1,7 @@
 #include "MyListView.h"
 
+#include "EmptyViewText.h"
+
 #include <QAbstractScrollArea>
 
 MyListView::MyListView(QWidget* parent) : QListView(parent) {}
@@ -12,4 +14,9 @@ void MyListView::contextMenuEvent(QContextMenuEvent* event) {
 void MyListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     emit onSelectionChanged(selected, deselected);
     QListView::selectionChanged(selected, deselected);
+}
+
+void MyListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    EmptyViewText::paint(*this);
 }

@@ -1,5 +1,7 @@
 #include "MyTreeView.h"
 
+#include "EmptyViewText.h"
+
 #include <QAbstractScrollArea>
 
 MyTreeView::MyTreeView(QWidget* parent) : QTreeView(parent) {}
@@ -12,4 +14,9 @@ void MyTreeView::contextMenuEvent(QContextMenuEvent* event) {
 void MyTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     emit onSelectionChanged(selected, deselected);
     QTreeView::selectionChanged(selected, deselected);
+}
+
+void MyTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    EmptyViewText::paint(*this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // QTreeView that announces selection changes and context-menu requests as
-// signals, emitted before the view's own handling, on the GUI thread.
+// signals, emitted before the view's own handling, on the GUI thread. While
+// its model has no rows it says so in the middle of the view.
 #include <QItemSelection>
 #include <QTreeView>
 
@@ -16,5 +17,6 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 };

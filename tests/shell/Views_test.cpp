@@ -1,5 +1,6 @@
 // MyTreeView and MyListView: their two signals, emitted before the base view's
-// handling.
+// handling, and the text they show while their model has no rows.
+#include "EmptyViewCheck.h"
 #include "shell/base/MyListView.h"
 #include "shell/base/MyTreeView.h"
 
@@ -58,6 +59,19 @@ TYPED_TEST(ViewSignals, ContextMenuRequestsAreAnnouncedFromMouseAndKeyboard) {
     QApplication::sendEvent(&view, &keyboard);
     EXPECT_EQ(spy.count(), 2);
     EXPECT_FALSE(keyboard.isAccepted());
+}
+
+TYPED_TEST(ViewSignals, AnEmptyModelIsSaidToBeEmpty) {
+    auto& view = this->view;
+    EXPECT_FALSE(showsEmptyViewText(view));
+    this->model.removeRows(0, this->model.rowCount());
+    EXPECT_TRUE(showsEmptyViewText(view));
+    this->model.appendRow(new QStandardItem(QStringLiteral("back")));
+    EXPECT_FALSE(showsEmptyViewText(view));
+    // A view that has no model yet shows nothing.
+    TypeParam bare;
+    bare.resize(200, 200);
+    EXPECT_FALSE(showsEmptyViewText(bare));
 }
 
 }  // namespace
