@@ -14,6 +14,7 @@ packages=(
   libmbedtls-dev libarchive-dev
   adb
   libgtest-dev libgmock-dev libbenchmark-dev
+  desktop-file-utils
   fonts-dejavu-core xvfb xauth x11-utils imagemagick poppler-utils python3-vobject python3-icalendar python3-cryptography
 )
 

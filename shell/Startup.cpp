@@ -60,6 +60,7 @@ int runApplication(QApplication& app, const StartupOptions& options) {
         services.iosSupportLoaded = [iosSupport] { return iosSupport; };
     MainWindow window(nullptr, services);
     window.show();
+    qDebug() << "main window shown";
 
     if (!iosSupport)
         showWarningBox(mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html"))));

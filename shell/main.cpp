@@ -1,6 +1,9 @@
+#include "shell/QuitOnSignal.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QIcon>
 
 #include <cstdio>
 #include <unistd.h>
@@ -30,5 +33,11 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    return runApplication(app, StartupOptions{});
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/quillobarte-vantorisk.png")));
+    // Matches the installed menu entry, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillobarte-vantorisk"));
+    QuitOnSignal quitOnSignal;
+    const int code = runApplication(app, StartupOptions{});
+    qDebug() << "exit" << code;
+    return code;
 }
