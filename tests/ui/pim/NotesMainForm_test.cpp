@@ -2,6 +2,7 @@
 // list and count, the note opened from a private folder, and every action.
 #include "ui/pim/NotesMainForm.h"
 
+#include "EmptyViewCheck.h"
 #include "MessageBoxRecorder.h"
 #include "PimTestSupport.h"
 #include "PromptScript.h"
@@ -93,6 +94,18 @@ TEST_F(NotesPage, ListsNewestFirstWithCountAndColumnWidths) {
               (QList<int>{int(w * 0.2), int(w * 0.2), int(w * 0.6)}));
     p->listNotes->setCurrentIndex(row(*p, "Groceries"));
     pimtest::grab(p.get(), "notes-local.png");
+}
+
+TEST_F(NotesPage, AnEmptyStoreSaysSoInTheList) {
+    const QString empty = dir.filePath("local_databases/Empty");
+    fillStore(empty, {});
+    auto p = page(tree.addLocalDbNode(QDir(empty), {}));
+    EXPECT_EQ(p->lbCount->text(), "Total:0");
+    p->resize(881, 640);
+    p->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(showsEmptyViewText(*p->listNotes));
+    pimtest::grab(p.get(), "notes-empty.png");
 }
 
 TEST_F(NotesPage, DoubleClickWritesEachNoteToItsOwnFileInAPrivateFolder) {
