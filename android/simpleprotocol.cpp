@@ -95,7 +95,7 @@ LocalException::LocalException(QIODevice* peer, const QString& message)
     sendCommand(peer, QStringLiteral("$error:"), encodeField(message), true, kErrorReportMs);
 }
 
-QString readLine(QIODevice* device, int timeoutMs) {
+QString readLine(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
     QByteArray line;
     // Every byte before the "\n" counts, dropped "\r" included, so that a peer
     // cannot hold the reader forever with a line that never grows.
@@ -108,8 +108,8 @@ QString readLine(QIODevice* device, int timeoutMs) {
         }
         if (c == '\n')
             return QString::fromLatin1(line);
-        if (++consumed > kMaxLineBytes)
-            throw SocketDataTransferException(QStringLiteral("line over %1 bytes").arg(kMaxLineBytes));
+        if (++consumed > maxBytes)
+            throw SocketDataTransferException(QStringLiteral("line over %1 bytes").arg(maxBytes));
         if (c != '\r')
             line.append(c);
     }
@@ -159,8 +159,8 @@ void sendCommand(QIODevice* device, const QString& command, const QString& argum
     writeString(device, command + argument + QLatin1Char('\n'), flush, timeoutMs);
 }
 
-QString readCommand(QIODevice* device, int timeoutMs) {
-    const QString line = readLine(device, timeoutMs);
+QString readCommand(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
+    const QString line = readLine(device, timeoutMs, maxBytes);
     if (line.isEmpty())
         throw SocketDataTransferException(QStringLiteral("Null command."));
     static const QString error = QStringLiteral("$error:");

@@ -20,10 +20,13 @@ class QIODevice;
 
 namespace simpleprotocol {
 
-// A line longer than this fails the job (no line of the protocol comes near it).
+// A line longer than this fails the job (no command line comes near it).
 constexpr qsizetype kMaxLineBytes = 1 << 20;
 // The largest "$block:" the system accepts from a peer.
 constexpr qint64 kMaxBlockBytes = 16 << 20;
+// A data line (a message part's Base64 bytes) may carry as much as a block:
+// phones send a whole part on one line.
+constexpr qsizetype kMaxDataLineBytes = (kMaxBlockBytes + 2) / 3 * 4;
 // The block size the system sends.
 constexpr qint64 kSendBlockBytes = 0x80000;
 
@@ -45,9 +48,9 @@ public:
 };
 
 // One line without its "\n"; every "\r" is dropped; bytes are taken as
-// Latin-1. A line of more than kMaxLineBytes bytes before its "\n" ("\r"
+// Latin-1. A line of more than maxBytes bytes before its "\n" ("\r"
 // counted) raises SocketDataTransferException.
-QString readLine(QIODevice* device, int timeoutMs);
+QString readLine(QIODevice* device, int timeoutMs, qsizetype maxBytes = kMaxLineBytes);
 // Exactly length bytes; returns at once when length <= 0.
 void readFully(QIODevice* device, char* buffer, qint64 length, int timeoutMs);
 // Exactly length bytes; with flush, waits until the socket has handed every
@@ -58,7 +61,7 @@ void writeString(QIODevice* device, const QString& text, bool flush, int timeout
 // std::invalid_argument before anything is written: it would split the line.
 void sendCommand(QIODevice* device, const QString& command, const QString& argument, bool flush, int timeoutMs);
 // The next line; an empty one raises "Null command.", "$error:" RemoteException.
-QString readCommand(QIODevice* device, int timeoutMs);
+QString readCommand(QIODevice* device, int timeoutMs, qsizetype maxBytes = kMaxLineBytes);
 // The next command, which must begin with prefix; returns the whole line.
 QString expectCommand(QIODevice* device, const QString& prefix, int timeoutMs);
 // The byte count of a "$block:" line, checked to lie in 1..kMaxBlockBytes;

@@ -79,7 +79,19 @@ void AbsLocalDb::runSchema(const QString& schemaResource) {
     }
 }
 
-void AbsLocalDb::openOrCreate(const QString& schemaResource) {
+void AbsLocalDb::openOrCreate(const QString& schemaResource, const std::function<void()>& upgrade) {
+    openOrCreateFile(schemaResource);
+    if (!upgrade)
+        return;
+    try {
+        upgrade();
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+void AbsLocalDb::openOrCreateFile(const QString& schemaResource) {
     if (QFileInfo::exists(path)) {
         db.openThrow(path, Sqlite3DB::ReadWrite);
         try {

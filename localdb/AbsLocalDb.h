@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,10 @@ protected:
     // transaction on a temporary file that is renamed into place only when
     // complete, so a failing script leaves no file behind. An existing file
     // without any table (left by an interrupted creation) gets the script too.
-    void openOrCreate(const QString& schemaResource);
+    // Then upgrade, when given, adds what older files lack; when it throws,
+    // the connection is closed again, so that no later call works on a file
+    // whose upgrade failed half-way.
+    void openOrCreate(const QString& schemaResource, const std::function<void()>& upgrade = {});
     // The first column of the first row of a count(*) query, 0 when there is
     // no row or anything (the open included) throws.
     qint64 countRows(const char* sql) noexcept;
@@ -66,5 +70,6 @@ private:
     // One guard per open beginTransaction(), after db so that it goes first.
     std::vector<std::unique_ptr<TransactionGuard>> levels_;
 
+    void openOrCreateFile(const QString& schemaResource);
     void runSchema(const QString& schemaResource);
 };

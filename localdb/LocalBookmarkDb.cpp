@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <memory>
+#include <utility>
 
 LocalBookmarkDb::LocalBookmarkDb(const QString& path) : AbsLocalDb(path) {}
 
@@ -94,19 +95,30 @@ qint64 LocalBookmarkDb::insertBookmark(qint64 parentId, _Bookmark* bookmark, QLi
     return findOrInsert(parentId, bookmark, inserted);
 }
 
+// Device trees may be deeper than the stack: both walks keep their own list.
 qint64 LocalBookmarkDb::insertFolderPath(_Bookmark* folder, QList<_Bookmark*>* inserted) {
-    const qint64 parentId = folder->parent ? insertFolderPath(folder->parent, inserted) : 0;
-    return insertFolder(parentId, folder, inserted);
+    QList<_Bookmark*> path;
+    for (_Bookmark* f = folder; f; f = f->parent)
+        path.append(f);
+    qint64 parentId = 0;
+    while (!path.isEmpty())
+        parentId = insertFolder(parentId, path.takeLast(), inserted);
+    return parentId;
 }
 
-void LocalBookmarkDb::insertSubtree(qint64 parentId, _Bookmark* node, QList<_Bookmark*>* inserted) {
-    if (node->type == 0) {
-        insertBookmark(parentId, node, inserted);
-        return;
+void LocalBookmarkDb::insertSubtree(qint64 parentId, _Bookmark* top, QList<_Bookmark*>* inserted) {
+    // Children in their order, each after its parent (a stack taken from the back).
+    QList<std::pair<qint64, _Bookmark*>> pending{{parentId, top}};
+    while (!pending.isEmpty()) {
+        const auto [parent, node] = pending.takeLast();
+        if (node->type == 0) {
+            insertBookmark(parent, node, inserted);
+            continue;
+        }
+        const qint64 id = insertFolder(parent, node, inserted);
+        for (auto it = node->children.crbegin(); it != node->children.crend(); ++it)
+            pending.append({id, *it});
     }
-    const qint64 id = insertFolder(parentId, node, inserted);
-    for (_Bookmark* child : node->children)
-        insertSubtree(id, child, inserted);
 }
 
 void LocalBookmarkDb::insertBookmarkTree(_Bookmark* node, QList<_Bookmark*>* inserted) {
@@ -124,9 +136,12 @@ void LocalBookmarkDb::insertBookmarkTree(_Bookmark* node, QList<_Bookmark*>* ins
     tx.commit();
 }
 
-void LocalBookmarkDb::deleteBookmark(const _Bookmark* node) {
+void LocalBookmarkDb::deleteBookmark(const _Bookmark* top) {
     ensureOpen();
-    for (const _Bookmark* child : node->children)
-        deleteBookmark(child);
-    db.executeThrow(Sqlite3Sql("delete from bookmarks where id=?").addInt64Param(node->id));
+    QList<const _Bookmark*> pending{top};
+    while (!pending.isEmpty()) {
+        const _Bookmark* node = pending.takeLast();
+        db.executeThrow(Sqlite3Sql("delete from bookmarks where id=?").addInt64Param(node->id));
+        pending.append(QList<const _Bookmark*>(node->children.cbegin(), node->children.cend()));
+    }
 }

@@ -25,13 +25,14 @@ LocalCalendarsDb::~LocalCalendarsDb() = default;
 void LocalCalendarsDb::open() {
     if (db.isOpen())
         return;
-    openOrCreate(QStringLiteral(":/res/local_calendars_db.sql"));
-    tables.clear();
-    Sqlite3Cursor c = db.queryThrow("select * from sqlite_master where type='table'");
-    while (c.moveNext())
-        tables.insert(c.getText(QStringLiteral("name")), c.getText(QStringLiteral("sql")));
-    if (!tables.value(QStringLiteral("events")).contains(QLatin1String("url TEXT"), Qt::CaseInsensitive))
-        db.executeThrow("ALTER TABLE events ADD COLUMN url TEXT;");
+    openOrCreate(QStringLiteral(":/res/local_calendars_db.sql"), [this] {
+        tables.clear();
+        Sqlite3Cursor c = db.queryThrow("select * from sqlite_master where type='table'");
+        while (c.moveNext())
+            tables.insert(c.getText(QStringLiteral("name")), c.getText(QStringLiteral("sql")));
+        if (!tables.value(QStringLiteral("events")).contains(QLatin1String("url TEXT"), Qt::CaseInsensitive))
+            db.executeThrow("ALTER TABLE events ADD COLUMN url TEXT;");
+    });
 }
 
 qint64 LocalCalendarsDb::count() noexcept { return countRows("select count(*) from events"); }

@@ -36,12 +36,13 @@ LocalCallHistoryDb::~LocalCallHistoryDb() = default;
 void LocalCallHistoryDb::open() {
     if (db.isOpen())
         return;
-    openOrCreate(QStringLiteral(":/res/local_callhistory_db.sql"));
-    columns = db.tbInfo(QStringLiteral("call"));
-    for (const AddedColumn& col : kUpgrade) {
-        if (!columns.contains(QString::fromLatin1(col.name)))
-            db.executeThrow(col.statement);
-    }
+    openOrCreate(QStringLiteral(":/res/local_callhistory_db.sql"), [this] {
+        columns = db.tbInfo(QStringLiteral("call"));
+        for (const AddedColumn& col : kUpgrade) {
+            if (!columns.contains(QString::fromLatin1(col.name)))
+                db.executeThrow(col.statement);
+        }
+    });
 }
 
 qint64 LocalCallHistoryDb::count() noexcept { return countRows("select count(*) from call"); }

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The texts belong to the main window's translation context.
-QString tr(const char* key) { return QCoreApplication::translate("MainWindow", key); }
-
 AndroidDevice& androidRecord(DeviceArrivals::Node* node) {
     return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
 }

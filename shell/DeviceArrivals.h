@@ -9,6 +9,7 @@
 #include "shell/MainWindowServices.h"
 #include "shell/base/AbsTreeItemModel.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,8 @@ class MyTreeView;
 class QWidget;
 
 class DeviceArrivals {
+    // Its texts belong to the main window's translation context.
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
 public:
     using Node = AbsTreeItemModel::_ItemNode;
 

@@ -16,20 +16,6 @@
 #include <QFileInfo>
 #include <QTranslator>
 
-namespace {
-
-// The first local database that still holds the old message store.
-bool anyOldMessageStore() {
-    const QFileInfoList folders =
-        localDatabasesDir().entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo& folder : folders)
-        if (QFileInfo::exists(QDir(folder.absoluteFilePath()).filePath(QStringLiteral("mms.db"))))
-            return true;
-    return false;
-}
-
-}  // namespace
-
 int runApplication(QApplication& app, const StartupOptions& options) {
     QTranslator translator;
     // Without the catalogue every text shows as its key; nothing to report.
@@ -65,7 +51,7 @@ int runApplication(QApplication& app, const StartupOptions& options) {
     if (!iosSupport)
         showWarningBox(mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html"))));
 
-    if (anyOldMessageStore()) {
+    if (!UpdateLocalDbThread::foldersToConvert().isEmpty()) {
         ProgressForm form(QString(), nullptr);
         form.setCancelEnabled(false);
         UpdateLocalDbThread thread(&form);

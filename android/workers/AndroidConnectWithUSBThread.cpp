@@ -83,9 +83,17 @@ void AndroidConnectWithUSBThread::run() {
     CancelScope scope([form = progress] { return form->cancelled(); });
     try {
         reportProgress(progress, tr("IDS_CHECKING_APK_INSTALL"), -1, QString());
-        // A listing that fails raises here; only a listing without the app installs it.
-        const QSet<QString> packages = Adb().packages(device.serial);
-        if (!packages.contains(QLatin1String(AndroidDevice::kPackage))) {
+        // Restricted shells refuse the listing although the app may be there:
+        // then reading the phone's description decides. Only a listing
+        // without the app installs it.
+        QString listingError;
+        QSet<QString> packages;
+        try {
+            packages = Adb().packages(device.serial);
+        } catch (const std::exception& e) {
+            listingError = QString::fromUtf8(e.what());
+        }
+        if (listingError.isEmpty() && !packages.contains(QLatin1String(AndroidDevice::kPackage))) {
             CancelScope::check();
             try {
                 installCompanionApp();
@@ -96,7 +104,13 @@ void AndroidConnectWithUSBThread::run() {
         }
         CancelScope::check();
         reportProgress(progress, tr("IDS_GET_ANDROID_DEVICE_INFO"), 99, QString());
-        AndroidDeviceInfoReader::read(device);
+        try {
+            AndroidDeviceInfoReader::read(device);
+        } catch (const std::exception& e) {
+            if (listingError.isEmpty())
+                throw;
+            throw std::runtime_error((listingError + QLatin1Char('\n') + QString::fromUtf8(e.what())).toStdString());
+        }
     } catch (int) {
         return;  // cancelled: the dialog is closed already
     } catch (const std::exception& e) {

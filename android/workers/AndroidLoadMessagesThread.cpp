@@ -192,7 +192,7 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
     qint64 bytes = 0;
     for (;;) {
         checkCancelled();
-        const QString line = readLine();
+        const QString line = readLine(simpleprotocol::kMaxDataLineBytes);
         if (line.startsWith(QLatin1Char('.')))
             break;
         const QByteArray data = QByteArray::fromBase64(line.toLatin1());

@@ -51,8 +51,10 @@ void AndroidLoadThumbnailsThread::run() {
                 try {
                     socket.reset(device_->openService(url, AndroidDevice::kOpenTimeoutMs));
                 } catch (const std::exception& e) {
+                    // Each try costs a broadcast, a forward and seconds of
+                    // waiting: a service that failed once is not asked again.
                     qDebug("AndroidLoadThumbnailsThread::run, open image-thumbnails service failed. %s", e.what());
-                    continue;
+                    break;
                 }
             }
             const QByteArray bytes = fetch(socket.get(), path);

@@ -73,7 +73,9 @@ void AndroidServiceThread::openService(const QString& service) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-QString AndroidServiceThread::readLine() { return simpleprotocol::readCommand(socket.get(), -1); }
+QString AndroidServiceThread::readLine(qsizetype maxBytes) {
+    return simpleprotocol::readCommand(socket.get(), -1, maxBytes);
+}
 
 QString AndroidServiceThread::expectLine(const QString& prefix) {
     return simpleprotocol::expectCommand(socket.get(), prefix, -1);

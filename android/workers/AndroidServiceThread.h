@@ -15,6 +15,7 @@
 // unchanged until its wait for the thread has returned. The socket lives on
 // the job's thread and is closed before run() returns.
 #include "android/AndroidDevice.h"
+#include "android/simpleprotocol.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -47,7 +48,7 @@ protected:
     virtual QString failureText(const QString& errorHtml) const { return errorHtml; }
 
     void openService(const QString& service);
-    QString readLine();
+    QString readLine(qsizetype maxBytes = simpleprotocol::kMaxLineBytes);
     QString expectLine(const QString& prefix);
     // One command line; unflushed lines travel with the next flushed one.
     void send(const QString& command, const QString& payload = QString(), bool flush = true);

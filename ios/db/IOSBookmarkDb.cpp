@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <memory>
 #include <vector>
 
 IOSBookmarkDb::IOSBookmarkDb(BackupManifest* manifest, const QDir& folder) : manifest(manifest), folder(folder) {}
@@ -64,10 +65,18 @@ QList<_Bookmark*> IOSBookmarkDb::load() {
             folders.insert(r.id, nodes.back());
     }
     QList<_Bookmark*> roots;
+    std::vector<std::unique_ptr<_Bookmark>> dropped;
     for (size_t i = 0; i < rows.size(); ++i) {
         _Bookmark* node = nodes[i];
-        _Bookmark* parent = rows[i].parent == 0 ? nullptr : folders.value(rows[i].parent);
-        if (parent && !isAncestorOrSelf(node, parent)) {
+        if (rows[i].parent == 0) {
+            roots.append(node);
+            continue;
+        }
+        _Bookmark* parent = folders.value(rows[i].parent);
+        if (!parent) {
+            // Inside a hidden (or missing) folder: hidden too, with what it holds.
+            dropped.emplace_back(node);
+        } else if (!isAncestorOrSelf(node, parent)) {
             node->parent = parent;
             parent->children.append(node);
         } else {

@@ -34,6 +34,10 @@ QString sourceOf(AfcConnection& connection, const _Photo& item, bool v2) {
     return item.path;
 }
 
+// Beside the thumbnail a picture would have: marks a file no decoder here
+// reads (a video), so that later visits do not fetch it whole again.
+QString refusalMarker(const QString& thumbnail) { return thumbnail + QStringLiteral(".undecodable"); }
+
 }  // namespace
 
 IOSLoadThumbnailsThread::IOSLoadThumbnailsThread(IOSDevice* device, QObject* parent)
@@ -67,7 +71,7 @@ void IOSLoadThumbnailsThread::run() {
         if (item.path.isEmpty())
             continue;
         const QString target = thumbnailFile(item);
-        if (QFile::exists(target))
+        if (QFile::exists(target) || QFile::exists(refusalMarker(target)))
             continue;
         const QString source = sourceOf(connection, item, v2);
         const AfcFileInfo info = connection.stat(source);
@@ -100,8 +104,10 @@ void IOSLoadThumbnailsThread::run() {
         QImage image = QImage::fromData(bytes, "JPEG");
         if (image.isNull())
             image = QImage::fromData(bytes, "PNG");
-        if (image.isNull())
+        if (image.isNull()) {
+            QFile(refusalMarker(target)).open(QIODevice::WriteOnly);
             continue;
+        }
         fitThumbnail(image, QSize(128, 128));
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "JPEG") || !out.commit())

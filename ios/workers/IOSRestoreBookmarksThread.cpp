@@ -10,7 +10,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -79,11 +78,12 @@ int IOSRestoreBookmarksThread::merge() {
 }
 
 void IOSRestoreBookmarksThread::restore() {
-    // The rows the merge added are those missing from the tree before it.
-    QSet<qint64> before;
+    // The rows the merge added are those missing from the tree before it;
+    // the rows it moved are those whose order index changed.
+    QHash<qint64, int> before;  // row id -> order index
     {
         Tree old{cache->load()};
-        old.visit([&before](_Bookmark* n, int) { before.insert(n->id); });
+        old.visit([&before](_Bookmark* n, int) { before.insert(n->id, n->orderIndex); });
     }
     const int processed = merge();
     if (form->cancelled())
@@ -92,9 +92,13 @@ void IOSRestoreBookmarksThread::restore() {
 
     Tree merged{cache->load()};
     QMap<int, QList<_Bookmark*>> added;  // by depth
+    QList<const _Bookmark*> moved;
     merged.visit([&](_Bookmark* n, int depth) {
-        if (!before.contains(n->id))
+        const auto old = before.constFind(n->id);
+        if (old == before.cend())
             added[depth].append(n);
+        else if (old.value() != n->orderIndex)
+            moved.append(n);
     });
     SyncSession session(device->device, QStringLiteral("Bookmarks"));
     QHash<qint64, QString> deviceIds;  // new row id -> the device's id
@@ -115,6 +119,14 @@ void IOSRestoreBookmarksThread::restore() {
             if (ok && id > 0 && !item.second.toString().isEmpty())
                 deviceIds.insert(id, item.second.toString());
         }
+    }
+    // A row the device has already goes out under the device's id, with its
+    // new position.
+    if (!moved.isEmpty()) {
+        CFType records = CFType::newDictionary();
+        for (const _Bookmark* n : moved)
+            records.set(n->srcId, bookmarkToSyncRecord(*n, n->parent ? n->parent->srcId : QString()));
+        session.send(records);
     }
     session.finish();
     cache->endTransaction(true);

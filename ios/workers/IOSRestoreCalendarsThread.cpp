@@ -82,7 +82,7 @@ void IOSRestoreCalendarsThread::restoreBatch(SyncSession& session, int first, in
     QList<_CalendarEvent> added;
     for (int i = first; i < first + count; ++i) {
         checkCancelled();
-        reportItem(QStringLiteral("Events:"));
+        reportItem(QStringLiteral("Events:%1 / %2"));
         _CalendarEvent event = events[i];
         if (!event.start.isValid()) {
             ++skipped;

@@ -71,7 +71,7 @@ void IOSRestoreContactsThread::restoreBatch(SyncSession& session, int first, int
     QList<qint64> contactRecords;                            // contacts whose Contact record goes out
     for (int i = first; i < first + count; ++i) {
         checkCancelled();
-        reportItem(QStringLiteral("Contacts: "));
+        reportItem(QStringLiteral("Contacts: %1/%2"));
         pim::_Contact stored;
         bool existed = false;
         const QMap<int, QList<pim::_Entity>> rows = cache->mergeContact(contacts[i], stored, &existed);

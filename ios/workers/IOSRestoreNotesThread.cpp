@@ -52,7 +52,7 @@ void IOSRestoreNotesThread::restoreBatch(SyncSession& session, int first, int co
     int sent = 0;
     for (int i = first; i < first + count; ++i) {
         checkCancelled();
-        reportItem(QStringLiteral("Notes:"));
+        reportItem(QStringLiteral("Notes:%1 / %2"));
         const _Note& note = notes[i];
         _Note found;
         if (notesDb->findNote(note.hash(), found)) {

@@ -23,9 +23,9 @@ void IOSSyncRestoreThread::checkCancelled() const {
         throw -1;
 }
 
-void IOSSyncRestoreThread::reportItem(const QString& label) {
+void IOSSyncRestoreThread::reportItem(const QString& countText) {
     ++done;
-    reportProgress(form, QString(), int(double(done) / double(total) * 100), label + QStringLiteral("%1 / %2").arg(done).arg(total));
+    reportProgress(form, QString(), int(double(done) / double(total) * 100), countText.arg(done).arg(total));
 }
 
 void IOSSyncRestoreThread::run() {

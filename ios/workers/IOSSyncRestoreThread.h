@@ -35,8 +35,9 @@ protected:
 
     // Throws -1 when the user cancelled.
     void checkCancelled() const;
-    // Counts one item done and reports "<label>%1 / %2".
-    void reportItem(const QString& label);
+    // Counts one item done and reports countText ("Notes:%1 / %2") filled
+    // with the items done and the total.
+    void reportItem(const QString& countText);
 
     IOSDevice* device;
     ProgressForm* form;

@@ -38,15 +38,23 @@ UpdateLocalDbThread::UpdateLocalDbThread(ProgressForm* progress_, QObject* paren
 
 UpdateLocalDbThread::~UpdateLocalDbThread() = default;
 
+QList<QDir> UpdateLocalDbThread::foldersToConvert() {
+    QList<QDir> folders;
+    const QDir root = localDatabasesDir();
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folder(root.absoluteFilePath(name));
+        if (folder.exists(QStringLiteral("mms.db")))
+            folders << folder;
+    }
+    return folders;
+}
+
 void UpdateLocalDbThread::run() {
-    try {
-        const QDir root = localDatabasesDir();
-        const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QString& name : folders) {
-            const QDir folder(root.absoluteFilePath(name));
-            if (!folder.exists(QStringLiteral("mms.db")))
-                continue;
-            reportProgress(progress, QStringLiteral("Updating local database %1...").arg(name), 0, QString());
+    QStringList failures;
+    for (const QDir& folder : foldersToConvert()) {
+        try {
+            reportProgress(progress, QStringLiteral("Updating local database %1...").arg(folder.dirName()), 0,
+                           QString());
             convertMessageDb(folder, folder);
             // A store that keeps its name is converted again at every start:
             // an earlier "mms.db-bak" makes this one take a free name beside it.
@@ -57,12 +65,14 @@ void UpdateLocalDbThread::run() {
                                              .arg(QDir::toNativeSeparators(old), store.errorString())
                                              .toUtf8()
                                              .toStdString());
+        } catch (const std::exception& e) {
+            failures << QStringLiteral("%1: %2").arg(folder.dirName(), QString::fromUtf8(e.what()));
         }
-    } catch (const std::exception& e) {
-        reportError(progress, QString::fromUtf8(e.what()));
-        return;
     }
-    reportSuccess(progress, QStringLiteral("Successfully updated local database."));
+    if (!failures.isEmpty())
+        reportError(progress, failures.join(QLatin1Char('\n')));
+    else
+        reportSuccess(progress, QStringLiteral("Successfully updated local database."));
 }
 
 void UpdateLocalDbThread::convertMessageDb(const QDir& source, const QDir& target) {

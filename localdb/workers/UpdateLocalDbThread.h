@@ -3,8 +3,9 @@
 // "attachments" folder) of every local database folder into the folder's
 // message database, then renames it "mms.db-bak" so it is converted once.
 // Runs under a ProgressForm whose Cancel is disabled; never reads cancelled.
-// A failure stops the run; the folder in work keeps its "mms.db" and nothing
-// of its conversion stays.
+// Each folder is converted on its own: a failed one keeps its "mms.db" and
+// nothing of its conversion stays, the others go on, and the failures are
+// reported together at the end.
 #include <QDir>
 #include <QThread>
 
@@ -15,6 +16,9 @@ class UpdateLocalDbThread : public QThread {
 public:
     explicit UpdateLocalDbThread(ProgressForm* progress, QObject* parent = nullptr);
     ~UpdateLocalDbThread() override;
+
+    // The local database folders (hidden ones too) that still hold "mms.db".
+    static QList<QDir> foldersToConvert();
 
     // Converts source's "mms.db" (nothing when it has none) into target's
     // message database. The old file is opened read-only; attachment names

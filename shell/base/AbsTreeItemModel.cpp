@@ -5,9 +5,15 @@
 AbsTreeItemModel::_ItemNode::_ItemNode(int type, const QString& text, _ItemNode* parent)
     : type(type), text(text), parent(parent) {}
 
+// Without recursion: device-supplied trees (bookmarks) may be deeper than
+// the stack.
 AbsTreeItemModel::_ItemNode::~_ItemNode() {
-    qDeleteAll(children);
-    children.clear();
+    QList<_ItemNode*> pending = std::exchange(children, {});
+    while (!pending.isEmpty()) {
+        _ItemNode* node = pending.takeLast();
+        pending.append(std::exchange(node->children, {}));
+        delete node;
+    }
 }
 
 int AbsTreeItemModel::_ItemNode::countChildren(int wanted) const {

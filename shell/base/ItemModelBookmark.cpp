@@ -19,12 +19,18 @@ QList<_Bookmark*> sortedCopy(const QList<_Bookmark*>& list) {
     return out;
 }
 
-void addChildren(ItemModelBookmark::_BookmarkItemNode* folderNode) {
-    for (_Bookmark* child : sortedCopy(folderNode->bookmark->children)) {
-        auto* node = new ItemModelBookmark::_BookmarkItemNode(child, folderNode);
-        folderNode->children.append(node);
-        if (child->type != 0)
-            addChildren(node);
+// Folder by folder from an explicit list: a device's tree may be deeper
+// than the stack.
+void addChildren(ItemModelBookmark::_BookmarkItemNode* top) {
+    QList<ItemModelBookmark::_BookmarkItemNode*> folders{top};
+    while (!folders.isEmpty()) {
+        ItemModelBookmark::_BookmarkItemNode* folderNode = folders.takeLast();
+        for (_Bookmark* child : sortedCopy(folderNode->bookmark->children)) {
+            auto* node = new ItemModelBookmark::_BookmarkItemNode(child, folderNode);
+            folderNode->children.append(node);
+            if (child->type != 0)
+                folders.append(node);
+        }
     }
 }
 

@@ -5,8 +5,6 @@
 
 #include <QIcon>
 
-#include <cmath>
-
 ItemModelFileSys::ItemModelFileSys(QObject* parent) : AbsTreeItemModel(parent) {}
 
 int ItemModelFileSys::columnCount(const QModelIndex&) const {
@@ -20,7 +18,9 @@ QVariant ItemModelFileSys::headerData(int section, Qt::Orientation orientation, 
 }
 
 QString ItemModelFileSys::sizeText(qint64 bytes) {
-    const double kb = std::ceil(double(bytes) / 1024.0);
+    // Whole kilobytes, rounded up: a double argument would switch to the
+    // exponent form past six digits.
+    const qint64 kb = bytes / 1024 + (bytes % 1024 ? 1 : 0);
     return QStringLiteral("%L1 KB").arg(kb);
 }
 

@@ -2,6 +2,8 @@
 // Small helpers shared by every test executable.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTranslator>
 
 #include <ostream>
 
@@ -14,8 +16,25 @@ namespace testutil {
 // Path of a file below the source tree (fixtures kept next to the tests).
 QString sourcePath(const QString& relative);
 
+// The top-level folders of the source tree that hold product code (all but
+// tests, benchmarks, simulators and build trees), as absolute paths.
+QStringList productSourceFolders();
+
 // Writes bytes to a file, creating missing folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// The built English catalogue ":/en.qm" (the test links the resources),
+// installed for this object's lifetime, so texts read as the user sees them.
+class EnglishCatalogue {
+public:
+    EnglishCatalogue();
+    ~EnglishCatalogue();
+    EnglishCatalogue(const EnglishCatalogue&) = delete;
+    EnglishCatalogue& operator=(const EnglishCatalogue&) = delete;
+
+private:
+    QTranslator translator_;
+};
 
 }  // namespace testutil

@@ -79,6 +79,30 @@ TEST_F(LocalBookmarkDbTest, SameTreeTwiceWritesNothingTheSecondTime) {
     qDeleteAll(loaded);
 }
 
+// A hostile device may nest folders far deeper than the stack reaches:
+// storing, reading and deleting such a tree never recurses.
+TEST_F(LocalBookmarkDbTest, ADeepTreeIsStoredLoadedAndDeletedWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    std::unique_ptr<_Bookmark> root(folder(nullptr, "top"));
+    _Bookmark* f = root.get();
+    for (int i = 0; i < kDepth; ++i)
+        f = folder(f, "f");
+    _Bookmark* leaf = mark(f, "leaf", "https://leaf.example/");
+    db.insertBookmarkTree(root.get(), nullptr);
+    EXPECT_EQ(db.rows(), kDepth + 2);
+    db.insertBookmarkTree(leaf, nullptr);  // its folders are found, one by one, from the top
+    EXPECT_EQ(db.rows(), kDepth + 2);
+    EXPECT_EQ(db.count(), 1);
+    const QList<_Bookmark*> loaded = db.load();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.first()->countBookmarks(), 1);
+    db.beginTransaction();
+    db.deleteBookmark(loaded.first());
+    db.endTransaction(true);
+    EXPECT_EQ(db.rows(), 0);
+    qDeleteAll(loaded);
+}
+
 TEST_F(LocalBookmarkDbTest, AddressesMatchInAnyCaseTitlesExactly) {
     std::unique_ptr<_Bookmark> a(folder(nullptr, "A"));
     mark(a.get(), "x", "http://Site.example/Path");

@@ -146,6 +146,25 @@ TEST_F(LocalCalendarsDbTest, OlderFileGainsTheUrlColumn) {
     EXPECT_EQ(e.start.toSecsSinceEpoch(), 1600000000);
 }
 
+// An upgrade that fails leaves the file closed: every later use retries it
+// afresh instead of working on a file without the column.
+TEST_F(LocalCalendarsDbTest, AFailedUpgradeLeavesTheFileClosed) {
+    const QString path = dir.filePath(QStringLiteral("old.db"));
+    {
+        Sqlite3DB old;
+        old.openThrow(path, Sqlite3DB::ReadWrite | Sqlite3DB::Create);
+        old.executeThrow("CREATE TABLE calendars (_id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, dev_id TEXT, src_id TEXT)");
+        old.executeThrow("CREATE TABLE base (_id INTEGER PRIMARY KEY, calendar_id INTEGER, summary TEXT)");
+        // A view takes no new column.
+        old.executeThrow("CREATE VIEW events AS SELECT * FROM base");
+    }
+    CalendarFile broken(path);
+    EXPECT_ANY_THROW(broken.open());
+    EXPECT_FALSE(broken.isOpen());
+    EXPECT_ANY_THROW(broken.insertCalendar(QStringLiteral("New"), QString()));
+    EXPECT_FALSE(broken.isOpen());
+}
+
 TEST_F(LocalCalendarsDbTest, CountIsEventsNotCalendars) {
     db.insertCalendar(QStringLiteral("Only"), QString());
     EXPECT_EQ(db.count(), 0);

@@ -127,6 +127,24 @@ TEST_F(LocalCallHistoryDbTest, SevenColumnFileGainsTheLaterColumnsInOrder) {
                                   "cn=", "unique_id="}));
 }
 
+// An upgrade that fails leaves the file closed: every later use retries it
+// afresh instead of failing later with "no column".
+TEST_F(LocalCallHistoryDbTest, AFailedUpgradeLeavesTheFileClosed) {
+    {
+        Sqlite3DB old;
+        old.openThrow(path(), Sqlite3DB::ReadWrite | Sqlite3DB::Create);
+        old.executeThrow("CREATE TABLE base (_id INTEGER PRIMARY KEY, address TEXT, date INTEGER, duration INTEGER,"
+                         " flags INTEGER)");
+        // A view takes no new column.
+        old.executeThrow("CREATE VIEW call AS SELECT * FROM base");
+    }
+    CallsFile db(path());
+    EXPECT_ANY_THROW(db.open());
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_ANY_THROW(db.insertCall(call("555", kT, 1)));
+    EXPECT_FALSE(db.isOpen());
+}
+
 TEST_F(LocalCallHistoryDbTest, DeletingCallsAndTheFile) {
     CallsFile db(path());
     db.insertCall(call("1", kT, 4));

@@ -32,8 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FileSize,
                                            SizeCase{"exactlyOne", 1024, "1 KB"}, SizeCase{"justOver", 1025, "2 KB"},
                                            SizeCase{"halfMore", 1536, "2 KB"},
                                            SizeCase{"grouped", 12345 * 1024LL, "12,345 KB"},
-                                           SizeCase{"twoBillion", 2000000000, "1.95313e+06 KB"},
-                                           SizeCase{"oneGiB", 1LL << 30, "1.04858e+06 KB"}),
+                                           SizeCase{"twoBillion", 2000000000, "1,953,125 KB"},
+                                           SizeCase{"oneGiB", 1LL << 30, "1,048,576 KB"},
+                                           SizeCase{"eightTiB", 8LL << 40, "8,589,934,592 KB"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ItemModelFileSys, ShowsItemsAppendedAndAnnounced) {

@@ -104,6 +104,23 @@ _Bookmark* add(_Bookmark* parent, quint8 type, const char* title, int order, std
     return b;
 }
 
+// A device's tree may be deeper than the stack: the model mirrors and frees
+// it without recursion.
+TEST(ItemModelBookmark, MirrorsAndFreesADeepTree) {
+    std::vector<std::unique_ptr<_Bookmark>> owned;
+    _Bookmark* f = add(nullptr, 1, "top", 0, &owned);
+    for (int i = 0; i < 300000; ++i)
+        f = add(f, 1, "f", 0);
+    add(f, 0, "leaf", 0);
+    auto model = std::make_unique<ItemModelBookmark>();
+    model->setBookmarks({owned.front().get()});
+    QModelIndex deepest = model->index(0, 0);
+    for (int i = 0; i < 3; ++i)
+        deepest = model->index(0, 0, deepest);
+    EXPECT_EQ(deepest.data().toString(), QStringLiteral("f"));
+    model.reset();
+}
+
 TEST(ItemModelBookmark, MirrorsTheTreeInOrderIndexOrder) {
     std::vector<std::unique_ptr<_Bookmark>> owned;
     _Bookmark* bar = add(nullptr, 1, "Bar", 1, &owned);

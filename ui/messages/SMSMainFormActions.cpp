@@ -393,10 +393,12 @@ void SMSMainForm::forgetMessages(const QList<_MsgMessage*>& list) {
         const auto it = store_->messages.constFind(m->rowid);
         if (it == store_->messages.cend() || it.value() != m)
             continue;
-        if (m->chat) {
-            const auto inChat = m->chat->messages.constFind(QString::number(m->rowid));
-            if (inChat != m->chat->messages.cend() && inChat.value() == m)
-                m->chat->messages.erase(inChat);
+        // A message of two conversations is listed under both chats.
+        const QString key = QString::number(m->rowid);
+        for (_MsgChat* chat : std::as_const(store_->chats)) {
+            const auto inChat = chat->messages.constFind(key);
+            if (inChat != chat->messages.cend() && inChat.value() == m)
+                chat->messages.erase(inChat);
         }
         store_->messages.erase(it);
         delete m;

@@ -184,9 +184,22 @@ TEST_F(Connect, UsbWithoutAPackageFileSaysSo) {
     EXPECT_TRUE(fake.log().filter(QStringLiteral(" install ")).isEmpty());
 }
 
-TEST_F(Connect, UsbFailedPackageListingIsAnError) {
+// Restricted shells refuse the package listing: the phone's description
+// then tells whether the app answers.
+TEST_F(Connect, UsbFailedPackageListingGoesOnToTheApp) {
     androidtest::FakeAdb fake;
-    QJsonObject s = androidtest::usbPhoneScenario(port_, false);
+    QJsonObject s = androidtest::usbPhoneScenario(port_, true);
+    s[QStringLiteral("packagesFail")] = true;
+    fake.write(s);
+    const Outcome o = runConnection<AndroidConnectWithUSBThread>(QStringLiteral("SER123"));
+    EXPECT_EQ(o.result, 1) << boxes_.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(o.device.model, QStringLiteral("Sim Phone"));
+    EXPECT_TRUE(fake.log().filter(QStringLiteral(" install ")).isEmpty());  // never taken for "app absent"
+}
+
+TEST_F(Connect, UsbFailedPackageListingAndNoAppIsAnError) {
+    androidtest::FakeAdb fake;
+    QJsonObject s = androidtest::usbPhoneScenario(androidtest::freePort(), false);
     s[QStringLiteral("packagesFail")] = true;
     fake.write(s);
     const Outcome o = runConnection<AndroidConnectWithUSBThread>(QStringLiteral("SER123"));
@@ -194,7 +207,7 @@ TEST_F(Connect, UsbFailedPackageListingIsAnError) {
     ASSERT_EQ(boxes_.texts.size(), 1);
     EXPECT_TRUE(boxes_.texts[0].contains(QStringLiteral("Please try the following:")));
     EXPECT_TRUE(boxes_.texts[0].contains(QStringLiteral("Could not access the Package Manager")));
-    EXPECT_TRUE(fake.log().filter(QStringLiteral(" install ")).isEmpty());  // never taken for "app absent"
+    EXPECT_TRUE(fake.log().filter(QStringLiteral(" install ")).isEmpty());
 }
 
 TEST_F(Connect, UsbInstallFailureShowsAdbsAnswer) {

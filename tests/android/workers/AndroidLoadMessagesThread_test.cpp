@@ -203,6 +203,20 @@ TEST_F(MessagesLoad, ProgressFollowsTheAnnouncedCountAndThePartBytes) {
     EXPECT_EQ(load().steps.value(1), (Step{0, QStringLiteral("sms: 1/-1")}));
 }
 
+// Phones may send a whole part as one Base64 line, far past a command line's
+// limit.
+TEST_F(MessagesLoad, APartSentAsOneDataLineOfMegabytesArrivesWhole) {
+    QByteArray video(3 << 20, '\0');
+    for (qsizetype i = 0; i < video.size(); ++i)
+        video[i] = char(i * 7);
+    SimMessageDump dump = SimMessageDump::of(
+        {SimPhoneMessage::sms(kMs, 1, kAnna, {}, {}, {}, {Part{"$atta:video/mp4,clip.mp4", video}})}, 1);
+    dump.dataLineBytes = video.size();
+    sim.messages().setDump(dump);
+    ASSERT_EQ(load().result, 1);
+    EXPECT_EQ(testutil::readFile(attachmentFiles().value(0)), video);
+}
+
 TEST_F(MessagesLoad, SecondLoadOfAnUnchangedPhoneFetchesAndWritesNothing) {
     phone({pictureMms(), sms(2, QStringLiteral("Thanks"))});
     ASSERT_EQ(load().result, 1);

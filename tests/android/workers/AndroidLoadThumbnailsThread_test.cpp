@@ -114,10 +114,16 @@ TEST_F(Thumbnails, StopEndsAStalledWaitWithinASecond) {
     EXPECT_TRUE(refreshed().isEmpty());
 }
 
+// Each attempt to open the service costs seconds: one that failed is not
+// asked again for the remaining paths.
 TEST_F(Thumbnails, UnreachableServiceSkipsEveryPath) {
     phone->setRefusal(QStringLiteral("busy"));
     runOnce({"/a.jpg", "/b.jpg"});
     EXPECT_TRUE(refreshed().isEmpty());
+    qsizetype starts = 0;
+    for (const SimCompanionApp::Received& r : phone->received())
+        starts += r.service.isEmpty() && r.line.contains("image-thumbnails");
+    EXPECT_EQ(starts, 1);
     EXPECT_FALSE(QFileInfo::exists(thread->thumbnailFile("/a.jpg")));
     EXPECT_FALSE(QFileInfo::exists(thread->thumbnailFile("/b.jpg")));
 }

@@ -78,12 +78,12 @@ TEST_F(BackupDbsTest, BookmarkTree) {
         all += dump(r);
     }
     // Bookmarks before folders among siblings; bookmark 12 keeps its place
-    // although folder 9 comes after it; a hidden folder's content and a
-    // cycle of folders end at the root instead of being lost.
+    // although folder 9 comes after it; a hidden folder's content is hidden
+    // too (dropped, not raised to the top); a cycle of folders ends at the
+    // root instead of being lost.
     EXPECT_EQ(all, QStringLiteral("Top http://t u4\n[Seven] u7\n  [Eight] u8\n    Deep http://d u3\n"
                                   "[Twenty] u20\n  [Nine] u9\n    Twelve http://12 u12\n"
                                   "Odd http://o u5\n"
-                                  "Orphan http://x u31\n"
                                   "[CycleA] a\n  [CycleB] b\n"));
     qDeleteAll(roots);
 }

@@ -81,12 +81,15 @@ TEST_F(AfcCopy, DownloadCopiesATreeWithProgressAndTheDevicesTimes) {
     old.write("old");
     old.close();
 
+    const testutil::EnglishCatalogue english;
     const workerrun::Outcome out = download(roots);
     ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.texts.contains(QStringLiteral("Files:3/5")));
     EXPECT_TRUE(out.texts.contains(QStringLiteral("0KB / 0KB")));
     EXPECT_TRUE(out.texts.contains(QStringLiteral("512KB / 683KB")));
-    EXPECT_EQ(out.boxes.value(0), QStringLiteral("IDS_SUC_DOWNLOAD_%1_FILES").arg(5));
+    EXPECT_TRUE(out.statuses.contains(QStringLiteral("Extracting files...")));
+    EXPECT_TRUE(out.statuses.contains(QStringLiteral("Extracting:b.jpg...")));
+    EXPECT_EQ(out.boxes.value(0), QStringLiteral("Successfully extracted 5 files."));
     EXPECT_EQ(local(QStringLiteral("DCIM/100APPLE/a.jpg")), QByteArray(1000, 'a'));
     EXPECT_EQ(local(QStringLiteral("what now.txt")), QByteArray(700000, 'e'));
     const QFileInfo d(QDir(target).filePath(QStringLiteral("DCIM/100APPLE/d.jpg")));
@@ -173,12 +176,14 @@ TEST_F(AfcCopy, UploadCopiesFilesAndFoldersIntoTheDevice) {
     }
     QDir().mkpath(root() + QStringLiteral("/Up"));
     const QList<QFileInfo> sources{QFileInfo(src + QStringLiteral("/one.txt")), QFileInfo(src + QStringLiteral("/album"))};
+    const testutil::EnglishCatalogue english;
     const workerrun::Outcome out = workerrun::run([&](ProgressForm* f) {
         return std::make_unique<IOSUploadAfcFilesThread>(&device, QStringLiteral("/Up"), QString(), sources, f);
     });
     ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.texts.contains(QStringLiteral("Files:2 / 3")));
-    EXPECT_EQ(out.boxes.value(0), QStringLiteral("IDS_SUC_UPLOAD_%1_FILES_TO_IOS").arg(3));
+    EXPECT_TRUE(out.statuses.contains(QStringLiteral("Transferring two.txt...")));
+    EXPECT_EQ(out.boxes.value(0), QStringLiteral("Successfully transferred 3 files to iPhone."));
     QFile two(root() + QStringLiteral("/Up/album/two.txt"));
     ASSERT_TRUE(two.open(QIODevice::ReadOnly));
     EXPECT_EQ(two.readAll(), QByteArray("album/two.txt"));

@@ -90,9 +90,12 @@ TEST_F(LoadThumbnails, DeviceThumbnailsThenTheFilesThemselves) {
     EXPECT_FALSE(QFile::exists(thread.thumbnailFile(queue[5])));
     EXPECT_EQ(QFileInfo(thread.thumbnailFile(queue[0])).fileName(),
               QString::fromLatin1(QCryptographicHash::hash("/DCIM/100APPLE/A.JPG", QCryptographicHash::Md5).toHex()));
-    // A second start finds every thumbnail made and fetches nothing.
+    // A second start finds every thumbnail made and fetches nothing; the
+    // video no decoder here reads is not read whole again.
     afc->clearRequests();
     EXPECT_TRUE(fetch(thread, queue).isEmpty());
+    for (const FakeAfcRequest& r : afc->requests())
+        EXPECT_FALSE(r.params.contains("C.MOV")) << r.params.toStdString();
 }
 
 TEST_F(LoadThumbnails, TheNewerLayoutKeepsThumbnailsBesideThePath) {

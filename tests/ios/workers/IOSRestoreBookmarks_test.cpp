@@ -98,6 +98,27 @@ TEST_F(RestoreBookmarks, AFailurePartWayKeepsTheCacheAndDeletesNothing) {
         EXPECT_FALSE(m.join(QLatin1Char(' ')).contains(QLatin1String("=del")));
 }
 
+// A bookmark the device has, at a new place among its siblings: the cache
+// takes the position and the device gets it under its own id.
+TEST_F(RestoreBookmarks, AMovedBookmarkGoesOutWithItsNewPosition) {
+    delete chosenBar->children.takeLast();
+    delete chosenBar->children.takeLast();
+    chosenBar->children.first()->orderIndex = 5;
+    play({});
+    const workerrun::Outcome out = restore({chosenBar});
+    ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    QList<CFType> changes;
+    for (const CFType& m : sync->received())
+        if (fakedevicelink::nameOf(m) == QLatin1String("SDMessageProcessChanges"))
+            changes << m.at(2);
+    ASSERT_EQ(changes.size(), 1);
+    const CFType news = changes[0].value(QStringLiteral("b1"));
+    EXPECT_EQ(news.value(QStringLiteral("name")).toString(), QStringLiteral("News"));
+    EXPECT_EQ(news.value(QStringLiteral("position")).toInt(), 5);
+    EXPECT_EQ(news.value(QStringLiteral("parent")).at(0).toString(), QStringLiteral("f1"));
+    EXPECT_EQ(changes[0].items().size(), 1);
+}
+
 TEST_F(RestoreBookmarks, NodesTheDeviceHasOpenNoSession) {
     delete chosenBar->children.takeLast();
     delete chosenBar->children.takeLast();

@@ -240,6 +240,7 @@ TEST_F(ContactRestore, TwentyFiveContactsGoInBatchesOfTenWithIdsWrittenBack) {
     EXPECT_EQ(sizes(dicts), (QList<int>{10, 10, 10, 10, 5, 5}));
     EXPECT_EQ(sync->receivedNames().count(QStringLiteral("SDMessageFinishSessionOnDevice")), 3);
     EXPECT_TRUE(out.statuses.contains(QStringLiteral("IDS_SENDING_CONTACTS")));
+    EXPECT_TRUE(out.texts.contains(QStringLiteral("Contacts: 1/25")));
     EXPECT_EQ(out.boxes.value(0), QStringLiteral("IDS_SUC_TRANSFER_%1_CONTACTS_TO_IOS").arg(25));
 
     const QList<pim::_Contact> stored = db.load();

@@ -71,6 +71,14 @@ void makeOldStore(const QDir& folder) {
     testutil::writeFile(folder.absoluteFilePath(QStringLiteral("../secret.txt")), "must never be read");
 }
 
+QStringList names(const QList<QDir>& folders) {
+    QStringList out;
+    for (const QDir& d : folders)
+        out << d.dirName();
+    out.sort();
+    return out;
+}
+
 class UpdateLocalDbThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,37 +143,41 @@ TEST_F(UpdateLocalDbThreadTest, ConvertsEveryPartAsItsOwnMessage) {
     EXPECT_EQ(read(folder).size(), 6);
 }
 
-TEST_F(UpdateLocalDbThreadTest, ConvertsEachFolderOnceAndKeepsAFailedOne) {
+// Every folder is converted on its own: a broken one neither stops the
+// others nor hides them; hidden folders count as at start-up.
+TEST_F(UpdateLocalDbThreadTest, ConvertsEachFolderOnItsOwnAndReportsTheFailedOnes) {
     const QDir good = make(QStringLiteral("a-good"));
     makeOldStore(good);
     const QDir broken = make(QStringLiteral("b-broken"));
     testutil::writeFile(broken.absoluteFilePath(QStringLiteral("mms.db")), "this is no database, it is plain text");
-    const QDir plain = make(QStringLiteral("c-plain"));
+    const QDir hidden = make(QStringLiteral(".c-hidden"));
+    makeOldStore(hidden);
+    const QDir plain = make(QStringLiteral("d-plain"));
+    EXPECT_EQ(names(UpdateLocalDbThread::foldersToConvert()), (QStringList{".c-hidden", "a-good", "b-broken"}));
 
     ProgressForm form{QString()};
     UpdateLocalDbThread thread(&form);
     const workerharness::Run run = workerharness::runUnder(form, thread);
     EXPECT_EQ(run.result, 0);
     ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes[0].contains(QStringLiteral("b-broken"))) << run.boxes[0].toStdString();
     EXPECT_TRUE(broken.exists(QStringLiteral("mms.db")));
     EXPECT_FALSE(broken.exists(QStringLiteral("mms.db-bak")));
     EXPECT_FALSE(plain.exists(QStringLiteral("file-relay")));
-    // Folders come unsorted: the good one may or may not have been reached.
-    if (good.exists(QStringLiteral("mms.db-bak"))) {
-        EXPECT_FALSE(good.exists(QStringLiteral("mms.db")));
-        EXPECT_EQ(read(good).size(), 6);
-    } else {
-        EXPECT_TRUE(good.exists(QStringLiteral("mms.db")));
+    for (const QDir& done : {good, hidden}) {
+        EXPECT_FALSE(done.exists(QStringLiteral("mms.db"))) << done.path().toStdString();
+        EXPECT_TRUE(done.exists(QStringLiteral("mms.db-bak")));
+        EXPECT_EQ(read(done).size(), 6);
     }
+    EXPECT_EQ(names(UpdateLocalDbThread::foldersToConvert()), QStringList{"b-broken"});
 
-    // Without the broken store the run succeeds and converts what is left.
+    // Without the broken store the run succeeds and converts nothing twice.
     QFile::remove(broken.absoluteFilePath(QStringLiteral("mms.db")));
     ProgressForm again{QString()};
     UpdateLocalDbThread second(&again);
     const workerharness::Run ok = workerharness::runUnder(again, second);
     EXPECT_EQ(ok.result, 1);
     EXPECT_EQ(ok.boxes, QStringList{QStringLiteral("Successfully updated local database.")});
-    EXPECT_TRUE(good.exists(QStringLiteral("mms.db-bak")));
     EXPECT_EQ(read(good).size(), 6);
 }
 

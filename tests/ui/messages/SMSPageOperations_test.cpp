@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -150,6 +151,50 @@ TEST_F(PageOperations, DeletingAConversationDeletesEveryChatOfIt) {
     boxes.answers = {QMessageBox::Yes};
     slot(*p, "miDelHandle");
     EXPECT_EQ(storedTexts(), QStringList{"bob"});
+}
+
+// A message joined to two chats is listed under both; once deleted in one
+// conversation, the other must not show it (it was freed: reading it there
+// is a use after free).
+TEST_F(PageOperations, AMessageOfTwoChatsLeavesBothConversations) {
+    {
+        smsdb::Writer w{QDir(localDb)};
+        const qint64 shared = w.message(1, "+15550001", 1300, "shared");
+        w.db().joinChatMessage(3, shared);
+    }
+    struct Case {
+        const char* action;
+        QMap<QString, QStringList> left;  // conversation -> its messages after the deletion
+    };
+    for (const Case& c : {Case{"miDelMMS", {{"+15550001", {"ann one", "ann picture", "ann imessage"}},
+                                            {"+15550002", {"bob"}}}},
+                          Case{"miDelHandle", {{"+15550002", {"bob"}}}}}) {
+        const char* action = c.action;
+        SCOPED_TRACE(action);
+        auto p = page();
+        const int ann = conversationRow(*p, "+15550001");
+        selectRow(p->listHandle, conversationRow(*p, "+15550002"));
+        ASSERT_EQ(shownTexts(*p), (QStringList{"shared", "bob"}));
+        selectRow(p->listHandle, ann);
+        ASSERT_TRUE(shownTexts(*p).contains("shared"));
+        selectRow(p->treeViewSMS, int(shownTexts(*p).indexOf("shared")));
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+        slot(*p, action);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(storedTexts().contains("shared"));
+        QMap<QString, QStringList> left;
+        for (const QString& name : conversationNames(*p)) {
+            selectRow(p->listHandle, conversationRow(*p, name));
+            left.insert(name, shownTexts(*p));
+        }
+        EXPECT_EQ(left, c.left);
+        if (QString::fromLatin1(action) == QLatin1String("miDelMMS")) {
+            // Put the shared message back for the conversation deletion.
+            smsdb::Writer w{QDir(localDb)};
+            const qint64 shared = w.message(1, "+15550001", 1300, "shared");
+            w.db().joinChatMessage(3, shared);
+        }
+    }
 }
 
 TEST_F(PageOperations, ToolbarDeletionFollowsTheSelectionThenDeletesAll) {
