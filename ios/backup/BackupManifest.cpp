@@ -1,5 +1,6 @@
 #include "BackupManifest.h"
 
+#include "BackupTransaction.h"
 #include "backupcrypto.h"
 #include "core/FileUtils.h"
 #include "ios/device/PlistNode.h"
@@ -73,6 +74,7 @@ BackupManifest::IndexStamp BackupManifest::stampOf(const QString& path) {
 }
 
 void BackupManifest::load() {
+    BackupTransaction::recover(folder_);
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
     const IndexStamp stamp = stampOf(path);
     if (!root_.children.isEmpty() && stamp == loadedStamp_)

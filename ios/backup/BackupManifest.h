@@ -40,7 +40,8 @@ public:
     // before then becomes invalid); else does nothing. Throws
     // std::runtime_error for a missing or damaged index, and "this backup
     // format is not supported" for a backup of the newer "Manifest.db" format;
-    // the tree then stays empty.
+    // the tree then stays empty. A change of the folder that a killed run
+    // left half done is undone first (BackupTransaction::recover).
     void load();
     // MD5 of the folder's absolute path: 32 lower-case hex digits.
     QString backupId() const;

@@ -1,11 +1,11 @@
 #include "IOS6RestoreMessagesThread.h"
 
-#include "BackupTransaction.h"
 #include "RestoreMergeItem.h"
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
 #include "core/MsgMessage.h"
+#include "ios/backup/BackupTransaction.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "shell/base/ProgressForm.h"

@@ -1,10 +1,11 @@
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 
+#include "KilledCommit.h"
 #include "WorkerRun.h"
 #include "export/ExportMessagesDb.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "ios/workers/BackupTransaction.h"
+#include "ios/backup/BackupTransaction.h"
 #include "tests/ios/messages/MsgFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -276,6 +277,14 @@ TEST_F(RestoreMessages, AFailureAtAnyStepLeavesTheBackupAsItWas) {
     }
     BackupTransaction::setFaultHook({});
     QDir(original).removeRecursively();
+}
+
+TEST_F(RestoreMessages, AKillAtAnyStepOfTheChangeLeavesTheOldBackup) {
+    makeBackup();
+    QTemporaryDir original;
+    killedcommit::copyFiles(backup.path(), original.path());
+    killedcommit::expectEveryKillLeavesTheOldBackup(QStringLiteral("messages"), backup.path(), cache.path(),
+                                                    [&] { killedcommit::copyFiles(original.path(), backup.path()); });
 }
 
 TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopy) {
