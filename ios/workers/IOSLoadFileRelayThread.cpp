@@ -6,6 +6,7 @@
 #include "ios/device/ServiceConnection.h"
 #include "ios/device/mobiledevice_file_relay.h"
 #include "ios/device/mobiledevice_socket.h"
+#include "platform/VolumeProvider.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -41,6 +43,8 @@ void IOSLoadFileRelayThread::run() {
     const QString archivePath = cache.absoluteFilePath(QStringLiteral("file-relay.cpio"));
     const QString tree = cache.absoluteFilePath(QStringLiteral("file-relay"));
     const QString fresh = tree + secondsNow() + QStringLiteral(".tmp");
+    // The archive and its tree together leave room for the rest of the system.
+    const qint64 budget = volumeProvider().freeBytes(cache.absolutePath()) - kKeepFreeBytes;
     try {
         {
             std::unique_ptr<ServiceConnection> connection = mobiledevice_file_relay_start(device_->device);
@@ -49,10 +53,11 @@ void IOSLoadFileRelayThread::run() {
                 ~Closer() { mobiledevice_close_socket(c); }
             } closer{*connection};
             mobiledevice_file_relay_request(*connection, {QStringLiteral("UserDatabases")});
-            receive(*connection, archivePath, buffer.data());
+            receive(*connection, archivePath, buffer.data(), budget);
         }
         QDir(fresh).removeRecursively();
-        unpackFileRelayArchive(archivePath, fresh, buffer.data(), kBlockSize, form_);
+        unpackFileRelayArchive(archivePath, fresh, buffer.data(), kBlockSize, budget - QFileInfo(archivePath).size(),
+                               form_);
 
         // Swap the new tree in; the old one goes only once the new one is in place.
         QString old;
@@ -83,7 +88,8 @@ void IOSLoadFileRelayThread::run() {
     reportSuccess(form_, QString());
 }
 
-void IOSLoadFileRelayThread::receive(ServiceConnection& connection, const QString& archivePath, char* buffer) {
+void IOSLoadFileRelayThread::receive(ServiceConnection& connection, const QString& archivePath, char* buffer,
+                                     qint64 maxBytes) {
     QFile out(archivePath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("create %1 failed. %2").arg(archivePath, out.errorString()));
@@ -92,6 +98,10 @@ void IOSLoadFileRelayThread::receive(ServiceConnection& connection, const QStrin
         const qint64 got = mobiledevice_recv(connection, buffer, kBlockSize, stallTimeoutMs);
         if (got > 0) {
             checkCancelled(form_);
+            if (got > maxBytes - received)
+                fail(QStringLiteral("the device sent more than %L1MB, the free space of %2.")
+                         .arg(std::max<qint64>(0, maxBytes) >> 20)
+                         .arg(QFileInfo(archivePath).path()));
             received += got;
             reportProgress(form_, QString(), 99, QStringLiteral("Received:%L1KB").arg(received >> 10));
             if (out.write(buffer, got) != got)
