@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -34,6 +35,16 @@ constexpr qint64 kUnknownChatLimit = -2047483647;
 void removeDatabaseFiles(const QString& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// Work copies "<database><seconds>" (with SQLite's companions) of runs that
+// were killed: each holds all of the user's messages.
+void removeWorkCopies(const QString& database) {
+    const QFileInfo info(database);
+    static const QRegularExpression digits(QStringLiteral("^\\d+(-journal|-wal|-shm)?$"));
+    for (const QString& name : info.dir().entryList({info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        if (digits.match(name.mid(info.fileName().size())).hasMatch())
+            QFile::remove(info.dir().absoluteFilePath(name));
 }
 
 // Writes the merged messages into the emptied work database. The work copy
@@ -180,7 +191,7 @@ void IOS6RestoreMessagesThread::run() {
 
     const QString workPath = cachedDb_->dbPath() + QString::number(QDateTime::currentSecsSinceEpoch());
     cachedDb_->close();
-    removeDatabaseFiles(workPath);  // a leftover of an earlier run in the same second
+    removeWorkCopies(cachedDb_->dbPath());
     if (!QFile::copy(cachedDb_->dbPath(), workPath)) {
         reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath).toHtmlEscaped());
         return;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -29,6 +30,24 @@ void checkCancelled(ProgressForm* form) {
         throw -1;
 }
 
+// Trees of a run that was killed. Between the two renames
+// of the swap no tree is in place: the newest kept one goes back.
+void sweepLeftovers(const QDir& cache) {
+    static const QRegularExpression leftover(QStringLiteral("^file-relay\\d+\\.(tmp|old)$"));
+    const QString tree = cache.absoluteFilePath(QStringLiteral("file-relay"));
+    const QStringList names =
+        cache.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (!QFileInfo::exists(tree))
+        for (auto it = names.crbegin(); it != names.crend(); ++it)
+            if (leftover.match(*it).captured(1) == QLatin1String("old")) {
+                QFile::rename(cache.absoluteFilePath(*it), tree);
+                break;
+            }
+    for (const QString& name : names)
+        if (leftover.match(name).hasMatch() && !QFile::remove(cache.absoluteFilePath(name)))
+            QDir(cache.absoluteFilePath(name)).removeRecursively();
+}
+
 }  // namespace
 
 IOSLoadFileRelayThread::IOSLoadFileRelayThread(IOSDevice* device, ProgressForm* form, QObject* parent)
@@ -43,6 +62,7 @@ void IOSLoadFileRelayThread::run() {
     const QString archivePath = cache.absoluteFilePath(QStringLiteral("file-relay.cpio"));
     const QString tree = cache.absoluteFilePath(QStringLiteral("file-relay"));
     const QString fresh = tree + secondsNow() + QStringLiteral(".tmp");
+    sweepLeftovers(cache);
     // The archive and its tree together leave room for the rest of the system.
     const qint64 budget = volumeProvider().freeBytes(cache.absolutePath()) - kKeepFreeBytes;
     try {

@@ -287,7 +287,7 @@ TEST_F(RestoreMessages, AKillAtAnyStepOfTheChangeLeavesTheOldBackup) {
                                                     [&] { killedcommit::copyFiles(original.path(), backup.path()); });
 }
 
-TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopy) {
+TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopies) {
     makeBackup();
     _MsgMessage* m = chosen.message(bobChat, bob, 4000, QStringLiteral("hello"));
     const QMap<QString, QByteArray> before = snapshot(backup.path());
@@ -297,6 +297,15 @@ TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopy) 
     EXPECT_TRUE(cancelled.boxes.isEmpty());
     EXPECT_EQ(snapshot(backup.path()), before);
     EXPECT_TRUE(workCopies().isEmpty());
+
+    // Work copies that killed runs left are gone after the next run.
+    const QString sms = msgfixture::smsDbPath(cache.path());
+    for (const char* name : {"1700000000", "1700000000-journal", "1700000001-wal"})
+        testutil::writeFile(sms + QLatin1String(name), "messages of a killed run");
+    testutil::writeFile(sms + QStringLiteral(".keep"), "not a work copy");
+    transfer({m}, true);
+    EXPECT_EQ(workCopies(), QStringList{QStringLiteral("sms.db.keep")});
+    QFile::remove(sms + QStringLiteral(".keep"));
 
     const QString manifest = QDir(backup.path()).filePath(QStringLiteral("Manifest.mbdb"));
     QFile::remove(manifest);

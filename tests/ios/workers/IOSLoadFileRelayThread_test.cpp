@@ -247,4 +247,19 @@ TEST_F(FileRelay, ArchivesPastTheFreeSpaceStopWithAClearErrorAndKeepTheOldTree) 
     }
 }
 
+TEST_F(FileRelay, TreesAKilledRunLeftAreRemovedAndAMissingTreeComesBack) {
+    // Killed between the two renames of the swap: no tree in place, the
+    // earlier one kept aside, the new one unpacked beside it.
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1600000000.old/var/older.db")), "older");
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1700000000.old/var/old.db")), "old");
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1700000001.tmp/var/mobile/Library/SMS/sms.db")),
+                        "messages");
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay-notes.txt")), "not a tree of a run");
+    serve("this is no archive");
+    EXPECT_FALSE(load().succeeded);
+    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay-notes.txt"),
+                                           QStringLiteral("file-relay.cpio"), QStringLiteral("file-relay/var"),
+                                           QStringLiteral("file-relay/var/old.db")}));
+}
+
 }  // namespace
