@@ -80,7 +80,7 @@ void BackupManifest::load() {
     if (!root_.children.isEmpty() && stamp == loadedStamp_)
         return;
     if (!QFileInfo::exists(path) && QFileInfo::exists(folder_.absoluteFilePath(QStringLiteral("Manifest.db"))))
-        fail(QStringLiteral("this backup format is not supported"));
+        fail(QString::fromLatin1(kUnsupportedFormat));
     const MbdbIndex index = readMbdb(path);  // throws before the old tree is touched
     clearTree();
     buildTree(index);
