@@ -217,6 +217,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     IOS6MessageDb work(cachedDb_->folder(), mobileCountryCode_, false);
     work.setPath(workPath);
     work.open();
+    // Before the first change: the device's file may bring triggers of its own.
+    work.keepSchemaTriggers();
     for (const char* sql :
          {"delete from attachment", "delete from chat", "delete from handle", "delete from message",
           "delete from message_attachment_join", "delete from chat_message_join", "delete from chat_handle_join",
