@@ -285,6 +285,8 @@ TEST_F(MessagesLoad, PartFilesOfAKilledLoadAreRemovedByTheNext) {
     // A process that has ended, and this one, which is still loading.
     QProcess ended;
     ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForStarted(-1));
+    const qint64 endedPid = ended.processId();  // 0 once it has finished
     ASSERT_TRUE(ended.waitForFinished(-1));
     const auto part = [](qint64 pid) {
         QTemporaryFile f(QDir::temp().filePath(QStringLiteral("qv-part-%1-XXXXXX").arg(pid)));
@@ -293,7 +295,7 @@ TEST_F(MessagesLoad, PartFilesOfAKilledLoadAreRemovedByTheNext) {
         f.write("a message part");
         return f.fileName();
     };
-    const QString left = part(ended.processId());
+    const QString left = part(endedPid);
     const QString live = part(QCoreApplication::applicationPid());
     phone({pictureMms()});
     ASSERT_EQ(load().result, 1);
