@@ -1,5 +1,6 @@
 #include "VolumeProvider.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -35,6 +36,11 @@ bool isRemovable(const QByteArray& device) {
     return false;
 }
 
+qint64 systemFreeBytes(const QString& path) {
+    const QStorageInfo info(path);
+    return info.isValid() && info.isReady() ? std::max<qint64>(0, info.bytesAvailable()) : 0;
+}
+
 class MountedVolumes final : public VolumeProvider {
 public:
     QList<Volume> localWritableVolumes() const override {
@@ -47,12 +53,30 @@ public:
         }
         return out;
     }
+    // The volume itself, also where a listed one is mounted above it.
+    qint64 freeBytes(const QString& path) const override { return systemFreeBytes(path); }
 };
 
 MountedVolumes mountedVolumes;
 std::atomic<VolumeProvider*> current{&mountedVolumes};
 
 }  // namespace
+
+qint64 VolumeProvider::freeBytes(const QString& path) const {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    qint64 free = 0;
+    qsizetype deepest = -1;
+    for (const Volume& v : localWritableVolumes()) {
+        const QString root = QDir::cleanPath(v.rootPath);
+        const bool holds =
+            absolute == root || absolute.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+        if (holds && root.size() > deepest) {
+            deepest = root.size();
+            free = v.freeBytes;
+        }
+    }
+    return deepest >= 0 ? free : systemFreeBytes(absolute);
+}
 
 VolumeProvider& volumeProvider() { return *current.load(); }
 

@@ -17,6 +17,12 @@ public:
     virtual ~VolumeProvider() = default;
     // In a stable order (the first of equals wins a choice).
     virtual QList<Volume> localWritableVolumes() const = 0;
+    // Bytes the calling user may still write on the volume that holds path
+    // (an existing file or folder): those of the listed volume whose root
+    // holds it, the deepest such, else (a volume left out of the list, such
+    // as a memory file system) the system's answer; a failed query counts
+    // as 0.
+    virtual qint64 freeBytes(const QString& path) const;
 };
 
 // The current provider (the mounted volumes unless replaced). Not owned by the caller.

@@ -9,9 +9,14 @@
 #include "core/MsgMessage.h"
 #include "shell/base/ProgressForm.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <signal.h>
 
 namespace {
 
@@ -25,6 +30,24 @@ constexpr QChar kObjectReplacement(0xFFFC);
 
 // The media type without parameters, lower case.
 QString mediaType(const QString& mime) { return mime.section(QLatin1Char(';'), 0, 0).trimmed().toLower(); }
+
+// Parts arrive in "qv-part-<process id>-XXXXXX" in the temporary folder:
+// those of a process that no longer runs were left by a killed load.
+QString partTemplate() {
+    return QDir::temp().filePath(QStringLiteral("qv-part-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+}
+
+void removeDeadParts() {
+    static const QRegularExpression name(QStringLiteral("^qv-part-(\\d+)-"));
+    const QDir temp = QDir::temp();
+    for (const QString& file : temp.entryList({QStringLiteral("qv-part-*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = name.match(file);
+        bool ok = false;
+        const pid_t pid = pid_t(m.captured(1).toLongLong(&ok));
+        if (ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(temp.absoluteFilePath(file));
+    }
+}
 
 }  // namespace
 
@@ -53,6 +76,7 @@ void AndroidLoadMessagesThread::load() {
     total_ = -1;
     received_ = 0;
     reportProgress(progress, tr("IDS_ANDROID_LOADING_SMS"), 0, QString());
+    removeDeadParts();
     IOS6MessageDb& db = writer_.database();
     try {
         db.open();
@@ -186,7 +210,7 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
 
     // Message parts are private: a file only this user can read, removed
     // whatever happens below.
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("qv-part-XXXXXX")));
+    QTemporaryFile file(partTemplate());
     if (!file.open())
         refuse(QStringLiteral("Create %1 error. %2").arg(file.fileName(), file.errorString()));
     qint64 bytes = 0;

@@ -75,11 +75,13 @@ BackupCacheDb::CopyResult BackupCacheDb::copyIfChanged(const BackupManifest& man
     const QString hashed = node->record.hashedName();
     if (!QFileInfo::exists(manifest.folder().absoluteFilePath(hashed)))
         return CopyResult::Missing;
+    // A copy cut short must never stand under the name of a recorded file;
+    // one that a killed run left goes also when the file is unchanged.
+    const QString part = destination + QStringLiteral(".part");
+    QFile::remove(part);
     const qint64 mtime = node->record.mtime;
     if (lastDate(hashed) == mtime && QFileInfo::exists(destination))
         return CopyResult::Unchanged;
-    // A copy cut short must never stand under the name of a recorded file.
-    const QString part = destination + QStringLiteral(".part");
     try {
         manifest.extractFile(node, part);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "BackupManifest.h"
 
+#include "BackupTransaction.h"
 #include "backupcrypto.h"
 #include "core/FileUtils.h"
 #include "ios/device/PlistNode.h"
@@ -73,12 +74,13 @@ BackupManifest::IndexStamp BackupManifest::stampOf(const QString& path) {
 }
 
 void BackupManifest::load() {
+    BackupTransaction::recover(folder_);
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
     const IndexStamp stamp = stampOf(path);
     if (!root_.children.isEmpty() && stamp == loadedStamp_)
         return;
     if (!QFileInfo::exists(path) && QFileInfo::exists(folder_.absoluteFilePath(QStringLiteral("Manifest.db"))))
-        fail(QStringLiteral("this backup format is not supported"));
+        fail(QString::fromLatin1(kUnsupportedFormat));
     const MbdbIndex index = readMbdb(path);  // throws before the old tree is touched
     clearTree();
     buildTree(index);

@@ -40,8 +40,12 @@ public:
     // before then becomes invalid); else does nothing. Throws
     // std::runtime_error for a missing or damaged index, and "this backup
     // format is not supported" for a backup of the newer "Manifest.db" format;
-    // the tree then stays empty.
+    // the tree then stays empty. A change of the folder that a killed run
+    // left half done is undone first (BackupTransaction::recover).
     void load();
+    // Devices of this iOS version and later write "Manifest.db" backups.
+    static constexpr int kFirstUnreadableIosVersion = 10;
+    static constexpr char kUnsupportedFormat[] = "this backup format is not supported";
     // MD5 of the folder's absolute path: 32 lower-case hex digits.
     QString backupId() const;
 

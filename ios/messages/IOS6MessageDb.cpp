@@ -26,6 +26,17 @@ const char kSchemaResource[] = ":/res/localmsgdb_ddl.sql";
 
 std::runtime_error utf8Error(const QString& text) { return std::runtime_error(text.toUtf8().toStdString()); }
 
+QString schemaScript() {
+    QFile ddl(QString::fromLatin1(kSchemaResource));
+    if (!ddl.open(QIODevice::ReadOnly))
+        throw utf8Error(QStringLiteral("read IOS6MessageDb ddl error. %1").arg(ddl.errorString()));
+    QByteArray script = ddl.readAll();
+    const qsizetype nul = script.indexOf('\0');
+    if (nul >= 0)
+        script.truncate(nul);
+    return QString::fromUtf8(script);
+}
+
 // The device's own triggers call these when attachment rows go; here they do nothing.
 QVariant returnZero(const QVariantList&) { return 0; }
 
@@ -205,17 +216,38 @@ void IOS6MessageDb::createNew() {
 }
 
 void IOS6MessageDb::createSchema() {
-    QFile ddl(QString::fromLatin1(kSchemaResource));
-    if (!ddl.open(QIODevice::ReadOnly))
-        throw utf8Error(QStringLiteral("read IOS6MessageDb ddl error. %1").arg(ddl.errorString()));
-    QByteArray script = ddl.readAll();
-    const qsizetype nul = script.indexOf('\0');
-    if (nul >= 0)
-        script.truncate(nul);
     TransactionGuard tx(*this);
     QString error;
-    if (exec(QString::fromUtf8(script), error) != 0)
+    if (exec(schemaScript(), error) != 0)
         throw utf8Error(QStringLiteral("create IOS6MessageDb error. %1").arg(error));
+    tx.commit();
+}
+
+void IOS6MessageDb::keepSchemaTriggers() {
+    Sqlite3DB schema;
+    schema.openThrow(QStringLiteral(":memory:"), ReadWrite | Create);
+    QString error;
+    if (schema.exec(schemaScript(), error) != 0)
+        throw utf8Error(QStringLiteral("create IOS6MessageDb error. %1").arg(error));
+    const auto triggers = [](Sqlite3DB& db) {
+        QList<QPair<QString, QString>> out;
+        Sqlite3Cursor c = db.queryThrow(Sqlite3Sql("select name, sql from sqlite_master where type='trigger'"));
+        while (c.moveNext())
+            out.append({c.getText(0), c.getText(1)});
+        return out;
+    };
+    QHash<QString, QString> wanted;
+    for (const auto& [name, sql] : triggers(schema))
+        wanted.insert(name, sql);
+    TransactionGuard tx(*this);
+    for (const auto& [name, sql] : triggers(*this)) {
+        const auto own = wanted.constFind(name);
+        if (own != wanted.cend() && own->simplified() == sql.simplified())
+            continue;
+        executeThrow(Sqlite3Sql(QStringLiteral("drop trigger %1").arg(quoteIdentifier(name))));
+        if (own != wanted.cend() && exec(*own, error) != 0)
+            qWarning("IOS6MessageDb: trigger %s left out: %s", qUtf8Printable(name), qUtf8Printable(error));
+    }
     tx.commit();
 }
 

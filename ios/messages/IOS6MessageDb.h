@@ -51,6 +51,11 @@ public:
     // connection again, so the next call retries.
     void open() override;
     int version() const override { return 6; }
+    // Leaves only the triggers the schema script defines, as it defines
+    // them: a trigger the file brings from elsewhere would run inside every
+    // change made here. A changed one gets the schema's text back, unless
+    // the file's tables cannot take it; then it is left out too. Open only.
+    void keepSchemaTriggers();
 
     void chats(QSharedPointer<_MsgStore>& store) override;
     void messages(QSharedPointer<_MsgStore>& store, qint64 chatId) override;

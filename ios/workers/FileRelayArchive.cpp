@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -45,7 +46,7 @@ QString fileRelayEntryPath(const QString& raw) {
 }
 
 void unpackFileRelayArchive(const QString& archivePath, const QString& target, char* buffer, qint64 bufferSize,
-                            ProgressForm* form) {
+                            qint64 maxBytes, ProgressForm* form) {
     if (!QDir().mkpath(target))
         fail(QStringLiteral("create %1 error.").arg(target));
     ArchiveReader reader(archive_read_new(), archive_read_free);
@@ -55,6 +56,12 @@ void unpackFileRelayArchive(const QString& archivePath, const QString& target, c
     if (opened != ARCHIVE_OK)
         fail(QStringLiteral("open %1(%2) error.").arg(archivePath).arg(opened));
     const QDir root(target);
+    qint64 total = 0;  // bytes of every file written so far
+    const auto tooBig = [&] {
+        fail(QStringLiteral("the archive unpacks to more than %L1MB, the free space of %2.")
+                 .arg(std::max<qint64>(0, maxBytes) >> 20)
+                 .arg(target));
+    };
     for (;;) {
         archive_entry* entry = nullptr;
         const int next = archive_read_next_header(reader.get(), &entry);
@@ -85,6 +92,8 @@ void unpackFileRelayArchive(const QString& archivePath, const QString& target, c
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             fail(QStringLiteral("create %1 error. %2").arg(absolute, file.errorString()));
         const qint64 size = archive_entry_size(entry);
+        if (archive_entry_size_is_set(entry) && size > maxBytes - total)
+            tooBig();
         qint64 written = 0;
         for (;;) {
             checkCancelled(form);
@@ -96,6 +105,9 @@ void unpackFileRelayArchive(const QString& archivePath, const QString& target, c
                          .arg(archivePath, QString::fromUtf8(archive_error_string(reader.get()))));
             if (n == 0)
                 break;
+            if (n > maxBytes - total)  // also an entry that holds more than its size
+                tooBig();
+            total += n;
             if (file.write(buffer, n) != n)
                 fail(QStringLiteral("write %1 error. %2").arg(absolute, file.errorString()));
             written += n;

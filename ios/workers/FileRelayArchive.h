@@ -19,6 +19,9 @@ QString fileRelayEntryPath(const QString& raw);
 // entry and block to form (may be null) and throws the integer -1 when it
 // has been cancelled. Throws std::runtime_error (UTF-8) when the archive
 // cannot be opened or read to its end (a cut or damaged archive), when a
-// file ends before its size, and when a file cannot be written.
+// file ends before its size, when a file cannot be written, and when the
+// files would take more than maxBytes together ("the archive unpacks to more
+// than %L1MB, the free space of %2.": maxBytes in MiB, target), before any
+// byte past the cap is written.
 void unpackFileRelayArchive(const QString& archivePath, const QString& target, char* buffer, qint64 bufferSize,
-                            ProgressForm* form);
+                            qint64 maxBytes, ProgressForm* form);

@@ -1,11 +1,11 @@
 #include "IOS6RestoreMessagesThread.h"
 
-#include "BackupTransaction.h"
 #include "RestoreMergeItem.h"
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
 #include "core/MsgMessage.h"
+#include "ios/backup/BackupTransaction.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "shell/base/ProgressForm.h"
@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -34,6 +35,16 @@ constexpr qint64 kUnknownChatLimit = -2047483647;
 void removeDatabaseFiles(const QString& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// Work copies "<database><seconds>" (with SQLite's companions) of runs that
+// were killed: each holds all of the user's messages.
+void removeWorkCopies(const QString& database) {
+    const QFileInfo info(database);
+    static const QRegularExpression digits(QStringLiteral("^\\d+(-journal|-wal|-shm)?$"));
+    for (const QString& name : info.dir().entryList({info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        if (digits.match(name.mid(info.fileName().size())).hasMatch())
+            QFile::remove(info.dir().absoluteFilePath(name));
 }
 
 // Writes the merged messages into the emptied work database. The work copy
@@ -180,7 +191,7 @@ void IOS6RestoreMessagesThread::run() {
 
     const QString workPath = cachedDb_->dbPath() + QString::number(QDateTime::currentSecsSinceEpoch());
     cachedDb_->close();
-    removeDatabaseFiles(workPath);  // a leftover of an earlier run in the same second
+    removeWorkCopies(cachedDb_->dbPath());
     if (!QFile::copy(cachedDb_->dbPath(), workPath)) {
         reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath).toHtmlEscaped());
         return;
@@ -206,6 +217,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     IOS6MessageDb work(cachedDb_->folder(), mobileCountryCode_, false);
     work.setPath(workPath);
     work.open();
+    // Before the first change: the device's file may bring triggers of its own.
+    work.keepSchemaTriggers();
     for (const char* sql :
          {"delete from attachment", "delete from chat", "delete from handle", "delete from message",
           "delete from message_attachment_join", "delete from chat_message_join", "delete from chat_handle_join",

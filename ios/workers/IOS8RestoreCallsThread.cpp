@@ -1,8 +1,8 @@
 #include "IOS8RestoreCallsThread.h"
 
-#include "BackupTransaction.h"
 #include "RestoreCallsThread.h"
 #include "core/MsgMessage.h"
+#include "ios/backup/BackupTransaction.h"
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "shell/base/ProgressForm.h"
@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -53,10 +54,16 @@ void IOS8RestoreCallsThread::run() {
     // the device's newest and belong in the rebuild.
     const QString log =
         backupFolder_.absoluteFilePath(hashedFileName(where.domain, where.path + QStringLiteral("-wal")));
-    BackupTransaction change(backupFolder_);
+    std::optional<BackupTransaction> change;
+    try {
+        change.emplace(backupFolder_);
+    } catch (const std::exception& e) {
+        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        return;
+    }
     QString rebuildPath;
     try {
-        rebuildPath = change.stageCopy(name, storePath);
+        rebuildPath = change->stageCopy(name, storePath);
         // Removed with the staged copy on every way out.
         if (QFileInfo::exists(log) && !QFile::copy(log, rebuildPath + QStringLiteral("-wal")))
             throw std::runtime_error("log");
@@ -70,11 +77,11 @@ void IOS8RestoreCallsThread::run() {
         if (QFileInfo::exists(rebuildPath + QStringLiteral("-wal")))
             throw std::runtime_error(
                 QStringLiteral("can not overwrite %1.").arg(storePath).toUtf8().toStdString());
-        MbdbIndex records = change.readManifest();
+        MbdbIndex records = change->readManifest();
         addFileToMbdb(records, rebuildPath, where.domain, where.path);
         removeMbdbDatabaseCompanions(records, where.domain, where.path);
-        change.stageManifest(records);
-        change.commit();
+        change->stageManifest(records);
+        change->commit();
     } catch (const std::exception& e) {
         restoredCount = 0;
         reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());

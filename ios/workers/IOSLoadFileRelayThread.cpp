@@ -6,13 +6,16 @@
 #include "ios/device/ServiceConnection.h"
 #include "ios/device/mobiledevice_file_relay.h"
 #include "ios/device/mobiledevice_socket.h"
+#include "platform/VolumeProvider.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -25,6 +28,24 @@ QString secondsNow() { return QString::number(QDateTime::currentSecsSinceEpoch()
 void checkCancelled(ProgressForm* form) {
     if (form && form->cancelled())
         throw -1;
+}
+
+// Trees of a run that was killed. Between the two renames
+// of the swap no tree is in place: the newest kept one goes back.
+void sweepLeftovers(const QDir& cache) {
+    static const QRegularExpression leftover(QStringLiteral("^file-relay\\d+\\.(tmp|old)$"));
+    const QString tree = cache.absoluteFilePath(QStringLiteral("file-relay"));
+    const QStringList names =
+        cache.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (!QFileInfo::exists(tree))
+        for (auto it = names.crbegin(); it != names.crend(); ++it)
+            if (leftover.match(*it).captured(1) == QLatin1String("old")) {
+                QFile::rename(cache.absoluteFilePath(*it), tree);
+                break;
+            }
+    for (const QString& name : names)
+        if (leftover.match(name).hasMatch() && !QFile::remove(cache.absoluteFilePath(name)))
+            QDir(cache.absoluteFilePath(name)).removeRecursively();
 }
 
 }  // namespace
@@ -41,6 +62,9 @@ void IOSLoadFileRelayThread::run() {
     const QString archivePath = cache.absoluteFilePath(QStringLiteral("file-relay.cpio"));
     const QString tree = cache.absoluteFilePath(QStringLiteral("file-relay"));
     const QString fresh = tree + secondsNow() + QStringLiteral(".tmp");
+    sweepLeftovers(cache);
+    // The archive and its tree together leave room for the rest of the system.
+    const qint64 budget = volumeProvider().freeBytes(cache.absolutePath()) - kKeepFreeBytes;
     try {
         {
             std::unique_ptr<ServiceConnection> connection = mobiledevice_file_relay_start(device_->device);
@@ -49,10 +73,11 @@ void IOSLoadFileRelayThread::run() {
                 ~Closer() { mobiledevice_close_socket(c); }
             } closer{*connection};
             mobiledevice_file_relay_request(*connection, {QStringLiteral("UserDatabases")});
-            receive(*connection, archivePath, buffer.data());
+            receive(*connection, archivePath, buffer.data(), budget);
         }
         QDir(fresh).removeRecursively();
-        unpackFileRelayArchive(archivePath, fresh, buffer.data(), kBlockSize, form_);
+        unpackFileRelayArchive(archivePath, fresh, buffer.data(), kBlockSize, budget - QFileInfo(archivePath).size(),
+                               form_);
 
         // Swap the new tree in; the old one goes only once the new one is in place.
         QString old;
@@ -83,7 +108,8 @@ void IOSLoadFileRelayThread::run() {
     reportSuccess(form_, QString());
 }
 
-void IOSLoadFileRelayThread::receive(ServiceConnection& connection, const QString& archivePath, char* buffer) {
+void IOSLoadFileRelayThread::receive(ServiceConnection& connection, const QString& archivePath, char* buffer,
+                                     qint64 maxBytes) {
     QFile out(archivePath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("create %1 failed. %2").arg(archivePath, out.errorString()));
@@ -92,6 +118,10 @@ void IOSLoadFileRelayThread::receive(ServiceConnection& connection, const QStrin
         const qint64 got = mobiledevice_recv(connection, buffer, kBlockSize, stallTimeoutMs);
         if (got > 0) {
             checkCancelled(form_);
+            if (got > maxBytes - received)
+                fail(QStringLiteral("the device sent more than %L1MB, the free space of %2.")
+                         .arg(std::max<qint64>(0, maxBytes) >> 20)
+                         .arg(QFileInfo(archivePath).path()));
             received += got;
             reportProgress(form_, QString(), 99, QStringLiteral("Received:%L1KB").arg(received >> 10));
             if (out.write(buffer, got) != got)

@@ -1,6 +1,6 @@
 #include "RestoreCallsThread.h"
 
-#include "BackupTransaction.h"
+#include "ios/backup/BackupTransaction.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "shell/base/ProgressForm.h"
 

@@ -2,6 +2,7 @@
 
 #include "backup2tool.h"
 #include "core/FileUtils.h"
+#include "ios/backup/BackupManifest.h"
 #include "ios/device/CFType.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
@@ -94,6 +95,13 @@ void IOSMobileBackupThread::run() {
     // The id names a folder that may be deleted: never one outside the root.
     const bool validId = backup2tool::isValidUdid(udid);
     const QString backup = root_.absoluteFilePath(udid);
+    // Its backup could not be read: refuse before the tool spends minutes or
+    // hours making one.
+    const QList<int> version = device_->versionNumbers();
+    if (!version.isEmpty() && version.first() >= BackupManifest::kFirstUnreadableIosVersion) {
+        reportError(form_, QString::fromLatin1(BackupManifest::kUnsupportedFormat));
+        return;
+    }
     try {
         if (validId && QFileInfo::exists(backup) && !isReusable(QDir(backup), device_->productVersion))
             removeDirRecursively(backup);

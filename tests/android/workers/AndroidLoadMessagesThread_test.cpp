@@ -13,8 +13,13 @@
 #include "tests/ios/messages/MsgFixture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryFile>
 
 using loadertest::Outcome;
 using loadertest::Step;
@@ -288,6 +293,29 @@ TEST_F(MessagesLoad, PartNamesNeverLeaveTheCacheAndNeverCollide) {
         EXPECT_TRUE(files[i].startsWith(root)) << files[i].toStdString();
         EXPECT_EQ(testutil::readFile(files[i]), QByteArray::number(i + 1));
     }
+}
+
+TEST_F(MessagesLoad, PartFilesOfAKilledLoadAreRemovedByTheNext) {
+    // A process that has ended, and this one, which is still loading.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForStarted(-1));
+    const qint64 endedPid = ended.processId();  // 0 once it has finished
+    ASSERT_TRUE(ended.waitForFinished(-1));
+    const auto part = [](qint64 pid) {
+        QTemporaryFile f(QDir::temp().filePath(QStringLiteral("qv-part-%1-XXXXXX").arg(pid)));
+        f.setAutoRemove(false);
+        EXPECT_TRUE(f.open());
+        f.write("a message part");
+        return f.fileName();
+    };
+    const QString left = part(endedPid);
+    const QString live = part(QCoreApplication::applicationPid());
+    phone({pictureMms()});
+    ASSERT_EQ(load().result, 1);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    QFile::remove(live);
 }
 
 TEST_F(MessagesLoad, CancelInsideAPartLeavesTheCacheAsItWas) {

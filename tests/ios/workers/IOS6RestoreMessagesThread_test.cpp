@@ -1,10 +1,11 @@
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 
+#include "KilledCommit.h"
 #include "WorkerRun.h"
 #include "export/ExportMessagesDb.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "ios/workers/BackupTransaction.h"
+#include "ios/backup/BackupTransaction.h"
 #include "tests/ios/messages/MsgFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -218,6 +219,36 @@ TEST_F(RestoreMessages, TheReplacedDatabaseLeavesItsOldLogOutOfTheIndex) {
     EXPECT_TRUE(index.contains(kDbName));
 }
 
+TEST_F(RestoreMessages, OnlyTheSchemasOwnTriggersRunInTheMergeAndReachTheBackup) {
+    const char* triggers = "select name || ' ' || sql from sqlite_master where type='trigger' order by name";
+    QStringList schema;
+    makeBackup([&](Sqlite3DB& db) {
+        Sqlite3Cursor c = db.queryThrow(Sqlite3Sql(triggers));
+        while (c.moveNext())
+            schema << c.getText(0);
+        // What a device's file could bring: triggers of its own, and one of the schema's changed.
+        for (const char* sql :
+             {"CREATE TRIGGER foreign_edit AFTER INSERT ON message BEGIN UPDATE message SET text='hijacked' "
+              "WHERE ROWID=new.ROWID; END",
+              "CREATE TRIGGER foreign_abort BEFORE INSERT ON chat BEGIN SELECT RAISE(ABORT, 'foreign trigger'); END",
+              "DROP TRIGGER set_message_has_attachments",
+              "CREATE TRIGGER set_message_has_attachments AFTER INSERT ON message_attachment_join BEGIN "
+              "UPDATE message SET text='changed'; END"})
+            db.executeThrow(Sqlite3Sql(sql));
+    });
+    ASSERT_TRUE(schema.join(QLatin1Char('\n')).contains(QStringLiteral("set_message_has_attachments")));
+    _MsgMessage* late = chosen.message(bobChat, bob, 4000, QStringLiteral("with a picture"));
+    chosen.attach(late, QStringLiteral("/var/mobile/Library/SMS/Attachments/bb/pic.jpg"), pic);
+
+    const workerrun::Outcome r = transfer({late});
+    ASSERT_TRUE(r.succeeded) << r.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(column(backupDb(), QString::fromLatin1(triggers)), schema);
+    EXPECT_EQ(column(backupDb(), QStringLiteral("select text from message order by ROWID")),
+              (QStringList{dev1->text, dev2->text, late->text}));
+    EXPECT_EQ(column(backupDb(), QStringLiteral("select cache_has_attachments from message order by ROWID")),
+              (QStringList{"0", "1", "1"}));
+}
+
 TEST_F(RestoreMessages, UnknownChatsAreCountedAndAloneChangeNothing) {
     makeBackup();
     _MsgChat* placeholder = chosen.chat(QStringLiteral("unknown"), {bob});
@@ -278,7 +309,15 @@ TEST_F(RestoreMessages, AFailureAtAnyStepLeavesTheBackupAsItWas) {
     QDir(original).removeRecursively();
 }
 
-TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopy) {
+TEST_F(RestoreMessages, AKillAtAnyStepOfTheChangeLeavesTheOldBackup) {
+    makeBackup();
+    QTemporaryDir original;
+    killedcommit::copyFiles(backup.path(), original.path());
+    killedcommit::expectEveryKillLeavesTheOldBackup(QStringLiteral("messages"), backup.path(), cache.path(),
+                                                    [&] { killedcommit::copyFiles(original.path(), backup.path()); });
+}
+
+TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopies) {
     makeBackup();
     _MsgMessage* m = chosen.message(bobChat, bob, 4000, QStringLiteral("hello"));
     const QMap<QString, QByteArray> before = snapshot(backup.path());
@@ -288,6 +327,15 @@ TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopy) 
     EXPECT_TRUE(cancelled.boxes.isEmpty());
     EXPECT_EQ(snapshot(backup.path()), before);
     EXPECT_TRUE(workCopies().isEmpty());
+
+    // Work copies that killed runs left are gone after the next run.
+    const QString sms = msgfixture::smsDbPath(cache.path());
+    for (const char* name : {"1700000000", "1700000000-journal", "1700000001-wal"})
+        testutil::writeFile(sms + QLatin1String(name), "messages of a killed run");
+    testutil::writeFile(sms + QStringLiteral(".keep"), "not a work copy");
+    transfer({m}, true);
+    EXPECT_EQ(workCopies(), QStringList{QStringLiteral("sms.db.keep")});
+    QFile::remove(sms + QStringLiteral(".keep"));
 
     const QString manifest = QDir(backup.path()).filePath(QStringLiteral("Manifest.mbdb"));
     QFile::remove(manifest);

@@ -5,6 +5,7 @@
 #include "FakeServicePeer.h"
 #include "WorkerRun.h"
 #include "ios/device/IOSDevice.h"
+#include "platform/VolumeProvider.h"
 #include "tests/ios/device/IosFixture.h"
 
 #include "TestHelpers.h"
@@ -197,6 +198,68 @@ TEST_F(FileRelay, CancelKeepsTheArchiveAndTheOldTree) {
     EXPECT_TRUE(r.boxes.isEmpty());
     EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay.cpio"),
                                            QStringLiteral("file-relay/var"), QStringLiteral("file-relay/var/old.db")}));
+}
+
+// The cache's volume with little room beyond what a run must leave free.
+class SmallVolume final : public VolumeProvider {
+public:
+    explicit SmallVolume(const QString& root) : root_(root) { setVolumeProvider(this); }
+    ~SmallVolume() override { setVolumeProvider(nullptr); }
+    QList<Volume> localWritableVolumes() const override {
+        return {{root_, IOSLoadFileRelayThread::kKeepFreeBytes + (qint64(1) << 20)}};
+    }
+
+private:
+    QString root_;
+};
+
+TEST_F(FileRelay, ArchivesPastTheFreeSpaceStopWithAClearErrorAndKeepTheOldTree) {
+    const SmallVolume volume(cache.absolutePath());
+    QByteArray noise(3 << 20, '\0');
+    QRandomGenerator random(9);
+    for (char& c : noise)
+        c = char(random.generate());
+    const QByteArray half(512 * 1024, '\0');
+    QDir().mkpath(relay(QStringLiteral("var")));
+    testutil::writeFile(relay(QStringLiteral("var/old.db")), "old");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        // A few KB of gzip that unpack to 16 MiB.
+        {"one big file", archiveOf({{"./var/zeros", AE_IFREG, QByteArray(16 << 20, '\0'), {}}}),
+         "the archive unpacks to more than"},
+        {"files that add up", archiveOf({{"./a", AE_IFREG, half, {}}, {"./b", AE_IFREG, half, {}}, {"./c", AE_IFREG, half, {}}}),
+         "the archive unpacks to more than"},
+        {"a stream past the room", noise, "the device sent more than 1MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve(c.bytes);
+        const workerrun::Outcome r = load();
+        EXPECT_FALSE(r.succeeded);
+        ASSERT_EQ(r.boxes.size(), 1);
+        EXPECT_TRUE(r.boxes[0].contains(QLatin1String(c.text))) << r.boxes[0].toStdString();
+        EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay.cpio"),
+                                               QStringLiteral("file-relay/var"), QStringLiteral("file-relay/var/old.db")}));
+        EXPECT_LE(QFileInfo(cache.absoluteFilePath(QStringLiteral("file-relay.cpio"))).size(), qint64(1) << 20);
+    }
+}
+
+TEST_F(FileRelay, TreesAKilledRunLeftAreRemovedAndAMissingTreeComesBack) {
+    // Killed between the two renames of the swap: no tree in place, the
+    // earlier one kept aside, the new one unpacked beside it.
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1600000000.old/var/older.db")), "older");
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1700000000.old/var/old.db")), "old");
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1700000001.tmp/var/mobile/Library/SMS/sms.db")),
+                        "messages");
+    testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay-notes.txt")), "not a tree of a run");
+    serve("this is no archive");
+    EXPECT_FALSE(load().succeeded);
+    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay-notes.txt"),
+                                           QStringLiteral("file-relay.cpio"), QStringLiteral("file-relay/var"),
+                                           QStringLiteral("file-relay/var/old.db")}));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "ios/workers/IOS8RestoreCallsThread.h"
 #include "ios/workers/RestoreCallsThread.h"
 
+#include "KilledCommit.h"
 #include "WorkerRun.h"
 #include "ios/backup/mbdb.h"
 #include "ios/db/IOSCallHistoryDb.h"
-#include "ios/workers/BackupTransaction.h"
+#include "ios/backup/BackupTransaction.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -218,7 +219,7 @@ TEST_F(RestoreCalls, AFailureAtAnyStepLeavesTheBackupAsItWas) {
     QStringList steps;
     BackupTransaction::setFaultHook([&steps](const QString& step) { steps << step; });
     ASSERT_TRUE(transfer8({call("+1555009", 2000)}).succeeded);
-    ASSERT_EQ(steps.size(), 6);  // stage store and index, then keep and replace each
+    ASSERT_EQ(steps.size(), 8);  // stage store and index, journal, keep and replace each, finish
     for (qsizetype k = 0; k < steps.size(); ++k) {
         QDir(backup.path()).removeRecursively();
         QDir().mkpath(backup.path());
@@ -233,6 +234,23 @@ TEST_F(RestoreCalls, AFailureAtAnyStepLeavesTheBackupAsItWas) {
         EXPECT_EQ(snapshot(backup.path()), before) << "failure at " << steps[k].toStdString();
     }
     BackupTransaction::setFaultHook({});
+}
+
+TEST_F(RestoreCalls, AKillAtAnyStepOfTheChangeLeavesTheOldBackup) {
+    for (bool store : {true, false}) {
+        SCOPED_TRACE(store ? "call store" : "older call database");
+        makeBackup(store);
+        QTemporaryDir original;
+        killedcommit::copyFiles(backup.path(), original.path());
+        const QString db = extraction.filePath(QString::fromLatin1(IOSCallHistoryDb::kCallDbFile));
+        const QByteArray extracted = store ? QByteArray() : testutil::readFile(db);
+        killedcommit::expectEveryKillLeavesTheOldBackup(
+            QString::fromLatin1(store ? "store" : "old"), backup.path(), extraction.path(), [&] {
+                killedcommit::copyFiles(original.path(), backup.path());
+                if (!store)
+                    testutil::writeFile(db, extracted);  // the run merges into the extracted copy
+            });
+    }
 }
 
 }  // namespace

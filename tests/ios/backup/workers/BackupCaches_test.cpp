@@ -66,11 +66,16 @@ TEST_F(Caches, CopiesMessagesAndContactsOnceAndAgainWhenChangedOrGone) {
     EXPECT_EQ(testutil::readFile(smsCache("SMS/Attachments/ab.jpg")), "picture");  // name cleaned
     EXPECT_EQ(testutil::readFile(smsCache("AddressBook/AddressBook.sqlitedb")), "contacts");
 
-    // A second run copies nothing: marks put on the copies stay.
-    for (const char* rel : {"SMS/sms.db", "AddressBook/AddressBook.sqlitedb"})
+    // A second run copies nothing: marks put on the copies stay; the part
+    // files of copies that a killed run cut short go.
+    for (const char* rel : {"SMS/sms.db", "AddressBook/AddressBook.sqlitedb"}) {
         testutil::writeFile(smsCache(rel), "mark");
+        testutil::writeFile(smsCache(rel) + ".part", "cut short");
+    }
     ASSERT_TRUE(cacheSms().succeeded);
     EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "mark");
+    EXPECT_EQ(QDir(smsCache("SMS")).entryList({"*.part"}), QStringList());
+    EXPECT_EQ(QDir(smsCache("AddressBook")).entryList({"*.part"}), QStringList());
 
     // A changed record is copied again, an unchanged one is not; a deleted copy comes back.
     QFile::remove(smsCache("SMS/Attachments/ab.jpg"));

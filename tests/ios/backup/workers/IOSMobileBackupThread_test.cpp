@@ -207,6 +207,23 @@ TEST_F(DeviceBackup, AMalformedUdidIsRefusedAndNothingDeleted) {
     EXPECT_TRUE(tool->calls().isEmpty());
 }
 
+TEST_F(DeviceBackup, ADeviceWhoseBackupCannotBeReadIsRefusedBeforeTheBackup) {
+    BackupFixture fx;
+    fx.device.udid = kUdid;
+    fx.write(backupFolder());
+    const auto before = QDir(backupFolder()).entryList(QDir::Files);
+    for (const char* version : {"10.0", "10.3.3", "17.4.1"}) {
+        SCOPED_TRACE(version);
+        device.productVersion = QString::fromLatin1(version);
+        const workerrun::Outcome r = backup();
+        EXPECT_FALSE(r.succeeded);
+        ASSERT_EQ(r.boxes.size(), 1);
+        EXPECT_TRUE(r.boxes[0].contains("this backup format is not supported"));
+        EXPECT_TRUE(tool->calls().isEmpty());
+        EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files), before);
+    }
+}
+
 TEST_F(DeviceBackup, CancelKillsTheToolAndLeavesThePartialBackup) {
     tool->setOutput("", "", 0, 30000);
     QElapsedTimer timer;

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     try {
-        unpackFileRelayArchive(archive, target, buffer.data(), buffer.size(), nullptr);
+        // A small cap: a few bytes may unpack to gigabytes.
+        unpackFileRelayArchive(archive, target, buffer.data(), buffer.size(), qint64(16) << 20, nullptr);
     } catch (const std::exception&) {
     }
     const QString root = QFileInfo(target).canonicalFilePath() + QLatin1Char('/');

@@ -1,29 +1,46 @@
 #pragma once
 // A set of changes to the files of an iTunes-format backup folder that lands
-// whole or not at all. New contents are first written under temporary names
-// in the folder (stage*); commit() then moves each file that is replaced to
-// "<name>-<seconds>", where it stays as the previous version, and each staged
-// file to its name, "Manifest.mbdb" last. A failure at any step, or a
-// transaction destroyed without commit(), puts every original back and
-// removes every temporary file, so the folder is as it was before.
+// whole or not at all, also when the process is killed half way. New
+// contents are first written under temporary names in the folder (stage*).
+// commit() then writes a journal naming every step, links each file that is
+// replaced to "<name>-<seconds>", where it stays as the previous version,
+// and renames each staged file over its name, "Manifest.mbdb" last, so that
+// no name of the backup is ever missing; files, journal and folder are
+// synced before the next step relies on them. A failure at any step, a
+// transaction destroyed without commit(), or a journal found by the next
+// opening of the folder (recover()) puts every original back and removes
+// every temporary file, so the folder is as it was before.
 //
-// Used by one thread at a time. Failures throw std::runtime_error (UTF-8).
+// One transaction per folder at a time, across processes: a lock file in
+// the folder is held from construction to destruction. Used by one thread
+// at a time. Failures throw std::runtime_error (UTF-8).
 #include "ios/backup/mbdb.h"
 
 #include <QDir>
 #include <QList>
+#include <QLockFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class BackupTransaction {
 public:
+    // Locks the folder and undoes an interrupted commit there (recover());
+    // throws "can not overwrite %1." (the lock file) when it cannot lock.
     explicit BackupTransaction(const QDir& folder);
     ~BackupTransaction();
     BackupTransaction(const BackupTransaction&) = delete;
     BackupTransaction& operator=(const BackupTransaction&) = delete;
 
     static constexpr char kManifestName[] = "Manifest.mbdb";
+
+    // Puts the folder back as it was before a commit that was interrupted
+    // by the end of its process, and removes the temporary files such runs
+    // left. Does nothing while another live transaction holds the folder, or
+    // where nothing was left. Throws when the journal is damaged or a
+    // change cannot be undone.
+    static void recover(const QDir& folder);
 
     // The folder's index; throws "can not find %1." (its path) when the
     // folder has none, and readMbdb's errors.
@@ -43,7 +60,7 @@ public:
     QString contentPath(const QString& name) const;
     bool isStaged(const QString& name) const;
 
-    // Swaps the staged files in; on failure undoes every rename and throws.
+    // Swaps the staged files in; on failure undoes every step and throws.
     void commit();
     // Removes the temporary files; after a commit() it does nothing.
     void rollback();
@@ -58,17 +75,11 @@ private:
         QString name;
         QString temporary;
     };
-    struct Done {
-        QString target;
-        QString previous;  // empty: the target did not exist
-        bool replaced;     // the staged file is at target
-    };
     QString temporaryName(const QString& name) const;
-    void undo();
 
     QDir folder_;
+    std::unique_ptr<QLockFile> lock_;
     QList<Staged> staged_;
-    QList<Done> done_;
     bool committed_ = false;
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// Kills a transfer into a backup folder at every step of the backup's
+// change (killed_commit_child) and opens the backup after each kill as the
+// program does: it must be the old backup, file for file, with an index that
+// agrees with its files.
+#include "ios/backup/BackupManifest.h"
+#include "ios/backup/mbdb.h"
+
+#include "TestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace killedcommit {
+
+// The folder's files (not below) with their bytes.
+inline QMap<QString, QByteArray> files(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        out.insert(name, testutil::readFile(QDir(folder).filePath(name)));
+    return out;
+}
+
+// Makes folder to a copy of the files of from.
+inline void copyFiles(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(to));
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
+}
+
+// Every file the index names is there with the recorded size and hash.
+inline void expectIndexAgrees(const QString& folder) {
+    const MbdbIndex index = readMbdb(QDir(folder).filePath(QStringLiteral("Manifest.mbdb")));
+    for (const MbdbRecord& r : index) {
+        if (r.isFolder())
+            continue;
+        const QString path = QDir(folder).filePath(r.hashedName());
+        EXPECT_TRUE(QFileInfo(path).isFile()) << r.path.toString().toStdString();
+        EXPECT_EQ(r.size, quint64(QFileInfo(path).size())) << r.path.toString().toStdString();
+        EXPECT_EQ(r.dataHash.bytes, sha1OfFile(path)) << r.path.toString().toStdString();
+    }
+}
+
+// kind and work as killed_commit_child takes them; restore() puts the
+// backup and the work folder back as they were before each run.
+inline void expectEveryKillLeavesTheOldBackup(const QString& kind, const QString& backup, const QString& work,
+                                              const std::function<void()>& restore) {
+    restore();
+    const QMap<QString, QByteArray> before = files(backup);
+    int kills = 0;
+    for (int step = 0; step < 100; ++step) {
+        restore();
+        QProcess child;
+        child.start(QStringLiteral(QV_KILLED_COMMIT_CHILD), {kind, backup, work, QString::number(step)});
+        ASSERT_TRUE(child.waitForFinished(-1)) << child.errorString().toStdString();
+        BackupManifest manifest(backup);
+        ASSERT_NO_THROW(manifest.load()) << "killed at step " << step;
+        expectIndexAgrees(backup);
+        if (child.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(child.exitCode(), 0);
+            EXPECT_NE(files(backup), before);  // the whole run changed it
+            break;
+        }
+        ++kills;
+        EXPECT_EQ(files(backup), before) << "killed at step " << step;
+    }
+    EXPECT_GE(kills, 6);  // staging, journal, keeping and replacing the database and the index
+}
+
+}  // namespace killedcommit

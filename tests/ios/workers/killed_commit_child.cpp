@@ -1,0 +1,68 @@
+// Runs one transfer into a backup folder and kills itself with SIGKILL just
+// before the given step of the backup's change, as a crash or an ended
+// session would: killed_commit_child messages|store|old <backup> <work> <step>.
+// <work> is the message cache (messages) or the call database's extraction
+// folder (old). A step past the last lets the run end by itself.
+#include "core/CallRecord.h"
+#include "ios/backup/BackupTransaction.h"
+#include "ios/messages/IOS6MessageDb.h"
+#include "ios/workers/IOS6RestoreMessagesThread.h"
+#include "ios/workers/IOS8RestoreCallsThread.h"
+#include "ios/workers/RestoreCallsThread.h"
+#include "tests/ios/messages/MsgFixture.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+#include <csignal>
+#include <memory>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5)
+        return 2;
+    const QString kind = args[1];
+    const QDir backup(args[2]), work(args[3]);
+    BackupTransaction::setFaultHook([stop = args[4].toInt(), seen = 0](const QString&) mutable {
+        if (seen++ == stop)
+            std::raise(SIGKILL);
+    });
+
+    _CallRecord call;
+    call.address = QStringLiteral("+1555009");
+    call.date = QDateTime::fromSecsSinceEpoch(978307200 + 2000);
+    call.flags = 5;
+    call.duration = 30;
+
+    msgfixture::Builder chosen;
+    QList<_MsgMessage*> messages;
+    std::unique_ptr<IOS6MessageDb> cache;
+    std::unique_ptr<QThread> thread;
+    if (kind == QLatin1String("messages")) {
+        _MsgHandle* bob = chosen.handle(QStringLiteral("+15550002"));
+        _MsgChat* chat = chosen.chat(QStringLiteral("SMS;-;+15550002"), {bob});
+        chat->rowid = 7;
+        _MsgMessage* m = chosen.message(chat, bob, 4000, QStringLiteral("with a picture"));
+        const QString pic = work.absoluteFilePath(QStringLiteral("file-relay/var/mobile/Library/SMS/Attachments/bb/pic.jpg"));
+        QDir().mkpath(QFileInfo(pic).path());
+        QFile file(pic);
+        if (!file.open(QIODevice::WriteOnly) || file.write("JPEG bytes") != 10)
+            return 3;
+        file.close();
+        chosen.attach(m, QStringLiteral("/var/mobile/Library/SMS/Attachments/bb/pic.jpg"), pic);
+        messages << m;
+        cache = std::make_unique<IOS6MessageDb>(work, QString(), false);
+        thread = std::make_unique<IOS6RestoreMessagesThread>(QString(), &messages, cache.get(), backup, nullptr);
+    } else if (kind == QLatin1String("store")) {
+        thread = std::make_unique<IOS8RestoreCallsThread>(QList<_CallRecord>{call}, backup, nullptr);
+    } else if (kind == QLatin1String("old")) {
+        thread = std::make_unique<RestoreCallsThread>(QList<_CallRecord>{call}, work, backup, nullptr);
+    } else {
+        return 2;
+    }
+    thread->start();
+    thread->wait();
+    return 0;
+}
