@@ -18,4 +18,18 @@ QString sourcePath(const QString& relative);
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// While alive, no file this process writes grows past maxBytes: a write
+// beyond fails (EFBIG), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 maxBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 softLimit_ = 0;
+    void (*signalHandler_)(int) = nullptr;
+};
+
 }  // namespace testutil
