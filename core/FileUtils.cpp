@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
 
 // The data root is fixed by the first call; the mutex makes a first call from
@@ -140,13 +142,68 @@ bool shellOpen(const QString& pathOrUrl) {
     return false;
 }
 
+namespace {
+
+// The UTF-8 length of the code point that starts at text[i], and the code
+// units it takes (a lone surrogate becomes the 3-byte replacement character).
+std::pair<qsizetype, qsizetype> utf8Step(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80)
+        return {1, 1};
+    if (c < 0x800)
+        return {2, 1};
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return {4, 2};
+    return {3, 1};
+}
+
+qsizetype utf8Size(QStringView text) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [n, units] = utf8Step(text, i);
+        bytes += n;
+        i += units;
+    }
+    return bytes;
+}
+
+// The longest start of text that takes at most maxBytes in UTF-8, never
+// ending inside a character.
+QStringView leftUtf8(QStringView text, qsizetype maxBytes) {
+    qsizetype bytes = 0, i = 0;
+    while (i < text.size()) {
+        const auto [n, units] = utf8Step(text, i);
+        if (bytes + n > maxBytes)
+            break;
+        bytes += n;
+        i += units;
+    }
+    return text.left(i);
+}
+
+// name cut to kMaxFileNameBytes, keeping an extension of a sensible length.
+QString fitFileName(const QString& name) {
+    if (utf8Size(name) <= kMaxFileNameBytes)
+        return name;
+    constexpr qsizetype kMaxExtensionBytes = 32;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QStringView extension = dot > 0 ? QStringView(name).mid(dot) : QStringView();
+    const qsizetype extensionBytes = utf8Size(extension);
+    if (extensionBytes > kMaxExtensionBytes)
+        return leftUtf8(name, kMaxFileNameBytes).trimmed().toString();
+    return leftUtf8(QStringView(name).left(dot), kMaxFileNameBytes - extensionBytes).trimmed().toString() +
+           extension.toString();
+}
+
+}  // namespace
+
 QString safeFileName(const QString& name) {
     QString out;
     out.reserve(name.size());
     for (const QChar c : name)
         if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !QStringView(u"\\/:*?\"<>|").contains(c))
             out += c;
-    out = out.trimmed();
+    out = fitFileName(out.trimmed());
     if (out == QLatin1String(".") || out == QLatin1String(".."))
         return {};
     return out;

@@ -26,11 +26,16 @@ bool openInExplorer(const QString& folderPath);
 // Opens a local file, or an http, https or mailto address, with the desktop's
 // program for it; any other address is refused (false).
 bool shellOpen(const QString& pathOrUrl);
+// The longest name safeFileName gives, in UTF-8 bytes: a file system takes
+// 255, and the room left is for the "(n)" that makes a name unique.
+inline constexpr qsizetype kMaxFileNameBytes = 200;
 // The one rule for file names made from outside text (chat names, note
 // summaries, contact names): removes \ / : * ? " < > | and control
 // characters and trims white space. A result of "." or ".." is refused
 // (empty), like an empty one, so the caller falls back to a fixed name and
-// a name can never leave or replace its folder.
+// a name can never leave or replace its folder. A longer name is cut to
+// kMaxFileNameBytes between two characters, keeping its extension (from the
+// last dot, when that is at most 32 bytes).
 QString safeFileName(const QString& name);
 // MD5 of the UTF-8 bytes, 32 lower-case hex digits.
 QString md5Hex(const QString& text);

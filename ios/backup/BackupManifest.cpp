@@ -2,6 +2,7 @@
 
 #include "BackupTransaction.h"
 #include "backupcrypto.h"
+#include "backupfile.h"
 #include "core/FileUtils.h"
 #include "ios/device/PlistNode.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -162,9 +164,8 @@ void BackupManifest::extractFile(const BackupTreeNode* node, const QString& dest
                                  ProgressCallback progress) const {
     const MbdbRecord& record = node->record;
     const QString hashed = record.hashedName();
-    QFile src(folder_.absoluteFilePath(hashed));
-    if (!src.open(QIODevice::ReadOnly))
-        fail(src.errorString());
+    QFile src;
+    backupfile::openRegular(src, folder_.absoluteFilePath(hashed));
 
     // An encrypted backup's file with a key is decrypted or not copied at all.
     std::unique_ptr<AesCbcDecryptor> aes;
@@ -175,11 +176,21 @@ void BackupManifest::extractFile(const BackupTreeNode* node, const QString& dest
         if (!aes->isValid())
             fail(QStringLiteral("cannot decrypt %1").arg(hashed));
     }
-
-    QFile dst(destination);
-    if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(dst.errorString());
+    // The index says what the file holds: plain, its size; encrypted, that
+    // size padded by up to one block.
     const qint64 total = src.size();
+    const quint64 stored = quint64(total);
+    if (aes ? stored < record.size || stored - record.size > 16 : stored != record.size)
+        fail(QStringLiteral("%1 holds %2 bytes where the backup's index records %3.")
+                 .arg(hashed)
+                 .arg(total)
+                 .arg(record.size));
+
+    // Written aside and renamed into place only when whole: a failure leaves
+    // no partial file (and an earlier one as it was).
+    QSaveFile dst(destination);
+    if (!dst.open(QIODevice::WriteOnly))
+        fail(dst.errorString());
     qint64 done = 0;
     quint64 written = 0;
     char buf[kBlock];
@@ -202,15 +213,15 @@ void BackupManifest::extractFile(const BackupTreeNode* node, const QString& dest
         if (progress)
             progress(total, done, context);
     }
-    if (aes && written < record.size)  // a cut encrypted file would pass for a whole one
+    if (written < record.size)  // a cut file would pass for a whole one
         fail(QStringLiteral("%1: the file is shorter than its recorded size").arg(hashed));
+    // Timed after the last byte is out, so that the commit writes nothing more.
     if (!dst.flush())
         fail(dst.errorString());
     const QDateTime mtime = QDateTime::fromSecsSinceEpoch(record.mtime, Qt::UTC);
     dst.setFileTime(mtime, QFileDevice::FileModificationTime);
     dst.setFileTime(mtime, QFileDevice::FileAccessTime);
-    dst.close();
-    if (dst.error() != QFileDevice::NoError)
+    if (!dst.commit())
         fail(dst.errorString());
 }
 

@@ -52,10 +52,14 @@ public:
     // Copies the file of node (a file node of this tree) to destination,
     // whose folder must exist, decrypting it when the backup is encrypted and
     // cutting it to the recorded size; gives it the recorded modification
-    // time. Throws std::runtime_error for an unreadable source, an unwritable
+    // time. Only a regular file of the size the index records is read (a
+    // link, a FIFO or a folder under the hashed name is refused). Throws
+    // std::runtime_error for such a source, an unreadable one, an unwritable
     // destination (a full disk included), a read that stops early, and
     // "cannot decrypt <hashed name>" for an encrypted file whose key cannot
-    // be unwrapped: ciphertext is never written as if it were the file.
+    // be unwrapped: ciphertext is never written as if it were the file. The
+    // copy is written beside destination and renamed over it when whole, so
+    // a failure leaves destination as it was.
     // Runs on the calling thread; reads only.
     void extractFile(const BackupTreeNode* node, const QString& destination, QObject* context = nullptr,
                      ProgressCallback progress = nullptr) const;

@@ -1,6 +1,7 @@
 #include "devicedb.h"
 
 #include "ios/backup/BackupTreeNode.h"
+#include "ios/backup/backupfile.h"
 #include "platform/sqlite/Sqlite3DB.h"
 
 #include <QDir>
@@ -13,6 +14,11 @@
 namespace devicedb {
 
 void openForReading(Sqlite3DB& db, const QString& path) {
+    // The file, and each companion that SQLite would open beside it, may lie
+    // in a backup folder: only regular files are opened (a missing one is
+    // SQLite's to report).
+    for (const char* suffix : {"", "-wal", "-shm"})
+        backupfile::checkRegularIfPresent(path + QLatin1String(suffix));
     const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
     db.openThrow(path, hasLog ? Sqlite3DB::ReadOnly : Sqlite3DB::ReadOnly | Sqlite3DB::Immutable);
 }

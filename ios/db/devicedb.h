@@ -16,7 +16,9 @@ inline constexpr qint64 kAppleEpoch = 978307200;
 // Opens path read-only, never creating it. Without a "-wal" file beside it the
 // file is opened immutable, so that nothing is written into its folder either
 // (a file inside a backup stays byte for byte as it was); with one, SQLite
-// reads the newer pages of that log. Throws SqliteError.
+// reads the newer pages of that log. Throws SqliteError, or
+// std::runtime_error when the file or a companion of it ("-wal", "-shm") is
+// not a regular file (a link or a FIFO).
 void openForReading(Sqlite3DB& db, const QString& path);
 
 // Opens for reading the file of a backup's node in folder, which holds the

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -82,40 +83,62 @@ bool AfcConnection::open(const QString& path, quint64 mode, AfcFile& out) {
     }
 }
 
+AfcFileInfo AfcConnection::statOf(const QString& path) {
+    const QMap<QString, QString> map = mobiledevice_afc_get_file_info(socket_, path);
+    AfcFileInfo info(path);
+    info.type = map.value(QStringLiteral("st_ifmt"));
+    info.size = map.value(QStringLiteral("st_size")).toLongLong();
+    if (map.contains(QStringLiteral("st_mtime"))) {
+        const qint64 ns = map.value(QStringLiteral("st_mtime")).toLongLong();
+        info.mtime = QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::LocalTime);
+    }
+    return info;
+}
+
 AfcFileInfo AfcConnection::stat(const QString& path) {
     try {
-        const QMap<QString, QString> map = mobiledevice_afc_get_file_info(socket_, path);
-        AfcFileInfo info(path);
-        info.type = map.value(QStringLiteral("st_ifmt"));
-        info.size = map.value(QStringLiteral("st_size")).toLongLong();
-        if (map.contains(QStringLiteral("st_mtime"))) {
-            const qint64 ns = map.value(QStringLiteral("st_mtime")).toLongLong();
-            info.mtime = QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::LocalTime);
-        }
-        return info;
+        return statOf(path);
     } catch (const std::exception&) {
         return AfcFileInfo();
     }
 }
 
-QList<AfcFileInfo> AfcConnection::list(const QString& folder) {
-    QStringList names;
-    try {
-        names = mobiledevice_afc_read_directory(socket_, folder);
-    } catch (const std::exception&) {
-        return {};
-    }
+QStringList afcEntryPaths(const QString& folder, const QStringList& names) {
     QString base = folder;
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    QList<AfcFileInfo> out;
-    for (const QString& name : std::as_const(names)) {
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
+    QStringList paths;
+    for (const QString& name : names) {
+        // A name with a separator ("x/..") or an empty one would name the
+        // folder itself or a place above it: walkers would loop or climb.
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+            name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
             continue;
-        AfcFileInfo info = stat(base + name);
-        if (info.isFile() || info.isDir())
-            out.append(info);
+        paths.append(base + name);
+    }
+    return paths;
+}
+
+QList<AfcFileInfo> AfcConnection::readFolder(const QString& folder) {
+    QList<AfcFileInfo> out;
+    try {
+        for (const QString& path : afcEntryPaths(folder, mobiledevice_afc_read_directory(socket_, folder))) {
+            AfcFileInfo info = statOf(path);
+            if (info.isFile() || info.isDir())
+                out.append(info);
+        }
+    } catch (const std::exception& e) {
+        throw std::runtime_error(
+            QStringLiteral("read folder %1 failed. %2").arg(folder, QString::fromUtf8(e.what())).toUtf8().toStdString());
     }
     return out;
+}
+
+QList<AfcFileInfo> AfcConnection::list(const QString& folder) {
+    try {
+        return readFolder(folder);
+    } catch (const std::exception&) {
+        return {};
+    }
 }

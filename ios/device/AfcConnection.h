@@ -1,8 +1,9 @@
 #pragma once
 // A connection to a device's file service: its media file system, or an
 // app's container through "com.apple.mobile.house_arrest". start and close
-// throw std::runtime_error; the file and folder operations never throw and
-// turn every failure into false, an empty record or an empty list.
+// throw std::runtime_error, and so does readFolder; the other file and
+// folder operations never throw and turn every failure into false, an empty
+// record or an empty list.
 //
 // The connection owns its service connection (destroying it closes it).
 // Close every AfcFile opened through it first: a file left open finds the
@@ -13,11 +14,18 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class AfcFile;
 class ServiceConnection;
+
+// The paths of the entries of folder that a listing names, in the device's
+// order ("/" joins them; a "/" ending folder is not doubled, and a backslash
+// in folder counts as "/"). Left out: ".", "..", the empty name and every name holding
+// "/" or NUL, so each path lies exactly one level below folder.
+QStringList afcEntryPaths(const QString& folder, const QStringList& names);
 
 class AfcConnection {
 public:
@@ -46,11 +54,19 @@ public:
     bool openForWrite(const QString& path, AfcFile& out) { return open(path, AfcOpenWrite, out); }
     // An empty record when the path is missing or the request failed.
     AfcFileInfo stat(const QString& path);
-    // The files and folders of folder, in the device's order, without "." and
-    // "..", links and special files; empty when the folder cannot be read.
+    // The files and folders of folder, in the device's order, without links
+    // and special files, each one level below folder (afcEntryPaths). Throws
+    // std::runtime_error when the folder or one of its entries cannot be
+    // read: a walker that copies or removes a tree must not take an
+    // unreadable folder for an empty one.
+    QList<AfcFileInfo> readFolder(const QString& folder);
+    // readFolder, or an empty list when it fails.
     QList<AfcFileInfo> list(const QString& folder);
 
 private:
+    // stat that throws the service's failure.
+    AfcFileInfo statOf(const QString& path);
+
     QString device_;
     AfcSocket socket_;
 };

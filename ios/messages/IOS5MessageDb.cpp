@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 
 #include <stdexcept>
@@ -47,6 +48,34 @@ private:
     const Sqlite3Cursor& c_;
 };
 Col col(const Sqlite3Cursor& c) { return Col(c); }
+
+// A database with its "-wal" and "-shm" copied into a temporary folder that
+// goes with the object.
+class PrivateDbCopy {
+public:
+    explicit PrivateDbCopy(const QString& source) {
+        if (!QFileInfo::exists(source))
+            fail(QStringLiteral("no message database at %1").arg(source));
+        if (!dir_.isValid())
+            fail(QStringLiteral("can not make a temporary folder. %1").arg(dir_.errorString()));
+        path_ = dir_.filePath(QFileInfo(source).fileName());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString from = source + QLatin1String(suffix), to = path_ + QLatin1String(suffix);
+            if (*suffix && !QFileInfo::exists(from))
+                continue;
+            // Writable whatever the source's mode: the checkpoint writes here.
+            if (!QFile::copy(from, to) || !QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner))
+                fail(QStringLiteral("copy %1 failed.").arg(from));
+        }
+    }
+    const QString& path() const { return path_; }
+
+private:
+    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
 
 qint64 nowSince2001() { return QDateTime::currentSecsSinceEpoch() - kMsgEpochOffset; }
 
@@ -547,12 +576,14 @@ void IOS5MessageDb::storeRecycled(const _RecycledMessage& message, qint64 source
 }
 
 void IOS5MessageDb::recoverDeletedMessages(RecoveryProgress* progress) {
-    Sqlite3File file(smsDbPath);
-    open();
+    // Pages still in the write-ahead log are not in the file: a checkpoint
+    // moves them there, on a private copy, as the device's files are only read.
+    const PrivateDbCopy copy(smsDbPath);
+    Sqlite3DB db;
+    db.openThrow(copy.path(), Sqlite3DB::ReadWrite);
     QString ignored;
-    // Pages still in the write-ahead log are not in the file; on a read-only
-    // connection this fails and the file is read as it is.
-    exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"), ignored);
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"), ignored);  // a failure leaves the file as it is
+    Sqlite3File file(copy.path());
     file.open();
     recycleDb.open();
     TransactionGuard tx(recycleDb);
@@ -563,7 +594,7 @@ void IOS5MessageDb::recoverDeletedMessages(RecoveryProgress* progress) {
             storeRecycled(m, row.rowid);
     });
     const QList<QList<_SqliteCol>> layouts = {ios5MessageColumns(33), ios5MessageColumns(32), ios5MessageColumns(17)};
-    recoveryscan::carvePages(file, *this, QStringLiteral("message"), pages, progress, [&](const _SqlitePage& page) {
+    recoveryscan::carvePages(file, db, QStringLiteral("message"), pages, progress, [&](const _SqlitePage& page) {
         QList<_RecycledMessage> found;
         for (const QList<_SqliteCol>& layout : layouts) {
             if (recoveryscan::cancelled(progress))

@@ -72,7 +72,9 @@ public:
     // of freed table pages, then records carved from the free space of the
     // freed pages and of the message table's leaf pages (tried with the
     // 33-, 32- and 17-column layouts). The database must exist; nothing is
-    // written to it. Reports progress per carved page; a cancel stops at the
+    // written to it or beside it: the salvage reads a copy (with "-wal" and
+    // "-shm") in a temporary folder, after a checkpoint has moved the log's
+    // pages into it, and removes the folder. Reports progress per carved page; a cancel stops at the
     // next page, layout or record and keeps what was stored. Any exception
     // rolls back everything this call stored.
     void recoverDeletedMessages(RecoveryProgress* progress);

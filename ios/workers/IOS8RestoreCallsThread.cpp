@@ -3,6 +3,7 @@
 #include "RestoreCallsThread.h"
 #include "core/MsgMessage.h"
 #include "ios/backup/BackupTransaction.h"
+#include "ios/backup/backupfile.h"
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "shell/base/ProgressForm.h"
@@ -63,6 +64,9 @@ void IOS8RestoreCallsThread::run() {
     }
     QString rebuildPath;
     try {
+        // Both come from the backup folder: a link or a FIFO there is never read.
+        backupfile::checkRegularIfPresent(storePath);
+        backupfile::checkRegularIfPresent(log);
         rebuildPath = change->stageCopy(name, storePath);
         // Removed with the staged copy on every way out.
         if (QFileInfo::exists(log) && !QFile::copy(log, rebuildPath + QStringLiteral("-wal")))

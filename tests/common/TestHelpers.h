@@ -37,4 +37,18 @@ private:
     QTranslator translator_;
 };
 
+// While alive, no file this process writes grows past maxBytes: a write
+// beyond fails (EFBIG), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 maxBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 softLimit_ = 0;
+    void (*signalHandler_)(int) = nullptr;
+};
+
 }  // namespace testutil

@@ -147,6 +147,36 @@ TEST(FileHelpers, SafeFileNameAndMd5) {
     EXPECT_EQ(md5Hex(QString::fromUtf8("ä")), QStringLiteral("8419b71c87a225a2c70b50486fbee545"));
 }
 
+struct CutCase {
+    const char* name;
+    QString in;
+    QString out;
+};
+
+class SafeFileNameCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(SafeFileNameCut, FitsTheDiskBetweenCharacters) {
+    const QString out = safeFileName(GetParam().in);
+    EXPECT_EQ(out, GetParam().out);
+    EXPECT_LE(out.toUtf8().size(), kMaxFileNameBytes);
+}
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one surrogate pair, 4 bytes in UTF-8
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeFileNameCut,
+    ::testing::Values(
+        CutCase{"fitsAsItIs", QString(196, u'b') + ".txt", QString(196, u'b') + ".txt"},
+        CutCase{"asciiKeepsItsExtension", QString(250, u'a') + ".jpg", QString(196, u'a') + ".jpg"},
+        CutCase{"cjk", QString(100, QChar(0x65E5)) + ".jpg", QString(65, QChar(0x65E5)) + ".jpg"},
+        CutCase{"surrogatePairIsNotSplit", QString(195, u'a') + kEmoji + kEmoji + ".png", QString(195, u'a') + ".png"},
+        CutCase{"twoByteCharacterIsNotSplit", QString(199, u'a') + QString(2, QChar(0xE9)), QString(199, u'a')},
+        CutCase{"loneSurrogateCountsAsReplacement", QString(198, u'a') + QChar(0xD800) + "zz", QString(198, u'a')},
+        CutCase{"longExtensionIsCutWithTheName", "a." + QString(250, u'x'), "a." + QString(198, u'x')},
+        CutCase{"blankAtTheCutIsTrimmed", QString(195, u'a') + "  bbbbbbbbbb.jpg", QString(195, u'a') + ".jpg"},
+        CutCase{"cleanedFirst", QString(300, u'/') + "short.txt", "short.txt"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(RemoveDirRecursively, RemovesHiddenEntriesAndNeverFollowsLinks) {
     QTemporaryDir tmp;
     const QString tree = tmp.filePath(QStringLiteral("tree"));

@@ -197,8 +197,8 @@ void FileSysMainForm::buildIOS() {
     top_ = {apps, media};
     FileNode* appsNode = model.addFileNode(nullptr, apps);
     appsNode->loaded = true;
+    // Listed below; after a failure, when the node is selected.
     FileNode* mediaNode = model.addFileNode(nullptr, media);
-    mediaNode->loaded = true;
     QList<IOSAppEntry> entries = listInstalledUserApps(ios().device);
     std::stable_sort(entries.begin(), entries.end(), [](const IOSAppEntry& a, const IOSAppEntry& b) {
         return a.name.toLower() < b.name.toLower();
@@ -209,9 +209,15 @@ void FileSysMainForm::buildIOS() {
         model.addFileNode(appsNode, item);
     }
     if (AfcConnection* connection = connectionFor(QString())) {
-        listAfcFolder(*connection, QStringLiteral("/"), media, QString());
+        try {
+            listAfcFolder(*connection, QStringLiteral("/"), media, QString());
+        } catch (const std::exception& e) {
+            showErrorBox(errorText(e));
+            return;
+        }
         for (_FileItem* child : media->children)
             model.addFileNode(mediaNode, child);
+        mediaNode->loaded = true;
     }
 }
 
@@ -228,9 +234,9 @@ AfcConnection* FileSysMainForm::connectionFor(const QString& appId) {
         try {
             afc_->start(appId);
         } catch (const std::exception& e) {
-            // Kept unstarted: listings through it are empty, removals fail,
-            // and the next request tries to start it again.
+            // Kept unstarted for the next request to try again.
             showErrorBox(errorText(e));
+            return nullptr;
         }
     }
     return afc_.get();
@@ -357,6 +363,8 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
     }
     {
         AfcConnection* connection = connectionFor(appId);
+        if (!connection)
+            return;
         ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
         IOSLoadFilesSysThread load(connection, items, &form, this);
         if (!runWorker(form, load))
@@ -465,8 +473,13 @@ void FileSysMainForm::miDelete() {
     QStringList failed;
     for (_FileItem* item : items) {
         AfcConnection* connection = connectionFor(item->appId);
-        if (!connection || !removeAfcPathRecursively(*connection, item->path)) {
-            failed << displayName(item).toHtmlEscaped();
+        try {
+            if (!connection || !removeAfcPathRecursively(*connection, item->path)) {
+                failed << displayName(item).toHtmlEscaped();
+                continue;
+            }
+        } catch (const std::exception& e) {
+            failed << displayName(item).toHtmlEscaped() + QStringLiteral(": ") + errorText(e);
             continue;
         }
         if (FileNode* node = nodeOfItem(item))

@@ -38,7 +38,8 @@ public:
     const QList<_FileItem*>& topItems() const { return top_; }
     // The page's file service connection for a container ("" the media area):
     // kept while asked for the same container; one that failed to start is
-    // tried again at the next request. Null for a source without a device.
+    // tried again at the next request. Null for a source without a device
+    // and when the start failed (the error box has been shown).
     AfcConnection* connectionFor(const QString& appId);
 
     ItemModelFileSys model;

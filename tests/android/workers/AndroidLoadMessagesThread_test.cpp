@@ -318,6 +318,25 @@ TEST_F(MessagesLoad, PartFilesOfAKilledLoadAreRemovedByTheNext) {
     QFile::remove(live);
 }
 
+// A part name longer than a file name may be: the load succeeds with the
+// name cut, its extension kept and two such parts still apart.
+TEST_F(MessagesLoad, LongPartNamesAreCutToFitTheDisk) {
+    const QByteArray cjk = QString(100, QChar(0x65E5)).toUtf8();
+    phone({SimPhoneMessage::sms(kMs, 1, kAnna, {}, {}, {},
+                                {Part{"$atta:image/jpeg," + cjk + ".jpg", "1"}, Part{"$atta:image/jpeg," + cjk + ".jpg", "2"},
+                                 Part{"$atta:application/pdf," + QByteArray(300, 'n'), "3"}})});
+    ASSERT_EQ(load().result, 1);
+    QStringList names;
+    for (const Row& r : rows())
+        names << r.name;
+    const QString cut = QString(65, QChar(0x65E5));
+    EXPECT_EQ(names, (QStringList{cut + ".jpg", cut + "(1).jpg", QString(200, u'n')}));
+    const QStringList files = attachmentFiles();
+    ASSERT_EQ(files.size(), 3);
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ(testutil::readFile(files[i]), QByteArray::number(i + 1));
+}
+
 TEST_F(MessagesLoad, CancelInsideAPartLeavesTheCacheAsItWas) {
     phone({sms(1, QStringLiteral("old"))});
     ASSERT_EQ(load().result, 1);

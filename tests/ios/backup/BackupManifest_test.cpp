@@ -5,10 +5,15 @@
 #include "TestHelpers.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,13 +253,65 @@ TEST_F(PlainExtraction, EmptyFileCallsNoProgress) {
     EXPECT_TRUE(p.calls.isEmpty());
 }
 
-TEST_F(PlainExtraction, FailuresThrow) {
-    build(QByteArray(100, 'x'), 1);
+TEST_F(PlainExtraction, FailuresThrowAndLeaveNoPartialFile) {
+    build(QByteArray(20000, 'x'), 1);
     const BackupTreeNode* f = node(QStringLiteral("f"));
-    EXPECT_THROW(m.extractFile(f, QStringLiteral("/dev/full")), std::runtime_error);
+    const QString dest = out.filePath(QStringLiteral("x"));
+    {
+        const testutil::FileSizeLimit full(10000);
+        EXPECT_THROW(m.extractFile(f, dest), std::runtime_error);
+    }
+    EXPECT_TRUE(QDir(out.path()).isEmpty()) << "no partial file, no temporary one";
+    testutil::writeFile(dest, "earlier copy");
+    {
+        const testutil::FileSizeLimit full(10000);
+        EXPECT_THROW(m.extractFile(f, dest), std::runtime_error);
+    }
+    EXPECT_EQ(testutil::readFile(dest), "earlier copy");
     EXPECT_THROW(m.extractFile(f, out.filePath(QStringLiteral("no/such/folder/x"))), std::runtime_error);
     QFile::remove(dir.filePath(f->record.hashedName()));
-    EXPECT_THROW(m.extractFile(f, out.filePath(QStringLiteral("x"))), std::runtime_error);
+    EXPECT_THROW(m.extractFile(f, out.filePath(QStringLiteral("y"))), std::runtime_error);
+}
+
+// What lies under a hashed name comes from outside: only a regular file of
+// the recorded size is read, and a refused one leaves no file behind.
+TEST_F(PlainExtraction, OnlyARegularFileOfTheRecordedSizeIsRead) {
+    build(QByteArray(100, 'x'), 1);
+    const BackupTreeNode* f = node(QStringLiteral("f"));
+    const QString stored = dir.filePath(f->record.hashedName());
+    const QString secret = out.filePath(QStringLiteral("secret"));
+    testutil::writeFile(secret, QByteArray(100, 's'));
+    const QByteArray link = QFile::encodeName(stored);
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* error;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(link.constData(), 0600), 0); }, "is not a regular file."},
+        {"linkToAPrivateFile", [&] { ASSERT_TRUE(QFile::link(secret, stored)); }, "is a link, not a file."},
+        {"linkToANeverEndingDevice", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), stored)); },
+         "is a link, not a file."},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(stored)); }, "is not a regular file."},
+        {"shorter", [&] { testutil::writeFile(stored, QByteArray(99, 'x')); },
+         "holds 99 bytes where the backup's index records 100."},
+        {"longer", [&] { testutil::writeFile(stored, QByteArray(101, 'x')); },
+         "holds 101 bytes where the backup's index records 100."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stored);
+        QDir().rmdir(stored);
+        c.plant();
+        const QString dest = out.filePath(QStringLiteral("copy"));
+        try {
+            m.extractFile(f, dest);
+            ADD_FAILURE() << "no throw";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QLatin1String(c.error))) << e.what();
+        }
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("secret")});
+    }
 }
 
 }  // namespace

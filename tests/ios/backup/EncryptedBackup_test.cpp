@@ -107,7 +107,12 @@ TEST_F(EncryptedBackup, KeyThatCannotBeUnwrappedIsNeverCopied) {
 TEST_F(EncryptedBackup, RecordWithoutKeyIsCopiedAsItLies) {
     unlockAndLoad();
     testutil::writeFile(stored(QStringLiteral("nokey")), "plain bytes");
-    rewriteIndex([](MbdbRecord& r) { if (r.path.toString() == QLatin1String("nokey")) r.encryptionKey = MbdbString(); });
+    rewriteIndex([](MbdbRecord& r) {
+        if (r.path.toString() == QLatin1String("nokey")) {
+            r.encryptionKey = MbdbString();
+            r.size = 11;
+        }
+    });
     m.extractFile(node(QStringLiteral("nokey")), out.filePath(QStringLiteral("n")));
     EXPECT_EQ(testutil::readFile(out.filePath(QStringLiteral("n"))), QByteArray("plain bytes"));
 }
@@ -126,7 +131,9 @@ TEST_F(EncryptedBackup, DamagedCiphertextAndFullDiskFail) {
     const QByteArray whole = testutil::readFile(stored(QStringLiteral("f8192")));
     testutil::writeFile(stored(QStringLiteral("f8192")), whole.left(8176));  // whole blocks, but too few
     EXPECT_THROW(m.extractFile(node(QStringLiteral("f8192")), out.filePath(QStringLiteral("s"))), std::runtime_error);
-    EXPECT_THROW(m.extractFile(node(QStringLiteral("f32")), QStringLiteral("/dev/full")), std::runtime_error);
+    const testutil::FileSizeLimit full(16);
+    EXPECT_THROW(m.extractFile(node(QStringLiteral("f32")), out.filePath(QStringLiteral("f"))), std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("f"))));
 }
 
 // Debian's python3-cryptography reads the fixture the way the device's own

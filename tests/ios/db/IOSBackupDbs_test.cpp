@@ -9,9 +9,12 @@
 #include "DeviceDbFixture.h"
 #include "TestHelpers.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -196,6 +199,36 @@ TEST_F(BackupDbsTest, VoicemailAndItsAudio) {
     EXPECT_TRUE(list[1].audioNode.isValid());
     EXPECT_EQ(list[1].audioNode.toLongLong(), 0);
     EXPECT_TRUE(list[1].sender.isEmpty());
+}
+
+// A reader opens only a regular file under the hashed name (and beside it):
+// a FIFO would block it for good, a link would read a file elsewhere.
+TEST_F(BackupDbsTest, OnlyRegularFilesAreOpened) {
+    addDb(kHome, QStringLiteral("Library/Notes/notes.sqlite"), "CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY);");
+    BackupManifest& mf = manifest();
+    const QString stored = folder().absoluteFilePath(mf.notesNode()->record.hashedName());
+    const QString elsewhere = scratch.filePath(QStringLiteral("1"));
+    const struct {
+        const char* name;
+        QString path;  // what is replaced
+        bool fifo;     // else a link to elsewhere
+    } cases[] = {{"fifo", stored, true}, {"link", stored, false}, {"fifoLog", stored + QStringLiteral("-wal"), true},
+                 {"linkedIndexBesideALog", stored + QStringLiteral("-shm"), false}};
+    const QByteArray database = testutil::readFile(stored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& p : {stored, stored + QStringLiteral("-wal"), stored + QStringLiteral("-shm")})
+            QFile::remove(p);
+        testutil::writeFile(stored, database);
+        testutil::writeFile(stored + QStringLiteral("-wal"), {});  // an empty log: the file as it is
+        QFile::remove(c.path);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(c.path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(elsewhere, c.path));
+        IOSNotesDb n(&mf, folder());
+        EXPECT_THROW(n.count(), std::runtime_error);
+    }
 }
 
 // No reader changes a byte of the backup or adds a file to it.

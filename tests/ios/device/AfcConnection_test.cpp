@@ -85,6 +85,49 @@ TEST_F(Afc, ListsFilesAndFoldersOnly) {
     EXPECT_TRUE(connection.list(QStringLiteral("/missing")).isEmpty());
 }
 
+struct EntryCase {
+    const char* name;
+    QString folder;
+    QStringList names;
+    QStringList paths;
+};
+
+class EntryPaths : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryPaths, StayOneLevelBelowTheFolder) {
+    EXPECT_EQ(afcEntryPaths(GetParam().folder, GetParam().names), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Afc, EntryPaths,
+    ::testing::Values(
+        EntryCase{"plain", "/DCIM", {".", "..", "a.jpg", "100APPLE"}, {"/DCIM/a.jpg", "/DCIM/100APPLE"}},
+        EntryCase{"root", "/", {"DCIM"}, {"/DCIM"}},
+        EntryCase{"trailingSlashAndBackslash", "\\DCIM\\", {"a"}, {"/DCIM/a"}},
+        EntryCase{"dotsInsideANameStay", "/d", {"...", "..a", "a..", ". "}, {"/d/...", "/d/..a", "/d/a..", "/d/. "}},
+        EntryCase{"separatorClimbs", "/d", {"x/..", "x/../..", "../x", "/", "a/b"}, {}},
+        EntryCase{"emptyNamesTheFolder", "/d", {"", "ok"}, {"/d/ok"}},
+        EntryCase{"nul", "/d", {QString(QChar(0)), QStringLiteral("a") + QChar(0) + QStringLiteral("b")}, {}},
+        EntryCase{"backslashIsAName", "/d", {"a\\b"}, {"/d/a\\b"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Afc, ReadFolderThrowsWhatListTurnsIntoNothing) {
+    testutil::writeFile(root() + QStringLiteral("/DCIM/a.jpg"), "a");
+    testutil::writeFile(root() + QStringLiteral("/Books/b.epub"), "b");
+    afc->failListing(QStringLiteral("/DCIM"));
+    afc->failStat(QStringLiteral("/Books/b.epub"));
+    for (const char* folder : {"/DCIM", "/Books", "/missing"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_THROW(connection.readFolder(QString::fromLatin1(folder)), std::runtime_error);
+        EXPECT_TRUE(connection.list(QString::fromLatin1(folder)).isEmpty());
+    }
+    try {
+        connection.readFolder(QStringLiteral("/Books"));
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "read folder /Books failed. read AFC failed, received AFC_OP_STATUS, param1=1.");
+    }
+}
+
 TEST_F(Afc, FilesRoundTripAndFolderOperationsReportResults) {
     EXPECT_TRUE(connection.makeDir(QStringLiteral("/Books")));
     const QByteArray content(100000, 'q');

@@ -1,7 +1,9 @@
 // libFuzzer entry over what the device service clients read from a device:
 // the input's first byte picks a client call, the rest is everything the
 // "device" sends back (AFC packets, framed property lists, DeviceLink
-// messages). Every call must end in a result or a std::runtime_error.
+// messages). Every call must end in a result or a std::runtime_error, and
+// the paths made from a folder listing's names stay inside the folder.
+#include "AfcConnection.h"
 #include "CFType.h"
 #include "ServiceConnection.h"
 #include "mobiledevice_afc.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -48,9 +51,17 @@ void run(uint8_t call, const std::shared_ptr<ReplayConnection>& c) {
     const AfcSocket afc{c, 0};
     const SyncDataClass contacts(QStringLiteral("com.apple.Contacts"), QStringLiteral("---"), QStringLiteral("now"));
     switch (call % 12) {
-    case 0:
-        (void)mobiledevice_afc_read_directory(afc, QStringLiteral("/"));
+    case 0: {
+        // Whatever names the device sends, every listed path lies one level below the folder.
+        const QString folder = QStringLiteral("/DCIM");
+        for (const QString& path : afcEntryPaths(folder, mobiledevice_afc_read_directory(afc, folder))) {
+            const QString name = path.mid(folder.size() + 1);
+            if (!path.startsWith(folder + QLatin1Char('/')) || name.isEmpty() || name == QLatin1String(".") ||
+                name == QLatin1String("..") || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+                std::abort();
+        }
         break;
+    }
     case 1:
         (void)mobiledevice_afc_get_file_info(afc, QStringLiteral("/a"));
         break;

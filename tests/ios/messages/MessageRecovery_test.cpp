@@ -254,6 +254,41 @@ TEST_F(IOS5RecoveryTest, FailureRollsBackAndMissingDatabaseCreatesNothing) {
     EXPECT_TRUE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+// Rows deleted since the last checkpoint live only in the write-ahead log:
+// the salvage finds them, and the device's files stay byte for byte.
+TEST_F(IOS5RecoveryTest, RowsOnlyInTheWriteAheadLogAreFound) {
+    QTemporaryDir phone;
+    const QString live = phone.filePath(QStringLiteral("sms.db"));
+    QSet<QString> deleted;
+    {
+        ios5fixture::Db db(live, "PRAGMA page_size=512;PRAGMA secure_delete=OFF;PRAGMA auto_vacuum=NONE;"
+                                 "PRAGMA journal_mode=WAL;PRAGMA wal_autocheckpoint=0;");
+        for (int i = 1; i <= 30; ++i)
+            db.sms(1, QStringLiteral("+447700900001"), 1000 + i, QStringLiteral("wal %1").arg(i, 3, 10, QLatin1Char('0')));
+        db.run("DELETE FROM message WHERE ROWID % 3 = 0");
+        for (int i = 3; i <= 30; i += 3)
+            deleted.insert(QStringLiteral("wal %1").arg(i, 3, 10, QLatin1Char('0')));
+        // The files as they lie while the phone runs: nothing checkpointed yet.
+        QDir().mkpath(QFileInfo(dbPath()).path());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            ASSERT_TRUE(QFile::copy(live + QLatin1String(suffix), dbPath() + QLatin1String(suffix))) << suffix;
+    }
+    const QStringList files = QDir(QFileInfo(dbPath()).path()).entryList(QDir::Files | QDir::Hidden);
+    QList<QByteArray> before;
+    for (const QString& f : files)
+        before << testutil::readFile(QFileInfo(dbPath()).dir().filePath(f));
+
+    IOS5MessageDb(folder(), QString()).recoverDeletedMessages(nullptr);
+    const QSet<QString> recycled = recycledTexts(recyclePath());
+    EXPECT_GE((recycled & deleted).size(), deleted.size() - 2) << recycled.values().join(QLatin1Char(' ')).toStdString();
+    for (const QString& t : recycled)
+        EXPECT_TRUE(t.startsWith(QLatin1String("wal "))) << t.toStdString();
+
+    EXPECT_EQ(QDir(QFileInfo(dbPath()).path()).entryList(QDir::Files | QDir::Hidden), files);
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ(testutil::readFile(QFileInfo(dbPath()).dir().filePath(files[i])), before[i]) << files[i].toStdString();
+}
+
 // ---------------------------------------------------------------- iOS 6 layout
 
 // A device's message database of the later layout (51 message columns).

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -95,6 +97,84 @@ TEST_F(AfcListing, RemovalTakesAFolderWithItsContent) {
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/DCIM")));
     EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/a.txt")));
     EXPECT_FALSE(removeAfcPathRecursively(connection, QStringLiteral("/missing")));
+}
+
+// A device naming entries that lead back up: the tree is walked once and a
+// removal stays inside the folder it was asked for.
+TEST_F(AfcListing, NamesThatClimbAreSkipped) {
+    for (const char* name : {"x/..", "x/../..", "../..", ""})
+        afc->addListingName(QStringLiteral("/DCIM/100APPLE"), name);
+    _FileItem media(nullptr, true, QStringLiteral("/"), QStringLiteral("Media"), true, true, false);
+    const workerrun::Outcome out = workerrun::run([&](ProgressForm* f) {
+        return std::make_unique<IOSLoadFilesSysThread>(&connection, QList<_FileItem*>{&media}, f);
+    });
+    ASSERT_TRUE(out.succeeded);
+    EXPECT_EQ(shape(&media), (QStringList{"a.txt@", "DCIM/@", " 100APPLE/@", "  p.jpg@"}));
+
+    EXPECT_TRUE(removeAfcPathRecursively(connection, QStringLiteral("/DCIM/100APPLE")));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/DCIM/100APPLE")));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/DCIM")));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/a.txt")));
+}
+
+// A folder or an entry the device cannot read fails the load, with the
+// path escaped for the dialog, and the removal, instead of passing for an
+// empty folder.
+TEST_F(AfcListing, FailedListingsFailTheLoadAndTheRemoval) {
+    write(QStringLiteral("/DCIM/<i>x&/q.jpg"), "q");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* folder;  // the one whose reading fails
+    };
+    // Cumulative: 100APPLE is loaded before <i>x&.
+    const Case cases[] = {
+        {"listing", [&] { afc->failListing(QStringLiteral("/DCIM/<i>x&")); }, "/DCIM/<i>x&"},
+        {"statOfAnEntry", [&] { afc->failStat(QStringLiteral("/DCIM/100APPLE/p.jpg")); }, "/DCIM/100APPLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fail();
+        const QString folder = QString::fromUtf8(c.folder);
+        _FileItem media(nullptr, true, QStringLiteral("/"), QStringLiteral("Media"), true, true, false);
+        const workerrun::Outcome out = workerrun::run([&](ProgressForm* f) {
+            return std::make_unique<IOSLoadFilesSysThread>(&connection, QList<_FileItem*>{&media}, f);
+        });
+        EXPECT_FALSE(out.succeeded);
+        ASSERT_EQ(out.boxes.size(), 1);
+        EXPECT_TRUE(out.boxes[0].contains(QStringLiteral("read folder %1 failed.").arg(folder.toHtmlEscaped())))
+            << out.boxes[0].toStdString();
+        EXPECT_THROW(removeAfcPathRecursively(connection, folder), std::runtime_error);
+    }
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/DCIM/100APPLE/p.jpg")));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/DCIM/<i>x&/q.jpg")));
+}
+
+// Folders that nest without end stop the walk with an error, not the stack.
+TEST_F(AfcListing, DepthIsBounded) {
+    QString deep = QStringLiteral("/deep");
+    for (qsizetype i = 2; i < kMaxAfcFolderDepth; ++i)
+        deep += QStringLiteral("/d");
+    write(deep + QStringLiteral("/f"), "f");  // a file at the deepest level listed
+    _FileItem top(nullptr, true, QStringLiteral("/deep"), QStringLiteral("deep"), true, true, true);
+    workerrun::Outcome out = workerrun::run([&](ProgressForm* f) {
+        return std::make_unique<IOSLoadFilesSysThread>(&connection, QList<_FileItem*>{&top}, f);
+    });
+    EXPECT_TRUE(out.succeeded);
+    EXPECT_TRUE(removeAfcPathRecursively(connection, QStringLiteral("/deep")));
+
+    write(deep + QStringLiteral("/d/f"), "f");
+    qDeleteAll(top.children);
+    top.children.clear();
+    out = workerrun::run([&](ProgressForm* f) {
+        return std::make_unique<IOSLoadFilesSysThread>(&connection, QList<_FileItem*>{&top}, f);
+    });
+    EXPECT_FALSE(out.succeeded);
+    ASSERT_EQ(out.boxes.size(), 1);
+    EXPECT_TRUE(out.boxes[0].contains(QStringLiteral("/d: folders nest deeper than 64 levels.")))
+        << out.boxes[0].toStdString();
+    EXPECT_THROW(removeAfcPathRecursively(connection, QStringLiteral("/deep")), std::runtime_error);
+    EXPECT_TRUE(QFile::exists(root() + deep + QStringLiteral("/d/f")));
 }
 
 }  // namespace

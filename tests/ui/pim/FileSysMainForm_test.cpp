@@ -269,6 +269,19 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
     EXPECT_TRUE(find(p.model, "d.txt").isValid());
 }
 
+// A folder the device cannot read fails the export: nothing passes for an
+// empty folder, and no success is reported.
+TEST_F(IOSFiles, AnUnreadableFolderFailsTheExport) {
+    FileSysMainForm p(node, tree.devicesRoot);
+    afc->failListing(QStringLiteral("/Downloads"));
+    prompts.fileAnswers = {{local.filePath("out"), {}}};
+    p.dbClicked(find(p.model, "Downloads"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.shown[0].text.contains("read folder /Downloads failed.")) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local.filePath("out/Downloads")));
+}
+
 TEST_F(IOSFiles, AConnectionThatFailedToStartIsTriedAgain) {
     afcFails(true);
     FileSysMainForm p(node, tree.devicesRoot);

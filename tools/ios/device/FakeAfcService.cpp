@@ -74,6 +74,8 @@ private:
     bool answer(const FakeAfcRequest& r, const QByteArray& data) {
         const QStringList s = strings(r.params, r.operation == OpFileOpen ? 8 : 0);
         const QString path = s.isEmpty() ? QString() : local(s.first());
+        if (!s.isEmpty() && device_.isFailing(r.operation, s.first()))
+            return status(FakeAfcDevice::kStatusFailed);
         switch (r.operation) {
         case OpReadDir: {
             QDir dir(path);
@@ -83,6 +85,8 @@ private:
             for (const QString& n : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                   QDir::Name))
                 out += n.toUtf8() + '\0';
+            for (const QByteArray& n : device_.listingNames(s.first()))
+                out += n + '\0';
             return FakeAfcService::writeReply(peer_, OpData, out);
         }
         case OpGetFileInfo: {
@@ -182,6 +186,32 @@ void FakeAfcDevice::setReadFault(ReadFault fault) {
 FakeAfcDevice::ReadFault FakeAfcDevice::readFault() const {
     std::lock_guard lock(mutex_);
     return fault_;
+}
+
+void FakeAfcDevice::addListingName(const QString& devicePath, const QByteArray& name) {
+    std::lock_guard lock(mutex_);
+    listingNames_[devicePath].append(name);
+}
+
+QList<QByteArray> FakeAfcDevice::listingNames(const QString& devicePath) const {
+    std::lock_guard lock(mutex_);
+    return listingNames_.value(devicePath);
+}
+
+void FakeAfcDevice::failListing(const QString& devicePath) {
+    std::lock_guard lock(mutex_);
+    failingListings_.insert(devicePath);
+}
+
+void FakeAfcDevice::failStat(const QString& devicePath) {
+    std::lock_guard lock(mutex_);
+    failingStats_.insert(devicePath);
+}
+
+bool FakeAfcDevice::isFailing(quint64 operation, const QString& devicePath) const {
+    std::lock_guard lock(mutex_);
+    return (operation == OpReadDir && failingListings_.contains(devicePath)) ||
+           (operation == OpGetFileInfo && failingStats_.contains(devicePath));
 }
 
 void FakeAfcDevice::record(const FakeAfcRequest& request) {

@@ -2,8 +2,9 @@
 // A simulated file service ("com.apple.afc") over a folder of the host: every
 // device path is taken below that folder (and refused when it would leave
 // it). It records each request's header and parameters, and can be told to
-// answer file reads wrongly: a reply shorter than its header says, one
-// longer than was asked, or one of an unknown kind.
+// answer file reads wrongly (a reply shorter than its header says, one
+// longer than was asked, or one of an unknown kind), to add names to a
+// folder's listing, and to fail the listing or the stat of a path.
 //
 // FakeHouseArrestService answers VendContainer for the apps it knows with
 // the same file service rooted at the app's folder.
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -38,6 +40,14 @@ public:
 
     void setReadFault(ReadFault fault);
     ReadFault readFault() const;
+    // name goes on the wire after the real entries whenever the folder at
+    // devicePath is listed, as a hostile device would send it.
+    void addListingName(const QString& devicePath, const QByteArray& name);
+    QList<QByteArray> listingNames(const QString& devicePath) const;
+    // The listing, or the stat, of devicePath answers a failure status from now on.
+    void failListing(const QString& devicePath);
+    void failStat(const QString& devicePath);
+    bool isFailing(quint64 operation, const QString& devicePath) const;
     void record(const FakeAfcRequest& request);
     QList<FakeAfcRequest> requests() const;
     // The recorded requests of one operation.
@@ -48,6 +58,9 @@ private:
     mutable std::mutex mutex_;
     ReadFault fault_ = ReadFault::None;
     QList<FakeAfcRequest> requests_;
+    QHash<QString, QList<QByteArray>> listingNames_;
+    QSet<QString> failingListings_;
+    QSet<QString> failingStats_;
 };
 
 class FakeAfcService final : public FakeService {

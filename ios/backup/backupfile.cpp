@@ -1,0 +1,55 @@
+#include "backupfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace backupfile {
+
+namespace {
+
+[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
+
+// A descriptor of path open for reading, of a regular file only.
+int openRegularFd(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            fail(QStringLiteral("%1 is a link, not a file.").arg(path));
+        fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(QStringLiteral("%1 is not a regular file.").arg(path));
+    }
+    // Reads of a regular file never wait; the flag only kept the open from blocking.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+void openRegular(QFile& file, const QString& path) {
+    const int fd = openRegularFd(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+}
+
+void checkRegularIfPresent(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+        return;
+    ::close(openRegularFd(path));
+}
+
+}  // namespace backupfile

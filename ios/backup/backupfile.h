@@ -1,0 +1,21 @@
+#pragma once
+// Reading a file that a backup folder holds under a hashed name. The folder
+// comes from outside, so what lies under such a name may be a link (to a
+// private file, or to a device that never ends), a FIFO that blocks every
+// reader, or a folder: only a regular file is read. Any thread.
+#include <QString>
+
+class QFile;
+
+namespace backupfile {
+
+// Opens path into file for reading without following a link and without
+// waiting on a FIFO, then keeps it only when it is a regular file. Throws
+// std::runtime_error naming path otherwise, or when it cannot be opened.
+void openRegular(QFile& file, const QString& path);
+// The same test for a reader that opens path by its name afterwards (a
+// database connection, a copy): nothing when no entry is there at all, as
+// that reader reports a missing file in its own words.
+void checkRegularIfPresent(const QString& path);
+
+}  // namespace backupfile
