@@ -64,6 +64,8 @@ void write(const QDir& fixtureDir) {
     QByteArray videos;
     w.photo(videos, "$video:", 41, camera + QStringLiteral("VID_20130102_150000.avi"), kBase + 95000,
             QStringLiteral("Camera"), 7, samplefiles::video(160, 120, 8));
+    samplefiles::writeFile(fixtureDir.filePath(QStringLiteral("thumbnails") + camera + "VID_20130102_150000.avi"),
+                           samplefiles::picture(80, 60, QColor(0x2a, 0x7a, 0xb8), QColor(0x3c, 0x8d, 0x3f)));
     w.list("videos.txt", "$video: " + photoFields, videos);
 
     QByteArray music;

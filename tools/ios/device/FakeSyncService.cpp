@@ -55,9 +55,7 @@ void FakeSyncService::serve(FakeServicePeer& peer) {
                                             m.at(3), CFType::fromInt(106),
                                             str(QStringLiteral("___EmptyParameterString___"))}));
         } else if (name == QLatin1String("SDMessageGetAllRecordsFromDevice")) {
-            const QList<CFType>& batches = script.classBatches.contains(dataClass.toString())
-                                               ? script.classBatches[dataClass.toString()]
-                                               : script.batches;
+            const QList<CFType> batches = script.classBatches.value(dataClass.toString(), script.batches);
             for (qsizetype i = 0; ok && i < batches.size(); ++i) {
                 ok = peer.writeMessage(message({str(QStringLiteral("SDMessageProcessChanges")), dataClass,
                                                 batches[i], CFType::fromBool(i + 1 < batches.size())}),
