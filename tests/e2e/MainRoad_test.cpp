@@ -12,6 +12,7 @@
 #include "android/AndroidDevice.h"
 #include "android/workers/AndroidConnectWithWiFiThread.h"
 #include "android/workers/AndroidWIFIForm.h"
+#include "core/FileItem.h"
 #include "core/FileUtils.h"
 #include "core/MsgAttachment.h"
 #include "core/MsgMessage.h"
@@ -27,15 +28,18 @@
 #include "ui/messages/CallHistoryMainForm.h"
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/WebBubbleSurface.h"
+#include "ui/pim/FileSysMainForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -238,6 +243,25 @@ protected:
                                 .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()),
                                      name));
     }
+    // The items a page shows: on the file system page the phone's top folders,
+    // or the fewest entries of the iPhone's two roots (its apps and its media
+    // folder); elsewhere the count the page's "Total:" label tells (-1 when
+    // it has none).
+    static int shownItems(QWidget* page, bool iphone) {
+        if (auto* files = qobject_cast<FileSysMainForm*>(page)) {
+            if (!iphone)
+                return int(files->topItems().size());
+            int fewest = files->topItems().isEmpty() ? 0 : INT_MAX;
+            for (const _FileItem* root : files->topItems())
+                fewest = std::min(fewest, int(root->children.size()));
+            return fewest;
+        }
+        static const QRegularExpression total(QStringLiteral("^Total: ?(\\d+)$"));
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            if (const QRegularExpressionMatch m = total.match(label->text()); m.hasMatch())
+                return m.captured(1).toInt();
+        return -1;
+    }
     static QStringList conversations(const SMSMainForm& page) {
         QStringList names;
         for (int r = 0; r < page.handleModel.rowCount(); ++r)
@@ -323,6 +347,22 @@ TEST_F(MainRoad, CarriesThePhonesMessagesAndCallsOntoTheIPhoneBesideItsOwn) {
     for (const QString& row : ownMessages.split('\n'))
         EXPECT_TRUE(afterMessages.contains(row)) << row.toStdString();
     EXPECT_EQ(sql(kSmsDb, "select count(*) from message").toInt(), simiphonesample::kMessages + phoneMessageCount);
+    // Each of the phone's messages (every row of it: an MMS's parts share its
+    // date) is from me exactly when the phone sent it; the one-time code was received.
+    struct PhoneMessage {
+        qint64 unixSeconds;
+        const char* fromMe;
+    };
+    const PhoneMessage phoneSample[] = {{1357000000, "0"}, {1357000360, "1"}, {1357010000, "0"},
+                                        {1357020000, "0"}, {1357030000, "1"}, {1357040000, "0"}};
+    int phoneRows = 0;
+    for (const PhoneMessage& m : phoneSample) {
+        const QString where = QStringLiteral(" from message where date = %1").arg(m.unixSeconds - kMsgEpochOffset);
+        EXPECT_EQ(sql(kSmsDb, "select group_concat(distinct is_from_me)" + where), QLatin1String(m.fromMe))
+            << m.unixSeconds;
+        phoneRows += sql(kSmsDb, "select count(*)" + where).toInt();
+    }
+    EXPECT_EQ(phoneRows, phoneMessageCount);
     EXPECT_EQ(testutil::readFile(iphoneFiles().filePath(
                   "MediaDomain/" + sql(kSmsDb, "select filename from attachment where guid = "
                                                "'8F1D2C3B-4A59-4687-9A0B-1C2D3E4F5A6B'")
@@ -455,3 +495,27 @@ TEST_F(MainRoad, CancelOrAFailedRestoreLeavesTheIPhoneAsItWas) {
 }
 
 }  // namespace
+
+// Every page under both simulated phones shows the samples' items, so a
+// sample or a simulated service that stops serving cannot go unnoticed.
+TEST_F(MainRoad, EveryPageUnderBothSimulatedPhonesShowsItems) {
+    connectPhone();
+    ASSERT_NE(androidNode(), nullptr) << boxTexts().join('\n').toStdString();
+    for (Node* device : {iphoneNode(), androidNode()}) {
+        ASSERT_NE(device, nullptr);
+        ASSERT_FALSE(device->children.isEmpty());
+        for (Node* page : device->children) {
+            SCOPED_TRACE((device->text + " > " + page->text).toStdString());
+            const qsizetype before = boxes.shown.size();
+            window->tree()->setCurrentIndex(window->treeModel()->indexOfNode(page));
+            QWidget* shown = window->currentPage();
+            ASSERT_NE(shown, nullptr);
+            const QString shownBoxes = boxTexts().mid(before).join('\n');
+            EXPECT_GT(shownItems(shown, device == iphoneNode()), 0) << shownBoxes.toStdString();
+            // A page may note what it is about to do; it reports no failure.
+            for (qsizetype b = before; b < boxes.shown.size(); ++b)
+                EXPECT_EQ(boxes.shown[b].icon, QMessageBox::Information) << boxes.shown[b].text.toStdString();
+            savePage(QStringLiteral("%1-%2").arg(device == iphoneNode() ? "iphone" : "phone", page->text).replace(' ', '-'));
+        }
+    }
+}

@@ -126,7 +126,9 @@ void serveThumbnails(SimSession& s) {
         const QByteArray line = s.readLine();
         if (!line.startsWith("$dload:"))
             return;
-        QFile file(phoneFile(s, storage(s), SimSession::unfield(line.mid(7).split(',').value(0))));
+        const QString phonePath = SimSession::unfield(line.mid(7).split(',').value(0));
+        const QString own = phoneFile(s, s.fixtureDir().filePath(QStringLiteral("thumbnails")), phonePath);
+        QFile file(QFileInfo::exists(own) ? own : phoneFile(s, storage(s), phonePath));
         const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         s.sendCommand("$file:", QByteArray::number(data.size()));
         for (qsizetype at = 0; at < data.size(); at += 3000) {

@@ -15,8 +15,10 @@
 //  - "images", "videos", "music", "ringtones" as restore services: "$uid:",
 //    "$device:", then offers answered 1 (or 0 for a name already stored),
 //    each closed by the service's item command.
-//  - "image-thumbnails": "$dload:" Base64 path,pixels,quality -> the file
-//    itself as Base64 data lines (the phone's thumbnail of a small picture).
+//  - "image-thumbnails": "$dload:" Base64 path,pixels,quality -> the file of
+//    the same phone path below the fixture dir's "thumbnails" (a video's
+//    frame), else the file itself (the phone's thumbnail of a small
+//    picture), as Base64 data lines.
 #include <QtGlobal>
 
 class SimSession;

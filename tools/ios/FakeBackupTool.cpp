@@ -120,6 +120,9 @@ void FakeBackupTool::backup(const QString& udid, const QString& root) {
         while (it.hasNext())
             entries << top.relativeFilePath(it.next());
         entries.sort();
+        // The domain's own folder comes first, as in a device's backup: the
+        // folders of an app's container hang below it.
+        fx.addFolder(domain, QString());
         for (const QString& rel : std::as_const(entries)) {
             const QFileInfo fi(top.absoluteFilePath(rel));
             if (fi.isDir())

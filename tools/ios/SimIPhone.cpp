@@ -1,5 +1,8 @@
 #include "SimIPhone.h"
 
+#include "FakeAfcService.h"
+#include "FakeInstallationProxyService.h"
+#include "FakeSyncService.h"
 #include "core/FileUtils.h"
 
 #include <QFile>
@@ -23,6 +26,8 @@ SimIPhone::SimIPhone(const QString& stateFolder, const QString& udid, const QStr
     disk.set(QStringLiteral("TotalDataCapacity"), CFType::fromLongLong(kDiskCapacity));
     disk.set(QStringLiteral("AmountDataAvailable"), CFType::fromLongLong(kDiskAvailable));
     model_->setDomain(udid_, QStringLiteral("com.apple.disk_usage"), disk);
+    addFileServices();
+    addSyncService();
     restartsSeen_ = restartLines();
     usbmuxd_ = std::make_unique<FakeUsbmuxd>(*model_, socketPath);
     model_->attach(udid_);
@@ -47,6 +52,46 @@ CFType SimIPhone::lockdownValues(const QString& udid, const QDir& deviceFolder) 
     values.set(QStringLiteral("MobileSubscriberCountryCode"),
                str(info.value(QStringLiteral("countryCode"), QStringLiteral("310")).toString()));
     return values;
+}
+
+void SimIPhone::addFileServices() {
+    auto afc = std::make_shared<FakeAfcDevice>();
+    const QDir device = deviceFolder();
+    const QString media = device.absoluteFilePath(QLatin1String(kMediaFolder));
+    model_->addService(QString::fromLatin1(FakeAfcService::kName),
+                       [afc, media](const QString&) { return std::make_unique<FakeAfcService>(afc, media); });
+    QSettings info(device.absoluteFilePath(QStringLiteral("device.ini")), QSettings::IniFormat);
+    info.beginGroup(QLatin1String(kAppsGroup));
+    QList<QPair<QString, QString>> apps;
+    QHash<QString, QString> containers;
+    for (const QString& id : info.childKeys()) {
+        apps.append({id, info.value(id).toString()});
+        containers.insert(id, device.absoluteFilePath(QStringLiteral("AppDomain-") + safeFileName(id)));
+    }
+    const QByteArray list = FakeInstallationProxyService::reply(apps, QStringLiteral("Complete"));
+    model_->addService(QString::fromLatin1(FakeInstallationProxyService::kName), [list](const QString&) {
+        return std::make_unique<FakeInstallationProxyService>(QList<QByteArray>{list});
+    });
+    model_->addService(QString::fromLatin1(FakeHouseArrestService::kName), [afc, containers](const QString&) {
+        return std::make_unique<FakeHouseArrestService>(afc, containers);
+    });
+}
+
+void SimIPhone::addSyncService() {
+    const QString path = deviceFolder().absoluteFilePath(QLatin1String(kSyncRecordsFile));
+    model_->addService(QString::fromLatin1(FakeSyncService::kName), [path](const QString&) {
+        QFile file(path);
+        const CFType classes = CFType::fromPlistData(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        FakeSyncScript script;
+        for (const auto& [dataClass, batches] : classes.items()) {
+            QList<CFType>& list = script.classBatches[dataClass];
+            for (int i = 0; !batches.at(i).isEmpty(); ++i)
+                list.append(batches.at(i));
+        }
+        auto device = std::make_shared<FakeSyncDevice>();
+        device->setScript(script);
+        return std::make_unique<FakeSyncService>(device);
+    });
 }
 
 int SimIPhone::restartLines() const {

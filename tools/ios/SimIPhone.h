@@ -8,6 +8,15 @@
 // so a backup reads them and a restore replaces them. After each restore the
 // tool writes a line to <state>/restarts.txt: the iPhone then leaves and
 // comes back, as a restarted device does.
+//
+// Its file service ("com.apple.afc") serves the device folder's
+// MediaDomain/Media, the device's /var/mobile/Media. The apps of device.ini's
+// [apps] group (identifier = name) are what the installation proxy lists;
+// house_arrest serves each one's container, the folder AppDomain-<identifier>.
+// Its synchronisation service sends the records of the device folder's
+// sync-records.plist, a dictionary of data classes ("com.apple.Contacts",
+// ...) each with its array of record batches (record id -> record), read
+// at every start; the records it is sent are remapped, not kept.
 #include "FakeDeviceBackend.h"
 #include "FakeUsbmuxd.h"
 
@@ -38,12 +47,17 @@ public:
     // The lockdown values of the default domain, from the device folder's
     // device.ini (name, productType, serial, countryCode).
     static CFType lockdownValues(const QString& udid, const QDir& deviceFolder);
+    static constexpr char kMediaFolder[] = "MediaDomain/Media";
+    static constexpr char kAppsGroup[] = "apps";
+    static constexpr char kSyncRecordsFile[] = "sync-records.plist";
     // Capacity and free space as the disk_usage domain tells them.
     static constexpr qint64 kDiskCapacity = 64LL << 30;
     static constexpr qint64 kDiskAvailable = 40LL << 30;
 
 private:
     int restartLines() const;
+    void addFileServices();
+    void addSyncService();
 
     QDir state_;
     QString udid_;

@@ -9,12 +9,11 @@
 #include "core/MsgMessage.h"
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "platform/sqlite/Sqlite3DB.h"
+#include "SimIPhoneMedia.h"
+#include "SimIPhoneRecords.h"
+#include "samplefiles.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -38,29 +37,6 @@ const char kCallStoreSchema[] =
     "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER);"
     "CREATE TABLE Z_METADATA (Z_VERSION INTEGER PRIMARY KEY, Z_UUID VARCHAR(255), Z_PLIST BLOB);"
     "INSERT INTO Z_PRIMARYKEY VALUES (1, 'CallRecord', 0, 0);";
-
-QByteArray pictureJpeg() {
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor(0x2a, 0x7a, 0xb8));
-    QPainter p(&image);
-    p.fillRect(0, 80, 160, 40, QColor(0xe8, 0xd3, 0x9a));
-    p.setBrush(QColor(0xff, 0xd2, 0x3f));
-    p.drawEllipse(110, 15, 30, 30);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 85))
-        throw std::runtime_error("cannot encode the sample picture");
-    return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
 
 void replaceWith(const QString& from, const QString& to) {
     QDir().mkpath(QFileInfo(to).path());
@@ -141,19 +117,13 @@ void writeMessages(const QDir& device) {
     }
     replaceWith(QDir(work.path()).filePath(QStringLiteral("file-relay/var/mobile/Library/SMS/sms.db")),
                 device.filePath(QStringLiteral("HomeDomain/Library/SMS/sms.db")));
-    writeFile(device.filePath(QStringLiteral("MediaDomain/") + picturePath), pictureJpeg());
+    samplefiles::writeFile(device.filePath(QStringLiteral("MediaDomain/") + picturePath),
+                           samplefiles::picture(160, 120, QColor(0x2a, 0x7a, 0xb8), QColor(0xe8, 0xd3, 0x9a)));
 }
 
 void writeCalls(const QDir& device) {
     const QString path = device.filePath(QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata"));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::remove(path);
-    {
-        Sqlite3DB db;
-        db.openThrow(path, Sqlite3DB::ReadWrite | Sqlite3DB::Create);
-        for (const QString& statement : QString::fromLatin1(kCallStoreSchema).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            db.executeThrow(statement);
-    }
+    samplefiles::writeDatabase(path, QString::fromLatin1(kCallStoreSchema));
     IOS8CallsDbCore store;
     store.open(path);
     const auto call = [](const char* number, int offset, int flags, int duration) {
@@ -191,6 +161,8 @@ void write(const QDir& deviceFolder) {
     }
     writeMessages(deviceFolder);
     writeCalls(deviceFolder);
+    simiphonemedia::write(deviceFolder);
+    simiphonerecords::write(deviceFolder);
 }
 
 }  // namespace simiphonesample

@@ -3,7 +3,9 @@
 // from a device: device.ini, HomeDomain/Library/SMS/sms.db (conversations
 // of its own: one with +15551234567, a number the Android sample also
 // texts, written the same way; one with a picture under MediaDomain) and
-// HomeDomain/Library/CallHistoryDB/CallHistory.storedata with calls.
+// HomeDomain/Library/CallHistoryDB/CallHistory.storedata with calls; and
+// the media and app files of SimIPhoneMedia.h and the synchronised records
+// of SimIPhoneRecords.h.
 #include <QDir>
 
 namespace simiphonesample {

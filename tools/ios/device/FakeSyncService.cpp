@@ -11,9 +11,15 @@ namespace {
 
 FakeSyncScript copyOf(const FakeSyncScript& s) {
     FakeSyncScript out = s;
-    out.batches.clear();
-    for (const CFType& b : s.batches)
-        out.batches.append(b.deepCopy());
+    const auto copy = [](const QList<CFType>& batches) {
+        QList<CFType> copied;
+        for (const CFType& b : batches)
+            copied.append(b.deepCopy());
+        return copied;
+    };
+    out.batches = copy(s.batches);
+    for (auto it = out.classBatches.begin(); it != out.classBatches.end(); ++it)
+        *it = copy(*it);
     return out;
 }
 
@@ -49,9 +55,10 @@ void FakeSyncService::serve(FakeServicePeer& peer) {
                                             m.at(3), CFType::fromInt(106),
                                             str(QStringLiteral("___EmptyParameterString___"))}));
         } else if (name == QLatin1String("SDMessageGetAllRecordsFromDevice")) {
-            for (qsizetype i = 0; ok && i < script.batches.size(); ++i) {
+            const QList<CFType> batches = script.classBatches.value(dataClass.toString(), script.batches);
+            for (qsizetype i = 0; ok && i < batches.size(); ++i) {
                 ok = peer.writeMessage(message({str(QStringLiteral("SDMessageProcessChanges")), dataClass,
-                                                script.batches[i], CFType::fromBool(i + 1 < script.batches.size())}),
+                                                batches[i], CFType::fromBool(i + 1 < batches.size())}),
                                        true);  // a device sends its records as binary property lists
                 const CFType ack = peer.readMessage();
                 if (ack.isEmpty())

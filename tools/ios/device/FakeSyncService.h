@@ -8,6 +8,7 @@
 #include "FakeDeviceLink.h"
 #include "FakeService.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,9 @@ struct FakeSyncScript {
     // Element 2 of each "SDMessageProcessChanges" the device sends when asked
     // for all records; usually records dictionaries (id -> record).
     QList<CFType> batches;
+    // The batches of a data class ("com.apple.Contacts", ...), in place of
+    // batches when that class is asked for.
+    QHash<QString, QList<CFType>> classBatches;
     QString remapAnswer = QStringLiteral("SDMessageRemapRecordIdentifiers");
     QString remapPrefix = QStringLiteral("device-");  // device id = prefix + sent id
     // When set, the device id of a sent id instead; an empty answer leaves
