@@ -36,8 +36,8 @@ void BackupManifest::readManifestPlist() {
     QFile f(path);
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(f.errorString());
+    if (const QString why = openRegularForRead(f); !why.isEmpty())
+        fail(why);
     const PlistNode plist = PlistNode::fromData(f.readAll());
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
     info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();
@@ -161,8 +161,8 @@ void BackupManifest::extractFile(const BackupTreeNode* node, const QString& dest
     const MbdbRecord& record = node->record;
     const QString hashed = record.hashedName();
     QFile src(folder_.absoluteFilePath(hashed));
-    if (!src.open(QIODevice::ReadOnly))
-        fail(src.errorString());
+    if (const QString why = openRegularForRead(src); !why.isEmpty())
+        fail(why);
 
     // An encrypted backup's file with a key is decrypted or not copied at all.
     std::unique_ptr<AesCbcDecryptor> aes;

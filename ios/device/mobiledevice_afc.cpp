@@ -1,6 +1,7 @@
 #include "mobiledevice_afc.h"
 
 #include "CFType.h"
+#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
@@ -52,7 +53,11 @@ struct Reply {
     QByteArray payload;
 };
 
-[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
+// A connection shut down by the thread's ServiceAbort fails as a cancel.
+[[noreturn]] void fail(const QString& text) {
+    ServiceAbort::check();
+    throw std::runtime_error(text.toUtf8().toStdString());
+}
 
 ServiceConnection& connectionOf(const AfcSocket& socket) {
     if (!socket.connection || !socket.connection->isOpen())

@@ -206,6 +206,9 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     IOS6MessageDb work(cachedDb_->folder(), mobileCountryCode_, false);
     work.setPath(workPath);
     work.open();
+    // The device's triggers run inside these statements, for as long as they
+    // like: Cancel interrupts the statement instead of waiting for the next item.
+    const ProgressForm::CancelHook interrupt(form_, [&work] { work.interrupt(); });
     for (const char* sql :
          {"delete from attachment", "delete from chat", "delete from handle", "delete from message",
           "delete from message_attachment_join", "delete from chat_message_join", "delete from chat_handle_join",

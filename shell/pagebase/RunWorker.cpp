@@ -1,11 +1,5 @@
 #include "RunWorker.h"
 
-#include "shell/base/ProgressForm.h"
 #include "shell/base/Prompts.h"
 
-bool runWorker(ProgressForm& form, QThread& worker) {
-    worker.start(QThread::InheritPriority);
-    const int result = execDialog(form);
-    worker.wait();
-    return result == 1 && !form.cancelled();
-}
+bool runWorker(ProgressForm& form, QThread& worker) { return runUnderDialog(form, worker); }

@@ -1,6 +1,6 @@
 #pragma once
-// How a page runs one worker thread: start it, run its progress dialog
-// modally (through execDialog), then wait for the thread without a limit.
+// How a page runs one worker thread: runUnderDialog of Prompts.h (start it,
+// run its progress dialog, wait for its end without blocking the event loop).
 #include <QThread>
 
 class ProgressForm;
