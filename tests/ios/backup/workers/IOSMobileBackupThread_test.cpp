@@ -7,6 +7,7 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
 #include "tests/ios/workers/WorkerRun.h"
+#include "tests/shell/StallCancel.h"
 #include "tools/ios/BackupFixture.h"
 
 #include <QFileInfo>
@@ -219,6 +220,21 @@ TEST_F(DeviceBackup, CancelKillsTheToolAndLeavesThePartialBackup) {
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(r.succeeded);
     EXPECT_TRUE(r.boxes.isEmpty());
+}
+
+// A hung tool that ignores SIGTERM: Cancel still ends the worker (SIGKILL
+// after the grace period), and the page waits for that with its event loop
+// turning.
+TEST_F(DeviceBackup, CancelEndsAToolThatIgnoresSigterm) {
+    tool->setIgnoreTerm(true);
+    tool->setOutput("", "", 0, 600000);
+    ProgressForm form({});
+    IOSMobileBackupThread worker(&device, &form);
+    const stallcancel::Outcome out =
+        stallcancel::cancelWhenStalled(form, worker, [&] { return !tool->calls().isEmpty(); });
+    EXPECT_TRUE(out.cancelPressed);
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(out.boxes.isEmpty()) << out.boxes.join(QLatin1Char('\n')).toStdString();
 }
 
 class DeviceRestore : public DeviceBackup {
