@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 DialogHandler& dialogSlot() {
@@ -103,6 +105,12 @@ bool runUnderDialog(ProgressForm& form, QThread& worker) {
     const int result = execDialog(form);
     awaitWorker(form, worker);
     return result == 1 && !form.cancelled();
+}
+
+void runOffGuiThread(const std::function<void()>& work) {
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    turnUntilFinished(*thread, QEventLoop::ExcludeUserInputEvents, {});
 }
 
 DialogHandler setDialogHandler(DialogHandler handler) {

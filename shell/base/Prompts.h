@@ -26,6 +26,11 @@ class QThread;
 // cancelled. The worker object must outlive the call, which it does when it
 // is the caller's local.
 bool runUnderDialog(ProgressForm& form, QThread& worker);
+// Runs work (a big folder's deletion, say) on a thread of its own and waits
+// for it in a local event loop that keeps user input for later: the window
+// keeps painting and timers fire. Counts in dialogsRunning meanwhile. work
+// must not touch widgets.
+void runOffGuiThread(const std::function<void()>& work);
 // Installs handler and returns the previous one; empty restores exec().
 DialogHandler setDialogHandler(DialogHandler handler);
 
