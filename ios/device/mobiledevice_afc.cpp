@@ -1,7 +1,6 @@
 #include "mobiledevice_afc.h"
 
 #include "CFType.h"
-#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
@@ -53,11 +52,7 @@ struct Reply {
     QByteArray payload;
 };
 
-// A connection shut down by the thread's ServiceAbort fails as a cancel.
-[[noreturn]] void fail(const QString& text) {
-    ServiceAbort::check();
-    throw std::runtime_error(text.toUtf8().toStdString());
-}
+[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
 
 ServiceConnection& connectionOf(const AfcSocket& socket) {
     if (!socket.connection || !socket.connection->isOpen())

@@ -375,10 +375,10 @@ TEST(ProgressForm, RunUnderDialogWaitsForTheWorkerWithoutBlockingTheEventLoop) {
         // Cancel is disabled only once the dialog returned and the wait began.
         if (!form.cancelled() || cancelButton(form)->isEnabled() || release)
             return;
-        if (++ticksWhileWaiting < 3)
-            return;
-        upWhileWaiting = form.isModal() && dialogsRunning() > 0;
-        release = true;
+        upWhileWaiting = dialogsRunning() > 0;
+        // A wait that lasts shows the dialog again, modal.
+        if (++ticksWhileWaiting >= 3 && form.isVisible() && form.isModal())
+            release = true;
     });
     ticker.start(5);
     whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
