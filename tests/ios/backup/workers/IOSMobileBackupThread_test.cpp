@@ -12,12 +12,18 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace {
 
 class FakeVolumes final : public VolumeProvider {
 public:
     QList<Volume> volumes;
-    QList<Volume> localWritableVolumes() const override { return volumes; }
+    mutable std::atomic<int> queries{0};
+    QList<Volume> localWritableVolumes() const override {
+        ++queries;
+        return volumes;
+    }
 };
 
 QString recordPath() { return appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")); }
@@ -127,6 +133,14 @@ protected:
     FakeVolumes volumes;
     IOSDevice device;
 };
+
+// Every mount is asked for its free room, which can hang on a stale network
+// mount: the worker asks, never its constructor on the GUI thread.
+TEST_F(DeviceBackup, ChoosesTheVolumeInTheWorker) {
+    ProgressForm form({});
+    IOSMobileBackupThread thread(&device, &form);
+    EXPECT_EQ(volumes.queries, 0);
+}
 
 TEST_F(DeviceBackup, BacksTheDeviceUpIntoItsUdidFolder) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "messages");
