@@ -2,7 +2,6 @@
 
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
-#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QFile>
@@ -47,7 +46,6 @@ void IOSUploadAfcFilesThread::checkCancelled() const {
 }
 
 void IOSUploadAfcFilesThread::run() {
-    const DeviceCancelScope cancel(form);
     try {
         total = 0;
         done = 0;
