@@ -160,6 +160,9 @@ void CSVImport::close() {}
 pim::_Contact CSVImport::contact(const QStringList& header, const QStringList& row) {
     QHash<QString, pim::_Entity> working;
     QList<QPair<int, QString>> order;  // kind and key, in the order the entities began
+    // The cells of repeated columns, joined with " " once all are in:
+    // appending to the entity's value would copy it for every column.
+    QHash<std::pair<QString, QString>, QStringList> texts;  // (key, value key) -> cells
     for (qsizetype i = 0; i < header.size(); ++i) {
         const QString cell = csvUnguardFormula(row.value(i));
         const Column column = columnFor(header.at(i));
@@ -173,9 +176,10 @@ pim::_Contact CSVImport::contact(const QStringList& header, const QStringList& r
         pim::_Entity& e = working[key];
         if (!column.typeKey.isEmpty() && column.subtype != 0)
             e.data.insert(column.typeKey, column.subtype);
-        const QString current = e.text(column.valueKey);
-        e.data.insert(column.valueKey, current.isEmpty() ? cell : current + QLatin1Char(' ') + cell);
+        texts[{key, column.valueKey}].append(cell);
     }
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        working[it.key().first].data.insert(it.key().second, it.value().join(QLatin1Char(' ')));
     pim::_Contact c;
     for (const auto& [kind, key] : order) {
         pim::_Entity e = working.value(key);

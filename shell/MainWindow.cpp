@@ -368,11 +368,13 @@ void MainWindow::miAbout() {
 void MainWindow::miClearCache() {
     BusyScope busy(busy_);
     bool cleared = true;
-    for (const char* name : {"ios_cache", "android_cache"}) {
-        const QString folder = appDataDir().filePath(QString::fromLatin1(name));
-        if (QFileInfo::exists(folder))
-            cleared = removeDirRecursively(folder) && cleared;
-    }
+    runOffGuiThread([&cleared] {
+        for (const char* name : {"ios_cache", "android_cache"}) {
+            const QString folder = appDataDir().filePath(QString::fromLatin1(name));
+            if (QFileInfo::exists(folder))
+                cleared = removeDirRecursively(folder) && cleared;
+        }
+    });
     // The pages must load the devices' data afresh into new cache files.
     resetLoadTimes();
     if (cleared)
@@ -401,7 +403,7 @@ void MainWindow::miRemoveLocalDb() {
     // The page of this database lets go of its files first.
     if (pageNode_ && isInSubtree(node, pageNode_))
         showStartPage();
-    removeDirRecursively(folder);
+    runOffGuiThread([&folder] { removeDirRecursively(folder); });
     if (QFileInfo::exists(folder)) {
         showErrorBox(tr("IDS_CANT_DEL_LOCAL_DB"));
         return;

@@ -2,23 +2,21 @@
 // the file system page (listed, its rows added, expanded and painted), beside
 // listing the same folder with listAfcFolder alone: the page should cost at
 // most 1.5 times the plain listing. Real time: the device answers from its
-// own thread.
+// own thread. gui_stall_ms is the GUI thread's longest stall while the page
+// opens the folder (GuiStallMeter.h): the goal is no stall over 50 ms.
 #include "AfcConnection.h"
-#include "FakeAfcService.h"
-#include "FakeDeviceBackend.h"
 #include "FakeInstallationProxyService.h"
 #include "core/FileItem.h"
-#include "ios/device/IOSDevice.h"
 #include "ios/workers/afcfilelisting.h"
-#include "mobiledevice.h"
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MyTreeView.h"
 #include "ui/pim/FileSysMainForm.h"
 
-#include <QApplication>
+#include "BenchIPhone.h"
+#include "GuiStallMeter.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -31,28 +29,20 @@ const QString kFolder = QStringLiteral("Big");
 // The fake device: no apps, and a media area holding "/Big" with kEntries files.
 struct Device {
     Device() {
-        backend = std::make_shared<FakeDeviceBackend>();
-        backend->addDevice(kUdid, CFType::newDictionary());
-        const QString root = dir.path();
+        const QString root = phone.root();
         QDir().mkpath(root + QLatin1Char('/') + kFolder);
         for (int i = 0; i < kEntries; ++i) {
             QFile f(QStringLiteral("%1/%2/file_%3.txt").arg(root, kFolder).arg(i, 5, 10, QLatin1Char('0')));
             f.open(QIODevice::WriteOnly);
             f.write("x");
         }
-        auto afc = std::make_shared<FakeAfcDevice>();
-        backend->addService(QString::fromLatin1(FakeAfcService::kName),
-                            [afc, root](const QString&) { return std::make_unique<FakeAfcService>(afc, root); });
-        backend->addService(QString::fromLatin1(FakeInstallationProxyService::kName), [](const QString&) {
+        phone.backend->addService(QString::fromLatin1(FakeInstallationProxyService::kName), [](const QString&) {
             return std::make_unique<FakeInstallationProxyService>(
                 QList<QByteArray>{FakeInstallationProxyService::reply({}, QStringLiteral("Complete"))});
         });
-        backend->attach(kUdid);
-        mobiledevice_install_backend(backend);
+        phone.attach();
     }
-    ~Device() { mobiledevice_install_backend(nullptr); }
-    QTemporaryDir dir;
-    std::shared_ptr<FakeDeviceBackend> backend;
+    BenchIPhone phone{kUdid};
 };
 
 Device& device() {
@@ -73,13 +63,11 @@ void BM_ListAfcFolder(benchmark::State& state) {
 }
 
 void BM_FolderOpenedInPage(benchmark::State& state) {
-    device();
     ItemModelMain tree;
-    IOSDevice iphone;
-    iphone.device = kUdid;
-    iphone.uniqueDeviceId = kUdid;
-    auto* node = tree.addIOSDeviceNode(iphone);
+    auto* node = tree.addIOSDeviceNode(device().phone.record());
+    qint64 stall = 0;
     for (auto _ : state) {
+        GuiStallMeter meter;
         FileSysMainForm page(node, tree.devicesRoot);
         page.resize(900, 640);
         page.show();
@@ -90,21 +78,14 @@ void BM_FolderOpenedInPage(benchmark::State& state) {
         page.treeFiles->expand(media);
         page.treeFiles->expand(folder);
         page.treeFiles->viewport()->repaint();
+        stall = std::max(stall, meter.finish());
         if (page.model.rowCount(folder) != kEntries)
             state.SkipWithError("the folder was not listed");
     }
+    state.counters["gui_stall_ms"] = double(stall);
 }
 
 BENCHMARK(BM_ListAfcFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FolderOpenedInPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

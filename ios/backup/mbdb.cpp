@@ -1,5 +1,7 @@
 #include "mbdb.h"
 
+#include "core/FileUtils.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -152,8 +154,8 @@ QString hashedFileName(const QString& domain, const QString& path) {
 
 QByteArray sha1OfFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    if (const QString why = openRegularForRead(f); !why.isEmpty())
+        fail(why);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!hash.addData(&f) || f.error() != QFileDevice::NoError)
         fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
@@ -205,8 +207,8 @@ MbdbIndex parseMbdb(const QByteArray& bytes) {
 
 MbdbIndex readMbdb(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(f.errorString());
+    if (const QString why = openRegularForRead(f); !why.isEmpty())
+        fail(why);
     // Parsed from memory: the index is held whole anyway, and field-sized
     // reads from a file cost a call each.
     const QByteArray bytes = f.readAll();

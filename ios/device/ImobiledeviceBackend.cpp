@@ -73,7 +73,9 @@ int waitFd(int fd, int timeoutMs, bool forReading) {
 class ImdServiceConnection final : public ServiceConnection {
 public:
     ImdServiceConnection(idevice_t device, idevice_connection_t connection, bool tls)
-        : device_(device), connection_(connection), tls_(tls) {}
+        : device_(device), connection_(connection), tls_(tls) {
+        setAbortSocket(fd());
+    }
     ~ImdServiceConnection() override { close(); }
 
     int wait(int timeoutMs, bool forReading) override { return waitFd(fd(), timeoutMs, forReading); }
@@ -122,6 +124,7 @@ public:
     }
 
     void close() override {
+        setAbortSocket(-1);
         if (connection_)
             idevice_disconnect(connection_);
         if (device_)

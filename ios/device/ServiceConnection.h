@@ -4,12 +4,20 @@
 // outlives the lockdown session that started it. Destroying it closes it.
 //
 // The primitives never throw: a time-out, a closed peer and an error all show
-// up in the result. A connection is used by one thread at a time.
+// up in the result. A connection is used by one thread at a time; only the
+// ServiceAbort of the thread that uses it may shut it down from another.
 #include <QtGlobal>
+
+#include <mutex>
+
+class ServiceAbort;
 
 class ServiceConnection {
 public:
-    virtual ~ServiceConnection() = default;
+    ServiceConnection() = default;
+    virtual ~ServiceConnection();
+    ServiceConnection(const ServiceConnection&) = delete;
+    ServiceConnection& operator=(const ServiceConnection&) = delete;
 
     // Waits until data can be read (forReading) or sent. timeoutMs <= 0 waits
     // without limit. 1 ready, 0 timed out, negative on error or when closed.
@@ -25,4 +33,23 @@ public:
     // Idempotent; every later call fails.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+
+    // Puts the connection under the calling thread's ServiceAbort (shut down
+    // at once when that one was triggered already): a connection opened on
+    // one thread and used by a worker later answers the worker's Cancel. The
+    // byte primitives of mobiledevice_socket.h call it.
+    void joinThreadAbort();
+
+protected:
+    // The socket a ServiceAbort may shut down: set once it is open, which
+    // joins the connection to the calling thread's ServiceAbort; -1 before the
+    // socket is closed, so that no abort reaches a descriptor number in new use.
+    void setAbortSocket(int fd);
+
+private:
+    friend class ServiceAbort;
+    static std::mutex& abortLock();
+    void attach(ServiceAbort* owner);  // under abortLock()
+    int abortFd_ = -1;
+    ServiceAbort* owner_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "mobiledevice_socket.h"
 
+#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 
 #include <QDebug>
@@ -17,7 +18,11 @@ QString quoted(const CFType& message) {
     return QLatin1Char('\n') + QString::fromUtf8(message.toPlistData(CFType::XmlFormat)).left(800);
 }
 
-[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
+// A connection shut down by the thread's ServiceAbort fails as a cancel.
+[[noreturn]] void fail(const QString& text) {
+    ServiceAbort::check();
+    throw std::runtime_error(text.toUtf8().toStdString());
+}
 
 }  // namespace
 
@@ -28,6 +33,7 @@ int mobiledevice_socket_wait(ServiceConnection& connection, int timeoutMs, bool 
 qint64 mobiledevice_send(ServiceConnection& connection, const char* data, qint64 length, int timeoutMs) {
     if (length < 1)
         return 0;
+    connection.joinThreadAbort();
     QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     qint64 sent = 0;
     while (sent < length) {
@@ -46,6 +52,7 @@ qint64 mobiledevice_send(ServiceConnection& connection, const char* data, qint64
 }
 
 qint64 mobiledevice_recv(ServiceConnection& connection, char* buffer, qint64 length, int timeoutMs) {
+    connection.joinThreadAbort();
     qint64 got = 0;
     while (got < length) {
         const qint64 n = connection.receiveSome(buffer + got, length - got, timeoutMs);

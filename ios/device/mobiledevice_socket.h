@@ -3,6 +3,8 @@
 // most device services speak: one property list (XML or binary) behind its
 // length as 4 bytes big-endian, nothing between frames. All calls run on the
 // caller's thread and block it.
+// A frame that fails because the thread's ServiceAbort shut the connection
+// down throws the integer -1 (a worker's cancel) instead of an error.
 #include "CFType.h"
 
 #include <QtGlobal>

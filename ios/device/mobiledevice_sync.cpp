@@ -1,5 +1,6 @@
 #include "mobiledevice_sync.h"
 
+#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 #include "mobiledevice.h"
 #include "mobiledevice_link.h"
@@ -58,6 +59,7 @@ QList<CFType> mobiledevice_sync_get_all_records(ServiceConnection& connection, c
     QList<CFType> batches;
     CFType request = array({str("SDMessageGetAllRecordsFromDevice"), str(dataClass.dataClass)});
     for (;;) {
+        ServiceAbort::check();  // between replies: a slow device's next batch is not waited for
         const CFType reply = exchange(connection, request);
         const QString name = mobiledevice_link_message_name(reply);
         if (name == QLatin1String("SDMessageDeviceReadyToReceiveChanges"))

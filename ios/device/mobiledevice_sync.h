@@ -29,7 +29,8 @@ int mobiledevice_sync_set_tethered(const QString& device, const QString& shortNa
 void mobiledevice_sync_start(const QString& device, const SyncDataClass& dataClass,
                              std::unique_ptr<ServiceConnection>& connection, bool ping);
 // Every records dictionary the device sends, one per batch, each an
-// independent copy; each batch is acknowledged.
+// independent copy; each batch is acknowledged. Throws the integer -1 between
+// replies once the thread's ServiceAbort was triggered.
 QList<CFType> mobiledevice_sync_get_all_records(ServiceConnection& connection, const SyncDataClass& dataClass);
 // Sends records (id -> record dictionary, or the empty-parameter string) and
 // returns the device's map from the ids sent to the ids it assigned (an

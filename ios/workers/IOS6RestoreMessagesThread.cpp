@@ -219,6 +219,9 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     work.open();
     // Before the first change: the device's file may bring triggers of its own.
     work.keepSchemaTriggers();
+    // The schema's triggers run inside these statements: Cancel interrupts
+    // the statement instead of waiting for the next item.
+    const ProgressForm::CancelHook interrupt(form_, [&work] { work.interrupt(); });
     for (const char* sql :
          {"delete from attachment", "delete from chat", "delete from handle", "delete from message",
           "delete from message_attachment_join", "delete from chat_message_join", "delete from chat_handle_join",

@@ -99,6 +99,8 @@ void IOS8RestoreCallsThread::run() {
 
 void IOS8RestoreCallsThread::rebuild(const QString& path) {
     IOS8CallsDbCore store;
+    // The device's triggers run inside these statements: Cancel interrupts them.
+    const ProgressForm::CancelHook interrupt(form_, [&store] { store.interrupt(); });
     try {
         store.open(path);
         store.beginTransaction();

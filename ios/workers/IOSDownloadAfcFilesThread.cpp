@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
+#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QFileInfo>
@@ -35,6 +36,7 @@ void IOSDownloadAfcFilesThread::checkCancelled() const {
 }
 
 void IOSDownloadAfcFilesThread::run() {
+    const DeviceCancelScope cancel(form);
     try {
         total = 0;
         done = 0;

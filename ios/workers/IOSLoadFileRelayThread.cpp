@@ -2,6 +2,7 @@
 
 #include "FileRelayArchive.h"
 
+#include "DeviceCancelScope.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/device/ServiceConnection.h"
 #include "ios/device/mobiledevice_file_relay.h"
@@ -57,6 +58,7 @@ IOSLoadFileRelayThread::~IOSLoadFileRelayThread() = default;
 
 void IOSLoadFileRelayThread::run() {
     reportProgress(form_, tr("IDS_LOADING_IOS_DATABASES"), 0, QString());
+    const DeviceCancelScope cancel(form_);
     QByteArray buffer(kBlockSize, Qt::Uninitialized);
     const QDir cache = device_->cacheDir();
     const QString archivePath = cache.absoluteFilePath(QStringLiteral("file-relay.cpio"));
@@ -75,6 +77,7 @@ void IOSLoadFileRelayThread::run() {
             mobiledevice_file_relay_request(*connection, {QStringLiteral("UserDatabases")});
             receive(*connection, archivePath, buffer.data(), budget);
         }
+        checkCancelled(form_);  // a cancel ends the receive like a closing device
         QDir(fresh).removeRecursively();
         unpackFileRelayArchive(archivePath, fresh, buffer.data(), kBlockSize, budget - QFileInfo(archivePath).size(),
                                form_);

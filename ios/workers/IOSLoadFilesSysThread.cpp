@@ -2,6 +2,7 @@
 
 #include "afcfilelisting.h"
 #include "core/FileItem.h"
+#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <exception>
@@ -11,6 +12,7 @@ IOSLoadFilesSysThread::IOSLoadFilesSysThread(AfcConnection* connection, const QL
     : QThread(parent), connection(connection), folders(folders), form(form) {}
 
 void IOSLoadFilesSysThread::run() {
+    const DeviceCancelScope cancel(form);
     reportProgress(form, QString(), 99, QString());
     try {
         for (_FileItem* item : std::as_const(folders))

@@ -5,6 +5,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
+#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QHash>
@@ -55,6 +56,7 @@ QString IOSLoadPhotosThread::thumbnailPath(bool video, const QString& directory,
 }
 
 void IOSLoadPhotosThread::run() {
+    const DeviceCancelScope cancel(form);
     try {
         load();
         reportSuccess(form, QString());

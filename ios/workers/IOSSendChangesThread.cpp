@@ -7,6 +7,7 @@
 #include "ios/device/CFType.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/LocalContactsDb.h"
+#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QMap>
@@ -23,6 +24,7 @@ IOSSendChangesThread::IOSSendChangesThread(ProgressForm* form, IOSDevice* device
 
 void IOSSendChangesThread::run() {
     reportProgress(form, QString(), 99, QString());
+    const DeviceCancelScope cancel(form);
     try {
         SyncSession session(device->device, QStringLiteral("Contacts"));
         bool contactRecord = edited && edited->srcId.isEmpty();  // the device must learn a new contact first
@@ -57,6 +59,8 @@ void IOSSendChangesThread::run() {
             IOSRestoreContactsThread::applyRemap(*cache, session.send(records), nullptr);
         session.finish();
         reportSuccess(form, QString());
+    } catch (int) {
+        // Cancelled: the device session ends unfinished, so it keeps nothing of it.
     } catch (const std::exception& e) {
         // The session's errors quote the device's reply already escaped.
         reportError(form, QString::fromUtf8(e.what()));

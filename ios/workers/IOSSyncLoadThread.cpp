@@ -3,6 +3,7 @@
 #include "SyncSession.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/AbsLocalDb.h"
+#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <exception>
@@ -14,12 +15,24 @@ IOSSyncLoadThread::IOSSyncLoadThread(IOSDevice* device, AbsLocalDb* database, Pr
 void IOSSyncLoadThread::run() {
     reportProgress(form, status(), 99, QString());
     bool inTransaction = false;
+    const auto rollback = [&] {
+        if (!inTransaction)
+            return;
+        try {
+            database->endTransaction(false);
+        } catch (const std::exception&) {
+            // The failure being reported is the one that matters.
+        }
+    };
+    const DeviceCancelScope cancel(form);
     try {
         QList<CFType> batches;
         {
             SyncSession session(device->device, shortName);
             batches = session.loadAll();
         }
+        if (form->cancelled())
+            throw -1;  // the cache stays as it was
         database->deleteDatabase();
         database->beginTransaction();
         inTransaction = true;
@@ -27,14 +40,10 @@ void IOSSyncLoadThread::run() {
         inTransaction = false;
         database->endTransaction(true);
         reportSuccess(form, QString());
+    } catch (int) {
+        rollback();
     } catch (const std::exception& e) {
-        if (inTransaction) {
-            try {
-                database->endTransaction(false);
-            } catch (const std::exception&) {
-                // The failure being reported is the one that matters.
-            }
-        }
+        rollback();
         // The session's errors quote the device's reply already escaped for
         // the box's rich text.
         reportError(form, errorText(QString::fromUtf8(e.what())));

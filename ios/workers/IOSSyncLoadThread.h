@@ -4,10 +4,9 @@
 // then delete the cache file and rebuild it in one transaction.
 //
 // The run shows one status at 99 % and ends with reportSuccess("") or one
-// error. It never reads the cancelled flag: Cancel closes the dialog, the run
-// still ends and commits, and the caller counts it as failed. A failure
-// before the records have all arrived leaves the cache file as it was; a
-// later one leaves it empty.
+// error. Cancel breaks the wait for the device's next reply and ends the run
+// silently before the cache is touched. A failure before the records have
+// all arrived leaves the cache file as it was; a later one leaves it empty.
 #include <QList>
 #include <QString>
 #include <QThread>

@@ -3,6 +3,7 @@
 #include "SyncSession.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/AbsLocalDb.h"
+#include "DeviceCancelScope.h"
 #include "shell/base/ProgressForm.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ void IOSSyncRestoreThread::run() {
     };
     if (const QString status = startStatus(); !status.isEmpty())
         reportProgress(form, status, 0, QString());
+    const DeviceCancelScope cancel(form);
     try {
         if (!prepare())
             return;

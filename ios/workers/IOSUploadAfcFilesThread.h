@@ -2,7 +2,8 @@
 // Copies files and folders of the computer into a folder of a device's file
 // service (its media area or an app's container), under a ProgressForm. A
 // file whose upload fails or is cancelled is removed from the device; files
-// finished before stay.
+// finished before stay. Cancel is seen between blocks and never shuts the connection
+// down (no DeviceCancelScope): the partial file is removed through it.
 #include "ios/device/AfcConnection.h"
 
 #include <QByteArray>

@@ -39,10 +39,19 @@ void Sqlite3DB::openThrow(const QString& path, int flags) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    db_ = db;
+    {
+        const std::lock_guard<std::mutex> guard(interruptLock_);
+        db_ = db;
+    }
     path_ = path;
     cache_ = std::make_shared<StmtCache>();
     run("PRAGMA recursive_triggers = OFF");
+}
+
+void Sqlite3DB::interrupt() {
+    const std::lock_guard<std::mutex> guard(interruptLock_);
+    if (db_)
+        sqlite3_interrupt(db_);
 }
 
 void Sqlite3DB::close() {
@@ -53,8 +62,11 @@ void Sqlite3DB::close() {
     depth_ = 0;
     doomed_ = false;
     cache_.reset();  // finalises idle statements; live cursors finalise theirs later
-    sqlite3_close_v2(db_);  // deferred until the last statement is finalised
-    db_ = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(interruptLock_);
+        sqlite3_close_v2(db_);  // deferred until the last statement is finalised
+        db_ = nullptr;
+    }
     path_.clear();
     rollbackHook_.reset();
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct sqlite3;
 class StmtCache;
@@ -71,11 +72,17 @@ public:
     QHash<QString, _SqliteCol> tbInfo(const QString& table);
     bool tableExists(const QString& table);
     void close();
+    // Any thread: makes the statement running now on the connection (a long
+    // query, a slow trigger) fail soon with SQLITE_INTERRUPT; one begun after
+    // it returned runs normally. Nothing while closed. Safe against a
+    // concurrent open or close of this object.
+    void interrupt();
 
 private:
     bool run(const char* sql);
 
     sqlite3* db_ = nullptr;
+    std::mutex interruptLock_;  // db_ against interrupt() from another thread
     QString path_;
     std::shared_ptr<StmtCache> cache_;
     int depth_ = 0;

@@ -82,6 +82,29 @@ void ProgressForm::succeed(const QString& tipsStr) {
 void ProgressForm::onFinish(int result) {
     cancelled_ = result == 0;
     closing_ = true;
+    if (result != 0)
+        return;
+    const std::lock_guard<std::mutex> guard(hookLock_);
+    for (CancelHook* hook : std::as_const(hooks_))
+        hook->action_();
+}
+
+ProgressForm::CancelHook::CancelHook(ProgressForm* form, std::function<void()> action)
+    : form_(form), action_(std::move(action)) {
+    if (!form_)
+        return;
+    const std::lock_guard<std::mutex> guard(form_->hookLock_);
+    if (form_->cancelled())
+        action_();
+    else
+        form_->hooks_.append(this);
+}
+
+ProgressForm::CancelHook::~CancelHook() {
+    if (!form_)
+        return;
+    const std::lock_guard<std::mutex> guard(form_->hookLock_);
+    form_->hooks_.removeOne(this);
 }
 
 void ProgressForm::tipsWait(const QString& info) {

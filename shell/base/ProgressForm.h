@@ -4,19 +4,25 @@
 //
 // Caller (GUI thread): construct the dialog and the worker on the stack, start
 // the worker, run exec(); the step counts as done only when exec() returned 1
-// and cancelled() is false; then wait() for the worker without a time limit,
-// also after an error or a cancel, so the worker's pointer stays valid.
+// and cancelled() is false; then wait for the worker's end, also after an
+// error or a cancel, so the worker's pointer stays valid (runUnderDialog in
+// Prompts.h does all this without blocking the event loop).
 //
 // Worker (its own thread): never touches a widget; calls the reporters below
 // with the dialog's pointer, tests cancelled() before each item and then
 // throws the integer -1, which its run() catches to roll back silently; ends
 // every run that was not cancelled with exactly one reportSuccess or
-// reportError.
+// reportError. A wait that cannot test the flag (a blocked receive, a long
+// SQL statement, a child process) is broken by a CancelHook instead.
 #include <QDialog>
 #include <QString>
 
+#include <QList>
+
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "shell/base/WinMovable.h"
 
@@ -39,6 +45,26 @@ public:
     bool cancelled() const noexcept { return cancelled_.load(); }
     // True while a tip a worker asked for is still open. Any thread.
     bool waiting() const noexcept { return waiting_.load(); }
+
+    // Worker side: while a hook lives, the dialog's finish with 0 (Cancel or
+    // a reported error) runs its action once on the GUI thread; a hook made
+    // after that finish runs it at once on the making thread. The action
+    // breaks a wait of the worker (shuts a socket down, interrupts a
+    // statement) and must be quick and thread-safe; it never runs after the
+    // hook's destructor returned. Made and destroyed on the worker's thread,
+    // within the run; a null form makes an idle hook.
+    class CancelHook {
+    public:
+        CancelHook(ProgressForm* form, std::function<void()> action);
+        ~CancelHook();
+        CancelHook(const CancelHook&) = delete;
+        CancelHook& operator=(const CancelHook&) = delete;
+
+    private:
+        friend class ProgressForm;
+        ProgressForm* form_;
+        std::function<void()> action_;
+    };
 
     // Neither Escape nor a close request ends the dialog: only the worker's
     // report or Cancel does.
@@ -70,6 +96,8 @@ private:
 
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> waiting_{false};
+    std::mutex hookLock_;
+    QList<CancelHook*> hooks_;  // under hookLock_
     WinMovable movable_;
     std::unique_ptr<Ui> ui;
     // Set once the first success or error is being handled, and when the

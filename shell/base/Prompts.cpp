@@ -2,8 +2,13 @@
 
 #include "ProgressForm.h"
 
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -37,13 +42,57 @@ QString answer(const FileRequest& request, QString* selectedFilter, QWidget* par
 
 int running = 0;  // dialogs execDialog runs now (GUI thread only)
 
+constexpr int kShowWaitMs = 200;
+
+struct Running {
+    Running() { ++running; }
+    ~Running() { --running; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
+
+// Turns the event loop until thread has ended; before, while it still runs,
+// calls onWait once. Counts as a running dialog meanwhile.
+void turnUntilFinished(QThread& thread, QEventLoop::ProcessEventsFlags flags, const std::function<void()>& onWait) {
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    // Connected before the test: a finish after it reaches the loop.
+    if (thread.isRunning()) {
+        const Running scope;
+        if (onWait)
+            onWait();
+        loop.exec(flags);
+    }
+    thread.wait();  // the finished signal comes just before the thread ends
+}
+
+// Waits for a worker that may still be inside a device call, a statement or
+// a child process after its dialog closed. User input waits meanwhile (the
+// page that runs the worker must not go away under it); a wait that lasts
+// shows the dialog again, modal and without Cancel. What the worker reports
+// meanwhile is dropped, as it was never shown once the dialog had returned.
+void awaitWorker(ProgressForm& form, QThread& worker) {
+    struct DropReports final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::MetaCall; }
+    } dropReports;
+    form.installEventFilter(&dropReports);
+    QTimer showLater;  // a worker that ends at once (after its success) makes no flash
+    showLater.setSingleShot(true);
+    QObject::connect(&showLater, &QTimer::timeout, &form, [&form] {
+        form.setWindowModality(Qt::ApplicationModal);
+        form.show();
+    });
+    turnUntilFinished(worker, QEventLoop::ExcludeUserInputEvents, [&] {
+        form.setCancelEnabled(false);
+        showLater.start(kShowWaitMs);
+    });
+    form.hide();
+}
+
 }  // namespace
 
 int execDialog(QDialog& dialog) {
-    struct Running {
-        Running() { ++running; }
-        ~Running() { --running; }
-    } scope;
+    const Running scope;
     if (const DialogHandler& h = dialogSlot())
         return h(dialog);
     return dialog.exec();
@@ -54,8 +103,14 @@ int dialogsRunning() { return running; }
 bool runUnderDialog(ProgressForm& form, QThread& worker) {
     worker.start(QThread::InheritPriority);
     const int result = execDialog(form);
-    worker.wait();
+    awaitWorker(form, worker);
     return result == 1 && !form.cancelled();
+}
+
+void runOffGuiThread(const std::function<void()>& work) {
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    turnUntilFinished(*thread, QEventLoop::ExcludeUserInputEvents, {});
 }
 
 DialogHandler setDialogHandler(DialogHandler handler) {

@@ -19,9 +19,18 @@ using DialogHandler = std::function<int(QDialog& dialog)>;
 class ProgressForm;
 class QThread;
 // Starts worker with inherited priority, runs its ProgressForm through
-// execDialog and waits for the worker without a time limit; true when the
-// dialog returned 1 and was not cancelled.
+// execDialog, then waits for the worker's end in a local event loop: the
+// window keeps painting and timers fire, user input waits, and a wait that
+// lasts shows the dialog again, modal, with Cancel disabled; it counts in
+// dialogsRunning meanwhile. True when the dialog returned 1 and was not
+// cancelled. The worker object must outlive the call, which it does when it
+// is the caller's local.
 bool runUnderDialog(ProgressForm& form, QThread& worker);
+// Runs work (a big folder's deletion, say) on a thread of its own and waits
+// for it in a local event loop that keeps user input for later: the window
+// keeps painting and timers fire. Counts in dialogsRunning meanwhile. work
+// must not touch widgets.
+void runOffGuiThread(const std::function<void()>& work);
 // Installs handler and returns the previous one; empty restores exec().
 DialogHandler setDialogHandler(DialogHandler handler);
 

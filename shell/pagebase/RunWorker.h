@@ -1,9 +1,19 @@
 #pragma once
-// How a page runs one worker thread: start it, run its progress dialog
-// modally (through execDialog), then wait for the thread without a limit.
+// How a page runs work that waits on a device, a process or a big folder:
+// on a worker thread under its progress dialog, through runUnderDialog of
+// Prompts.h (start it, run the dialog, wait for its end without blocking the
+// event loop).
 #include <QThread>
+
+#include <functional>
 
 class ProgressForm;
 
 // True when the dialog closed with success and was not cancelled.
 bool runWorker(ProgressForm& form, QThread& worker);
+// The same for a page's own device calls that have no worker class: job runs
+// on a thread of its own and talks to the user only through form's reporters
+// (never a widget); it tests form's cancelled flag between items and throws
+// the integer -1 to stop silently; a std::exception it throws becomes the
+// dialog's error (escaped); returning closes the dialog with success.
+bool runJob(ProgressForm& form, const std::function<void()>& job);

@@ -182,6 +182,22 @@ with open(sys.argv[1], 'w', encoding='utf-8', newline='') as f:
                            "3/0/data1=+47 1", "3/0/data2=2", "9/0/data1=a \"quoted\"\nline"}));
 }
 
+// A header that repeats one column a few hundred thousand times (a hostile
+// or broken file) joins the cells once: the import ends, with every cell.
+TEST(CSVImport, HugeHeaderOfRepeatedColumnsEnds) {
+    constexpr int kColumns = 400000;
+    QByteArray header, row;
+    for (int i = 0; i < kColumns; ++i) {
+        header += i ? ",Last Name" : "Last Name";
+        row += i ? ",x" : "x";
+    }
+    const QList<pim::_Contact> contacts = importBytes(header + "\r\n" + row + "\r\n");
+    ASSERT_EQ(contacts.size(), 1);
+    const QList<pim::_Entity> names = contacts[0].entities.value(pim::ENTITY_NAME);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0].text(QStringLiteral("data3")).size(), 2 * kColumns - 1);
+}
+
 TEST(CSVImport, OpenFailsWithTheFileError) {
     CSVImport reader;
     EXPECT_THROW(reader.open(QStringLiteral("/nonexistent/x.csv")), std::runtime_error);

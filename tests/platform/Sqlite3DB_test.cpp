@@ -5,9 +5,14 @@
 #include "platform/sqlite/sqlite_qt.h"
 
 #include "TestHelpers.h"
+#include "tools/ios/SlowTrigger.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +280,35 @@ TEST(Sqlite3DBImmutable, ReadsWithoutTouchingTheFolder) {
     db.close();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
     EXPECT_EQ(testutil::readFile(path), before);
+}
+
+// A trigger that runs for hours (a device's database may carry any) is
+// stopped by interrupt() from another thread; the transaction it ran in is
+// rolled back and the connection serves the next statement as usual.
+TEST_F(Sqlite3DBTest, InterruptStopsASlowTriggerFromAnotherThread) {
+    db.executeThrow(Sqlite3Sql(slowTriggerSql(QStringLiteral("t"))));
+    std::atomic<bool> failed{false};
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        try {
+            db.beginTran();
+            insert(1);
+        } catch (const SqliteError&) {
+            failed = true;
+        }
+        db.rollbackTran();
+    }));
+    writer->start();
+    const QDeadlineTimer ceiling(120000);
+    while (!writer->wait(10) && !ceiling.hasExpired())
+        db.interrupt();  // until the statement runs: one made before it started is a no-op
+    ASSERT_TRUE(writer->isFinished());
+    EXPECT_TRUE(failed);
+    db.executeThrow("DROP TRIGGER stall_t");
+    EXPECT_EQ(rows(), 0);
+    insert(2);
+    EXPECT_EQ(rows(), 1);
+    db.close();
+    db.interrupt();  // closed: nothing to interrupt
 }
 
 }  // namespace

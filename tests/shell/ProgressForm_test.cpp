@@ -2,6 +2,8 @@
 // reaches the user, how the dialog ends, and that Cancel releases the worker.
 #include "shell/base/ProgressForm.h"
 
+#include "shell/base/Prompts.h"
+
 #include "TestHelpers.h"
 #include "tests/shell/MessageBoxRecorder.h"
 
@@ -20,6 +22,9 @@
 
 #include <atomic>
 #include <functional>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +317,95 @@ TEST(ProgressForm, TipPendingWhenTheDialogEndsReleasesTheWorker) {
     ASSERT_TRUE(worker.wait(QDeadlineTimer(5000)));
     EXPECT_TRUE(worker.sawCancel);
     EXPECT_EQ(boxes.shown.size(), 1);
+}
+
+// A worker blocked where it cannot look at the flag (a receive from a silent
+// peer) is released by its hook: Cancel shuts the socket down. A hook made
+// after the cancel acts at once.
+TEST(ProgressForm, CancelHookBreaksAWaitTheWorkerCannotPoll) {
+    MessageBoxRecorder boxes;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ProgressForm form({});
+    std::atomic<bool> blocked{false};
+    std::atomic<bool> lateHookRan{false};
+    LambdaWorker worker([&] {
+        {
+            const ProgressForm::CancelHook hook(&form, [&] { ::shutdown(fds[0], SHUT_RDWR); });
+            blocked = true;
+            char c;
+            (void)::recv(fds[0], &c, 1, 0);  // the peer never writes
+        }
+        const ProgressForm::CancelHook late(&form, [&] { lateHookRan = true; });
+        throw -1;
+    });
+    worker.start();
+    whenShown(form, [&] {
+        (void)QTest::qWaitFor([&] { return blocked.load(); }, 60000);
+        QTest::mouseClick(cancelButton(form), Qt::LeftButton);
+    });
+    EXPECT_EQ(form.exec(), 0);
+    EXPECT_TRUE(worker.wait(QDeadlineTimer(60000)));
+    EXPECT_TRUE(worker.sawCancel);
+    EXPECT_TRUE(lateHookRan);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// After Cancel, a worker that still needs time is waited for while the event
+// loop turns: here it can only end on a signal from a GUI timer that ticks
+// during the wait. The dialog, modal, has Cancel disabled and counts as a
+// running dialog meanwhile.
+TEST(ProgressForm, RunUnderDialogWaitsForTheWorkerWithoutBlockingTheEventLoop) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    std::atomic<bool> release{false};
+    std::atomic<bool> releasedByTimer{false};
+    LambdaWorker worker([&] {
+        waitForCancel(form);
+        const QDeadlineTimer ceiling(120000);
+        while (!release && !ceiling.hasExpired())
+            QThread::msleep(2);
+        releasedByTimer = release.load();
+    });
+    int ticksWhileWaiting = 0;
+    bool upWhileWaiting = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        // Cancel is disabled only once the dialog returned and the wait began.
+        if (!form.cancelled() || cancelButton(form)->isEnabled() || release)
+            return;
+        upWhileWaiting = dialogsRunning() > 0;
+        // A wait that lasts shows the dialog again, modal.
+        if (++ticksWhileWaiting >= 3 && form.isVisible() && form.isModal())
+            release = true;
+    });
+    ticker.start(5);
+    whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
+    EXPECT_FALSE(runUnderDialog(form, worker));
+    EXPECT_TRUE(worker.isFinished());
+    EXPECT_TRUE(releasedByTimer);
+    EXPECT_TRUE(upWhileWaiting);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(dialogsRunning(), 0);
+}
+
+// Work handed off the GUI thread (a big folder's deletion) leaves the event
+// loop turning: here the work can only end on a signal from a GUI timer.
+TEST(ProgressForm, RunOffGuiThreadKeepsTheEventLoopTurning) {
+    std::atomic<bool> release{false};
+    bool releasedByTimer = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { release = true; });
+    ticker.start(5);
+    runOffGuiThread([&] {
+        const QDeadlineTimer ceiling(120000);
+        while (!release && !ceiling.hasExpired())
+            QThread::msleep(2);
+        releasedByTimer = release.load();
+    });
+    EXPECT_TRUE(releasedByTimer);
+    EXPECT_EQ(dialogsRunning(), 0);
 }
 
 }  // namespace

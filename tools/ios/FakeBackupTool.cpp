@@ -203,6 +203,13 @@ void FakeBackupTool::setOutput(const QByteArray& out, const QByteArray& err, int
     writeAll(stateFile(QStringLiteral("sleep_ms.txt")), QByteArray::number(sleepMs));
 }
 
+void FakeBackupTool::setIgnoreTerm(bool ignore) {
+    if (ignore)
+        writeAll(stateFile(QStringLiteral("ignore_sigterm")), QByteArray());
+    else
+        QFile::remove(stateFile(QStringLiteral("ignore_sigterm")));
+}
+
 QList<QStringList> FakeBackupTool::calls() const {
     QList<QStringList> out;
     for (const QByteArray& line : readAll(stateFile(QStringLiteral("calls.txt"))).split('\n'))

@@ -11,6 +11,7 @@
 //   exit.txt             the exit code (0 when missing)
 //   sleep_ms.txt         the run time, during which progress bars are printed
 //   no_bars              present: the run time passes without progress bars
+//   ignore_sigterm       present: SIGTERM does not end the tool (a hung tool)
 //   devices/<UDID>/<domain>/<path>   the simulated device's files; a backup
 //                        holds exactly these (device.ini: name, productType,
 //                        productVersion, serial; password.txt: encrypts it)
@@ -32,6 +33,7 @@ public:
     void setDeviceFile(const QString& udid, const QString& domain, const QString& path, const QByteArray& bytes);
     void setDeviceInfo(const QString& udid, const QString& key, const QString& value);
     void setOutput(const QByteArray& out, const QByteArray& err, int exitCode, int sleepMs = 0, bool bars = true);
+    void setIgnoreTerm(bool ignore);
     QList<QStringList> calls() const;
     // "<UDID> full" or "<UDID> incremental" (an existing backup was updated), per backup.
     QStringList backups() const;

@@ -3,7 +3,10 @@
 #include "FakeBackupTool.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -13,5 +16,8 @@ int main(int argc, char** argv) {
         std::fputs("ERROR: QUILLOBARTE_FAKE_BACKUP_STATE is not set\n", stderr);
         return 2;
     }
+    // A hung tool: only SIGKILL ends it (the program's own choice, never the library's).
+    if (QFileInfo::exists(QDir(state).absoluteFilePath(QStringLiteral("ignore_sigterm"))))
+        std::signal(SIGTERM, SIG_IGN);
     return FakeBackupTool(state).run(app.arguments().mid(1));
 }

@@ -8,6 +8,7 @@
 #include "core/FileItem.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
+#include "ios/workers/DeviceCancelScope.h"
 #include "shell/base/AppStyle.h"
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MessageBoxes.h"
@@ -163,15 +164,18 @@ QList<_MusicTrack> MusicMainForm::loadPhone() {
 
 QList<_MusicTrack> MusicMainForm::loadIOS() {
     IOSDevice& device = iosOf(source_);
-    try {
+    // The media library is copied and every track checked on the device:
+    // off the GUI thread, with Cancel.
+    QList<_MusicTrack> tracks;
+    ProgressForm form(QString(), this);
+    const bool done = runJob(form, [&] {
+        const DeviceCancelScope cancel(&form);
         AfcConnection connection(device.device);
         connection.start();
-        return music() ? iosmusicreader::readMusic(connection, device.cacheDir())
-                       : iosmusicreader::readRingtones(connection);
-    } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
-        return {};
-    }
+        tracks = music() ? iosmusicreader::readMusic(connection, device.cacheDir())
+                         : iosmusicreader::readRingtones(connection);
+    });
+    return done ? tracks : QList<_MusicTrack>();
 }
 
 QString MusicMainForm::exportText(const _MusicTrack& track) {

@@ -1,5 +1,7 @@
 #include "PhotosMainForm.h"
 
+#include "StoredThumbnailsThread.h"
+
 #include "android/AndroidDevice.h"
 #include "android/workers/AndroidDownloadFilesThread.h"
 #include "android/workers/AndroidLoadImagesThread.h"
@@ -123,6 +125,7 @@ PhotosMainForm::~PhotosMainForm() {
     stopThumbnails();
     androidThumbs_.reset();
     iosThumbs_.reset();
+    storedThumbs_.reset();
 }
 
 PhotosMainForm::Source PhotosMainForm::sourceKind() const {
@@ -211,13 +214,6 @@ QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder) {
                                                           QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
         for (const QFileInfo& picture : pictures) {
             const QString thumb = storedThumbnailFile(picture);
-            if (!QFileInfo::exists(thumb)) {
-                QImage image(picture.absoluteFilePath(), "JPEG");
-                if (!image.isNull()) {
-                    fitThumbnail(image, QSize(128, 128));
-                    image.save(thumb, "JPEG");
-                }
-            }
             _Photo photo;
             photo.name = picture.completeBaseName();
             photo.date = picture.lastModified();
@@ -248,6 +244,13 @@ void PhotosMainForm::load() {
 }
 
 void PhotosMainForm::loadStored(const QString& folder) {
+    if (storedThumbs_) {
+        storedThumbs_->stop();
+    } else {
+        storedThumbs_ = std::make_unique<StoredThumbnailsThread>();
+        connect(storedThumbs_.get(), &StoredThumbnailsThread::refresh, &photoModel,
+                &ItemModelPhotoIcon::updateThumbnail);
+    }
     QList<_Photo> all;
     for (const _PhotoBucket& album :
          readStoredAlbums(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")))) {
@@ -255,10 +258,8 @@ void PhotosMainForm::loadStored(const QString& folder) {
         all += album.photos;
     }
     std::stable_sort(all.begin(), all.end(), photoLaterFirst);
-    for (const _Photo& p : all)
-        photoModel.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(p, p.thumbPath));
+    showItems(all);
     bucketModel.emitLayoutChanged();
-    photoModel.emitLayoutChanged();
 }
 
 void PhotosMainForm::stopThumbnails() {
@@ -266,6 +267,8 @@ void PhotosMainForm::stopThumbnails() {
         androidThumbs_->stop();
     if (iosThumbs_)
         iosThumbs_->stop();
+    if (storedThumbs_)
+        storedThumbs_->stop();
 }
 
 void PhotosMainForm::loadAndroid() {
@@ -337,6 +340,10 @@ void PhotosMainForm::showItems(const QList<_Photo>& items) {
     for (const _Photo& p : items)
         photoModel.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(p, p.thumbPath));
     photoModel.emitLayoutChanged();
+    if (storedThumbs_) {
+        storedThumbs_->setQueue(items);
+        storedThumbs_->start();
+    }
 }
 
 void PhotosMainForm::bucketActivated(const QItemSelection& selected, const QItemSelection&) {

@@ -25,6 +25,7 @@ class IOSLoadThumbnailsThread;
 class MyListView;
 class QLabel;
 class QSplitter;
+class StoredThumbnailsThread;
 
 class PhotosMainForm : public AbsMainForm {
     Q_OBJECT
@@ -39,8 +40,9 @@ public:
     QList<PageAction> bucketMenuEntries() const;
 
     // The albums of a stored device's "photos" or "videos" folder: one per
-    // sub-folder in listing order, each with its "*.jpg" files. Missing
-    // thumbnails are made on the way; links are not followed.
+    // sub-folder in listing order, each with its "*.jpg" files and where its
+    // thumbnail is or goes (the page makes missing ones in the background);
+    // links are not followed.
     static QList<_PhotoBucket> readStoredAlbums(const QDir& folder);
     // The thumbnail file of a stored picture: "<complete base name>.thm", or
     // an existing "<name up to the first dot>.thm" of an older store.
@@ -52,6 +54,7 @@ public:
 
     AndroidLoadThumbnailsThread* androidThumbnails() const { return androidThumbs_.get(); }
     IOSLoadThumbnailsThread* iosThumbnails() const { return iosThumbs_.get(); }
+    StoredThumbnailsThread* storedThumbnails() const { return storedThumbs_.get(); }
 
     ItemModelBucket bucketModel;
     ItemModelPhotoIcon photoModel;
@@ -105,4 +108,5 @@ private:
     std::unique_ptr<IOSDevice> iosCopy_;
     std::unique_ptr<AndroidLoadThumbnailsThread> androidThumbs_;
     std::unique_ptr<IOSLoadThumbnailsThread> iosThumbs_;
+    std::unique_ptr<StoredThumbnailsThread> storedThumbs_;
 };

@@ -5,6 +5,7 @@
 #include "ios/db/IOSPlaylistDb.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
+#include "ios/workers/DeviceCancelScope.h"
 #include "ios/workers/afcfilecopy.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "localdb/workers/BackupPlaylistsThread.h"
@@ -117,15 +118,15 @@ void PlaylistMainForm::chooseSource() {
         QDateTime& loaded = device.lastLoad[IOSDevice::Playlists];
         if (loaded.isValid())
             return;
-        try {
-            AfcConnection connection(device.device);
-            connection.start();
-            if (!downloadAfcSqliteDb(connection, kMediaLibrary, cached))
-                throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
+        ProgressForm form(QString(), this);
+        if (runJob(form, [&] {
+                const DeviceCancelScope cancel(&form);
+                AfcConnection connection(device.device);
+                connection.start();
+                if (!downloadAfcSqliteDb(connection, kMediaLibrary, cached))
+                    throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
+            }))
             loaded = QDateTime::currentDateTime();
-        } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
-        }
         return;
     }
     case NodeLocalDatabase:

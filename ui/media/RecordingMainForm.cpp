@@ -4,11 +4,14 @@
 #include "ios/db/IOSRecordingDb.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
+#include "ios/workers/DeviceCancelScope.h"
 #include "ios/workers/afcfilecopy.h"
 #include "shell/base/AppStyle.h"
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MessageBoxes.h"
 #include "shell/base/MyTreeView.h"
+#include "shell/base/ProgressForm.h"
+#include "shell/pagebase/RunWorker.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -70,11 +73,16 @@ void RecordingMainForm::openSource() {
         if (!device.offlineFolder.isEmpty()) {
             store_.reset(new IOSRecordingDb(QDir(device.offlineFolder).filePath(storedDatabaseName())));
         } else {
-            AfcConnection connection(device.device);
-            connection.start();
             const QString local = device.cacheDir().absoluteFilePath(QStringLiteral("Recordings.db"));
-            if (!downloadAfcSqliteDb(connection, QStringLiteral("/Recordings/Recordings.db"), local))
-                throw std::runtime_error("can not load /Recordings/Recordings.db.");
+            ProgressForm form(QString(), this);
+            if (!runJob(form, [&] {
+                    const DeviceCancelScope cancel(&form);
+                    AfcConnection connection(device.device);
+                    connection.start();
+                    if (!downloadAfcSqliteDb(connection, QStringLiteral("/Recordings/Recordings.db"), local))
+                        throw std::runtime_error("can not load /Recordings/Recordings.db.");
+                }))
+                return;
             store_.reset(new IOSRecordingDb(local));
         }
         const QList<_Recording> recordings = store_->load();

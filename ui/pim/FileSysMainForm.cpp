@@ -8,6 +8,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/device/mobiledevice_apps.h"
+#include "ios/workers/DeviceCancelScope.h"
 #include "ios/workers/IOSDownloadAfcFilesThread.h"
 #include "ios/workers/IOSLoadFilesSysThread.h"
 #include "ios/workers/IOSUploadAfcFilesThread.h"
@@ -197,9 +198,18 @@ void FileSysMainForm::buildIOS() {
     top_ = {apps, media};
     FileNode* appsNode = model.addFileNode(nullptr, apps);
     appsNode->loaded = true;
-    // Listed below; after a failure, when the node is selected.
     FileNode* mediaNode = model.addFileNode(nullptr, media);
-    QList<IOSAppEntry> entries = listInstalledUserApps(ios().device);
+    mediaNode->loaded = true;
+    // The device is asked off the GUI thread: one round trip per entry.
+    QList<IOSAppEntry> entries;
+    AfcConnection* connection = connectionFor(QString());
+    ProgressForm form(QString(), this);
+    const bool listed = runJob(form, [&] {
+        const DeviceCancelScope cancel(&form);
+        entries = listInstalledUserApps(ios().device);
+        connection->start();
+        listAfcFolder(*connection, QStringLiteral("/"), media, QString());
+    });
     std::stable_sort(entries.begin(), entries.end(), [](const IOSAppEntry& a, const IOSAppEntry& b) {
         return a.name.toLower() < b.name.toLower();
     });
@@ -208,17 +218,27 @@ void FileSysMainForm::buildIOS() {
         apps->children.append(item);
         model.addFileNode(appsNode, item);
     }
-    if (AfcConnection* connection = connectionFor(QString())) {
-        try {
-            listAfcFolder(*connection, QStringLiteral("/"), media, QString());
-        } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
-            return;
-        }
+    if (listed) {
         for (_FileItem* child : media->children)
             model.addFileNode(mediaNode, child);
-        mediaNode->loaded = true;
+    } else {
+        // Listed again when the user selects it.
+        qDeleteAll(media->children);
+        media->children.clear();
+        mediaNode->loaded = false;
     }
+}
+
+bool FileSysMainForm::onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job) {
+    AfcConnection* connection = connectionFor(appId);
+    if (!connection)
+        return false;
+    ProgressForm form(QString(), this);
+    return runJob(form, [&] {
+        const DeviceCancelScope cancel(&form);
+        connection->start(appId);
+        job(*connection);
+    });
 }
 
 AfcConnection* FileSysMainForm::connectionFor(const QString& appId) {
@@ -229,15 +249,6 @@ AfcConnection* FileSysMainForm::connectionFor(const QString& appId) {
             afc_->close();
         afc_ = std::make_unique<AfcConnection>(ios().device);
         afcAppId_ = appId;
-    }
-    if (!afc_->isStarted()) {
-        try {
-            afc_->start(appId);
-        } catch (const std::exception& e) {
-            // Kept unstarted for the next request to try again.
-            showErrorBox(errorText(e));
-            return nullptr;
-        }
     }
     return afc_.get();
 }
@@ -255,16 +266,22 @@ void FileSysMainForm::addChildRows(FileNode* node) {
     model.emitLayoutChanged();
 }
 
-void FileSysMainForm::listInto(FileNode* node) {
+bool FileSysMainForm::listInto(FileNode* node) {
     _FileItem* item = node->item;
     if (item->isFolder && item->children.isEmpty()) {
         if (sourceKind() == Source::Phone) {
             lister_->listFolder(item->path, item);
-        } else if (AfcConnection* connection = connectionFor(item->appId)) {
-            listAfcFolder(*connection, item->path, item, item->appId);
+        } else if (!onDevice(item->appId, [item](AfcConnection& connection) {
+                       listAfcFolder(connection, item->path, item, item->appId);
+                   })) {
+            // Failed (the dialog said why) or cancelled: left unlisted.
+            qDeleteAll(item->children);
+            item->children.clear();
+            return false;
         }
     }
     addChildRows(node);
+    return true;
 }
 
 void FileSysMainForm::onFileSelectionChanged(const QItemSelection& selected, const QItemSelection&) {
@@ -362,11 +379,10 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
         return;
     }
     {
-        AfcConnection* connection = connectionFor(appId);
-        if (!connection)
+        if (!onDevice(appId, [](AfcConnection&) {}))
             return;
         ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
-        IOSLoadFilesSysThread load(connection, items, &form, this);
+        IOSLoadFilesSysThread load(connectionFor(appId), items, &form, this);
         if (!runWorker(form, load))
             return;
     }
@@ -448,8 +464,8 @@ void FileSysMainForm::refreshFolder(FileNode* node) {
     node->item->children.clear();
     node->loaded = false;
     try {
-        listInto(node);
-        treeFiles->expand(model.indexOfNode(node));
+        if (listInto(node))
+            treeFiles->expand(model.indexOfNode(node));
     } catch (const std::exception& e) {
         showErrorBox(errorText(e));
     }
@@ -470,24 +486,42 @@ void FileSysMainForm::miDelete() {
         }
     if (!askQuestion(tr("IDS_CONFIRM_TO_DELETE_SEL_FILES")))
         return;
+    // Off the GUI thread: a folder is removed entry by entry on the device.
     QStringList failed;
-    for (_FileItem* item : items) {
-        AfcConnection* connection = connectionFor(item->appId);
-        try {
-            if (!connection || !removeAfcPathRecursively(*connection, item->path)) {
-                failed << displayName(item).toHtmlEscaped();
-                continue;
+    QList<_FileItem*> removed;
+    ProgressForm form(QString(), this);
+    const bool done = runJob(form, [&] {
+        const DeviceCancelScope cancel(&form);
+        for (_FileItem* item : items) {
+            if (form.cancelled())
+                throw -1;
+            AfcConnection* connection = connectionFor(item->appId);
+            try {
+                connection->start(item->appId);
+            } catch (const std::exception&) {
+                // Kept unstarted: the next request tries to start it again.
             }
-        } catch (const std::exception& e) {
-            failed << displayName(item).toHtmlEscaped() + QStringLiteral(": ") + errorText(e);
-            continue;
+            try {
+                if (connection->isStarted() && removeAfcPathRecursively(*connection, item->path))
+                    removed << item;
+                else
+                    failed << displayName(item).toHtmlEscaped();
+            } catch (const std::exception& e) {
+                // A device that lists a name which loops or climbs, say.
+                failed << displayName(item).toHtmlEscaped() + QStringLiteral(": ") + errorText(e);
+            }
         }
+    });
+    // What went before a cancel is gone from the device and from the tree.
+    for (_FileItem* item : std::as_const(removed)) {
         if (FileNode* node = nodeOfItem(item))
             model.removeNode(node);
         QList<_FileItem*>& siblings = item->parent ? item->parent->children : top_;
         siblings.removeOne(item);
         delete item;
     }
+    if (!done)
+        return;
     if (failed.isEmpty())
         showInfoBox(tr("IDS_DELETE_FILES_SUC"));
     else

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QItemSelection>
 
+#include <functional>
 #include <memory>
 
 class AfcConnection;
@@ -37,9 +38,9 @@ public:
     QList<_FileItem*> selectedItems() const;
     const QList<_FileItem*>& topItems() const { return top_; }
     // The page's file service connection for a container ("" the media area):
-    // kept while asked for the same container; one that failed to start is
-    // tried again at the next request. Null for a source without a device
-    // and when the start failed (the error box has been shown).
+    // kept while asked for the same container, and started by the first job
+    // that uses it (onDevice); one that failed to start is tried again at the
+    // next job. Null for a source without a device.
     AfcConnection* connectionFor(const QString& appId);
 
     ItemModelFileSys model;
@@ -68,7 +69,12 @@ private:
     void buildIOS();
     // Lists the folder of node from the device into its item and adds the
     // rows; throws on a phone's failure.
-    void listInto(ItemModelFileSys::_FileItemNode* node);
+    // Lists node's folder when it has no children yet and adds their rows;
+    // false when an iPhone's listing failed or was cancelled (left unlisted).
+    bool listInto(ItemModelFileSys::_FileItemNode* node);
+    // Runs job with the connection for appId (started first) on a worker
+    // thread under a progress dialog with Cancel; true when it succeeded.
+    bool onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job);
     void addChildRows(ItemModelFileSys::_FileItemNode* node);
     void exportItems(const QList<_FileItem*>& items);
     void exportStored(const QList<_FileItem*>& items, const QDir& target);

@@ -13,4 +13,9 @@ BackupToolThread::BackupToolThread(IOSDevice* device, const QDir& root, Progress
 
 BackupToolThread::~BackupToolThread() { tool_->deleteLater(); }
 
+void BackupToolThread::setRoot(const QDir& root) {
+    root_ = root;
+    tool_->setFolder(root);
+}
+
 void BackupToolThread::backupUpdate(double pg, QString, QString) { reportProgress(form_, QString(), int(pg), QString()); }

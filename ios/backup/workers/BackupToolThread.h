@@ -28,6 +28,8 @@ public slots:
 protected:
     // device must outlive the thread.
     BackupToolThread(IOSDevice* device, const QDir& root, ProgressForm* form, QObject* parent);
+    // Sets the root on the worker's thread, before the tool runs.
+    void setRoot(const QDir& root);
 
     IOSDevice* device_;
     ProgressForm* form_;

@@ -74,7 +74,7 @@ void clearTempBackupRoot() {
 }
 
 IOSMobileBackupThread::IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent)
-    : BackupToolThread(device, tempBackupRoot(), form, parent) {}
+    : BackupToolThread(device, QDir(), form, parent) {}
 
 bool IOSMobileBackupThread::isReusable(const QDir& backup, const QString& productVersion) {
     for (const char* name : {"Status.plist", "Manifest.plist", "Manifest.mbdb"})
@@ -91,6 +91,9 @@ bool IOSMobileBackupThread::isReusable(const QDir& backup, const QString& produc
 
 void IOSMobileBackupThread::run() {
     reportProgress(form_, tr("Loading data from Device..."), 0, QString());
+    // Here, not in the constructor: the choice asks every mount for its free
+    // room, and a stale network mount can hang the asker.
+    setRoot(tempBackupRoot());
     const QString udid = device_->uniqueDeviceId;
     // The id names a folder that may be deleted: never one outside the root.
     const bool validId = backup2tool::isValidUdid(udid);

@@ -12,7 +12,8 @@ class VolumeProvider;
 class IOSMobileBackupThread : public BackupToolThread {
     Q_OBJECT
 public:
-    // device must outlive the thread. Chooses the root with tempBackupRoot().
+    // device must outlive the thread. The run chooses the root with
+    // tempBackupRoot(); rootDir() is valid once the run has ended.
     IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent = nullptr);
 
     // A backup folder stays for the tool to update only when its snapshot is
@@ -27,7 +28,8 @@ protected:
 // backups. The choice (the writable volume with the most free bytes, else the
 // data root) is kept in "__quillobarte_iosbk_temp.path" in the data root and
 // made again when that record no longer names an absolute, existing, writable
-// folder. GUI thread.
+// folder. Any thread, but not the GUI thread: it asks every mount for its
+// free room, which can hang on a stale network mount.
 QDir tempBackupRoot(const VolumeProvider& volumes);
 QDir tempBackupRoot();
 // Deletes the backup root with everything in it and the record of the

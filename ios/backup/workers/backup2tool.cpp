@@ -20,6 +20,9 @@ constexpr int kPollMs = 200;
 constexpr int kStartMs = 60000;
 // After SIGTERM the tool may close its connection to the device cleanly.
 constexpr int kGraceMs = 3000;
+// After SIGKILL: a tool stuck in the kernel (a hung device or mount) is left
+// to QProcess, which gives up after its own bounded wait.
+constexpr int kKillWaitMs = 5000;
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
 
@@ -29,7 +32,7 @@ struct ProcessStopper {
             p->terminate();
             if (!p->waitForFinished(kGraceMs)) {
                 p->kill();
-                p->waitForFinished(-1);
+                p->waitForFinished(kKillWaitMs);
             }
         }
         delete p;

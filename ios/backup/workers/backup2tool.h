@@ -38,6 +38,9 @@ public:
     // process." (no tool, or it did not start), or the tool's output (standard
     // error, a line feed, standard output) when it failed.
     void run(int op);
+    // The root, when it is known only on the thread that calls run(): set it
+    // there, before run().
+    void setFolder(const QDir& folder) { folder_ = folder; }
 
     const QString& status1() const { return status1_; }
     const QString& status2() const { return status2_; }

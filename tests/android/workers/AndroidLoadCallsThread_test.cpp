@@ -1,6 +1,7 @@
 // The load frame, through its reference member the calls loader, and the
 // call lines themselves, against the simulated app.
 #include "android/workers/AndroidLoadCallsThread.h"
+#include "tests/shell/StallCancel.h"
 
 #include "LoaderHarness.h"
 #include "TestHelpers.h"
@@ -178,6 +179,23 @@ TEST_F(CallsLoad, CancelDuringTheSecondBatchOfAStalledPhoneUndoesTheFirst) {
     EXPECT_LT(run.cancelToEndMs, 1000);
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_EQ(sim.receivedLines(QStringLiteral("calls")), QStringList{kBatch});
+}
+
+// The app accepts the request and then sends nothing: run as the pages run
+// it, the loader ends on Cancel while the event loop turns, storing nothing.
+TEST_F(CallsLoad, CancelUnderThePagesRunnerWhileTheAppNeverAnswers) {
+    SimBackupDump dump{{}, "$count:4", {calls(1, 4)}};
+    dump.stallAfterItems = 0;
+    dump.stallMs = 120000;
+    serve(QStringLiteral("calls"), dump);
+    LocalCallHistoryDb db(cachePath(QStringLiteral("calls.db")));
+    ProgressForm form(QStringLiteral("Loading"));
+    AndroidLoadCallsThread thread(&device, &db, &form, nullptr);
+    const stallcancel::Outcome out = stallcancel::cancelWhenStalled(form, thread, [&] { return sim.busy(); });
+    EXPECT_TRUE(out.cancelPressed);
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(out.boxes.isEmpty()) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(db.load().isEmpty());
 }
 
 TEST_F(CallsLoad, UnknownServiceIsReportedWithoutTouchingTheCache) {

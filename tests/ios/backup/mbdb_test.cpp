@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include <sys/stat.h>
+
 namespace {
 
 MbdbRecord fileRecord(const QString& domain, const QString& path, quint32 inode = 1) {
@@ -296,6 +300,15 @@ TEST_F(AddFileToMbdb, ReplacedFileKeepsItsIdentityAndTakesTheNewContent) {
     EXPECT_EQ(r.atime, r.mtime);
     EXPECT_THROW(addFileToMbdb(index, dir.filePath(QStringLiteral("gone")), QStringLiteral("HomeDomain"), QStringLiteral("g")),
                  std::runtime_error);
+}
+
+// A backup folder whose index is a FIFO fails with an error instead of
+// waiting for a writer that never comes.
+TEST(Mbdb, IndexThatIsAFifoIsAnErrorNotAWait) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("Manifest.mbdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_THROW(readMbdb(fifo), std::runtime_error);
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 #include "CFType.h"
 #include "ErrorText.h"
 #include "FakeServicePeer.h"
+#include "ServiceAbort.h"
 #include "SocketServiceConnection.h"
 #include "TestHelpers.h"
 #include "mobiledevice_socket.h"
 
+#include <QDeadlineTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <poll.h>
@@ -182,6 +185,45 @@ TEST(Recv, ZeroTimeoutWaitsWithoutLimit) {
     char buf[4];
     EXPECT_EQ(mobiledevice_recv(*wire.client, buf, 4, 0), 4);
     EXPECT_EQ(QByteArray(buf, 4), QByteArray("late"));
+}
+
+// A receive blocked on a silent device ends when another thread triggers the
+// ServiceAbort of the receiving thread, as the worker's cancel (the integer
+// -1), not as an error; a connection opened after the trigger fails at once.
+TEST(ServiceAbort, BreaksABlockedReceiveFromAnotherThread) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    FakeServicePeer silent(fds[1]);
+    std::atomic<ServiceAbort*> workerAbort{nullptr};
+    bool cancelled = false;
+    bool laterCancelled = false;
+    std::thread worker([&] {
+        ServiceAbort scope;
+        SocketServiceConnection connection(fds[0]);
+        workerAbort = &scope;
+        try {
+            (void)mobiledevice_recmsg(connection, CFType(), kDeviceMessageTimeoutMs);
+        } catch (int) {
+            cancelled = true;
+        }
+        int more[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, more), 0);
+        FakeServicePeer alsoSilent(more[1]);
+        SocketServiceConnection later(more[0]);
+        try {
+            (void)mobiledevice_recmsg(later, CFType(), kDeviceMessageTimeoutMs);
+        } catch (int) {
+            laterCancelled = true;
+        }
+    });
+    const QDeadlineTimer ceiling(60000);
+    while (!workerAbort && !ceiling.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(workerAbort.load(), nullptr);
+    workerAbort.load()->trigger();
+    worker.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(laterCancelled);
 }
 
 }  // namespace

@@ -190,14 +190,16 @@ TEST_F(FileRelay, TruncatedOrStalledArchivesFailAndKeepTheOldTree) {
     }
 }
 
-TEST_F(FileRelay, CancelKeepsTheArchiveAndTheOldTree) {
+// A cancel before the run shuts the connection at once: nothing is received,
+// and the old tree stays as it was.
+TEST_F(FileRelay, CancelKeepsTheOldTree) {
     serve(archiveOf({{"./var/new.db", AE_IFREG, "new", {}}}));
     QDir().mkpath(relay(QStringLiteral("var")));
     testutil::writeFile(relay(QStringLiteral("var/old.db")), "old");
     const workerrun::Outcome r = load(60000, true);
     EXPECT_TRUE(r.boxes.isEmpty());
-    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay.cpio"),
-                                           QStringLiteral("file-relay/var"), QStringLiteral("file-relay/var/old.db")}));
+    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay/var"),
+                                           QStringLiteral("file-relay/var/old.db")}));
 }
 
 // The cache's volume with little room beyond what a run must leave free.

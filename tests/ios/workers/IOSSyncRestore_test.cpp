@@ -56,20 +56,20 @@ protected:
             out << item.first;
         return out;
     }
-    // Holds the device's answer to the first records message until the
-    // test cancelled the dialog.
+    // Holds the device's answer to the second records message (batches of
+    // 20) until the test cancelled the dialog.
     workerrun::Outcome runCancellingInBatchTwo(std::function<std::unique_ptr<QThread>(ProgressForm*)> make) {
         auto gate = std::make_shared<QSemaphore>();
         auto calls = std::make_shared<std::atomic<int>>(0);
         FakeSyncScript s;
         s.remap = [gate, calls](const QString& id) {
-            if (calls->fetch_add(1) == 0)
+            if (calls->fetch_add(1) == 20)
                 gate->acquire();
             return QStringLiteral("device-") + id;
         };
         sync->setScript(s);
         return workerrun::run(make, [&](ProgressForm& form) {
-            while (!sync->receivedNames().contains(QStringLiteral("SDMessageProcessChanges")))
+            while (sync->receivedNames().count(QStringLiteral("SDMessageProcessChanges")) < 2)
                 QThread::msleep(5);
             form.done(0);
             gate->release();
@@ -115,7 +115,7 @@ TEST_F(SyncRestore, NotesCancelledInTheSecondBatchKeepTheFirst) {
         [&](ProgressForm* f) { return std::make_unique<IOSRestoreNotesThread>(&device, &db, notes, f); });
     EXPECT_FALSE(out.succeeded);
     EXPECT_TRUE(out.boxes.isEmpty());
-    EXPECT_EQ(sizes(sent(1)), QList<int>{20});
+    EXPECT_EQ(sizes(sent(2)), (QList<int>{20, 20}));
     EXPECT_EQ(db.count(), 20);
 }
 

@@ -15,7 +15,10 @@
 #include "shell/base/MyTreeView.h"
 
 #include <QLabel>
+#include <QDeadlineTimer>
 #include <QLocale>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -234,6 +237,29 @@ TEST_F(IOSMusic, MediaLibraryTracksTakeTimeAndSizeFromTheDevice) {
     p.dbClicked(p.model.index(0, 0));
     EXPECT_TRUE(prompts.menus.isEmpty() || prompts.menus.first().isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
+}
+
+// The iPhone's file service stops answering while the page reads the media
+// library: the window keeps turning, Cancel ends the read, the page is empty.
+TEST_F(IOSMusic, CancelWhileTheDeviceStallsEndsTheRead) {
+    afc->stall.armed = true;
+    prompts.answer("ProgressForm", [this](QDialog& dialog) {
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (afc->stall.state() == FakeStall::Stalling && ++ticks == 5)
+                QMetaObject::invokeMethod(&dialog, "cancel");
+        });
+        ticker.start(5);
+        return dialog.exec();
+    });
+    MusicMainForm p(NodeMusic, node, tree.devicesRoot);
+    EXPECT_EQ(p.model.rowCount(), 0);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    const QDeadlineTimer ceiling(60000);
+    while (afc->stall.state() == FakeStall::Stalling && !ceiling.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(afc->stall.state(), FakeStall::ClientLeft);
 }
 
 TEST_F(IOSMusic, MissingOrBrokenSourcesGiveAnEmptyList) {

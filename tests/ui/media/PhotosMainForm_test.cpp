@@ -10,6 +10,7 @@
 #include "android/workers/AndroidLoadThumbnailsThread.h"
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MyListView.h"
+#include "ui/media/StoredThumbnailsThread.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -99,6 +100,10 @@ TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
     ASSERT_TRUE(QFile::link(stored + "/photos", album("loop")));
 
     auto p = page(androidNode);
+    // The thumbnails are made beside the page, which shows placeholders meanwhile.
+    ASSERT_NE(p->storedThumbnails(), nullptr);
+    ASSERT_TRUE(p->storedThumbnails()->wait(120000));
+    QCoreApplication::processEvents();
     contacttest::grab(p.get(), "photos-stored.png");
     QStringList albums = rowNames(p->bucketModel);
     albums.sort();
@@ -126,6 +131,7 @@ TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
     const QDateTime made = QFileInfo(items[2].thumbPath).lastModified();
     setTime(items[2].thumbPath, 3);
     auto again = page(androidNode);
+    ASSERT_TRUE(again->storedThumbnails()->wait(120000));
     EXPECT_EQ(QFileInfo(items[2].thumbPath).lastModified().time(), QTime(3, 0)) << made.toString().toStdString();
     EXPECT_EQ(again->photoModel.rowCount(), 5);
 }

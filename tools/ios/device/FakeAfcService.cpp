@@ -56,7 +56,7 @@ public:
             if (!FakeAfcService::readRequest(peer_, r, &data))
                 return;
             device_.record(r);
-            if (!answer(r, data))
+            if (device_.stall.stallIfArmed(peer_) || !answer(r, data))
                 return;
         }
     }

@@ -9,6 +9,7 @@
 // FakeHouseArrestService answers VendContainer for the apps it knows with
 // the same file service rooted at the app's folder.
 #include "FakeService.h"
+#include "FakeStall.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,6 +54,8 @@ public:
     // The recorded requests of one operation.
     QList<FakeAfcRequest> requests(quint64 operation) const;
     void clearRequests();
+
+    FakeStall stall;  // armed: a request gets no answer
 
 private:
     mutable std::mutex mutex_;

@@ -53,6 +53,8 @@ void FakeFileRelayService::serve(FakeServicePeer& peer) {
     for (int i = 0; i < list.arrayCount(); ++i)
         sources.append(list.at(i).toString());
     device_->recordSources(sources);
+    if (device_->stall.stallIfArmed(peer))
+        return;
     CFType reply = CFType::newDictionary();
     reply.set(QStringLiteral("Status"), CFType::fromString(device_->status));
     if (!peer.writeMessage(reply) ||

@@ -4,6 +4,7 @@
 // when that is "Acknowledged" in any letter case, sends a gzip-compressed
 // cpio archive of its files (made with libarchive) and closes.
 #include "FakeService.h"
+#include "FakeStall.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +24,7 @@ class FakeFileRelayDevice {
 public:
     QString status = QStringLiteral("Acknowledged");
     QList<FakeRelayFile> files;
+    FakeStall stall;  // armed: the request is never acknowledged
 
     void recordSources(const QStringList& sources);
     QStringList sources() const;

@@ -49,6 +49,8 @@ void FakeSyncService::serve(FakeServicePeer& peer) {
         device_->record(m);
         const QString name = nameOf(m);
         const CFType dataClass = m.at(1);
+        if (name == script.stallAt && device_->stall.stallIfArmed(peer))
+            return;
         bool ok = true;
         if (name == QLatin1String("SDMessageSyncDataClassWithDevice")) {
             ok = peer.writeMessage(message({str(script.dataClassAnswer), dataClass, str(QStringLiteral("---")),
@@ -64,6 +66,8 @@ void FakeSyncService::serve(FakeServicePeer& peer) {
                 if (ack.isEmpty())
                     return;
                 device_->record(ack);
+                if (nameOf(ack) == script.stallAt && device_->stall.stallIfArmed(peer))
+                    return;
                 ok = ok && nameOf(ack) == QLatin1String("SDMessageAcknowledgeChangesFromDevice");
             }
             ok = ok && peer.writeMessage(message({str(QStringLiteral("SDMessageDeviceReadyToReceiveChanges")), dataClass}));

@@ -7,6 +7,7 @@
 #include "CFType.h"
 #include "FakeDeviceLink.h"
 #include "FakeService.h"
+#include "FakeStall.h"
 
 #include <QHash>
 #include <QList>
@@ -38,10 +39,16 @@ struct FakeSyncScript {
     // The n-th "SDMessageProcessChanges" received by this device, counted
     // from 1 over all sessions, is answered with a wrong message (0: never).
     int failProcessChangesAt = 0;
+    // The message ("SDMessageGetAllRecordsFromDevice", an acknowledgement
+    // of a batch, "SDMessageFinishSessionOnDevice", ...) the device's stall,
+    // when armed, answers with silence.
+    QString stallAt;
 };
 
 class FakeSyncDevice : public FakeMessageLog {
 public:
+    FakeStall stall;  // where the script's stallAt says
+
     void setScript(const FakeSyncScript& script);
     FakeSyncScript script() const;  // the batches are shared and must only be read
     // Counts one received "SDMessageProcessChanges"; returns its number from 1.

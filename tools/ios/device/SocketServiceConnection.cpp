@@ -56,6 +56,7 @@ qint64 SocketServiceConnection::receiveSome(char* buffer, qint64 length, int tim
 }
 
 void SocketServiceConnection::close() {
+    setAbortSocket(-1);
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

@@ -5,7 +5,7 @@
 
 class SocketServiceConnection final : public ServiceConnection {
 public:
-    explicit SocketServiceConnection(int fd) : fd_(fd) {}
+    explicit SocketServiceConnection(int fd) : fd_(fd) { setAbortSocket(fd); }
     ~SocketServiceConnection() override { close(); }
 
     int wait(int timeoutMs, bool forReading) override;

@@ -7,16 +7,23 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
 #include "tests/ios/workers/WorkerRun.h"
+#include "tests/shell/StallCancel.h"
 #include "tools/ios/BackupFixture.h"
 
 #include <QFileInfo>
+
+#include <atomic>
 
 namespace {
 
 class FakeVolumes final : public VolumeProvider {
 public:
     QList<Volume> volumes;
-    QList<Volume> localWritableVolumes() const override { return volumes; }
+    mutable std::atomic<int> queries{0};
+    QList<Volume> localWritableVolumes() const override {
+        ++queries;
+        return volumes;
+    }
 };
 
 QString recordPath() { return appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")); }
@@ -127,6 +134,14 @@ protected:
     IOSDevice device;
 };
 
+// Every mount is asked for its free room, which can hang on a stale network
+// mount: the worker asks, never its constructor on the GUI thread.
+TEST_F(DeviceBackup, ChoosesTheVolumeInTheWorker) {
+    ProgressForm form({});
+    IOSMobileBackupThread thread(&device, &form);
+    EXPECT_EQ(volumes.queries, 0);
+}
+
 TEST_F(DeviceBackup, BacksTheDeviceUpIntoItsUdidFolder) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "messages");
     tool->setOutput("", "", 0, 300);
@@ -236,6 +251,21 @@ TEST_F(DeviceBackup, CancelKillsTheToolAndLeavesThePartialBackup) {
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(r.succeeded);
     EXPECT_TRUE(r.boxes.isEmpty());
+}
+
+// A hung tool that ignores SIGTERM: Cancel still ends the worker (SIGKILL
+// after the grace period), and the page waits for that with its event loop
+// turning.
+TEST_F(DeviceBackup, CancelEndsAToolThatIgnoresSigterm) {
+    tool->setIgnoreTerm(true);
+    tool->setOutput("", "", 0, 600000);
+    ProgressForm form({});
+    IOSMobileBackupThread worker(&device, &form);
+    const stallcancel::Outcome out =
+        stallcancel::cancelWhenStalled(form, worker, [&] { return !tool->calls().isEmpty(); });
+    EXPECT_TRUE(out.cancelPressed);
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(out.boxes.isEmpty()) << out.boxes.join(QLatin1Char('\n')).toStdString();
 }
 
 class DeviceRestore : public DeviceBackup {

@@ -1,0 +1,18 @@
+#pragma once
+// Makes a progress dialog's Cancel reach a worker's device waits: while the
+// scope lives on the worker's thread, the dialog's finish with 0 shuts down
+// every service connection that thread has opened or opens (ServiceAbort),
+// so a receive blocked on a silent device returns at once; the device layer
+// then throws the integer -1, the worker's cancel, instead of an error. Every
+// run that holds one must catch that integer.
+#include "ios/device/ServiceAbort.h"
+#include "shell/base/ProgressForm.h"
+
+class DeviceCancelScope {
+public:
+    explicit DeviceCancelScope(ProgressForm* form) : hook_(form, [this] { abort_.trigger(); }) {}
+
+private:
+    ServiceAbort abort_;  // declared first: the hook that triggers it goes before it
+    ProgressForm::CancelHook hook_;
+};
