@@ -6,6 +6,7 @@
 #include "android/workers/AndroidLoadThumbnailsThread.h"
 #include "core/FileItem.h"
 #include "core/FileUtils.h"
+#include "core/ThumbnailImage.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/workers/IOSDownloadAfcFilesThread.h"
 #include "ios/workers/IOSLoadPhotosThread.h"
@@ -212,7 +213,7 @@ QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder) {
         for (const QFileInfo& picture : pictures) {
             const QString thumb = storedThumbnailFile(picture);
             if (!QFileInfo::exists(thumb)) {
-                QImage image(picture.absoluteFilePath(), "JPEG");
+                QImage image = readThumbnailImage(picture.absoluteFilePath(), "JPEG", QSize(128, 128));
                 if (!image.isNull()) {
                     fitThumbnail(image, QSize(128, 128));
                     image.save(thumb, "JPEG");
