@@ -1,12 +1,12 @@
 #include "MsgAttachment.h"
 
 #include "FileUtils.h"
+#include "ThumbnailImage.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -50,15 +50,15 @@ QString attachmentThumbnail(const _MsgAttachment& attachment) {
     if (QFileInfo(path).isFile())
         return path;
 
-    QImage image;
+    const QSize box(kThumbnailSide, kThumbnailSide);
     const char* format = "JPEG";
-    if (!image.load(attachment.localPath, format)) {
+    QImage image = readThumbnailImage(attachment.localPath, format, box);
+    if (image.isNull()) {
         format = "PNG";
-        if (!image.load(attachment.localPath, format))
+        image = readThumbnailImage(attachment.localPath, format, box);
+        if (image.isNull())
             return path;
     }
-    image = image.height() > image.width() ? image.scaledToHeight(kThumbnailSide, Qt::FastTransformation)
-                                           : image.scaledToWidth(kThumbnailSide, Qt::FastTransformation);
 
     // Written aside and renamed, so a reader on another thread never finds half a file.
     QSaveFile out(path);

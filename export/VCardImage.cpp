@@ -2,6 +2,7 @@
 
 #include "core/FileUtils.h"
 #include "core/MsgAttachment.h"
+#include "core/ThumbnailImage.h"
 #include "export/VCardProperty.h"
 
 #include <QDate>
@@ -90,14 +91,18 @@ QImage drawCard(const _VCardSummary& s) {
     p.setPen(border);
     p.drawRect(card.rect().adjusted(0, 0, -1, -1));
 
+    const QSize box(kPhotoSize, kPhotoSize);
     QImage photo;
-    if (!s.photo.isEmpty() && !photo.loadFromData(s.photo, "JPEG"))
-        photo.loadFromData(s.photo, "PNG");
+    if (!s.photo.isEmpty()) {
+        photo = readThumbnailImage(s.photo, "JPEG", box);
+        if (photo.isNull())
+            photo = readThumbnailImage(s.photo, "PNG", box);
+    }
     if (photo.isNull())
         photo.load(QStringLiteral(":res/empty_contact.png"));
     if (!photo.isNull())
         p.drawImage(QPoint(kMargin, kMargin),
-                    photo.scaled(kPhotoSize, kPhotoSize, Qt::KeepAspectRatio, Qt::FastTransformation));
+                    photo.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
 
     p.setPen(Qt::black);
     QFont font = QGuiApplication::font();

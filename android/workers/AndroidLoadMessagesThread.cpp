@@ -7,6 +7,7 @@
 #include "core/MsgHandle.h"
 #include "core/MsgIds.h"
 #include "core/MsgMessage.h"
+#include "ios/messages/MessageSetDelete.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QCoreApplication>
@@ -285,6 +286,7 @@ void AndroidLoadMessagesThread::removeVanished() {
         "and child not in (select child from parent_hash where parent in (select hash from valid_hash))");
     while (gone.moveNext())
         children << gone.getText(0);
+    MessageSetDelete deletion(db);
     for (const QString& child : std::as_const(children)) {
         Sqlite3Cursor row = db.queryThrow(Sqlite3Sql("select m.rowid, j.chat_id from message as m left join "
                                                      "chat_message_join as j on j.message_id=m.rowid "
@@ -298,7 +300,8 @@ void AndroidLoadMessagesThread::removeVanished() {
         message.rowid = row.getInt64(0);
         message.chat = chat.rowid != 0 ? &chat : nullptr;
         qDebug("AndroidLoadMessagesThread, remove old message %lld", message.rowid);
-        db.deleteMessage(message);
+        deletion.remove(message);
     }
+    deletion.finish();
     db.executeThrow("delete from parent_hash where parent not in (select hash from valid_hash)");
 }

@@ -1,8 +1,10 @@
 // Deleting 10k of 100k messages, each of the 10k with an attachment file,
 // through the messages page (selection, question, worker, store and views)
-// beside DeleteMMSThread alone on the same fixture in the same run. Goal:
-// the page at most 1.2x the thread alone. Each iteration works on a fresh
-// copy of the fixture folder, made outside the timing.
+// beside DeleteMMSThread alone on the same fixture in the same run, and
+// beside a plain delete of the same rows and files with the schema's triggers
+// dropped beforehand. Goals: the page at most 1.2x the thread alone, the
+// thread at most 3x the plain delete. Each iteration works on a fresh copy of
+// the fixture folder, made outside the timing.
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
@@ -12,6 +14,7 @@
 #include "export/ExportMessagesDb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "localdb/workers/DeleteMMSThread.h"
+#include "platform/sqlite/Sqlite3DB.h"
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MessageBoxes.h"
 #include "shell/base/MyTreeView.h"
@@ -110,6 +113,15 @@ int filesLeft(const QString& folder) {
     return n;
 }
 
+// Each id the query returns.
+QList<qint64> ids(Sqlite3DB& db, const char* sql) {
+    QList<qint64> out;
+    Sqlite3Cursor c = db.queryThrow(sql);
+    while (c.moveNext())
+        out << c.getInt64(0);
+    return out;
+}
+
 class NullSurface : public BubbleSurface {
 public:
     void setPage(const QString&, const QUrl&) override {}
@@ -167,8 +179,55 @@ void BM_DeleteThroughPage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDeleted);
 }
 
+void BM_PlainDeleteWithoutTriggers(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir work;
+        copyFolder(fixture(), work.path());
+        const QDir root(QDir(work.path()).filePath(QStringLiteral("file-relay")));
+        Sqlite3DB db;
+        db.openThrow(root.filePath(QStringLiteral("var/mobile/Library/SMS/sms.db")), Sqlite3DB::ReadWrite);
+        QStringList triggers;
+        Sqlite3Cursor t = db.queryThrow("select name from sqlite_master where type='trigger'");
+        while (t.moveNext())
+            triggers << t.getText(0);
+        for (const QString& name : std::as_const(triggers))
+            db.executeThrow(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+        const QList<qint64> messages = ids(db, "select message_id from message_attachment_join");
+        const QList<qint64> attachments = ids(db, "select attachment_id from message_attachment_join");
+        const QList<qint64> chats = ids(db, "select chat_id from chat_message_join where message_id in"
+                                            " (select message_id from message_attachment_join) group by chat_id");
+        QStringList files;
+        Sqlite3Cursor f = db.queryThrow("select filename from attachment");
+        while (f.moveNext())
+            files << IOS6MessageDb::attachmentLocalPath(root, f.getText(0));
+        state.ResumeTiming();
+        db.beginTran();
+        for (qint64 id : messages) {
+            db.executeThrow(Sqlite3Sql("DELETE FROM message WHERE rowid=?").addInt64Param(id));
+            db.executeThrow(Sqlite3Sql("DELETE FROM chat_message_join WHERE message_id=?").addInt64Param(id));
+            db.executeThrow(Sqlite3Sql("DELETE FROM message_attachment_join WHERE message_id=?").addInt64Param(id));
+        }
+        for (qint64 id : attachments)
+            db.executeThrow(Sqlite3Sql("DELETE FROM attachment WHERE rowid=?").addInt64Param(id));
+        for (qint64 id : chats) {
+            db.executeThrow(Sqlite3Sql("DELETE FROM chat WHERE rowid=?").addInt64Param(id));
+            db.executeThrow(Sqlite3Sql("DELETE FROM chat_handle_join WHERE chat_id=?").addInt64Param(id));
+        }
+        db.commitTran();
+        for (const QString& file : std::as_const(files))
+            QFile::remove(file);
+        state.PauseTiming();
+        if (messages.size() != kDeleted || filesLeft(work.path()) != 0)
+            state.SkipWithError("the plain delete did not delete the 10k messages and their files");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDeleted);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlainDeleteWithoutTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteThreadAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteThroughPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 

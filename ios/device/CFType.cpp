@@ -272,7 +272,7 @@ CFType CFType::fromPlistData(const QByteArray& bytes) {
         return {};
     plist_t n = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &n);
-    return CFType(plistCleaned(n), true);
+    return CFType(plistCleaned(n, bytes), true);
 }
 
 CFType CFType::fromPlistFile(const QString& path) {

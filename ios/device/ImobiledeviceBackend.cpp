@@ -44,8 +44,9 @@ plist_t readPairRecord(const QByteArray& udid) {
         return nullptr;
     plist_t record = nullptr;
     plist_from_memory(data, size, &record);
+    record = plistCleaned(record, QByteArray::fromRawData(data, qsizetype(size)));
     free(data);
-    return plistCleaned(record);
+    return record;
 }
 
 bool usbmuxdInstalled() {

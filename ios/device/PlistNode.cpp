@@ -185,7 +185,7 @@ PlistNode PlistNode::fromData(const QByteArray& bytes, bool owned) {
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &n);
     else
         plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &n);
-    return PlistNode(plistCleaned(n), owned);
+    return PlistNode(plistCleaned(n, bytes), owned);
 }
 
 QString PlistNode::toXml() const {

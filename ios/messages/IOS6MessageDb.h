@@ -121,7 +121,7 @@ public:
     // handles and attachment rows nothing refers to any more. When the record
     // points to its chat and that chat has no message left, the chat goes with
     // its chat_handle_join rows (and so its orphaned handles). Files are not
-    // touched.
+    // touched. Many messages of the system's own files: MessageSetDelete.
     void deleteMessage(const _MsgMessage& message);
 
     // Replaces the database file's path; counts from the next open.

@@ -24,9 +24,10 @@ inline int percent(qint64 done, qint64 total) {
 // bookmarks); detail is the counter text with %1 done and %2 total. Returns
 // the number done, or -1 when the run was cancelled (rolled back, nothing
 // reported) or failed (rolled back, the error reported through form).
-template <class Db, class List, class Weight, class Store>
+// finish() runs after the last item, inside the transaction, before the commit.
+template <class Db, class List, class Weight, class Store, class Finish>
 qint64 storeAll(Db& db, ProgressForm* form, const List& items, const QString& status, const QString& detail,
-                Weight weight, Store store) {
+                Weight weight, Store store, Finish finish) {
     qint64 total = 0;
     for (const auto& item : items)
         total += weight(item);
@@ -51,6 +52,7 @@ qint64 storeAll(Db& db, ProgressForm* form, const List& items, const QString& st
             reportProgress(form, status, percent(done, total), detail.arg(done).arg(total));
             store(item);
         }
+        finish();
         begun = false;  // a failed commit has rolled back already
         db.endTransaction(true);
         return done;
@@ -62,6 +64,12 @@ qint64 storeAll(Db& db, ProgressForm* form, const List& items, const QString& st
         reportError(form, QString::fromUtf8(e.what()));
         return -1;
     }
+}
+
+template <class Db, class List, class Weight, class Store>
+qint64 storeAll(Db& db, ProgressForm* form, const List& items, const QString& status, const QString& detail,
+                Weight weight, Store store) {
+    return storeAll(db, form, items, status, detail, weight, store, [] {});
 }
 
 }  // namespace backupprogress

@@ -5,6 +5,7 @@
 #include "core/MsgAttachment.h"
 #include "core/MsgMessage.h"
 #include "ios/messages/IOS6MessageDb.h"
+#include "ios/messages/MessageSetDelete.h"
 #include "shell/base/ProgressForm.h"
 
 #include <QDebug>
@@ -21,9 +22,10 @@ DeleteMMSThread::~DeleteMMSThread() = default;
 void DeleteMMSThread::run() {
     reportProgress(progress, tr("IDS_DELETING_MMS"), 0, QString());
     IOS6MessageDb db(*folder, QString(), false);
+    MessageSetDelete deletion(db);
     const qint64 done = backupprogress::storeAll(
         db, progress, *messages, tr("IDS_DELETING_MMS"), tr("Messages: %1/%2"), [](const _MsgMessage*) { return 1; },
-        [&db](const _MsgMessage* message) { db.deleteMessage(*message); });
+        [&deletion](const _MsgMessage* message) { deletion.remove(*message); }, [&deletion] { deletion.finish(); });
     if (done < 0)
         return;
     removeUnusedFiles(db);

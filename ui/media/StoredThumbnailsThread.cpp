@@ -1,5 +1,6 @@
 #include "StoredThumbnailsThread.h"
 
+#include "core/ThumbnailImage.h"
 #include "shell/base/AppStyle.h"
 
 #include <QFileInfo>
@@ -14,7 +15,7 @@ void StoredThumbnailsThread::stop() {
 }
 
 bool StoredThumbnailsThread::makeThumbnail(const QString& picture, const QString& thumbnail) {
-    QImage image(picture, "JPEG");
+    QImage image = readThumbnailImage(picture, "JPEG", QSize(128, 128));
     if (image.isNull())
         return false;
     fitThumbnail(image, QSize(128, 128));

@@ -1,107 +1,54 @@
 #include "WebBubbleSurface.h"
 
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonArray>
-#include <QSaveFile>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-
-// Accepts only the page it was given; a clicked link goes to the surface.
-class BubbleWebPage : public QWebEnginePage {
-public:
-    BubbleWebPage(QWebEngineProfile* profile, WebBubbleSurface* surface, QObject* parent)
-        : QWebEnginePage(profile, parent), surface_(surface) {}
-
-    QUrl expectedFile;  // the file of the current page when it came from one
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (type == NavigationTypeLinkClicked) {
-            // Reported after the engine's call returns, so a slot may set a new page.
-            QMetaObject::invokeMethod(surface_, [s = surface_, url] { emit s->linkClicked(url); },
-                                      Qt::QueuedConnection);
-            return false;
-        }
-        if (!isMainFrame || type == NavigationTypeFormSubmitted || type == NavigationTypeBackForward)
-            return false;
-        return url.scheme() == QLatin1String("data") || (!expectedFile.isEmpty() && url == expectedFile);
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-private:
-    WebBubbleSurface* surface_;
-};
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLibrary>
+#include <QWidget>
 
 namespace {
 
-// Pages read their style sheet and pictures from local files; nothing else loads.
-class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("file") && scheme != QLatin1String("data"))
-            info.block(true);
-    }
-};
+using CreateEngine = QObject* (*)(QWidget* parentWidget);
+
+// Loaded once, on the first call; the module stays loaded.
+CreateEngine engineFactory() {
+    static const CreateEngine create = [] {
+        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/qv_webbubbles"));
+        if (!module.load())
+            module.setFileName(QStringLiteral(QV_WEBBUBBLES_MODULE));
+        const auto f = reinterpret_cast<CreateEngine>(module.resolve("qvCreateWebBubbleEngine"));
+        if (!f)
+            qWarning() << "the conversation view has no web engine:" << module.errorString();
+        return f;
+    }();
+    return create;
+}
 
 }  // namespace
 
-WebBubbleSurface::WebBubbleSurface(QWidget* parentWidget)
-    : BubbleSurface(nullptr), view_(new QWebEngineView(parentWidget)), profile_(new QWebEngineProfile(static_cast<QObject*>(nullptr))) {
-    // A profile without a storage name is off the record.
-    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile_));
-    page_ = new BubbleWebPage(profile_, this, view_);
-    // Children go in the order they came: the page before its profile.
-    profile_->setParent(view_);
-    setParent(view_);
-    QWebEngineSettings* settings = page_->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    view_->setPage(page_);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(page_, &QWebEnginePage::loadFinished, this, &BubbleSurface::loadFinished);
-    view_->setUrl(QUrl(QStringLiteral("about:blank")));
+WebBubbleSurface::WebBubbleSurface(QWidget* parentWidget) : BubbleSurface(nullptr) {
+    if (const CreateEngine create = engineFactory())
+        engine_ = create(parentWidget);
+    if (!engine_) {
+        setParent(parentWidget);
+        return;
+    }
+    setParent(engine_->parent());
+    // By name: the module has its own copy of no class of ours.
+    connect(engine_, SIGNAL(linkClicked(QUrl)), this, SIGNAL(linkClicked(QUrl)));
+    connect(engine_, SIGNAL(loadFinished(bool)), this, SIGNAL(loadFinished(bool)));
 }
 
-QWidget* WebBubbleSurface::widget() { return view_; }
+QWidget* WebBubbleSurface::widget() { return engine_ ? qobject_cast<QWidget*>(engine_->parent()) : nullptr; }
 
 void WebBubbleSurface::setPage(const QString& html, const QUrl& baseUrl) {
-    const QByteArray bytes = html.toUtf8();
-    if (bytes.size() <= kInlineLimit || !baseUrl.isLocalFile()) {
-        page_->expectedFile = QUrl();
-        page_->setContent(bytes, QStringLiteral("text/html;charset=UTF-8"), baseUrl);
+    if (!engine_) {
+        QMetaObject::invokeMethod(this, [this] { emit loadFinished(false); }, Qt::QueuedConnection);
         return;
     }
-    // Too big for a data URL: a file beside the base, so relative paths resolve alike.
-    const QString path = QDir(baseUrl.toLocalFile()).filePath(QStringLiteral("bubble-page.html"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        page_->expectedFile = QUrl();
-        page_->setContent(QByteArray(), QStringLiteral("text/html;charset=UTF-8"), baseUrl);
-        return;
-    }
-    page_->expectedFile = QUrl::fromLocalFile(path);
-    page_->load(page_->expectedFile);
+    QMetaObject::invokeMethod(engine_, "setPage", Qt::DirectConnection, Q_ARG(QString, html), Q_ARG(QUrl, baseUrl));
 }
 
 void WebBubbleSurface::scrollToAnchor(const QString& anchor) {
-    // The anchor goes in as a JSON string literal, never as script text.
-    const QByteArray array = QJsonDocument(QJsonArray{anchor}).toJson(QJsonDocument::Compact);
-    const QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
-    page_->runJavaScript(
-        QStringLiteral("(function(n){var a=document.getElementsByName(n)[0];if(a)a.scrollIntoView();})(%1)").arg(literal),
-        QWebEngineScript::ApplicationWorld);
+    if (engine_)
+        QMetaObject::invokeMethod(engine_, "scrollToAnchor", Qt::DirectConnection, Q_ARG(QString, anchor));
 }

@@ -6,11 +6,13 @@
 // anchors are scrolled to by a script of the application's own world. A page
 // too big to hand over inline is written to a file beside its base URL (a
 // per-user cache folder) and loaded from there.
+//
+// The engine is large and only this page uses it, so the program does not
+// link it: the first surface loads the module holding the engine side
+// (WebBubbleEngine), beside the program or where the build made it.
+// When the module cannot be loaded the surface shows nothing and reports
+// every page as failed.
 #include "BubbleSurface.h"
-
-class QWebEngineProfile;
-class QWebEngineView;
-class BubbleWebPage;
 
 class WebBubbleSurface : public BubbleSurface {
     Q_OBJECT
@@ -23,11 +25,9 @@ public:
 
     void setPage(const QString& html, const QUrl& baseUrl) override;
     void scrollToAnchor(const QString& anchor) override;
+    // The engine's view (a QWebEngineView), null when the module is missing.
     QWidget* widget() override;
-    QWebEngineView* view() const { return view_; }
 
 private:
-    QWebEngineView* view_;
-    QWebEngineProfile* profile_;
-    BubbleWebPage* page_;
+    QObject* engine_ = nullptr;  // the module's object, a child of the view
 };

@@ -3,10 +3,12 @@
 // process. The binary lists were written by Python's plistlib.
 #include "CFType.h"
 #include "PlistNode.h"
+#include "PlistText.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 namespace {
 
@@ -78,6 +80,69 @@ INSTANTIATE_TEST_SUITE_P(
                 QByteArray::fromHex("62706c6973743030d101025261005176080b0e0000000000000101000000000000000300"
                                     "000000000000000000000000000010"),
                 QStringLiteral("a"), QStringLiteral("v")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply is walked only when its bytes may hold a NUL in a string or key;
+// NUL bytes elsewhere (integers, data, offsets) do not count. Either way the
+// tree read is the one the walk gives.
+struct ScanCase {
+    const char* name;
+    QByteArray bytes;
+    bool mayHoldNul;
+};
+
+class PlistScan : public ::testing::TestWithParam<ScanCase> {};
+
+QByteArray xmlOf(plist_t n) {
+    char* buf = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(n, &buf, &len);
+    const QByteArray out(buf, qsizetype(len));
+    plist_to_xml_free(buf);
+    return out;
+}
+
+TEST_P(PlistScan, TakesTheWalkOnlyWhenNeededAndReadsTheSameTree) {
+    const ScanCase& c = GetParam();
+    EXPECT_EQ(plistMayHoldNul(c.bytes), c.mayHoldNul);
+    plist_t scanned = nullptr;
+    plist_t walked = nullptr;
+    plist_from_memory(c.bytes.constData(), uint32_t(c.bytes.size()), &scanned);
+    plist_from_memory(c.bytes.constData(), uint32_t(c.bytes.size()), &walked);
+    if (!scanned)  // not a list libplist reads
+        return;
+    scanned = plistCleaned(scanned, c.bytes);
+    walked = plistCleaned(walked);
+    EXPECT_EQ(xmlOf(scanned), xmlOf(walked));
+    EXPECT_EQ(CFType::fromPlistData(c.bytes).toPlistData(CFType::XmlFormat), xmlOf(walked));
+    plist_free(scanned);
+    plist_free(walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, PlistScan,
+    ::testing::Values(
+        ScanCase{"xmlWhole", xml("<dict><key>k</key><integer>0</integer><key>d</key><data>AAAB</data></dict>"), false},
+        ScanCase{"xmlNulInKey", xml(QByteArray("<dict><key>a\0b</key><string>v</string></dict>", 45)), true},
+        ScanCase{"binaryWhole",  // zero integers, data with NULs, a date, UTF-16 and long keys, nesting
+                 QByteArray::fromHex("62706c6973743030d6010203040506070e0f1008115161516463006b00e900795f101e6c6f6e67"
+                                     "206b6579206f66206d6f7265207468616e20666f75727465656e516e547768656ea408090a0b10"
+                                     "0023000000000000000008d10c0d55696e6e65725f101478787878787878787878787878787878"
+                                     "787878784300000162007600e951793341c1de0c4000000008151719204143484d4f58595c6279"
+                                     "7d8284000000000000010100000000000000120000000000000000000000000000008d"),
+                 false},
+        ScanCase{"binaryNulDeep",
+                 QByteArray::fromHex("62706c6973743030d101025161a103d104055162a20607526f6b5764656570006572080b0d0f12"
+                                     "14171a0000000000000101000000000000000800000000000000000000000000000022"),
+                 true},
+        ScanCase{"binaryNulInLongAscii",
+                 QByteArray::fromHex("62706c6973743030d10102516b5f10153031323334353637383961626364656600746169"
+                                     "6c080b0d0000000000000101000000000000000300000000000000000000000000000025"),
+                 true},
+        ScanCase{"binaryCut",  // a trailer pointing past the data: walked
+                 QByteArray::fromHex("62706c6973743030d10102516b5f10153031323334353637383961626364656600746169"
+                                     "6c080b0d00000000000001010000000000000003000000000000000000000000000000ff"),
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "TestHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -129,6 +130,36 @@ protected:
         return runUnder(form, thread);
     }
 
+    // Every row of every message table and the stored schema, as text.
+    static QStringList schema(const QString& path) {
+        return rows(path, QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name"));
+    }
+    static QStringList dump(const QString& path) {
+        QStringList out = schema(path);
+        for (const char* table : {"message", "chat", "handle", "attachment", "chat_message_join", "chat_handle_join",
+                                  "message_attachment_join"})
+            out += rows(path, QStringLiteral("select * from %1 order by 1, 2").arg(QLatin1String(table)));
+        return out;
+    }
+    static QStringList rows(const QString& path, const QString& sql) {
+        Sqlite3DB db;
+        db.openThrow(path, Sqlite3DB::ReadOnly);
+        Sqlite3Cursor c = db.queryThrow(sql);
+        QStringList out;
+        while (c.moveNext()) {
+            QStringList row;
+            for (int i = 0; i < c.columnCount(); ++i)
+                row << c.value(i).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QString triggerSql(const char* name) const {
+        const QStringList r = rows(msgfixture::smsDbPath(folder()),
+                                   QStringLiteral("select sql from sqlite_master where name='%1'").arg(QLatin1String(name)));
+        return r.value(0);
+    }
+
     QSharedPointer<_MsgStore> store;
     QHash<QString, _MsgMessage*> byText;
 };
@@ -185,6 +216,8 @@ TEST_F(DeleteTest, FailureRollsBackAndRemovesNoFile) {
     ASSERT_EQ(run.boxes.size(), 1);
     EXPECT_TRUE(run.boxes[0].contains(QStringLiteral("refused by test"))) << run.boxes[0].toStdString();
     EXPECT_EQ(count("select count(*) from message"), 5) << "m3's deletion is rolled back too";
+    EXPECT_TRUE(triggerSql("clean_orphaned_messages").startsWith(QStringLiteral("CREATE TRIGGER")));
+    EXPECT_TRUE(triggerSql("clean_orphaned_attachments").startsWith(QStringLiteral("CREATE TRIGGER")));
     EXPECT_TRUE(QFileInfo::exists(relay(QStringLiteral("var/mobile/Library/SMS/own.jpg"))));
 }
 
@@ -194,5 +227,62 @@ TEST_F(DeleteTest, EmptyListSucceedsWithZero) {
     EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_DELETE_0_MESSAGES")});
     EXPECT_EQ(count("select count(*) from message"), 5);
 }
+
+// The set deletion of the thread against the schema's triggers firing row by
+// row (IOS6MessageDb::deleteMessage on each message in its own transaction
+// on a copy): the same rows and schema remain, and a listed attachment's file
+// goes exactly when no remaining row names it. m3 is also in the second chat,
+// m1 and m2 share a file, and one message belongs to no chat (the trigger
+// sweeps it away with the first chat join deleted).
+class DeleteSetTest : public DeleteTest, public ::testing::WithParamInterface<QStringList> {};
+
+TEST_P(DeleteSetTest, LeavesWhatTheTriggersRowByRowLeave) {
+    const QString path = msgfixture::smsDbPath(folder());
+    {
+        Sqlite3DB db;
+        db.openThrow(path, Sqlite3DB::ReadWrite);
+        db.executeThrow(Sqlite3Sql("insert into chat_message_join(chat_id, message_id) select c.rowid, m.rowid"
+                                   " from chat c, message m where c.chat_identifier='+4471' and m.text like 'm3%'"));
+        db.executeThrow("insert into message(guid, text, handle_id) values('lost', 'in no chat', 1)");
+    }
+    const QStringList before = dump(path);
+    const QStringList schemaBefore = schema(path);
+    QList<_MsgMessage*> list;
+    for (const QString& text : GetParam())
+        list << byText[text];
+
+    QTemporaryDir copy;
+    QDir(copy.path()).mkpath(QFileInfo(msgfixture::smsDbPath(QDir(copy.path()))).path());
+    ASSERT_TRUE(QFile::copy(path, msgfixture::smsDbPath(QDir(copy.path()))));
+    {
+        IOS6MessageDb rowByRow(QDir(copy.path()), QString(), false);
+        rowByRow.beginTransaction();
+        for (const _MsgMessage* m : list)
+            rowByRow.deleteMessage(*m);
+        rowByRow.endTransaction(true);
+    }
+    const QStringList expected = dump(msgfixture::smsDbPath(QDir(copy.path())));
+    ASSERT_NE(expected, before);
+
+    EXPECT_EQ(remove(list).result, 1);
+    const QStringList after = dump(path);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(schema(path), schemaBefore) << "the schema is stored unchanged";
+    const QStringList names =
+        rows(msgfixture::smsDbPath(QDir(copy.path())), QStringLiteral("select filename from attachment"));
+    for (const _MsgMessage* m : store->messages)
+        for (const _MsgAttachment* a : m->attachments)
+            EXPECT_EQ(QFileInfo::exists(a->localPath), !list.contains(m) || names.contains(a->filename))
+                << a->filename.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, DeleteSetTest,
+                         ::testing::Values(QStringList{QStringLiteral("m1"), QStringLiteral("m3")},
+                                           QStringList{QStringLiteral("m1"), QStringLiteral("m2")},
+                                           QStringList{QStringLiteral("m3"), QStringLiteral("m5")},
+                                           QStringList{QStringLiteral("m4")},
+                                           QStringList{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"),
+                                                       QStringLiteral("m4"), QStringLiteral("m5")}),
+                         [](const auto& info) { return info.param.join(QLatin1Char('_')).toStdString(); });
 
 }  // namespace

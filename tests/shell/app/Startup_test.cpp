@@ -142,4 +142,18 @@ TEST(Application, WithoutADisplaySaysSoAndFails) {
     EXPECT_TRUE(err.contains(QLatin1String("no display"))) << err.toStdString();
 }
 
+// The web engine comes with the first conversation view: the program does
+// not link it, so the loader maps none of it at start.
+TEST(Application, StartsWithoutTheWebEngine) {
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(QV_APP_EXE), {});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(app.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains(QLatin1String("libQt6Widgets"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QLatin1String("WebEngine"))) << libraries.toStdString();
+}
+
 }  // namespace

@@ -28,6 +28,9 @@ QVariant evaluate(QWebEnginePage* page, const QString& script) {
     return result;
 }
 
+// The engine's view: the surface hands it out as a plain widget.
+QWebEngineView* viewOf(WebBubbleSurface& surface) { return qobject_cast<QWebEngineView*>(surface.widget()); }
+
 double scrollY(QWebEnginePage* page) {
     return evaluate(page, QStringLiteral("window.scrollY")).toDouble();
 }
@@ -48,7 +51,7 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
     surface.setPage(html, base);
     if (!loads.wait(20000) || !loads.first().first().toBool())
         GTEST_SKIP() << "the web engine does not start here";
-    QWebEnginePage* page = surface.view()->page();
+    QWebEnginePage* page = viewOf(surface)->page();
     QTest::qWait(300);
     contacttest::grab(&window, "bubble-surface.png");
 
@@ -66,7 +69,7 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
     ASSERT_EQ(box.size(), 2);
     const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()));
     const QUrl before = page->url();
-    QWidget* target = surface.view()->focusProxy() ? surface.view()->focusProxy() : surface.view();
+    QWidget* target = viewOf(surface)->focusProxy() ? viewOf(surface)->focusProxy() : viewOf(surface);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(clicks.wait(5000));
     EXPECT_EQ(clicks.first().first().toUrl().path(), QStringLiteral("/next_page"));
@@ -115,8 +118,8 @@ TEST(WebBubbleSurface, PaintsConversationBubbles) {
     if (!loads.wait(20000) || !loads.first().first().toBool())
         GTEST_SKIP() << "the web engine does not start here";
     QTest::qWait(500);
-    EXPECT_EQ(evaluate(surface.view()->page(), QStringLiteral("document.getElementsByTagName('script').length")).toInt(), 0);
-    EXPECT_EQ(evaluate(surface.view()->page(), QStringLiteral("document.getElementsByClassName('bb2').length")).toInt(), 1);
+    EXPECT_EQ(evaluate(viewOf(surface)->page(), QStringLiteral("document.getElementsByTagName('script').length")).toInt(), 0);
+    EXPECT_EQ(evaluate(viewOf(surface)->page(), QStringLiteral("document.getElementsByClassName('bb2').length")).toInt(), 1);
     contacttest::grab(&window, "bubble-page.png");
 }
 
