@@ -2,9 +2,11 @@
 
 #include "BuildConfig.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,15 @@ QByteArray readFile(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+bool waitUntil(const std::function<bool()>& done, int limitMs) {
+    for (const QDeadlineTimer limit(limitMs); !done();) {
+        if (limit.hasExpired())
+            return done();
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 }  // namespace testutil
