@@ -1,5 +1,6 @@
 #include "android/AndroidDevice.h"
 #include "android/CancelScope.h"
+#include "android/ForwardedSocket.h"
 #include "android/simpleprotocol.h"
 
 #include "AndroidTestSupport.h"
@@ -102,12 +103,15 @@ class ServiceConnection : public ::testing::Test {
 protected:
     void SetUp() override {
         androidtest::useFreeServicePorts();
+        // The fake adb logs the removal only once it has started.
+        forwardedsocket_testing::setRemoveTimeoutMs(testutil::kPatienceMs);
         port_ = sim_.start();
         ASSERT_NE(port_, 0);
         wifi_.wifi = true;
         wifi_.host = QStringLiteral("127.0.0.1");
         wifi_.port = port_;
     }
+    void TearDown() override { forwardedsocket_testing::setRemoveTimeoutMs(-1); }
     static QString url(const QString& scheme, const QString& service, int port = sp::nextLocalPort()) {
         return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(port).arg(service);
     }
