@@ -18,3 +18,9 @@ private:
     int port_;
     bool forwarded_ = false;
 };
+
+namespace forwardedsocket_testing {
+// Sets how long a forward's removal may take (a loaded test machine may not
+// even have started adb within 300 ms); a negative value restores 300 ms.
+void setRemoveTimeoutMs(int ms);
+}

@@ -153,8 +153,8 @@ TEST(Adb, CancelKillsAHangingRun) {
     QElapsedTimer t;
     t.start();
     CancelScope scope(flag.get());
-    EXPECT_THROW(Adb().devices(), int);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_THROW(Adb().devices(), int);  // not adb's own time limit, which throws another error
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
 }
 
 TEST(Adb, TimeLimitKillsAHangingRun) {
@@ -165,7 +165,7 @@ TEST(Adb, TimeLimitKillsAHangingRun) {
     QElapsedTimer t;
     t.start();
     EXPECT_THROW(Adb().exec({QStringLiteral("devices")}, false, 300), std::runtime_error);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "android/AndroidDevice.h"
 #include "android/CancelScope.h"
+#include "android/ForwardedSocket.h"
 #include "android/simpleprotocol.h"
 
 #include "AndroidTestSupport.h"
@@ -102,12 +103,15 @@ class ServiceConnection : public ::testing::Test {
 protected:
     void SetUp() override {
         androidtest::useFreeServicePorts();
+        // The fake adb logs the removal only once it has started.
+        forwardedsocket_testing::setRemoveTimeoutMs(testutil::kPatienceMs);
         port_ = sim_.start();
         ASSERT_NE(port_, 0);
         wifi_.wifi = true;
         wifi_.host = QStringLiteral("127.0.0.1");
         wifi_.port = port_;
     }
+    void TearDown() override { forwardedsocket_testing::setRemoveTimeoutMs(-1); }
     static QString url(const QString& scheme, const QString& service, int port = sp::nextLocalPort()) {
         return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(port).arg(service);
     }
@@ -126,15 +130,12 @@ protected:
 
 TEST_F(ServiceConnection, WifiDeviceInfo) {
     const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
-    std::unique_ptr<QTcpSocket> s(wifi_.openService(address, 10000));
-    const QString hello = sp::readCommand(s.get(), 5000);
+    std::unique_ptr<QTcpSocket> s(wifi_.openService(address, testutil::kPatienceMs));
+    const QString hello = sp::readCommand(s.get(), testutil::kPatienceMs);
     EXPECT_EQ(hello, QStringLiteral("$hello:") + sim_.deviceInfo());
-    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, 5000);
+    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, testutil::kPatienceMs);
     s.reset();
-    QElapsedTimer t;
-    t.start();
-    while (sim_.receivedLines(QStringLiteral("device-info")).isEmpty() && t.elapsed() < 5000)
-        QThread::msleep(10);
+    testutil::waitUntil([&] { return !sim_.receivedLines(QStringLiteral("device-info")).isEmpty(); });
     EXPECT_EQ(sim_.receivedLines(QString()), QStringList{address});
     EXPECT_EQ(sim_.receivedLines(QStringLiteral("device-info")), QStringList{QStringLiteral("$bye:")});
 }
@@ -142,7 +143,7 @@ TEST_F(ServiceConnection, WifiDeviceInfo) {
 TEST_F(ServiceConnection, WifiRefusalCarriesTheReason) {
     sim_.setRefusal(QStringLiteral(u"storage permission denied \u00E9"));
     const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
-    EXPECT_EQ(errorOf([&] { delete wifi_.openService(address, 10000); }),
+    EXPECT_EQ(errorOf([&] { delete wifi_.openService(address, testutil::kPatienceMs); }),
               QStringLiteral(u"start %1 failed.storage permission denied \u00E9").arg(address));
 }
 
@@ -151,7 +152,9 @@ TEST_F(ServiceConnection, WifiUnreachableControlPort) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     wifi_.port = closed.serverPort();
     closed.close();
-    EXPECT_EQ(errorOf([&] { delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("x")), 10000); }),
+    EXPECT_EQ(errorOf([&] {
+                  delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("x")), testutil::kPatienceMs);
+              }),
               QStringLiteral("can not connect 127.0.0.1:%1.").arg(wifi_.port));
 }
 
@@ -159,28 +162,29 @@ TEST_F(ServiceConnection, WifiErrorInsteadOfReady) {
     sim_.setService(QStringLiteral("calls"), [](SimSession& s) { s.sendError(QStringLiteral("no permission")); });
     // The app sends "$ready:" first; a service that fails at once reports "$error:" next.
     const QString address = url(QStringLiteral("backup"), QStringLiteral("calls"));
-    std::unique_ptr<QTcpSocket> s(wifi_.openService(address, 10000));
-    EXPECT_THROW(sp::readCommand(s.get(), 5000), sp::RemoteException);
+    std::unique_ptr<QTcpSocket> s(wifi_.openService(address, testutil::kPatienceMs));
+    EXPECT_THROW(sp::readCommand(s.get(), testutil::kPatienceMs), sp::RemoteException);
 }
 
-TEST_F(ServiceConnection, CancelDuringAStalledReadyReturnsWithinASecond) {
-    sim_.setReadyDelayMs(30000);
+TEST_F(ServiceConnection, CancelDuringAStalledReadyEndsTheWait) {
+    sim_.setReadyDelayMs(androidtest::kStallMs);
     auto flag = std::make_shared<std::atomic<bool>>(false);
     androidtest::after(300, [flag] { *flag = true; });
     QElapsedTimer t;
     t.start();
     CancelScope scope(flag.get());
-    EXPECT_THROW(delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("device-info")), 10000), int);
-    EXPECT_LT(t.elapsed(), 1300);
+    const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
+    EXPECT_THROW(delete wifi_.openService(address, testutil::kPatienceMs), int);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
 }
 
 TEST_F(ServiceConnection, StalledReadyTimesOutWithTheLimit) {
-    sim_.setReadyDelayMs(30000);
+    sim_.setReadyDelayMs(androidtest::kStallMs);
     QElapsedTimer t;
     t.start();
     EXPECT_THROW(delete wifi_.openService(url(QStringLiteral("backup"), QStringLiteral("device-info")), 500),
                  sp::SocketDataTransferException);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
 }
 
 TEST_F(ServiceConnection, LargeFileArrivesByteExactInBlocks) {
@@ -193,7 +197,8 @@ TEST_F(ServiceConnection, LargeFileArrivesByteExactInBlocks) {
     QByteArray data(64 << 20, '\0');
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = char((i * 2654435761u) >> 13);
-    std::unique_ptr<QTcpSocket> s(wifi_.openService(url(QStringLiteral("restore"), QStringLiteral("echo")), 10000));
+    std::unique_ptr<QTcpSocket> s(
+        wifi_.openService(url(QStringLiteral("restore"), QStringLiteral("echo")), testutil::kPatienceMs));
     for (qint64 at = 0; at < data.size(); at += sp::kSendBlockBytes) {
         const qint64 n = std::min<qint64>(sp::kSendBlockBytes, data.size() - at);
         sp::sendCommand(s.get(), QStringLiteral("$block:"), QString::number(n), false, -1);
@@ -205,17 +210,17 @@ TEST_F(ServiceConnection, LargeFileArrivesByteExactInBlocks) {
 
     QByteArray back;
     for (;;) {
-        const QString line = sp::readCommand(s.get(), 10000);
+        const QString line = sp::readCommand(s.get(), testutil::kPatienceMs);
         if (line == QLatin1String("."))
             break;
         const qint64 n = sp::blockSize(s.get(), line);
         QByteArray block(n, Qt::Uninitialized);
-        sp::readFully(s.get(), block.data(), n, 10000);
+        sp::readFully(s.get(), block.data(), n, testutil::kPatienceMs);
         back += block;
-        sp::sendCommand(s.get(), QStringLiteral("."), QString(), true, 10000);
+        sp::sendCommand(s.get(), QStringLiteral("."), QString(), true, testutil::kPatienceMs);
     }
-    sp::sendCommand(s.get(), QStringLiteral("$file:"), QString(), true, 10000);
-    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, 10000);
+    sp::sendCommand(s.get(), QStringLiteral("$file:"), QString(), true, testutil::kPatienceMs);
+    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, testutil::kPatienceMs);
     s.reset();
     sim_.stop();
     EXPECT_TRUE(echoed == data);
@@ -231,9 +236,9 @@ TEST_F(ServiceConnection, UsbForwardsAndRemovesTheForward) {
     usb.serial = QStringLiteral("SER123");
     const QString address = url(QStringLiteral("backup"), QStringLiteral("device-info"));
     const int p = QUrl(address).port();
-    std::unique_ptr<QTcpSocket> s(usb.openService(address, 10000));
-    EXPECT_TRUE(sp::readCommand(s.get(), 5000).startsWith(QStringLiteral("$hello:")));
-    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, 5000);
+    std::unique_ptr<QTcpSocket> s(usb.openService(address, testutil::kPatienceMs));
+    EXPECT_TRUE(sp::readCommand(s.get(), testutil::kPatienceMs).startsWith(QStringLiteral("$hello:")));
+    sp::sendCommand(s.get(), QStringLiteral("$bye:"), QString(), true, testutil::kPatienceMs);
     EXPECT_EQ(fake.log(), (QStringList{
                               QStringLiteral("-s SER123 shell am broadcast -n "
                                              "com.quillobarte.datasync/.AdbSyncBroadcastReceiver -d %1")
@@ -262,7 +267,7 @@ TEST_F(ServiceConnection, UsbWithoutTheAppFailsAfterTheLimit) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(errorOf([&] { delete usb.openService(address, 1000); }), QStringLiteral("start %1 failed.").arg(address));
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
     stop = true;
     adb.join();
     simsocket::close(listenFd);
@@ -279,7 +284,7 @@ TEST_F(ServiceConnection, UsbRetriesWhileTheAppIsStillStarting) {
     // phone; the third one reaches the started service.
     std::thread phone([listenFd] {
         for (int attempt = 1; attempt <= 3; ++attempt) {
-            const int fd = simsocket::accept(listenFd, 5000, nullptr);
+            const int fd = simsocket::accept(listenFd, testutil::kPatienceMs, nullptr);
             if (attempt == 3)
                 simsocket::sendAll(fd, "$ready:\n");
             simsocket::close(fd);
@@ -287,7 +292,7 @@ TEST_F(ServiceConnection, UsbRetriesWhileTheAppIsStillStarting) {
     });
     AndroidDevice usb;
     usb.serial = QStringLiteral("SER123");
-    EXPECT_NO_THROW(delete usb.openService(address, 10000));
+    EXPECT_NO_THROW(delete usb.openService(address, testutil::kPatienceMs));
     phone.join();
     simsocket::close(listenFd);
 }

@@ -1,3 +1,4 @@
+#include "android/Adb.h"
 #include "android/AndroidMonitor.h"
 
 #include "AndroidTestSupport.h"
@@ -16,8 +17,6 @@ namespace {
 using androidtest::FakeAdb;
 
 constexpr int kPollMs = 100;
-// A limit for what must happen; only a failing test waits this long.
-constexpr int kWaitMs = 30000;
 
 class Monitor : public ::testing::Test {
 protected:
@@ -44,22 +43,23 @@ protected:
         m->startMonitor();
         return m;
     }
-    // Lets several polls run and delivers their signals (for what must not
-    // happen).
-    static void settle() {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 6 * kPollMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Waits until `polls` more adb runs have started, then delivers the
+    // signals of those before them (for what must not happen).
+    void settle(qsizetype polls = 2) {
+        const qsizetype before = fake_.log().count(QStringLiteral("devices"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return fake_.log().count(QStringLiteral("devices")) >= before + polls; }, testutil::kPatienceMs));
+        QCoreApplication::processEvents();
     }
     // Delivers signals until list holds `count` announcements.
     template <typename List>
     static bool waitForCount(const List& list, qsizetype count) {
-        return QTest::qWaitFor([&] { return list.size() >= count; }, kWaitMs);
+        return QTest::qWaitFor([&] { return list.size() >= count; }, testutil::kPatienceMs);
     }
     // Waits until the loop is past the server start and has polled once.
     bool polledOnce() const {
-        return QTest::qWaitFor([this] { return fake_.log().contains(QStringLiteral("devices")); }, kWaitMs);
+        return QTest::qWaitFor([this] { return fake_.log().contains(QStringLiteral("devices")); },
+                               testutil::kPatienceMs);
     }
     QStringList connectedSerials() const {
         QStringList out;
@@ -150,22 +150,23 @@ TEST_F(Monitor, DestructionReturnsWithinOnePollEvenWithAHangingAdb) {
     settle();
     scenario_[QStringLiteral("hang")] = QJsonArray{QStringLiteral("devices")};
     fake_.write(scenario_);
-    settle();  // a poll is now stuck in adb
+    settle(1);  // a poll is now stuck in adb
     QElapsedTimer t;
     t.start();
     m.reset();
-    EXPECT_LT(t.elapsed(), 1500);
+    // Far below adb's own time limit: the destructor did not wait for the hung run.
+    EXPECT_LT(t.elapsed(), Adb::kDefaultTimeoutMs / 2);
 }
 
 TEST_F(Monitor, MissingAdbIsSwallowed) {
     qputenv("QUILLOBARTE_ADB", "/nonexistent/adb");
     auto m = start();
-    settle();
+    QTest::qWait(6 * kPollMs);  // several polls fail meanwhile; nothing logs them
     QElapsedTimer t;
     t.start();
     m.reset();
     EXPECT_TRUE(connected_.isEmpty());
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Shared fixtures of the Android tests: a fake adb scenario in a temporary
 // folder, and a simulated companion app on a free loopback port.
 #include "SimCompanionApp.h"
+#include "TestHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,10 @@ quint16 freePort();
 // Makes simpleprotocol::nextLocalPort hand out free ports, so that test
 // processes running side by side never pick the same service port.
 void useFreeServicePorts();
+
+// How long a stalled simulated phone stays silent: twice what a test lets a
+// cancelled wait take, so that only a Cancel reaching the wait ends it in time.
+inline constexpr int kStallMs = 2 * testutil::kPatienceMs;
 
 // Runs fn on another thread after delayMs (for cancelling a blocked call).
 void after(int delayMs, std::function<void()> fn);

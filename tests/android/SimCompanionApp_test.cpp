@@ -16,7 +16,7 @@ namespace {
 
 QByteArray lineFrom(QTcpSocket& s) {
     while (!s.canReadLine())
-        if (!s.waitForReadyRead(5000))
+        if (!s.waitForReadyRead(testutil::kPatienceMs))
             return "<timeout>";
     return s.readLine();
 }
@@ -24,7 +24,7 @@ QByteArray lineFrom(QTcpSocket& s) {
 QByteArray control(quint16 port, const QByteArray& line) {
     QTcpSocket c;
     c.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!c.waitForConnected(5000))
+    if (!c.waitForConnected(testutil::kPatienceMs))
         return "<no connection>";
     c.write(line + '\n');
     return lineFrom(c);
@@ -39,12 +39,12 @@ TEST(SimCompanionApp, ServesDeviceInfoFromItsFixtures) {
     EXPECT_EQ(control(port, "backup://127.0.0.1:" + QByteArray::number(servicePort) + "/device-info"), "1\n");
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), servicePort);
-    ASSERT_TRUE(s.waitForConnected(5000));
+    ASSERT_TRUE(s.waitForConnected(testutil::kPatienceMs));
     EXPECT_EQ(lineFrom(s), "$ready:\n");
     EXPECT_EQ(lineFrom(s), "$hello:" + sim.deviceInfo().toUtf8() + "\n");
     s.write("$bye:\r\n");  // the app keeps what it got, CR and all
-    s.waitForBytesWritten(5000);
-    s.waitForDisconnected(5000);
+    s.waitForBytesWritten(testutil::kPatienceMs);
+    s.waitForDisconnected(testutil::kPatienceMs);
     sim.stop();
     EXPECT_EQ(sim.receivedLines(QStringLiteral("device-info")), QStringList{QStringLiteral("$bye:\r")});
 }
@@ -68,7 +68,7 @@ TEST(SimCompanionApp, AnswersAWrongLineWithError) {
     ASSERT_EQ(control(port, "backup://127.0.0.1:" + QByteArray::number(servicePort) + "/device-info"), "1\n");
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), servicePort);
-    ASSERT_TRUE(s.waitForConnected(5000));
+    ASSERT_TRUE(s.waitForConnected(testutil::kPatienceMs));
     lineFrom(s);
     lineFrom(s);
     s.write("$end:\n");
@@ -85,15 +85,15 @@ struct RawService {
         if (control(controlPort, "backup://127.0.0.1:" + QByteArray::number(servicePort) + "/" + service) != "1\n")
             return false;
         s.connectToHost(QStringLiteral("127.0.0.1"), servicePort);
-        return s.waitForConnected(5000) && lineFrom(s) == "$ready:\n";
+        return s.waitForConnected(testutil::kPatienceMs) && lineFrom(s) == "$ready:\n";
     }
     void send(const QByteArray& bytes) {
         s.write(bytes);
-        s.waitForBytesWritten(5000);
+        s.waitForBytesWritten(testutil::kPatienceMs);
     }
     QByteArray readExact(qint64 n) {
         while (s.bytesAvailable() < n)
-            if (!s.waitForReadyRead(5000))
+            if (!s.waitForReadyRead(testutil::kPatienceMs))
                 break;
         return s.read(n);
     }

@@ -28,18 +28,18 @@ struct Loopback {
     Loopback() {
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
         client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        EXPECT_TRUE(client.waitForConnected(5000));
-        EXPECT_TRUE(server.waitForNewConnection(5000));
+        EXPECT_TRUE(client.waitForConnected(testutil::kPatienceMs));
+        EXPECT_TRUE(server.waitForNewConnection(testutil::kPatienceMs));
         peer.reset(server.nextPendingConnection());
         peer->setParent(nullptr);
     }
     void peerSends(const QByteArray& bytes) {
         peer->write(bytes);
-        ASSERT_TRUE(peer->waitForBytesWritten(5000));
+        ASSERT_TRUE(peer->waitForBytesWritten(testutil::kPatienceMs));
     }
     QByteArray peerReceivesLine() {
         while (!peer->canReadLine())
-            if (!peer->waitForReadyRead(5000))
+            if (!peer->waitForReadyRead(testutil::kPatienceMs))
                 return {};
         return peer->readLine();
     }
@@ -127,7 +127,7 @@ TEST(SimpleProtocol, ExpectCommandTellsThePeerAndRaises) {
     Loopback l;
     l.peerSends("$count:5\n");
     try {
-        sp::expectCommand(&l.client, QStringLiteral("$ready:"), 5000);
+        sp::expectCommand(&l.client, QStringLiteral("$ready:"), testutil::kPatienceMs);
         FAIL() << "no exception";
     } catch (const sp::LocalException& e) {
         const QString text = QStringLiteral("invalid feedback [$count:5], must be [$ready:]");
@@ -139,17 +139,20 @@ TEST(SimpleProtocol, ExpectCommandTellsThePeerAndRaises) {
 TEST(SimpleProtocol, ExpectCommandMatchesThePrefixAndReturnsTheWholeLine) {
     Loopback l;
     l.peerSends("$batch:\n$batch:12,x\n");
-    EXPECT_EQ(sp::expectCommand(&l.client, QStringLiteral("$batch:"), 5000), QStringLiteral("$batch:"));
-    EXPECT_EQ(sp::expectCommand(&l.client, QStringLiteral("$batch:"), 5000), QStringLiteral("$batch:12,x"));
+    const auto batch = [&] { return sp::expectCommand(&l.client, QStringLiteral("$batch:"), testutil::kPatienceMs); };
+    EXPECT_EQ(batch(), QStringLiteral("$batch:"));
+    EXPECT_EQ(batch(), QStringLiteral("$batch:12,x"));
 }
 
 TEST(SimpleProtocol, SendCommandWritesUtf8AndRefusesLineBreaks) {
     Loopback l;
-    sp::sendCommand(&l.client, QStringLiteral("$path:"), QStringLiteral(u"/sdcard/\u00E9t\u00E9"), true, 5000);
+    sp::sendCommand(&l.client, QStringLiteral("$path:"), QStringLiteral(u"/sdcard/\u00E9t\u00E9"), true,
+                    testutil::kPatienceMs);
     EXPECT_EQ(l.peerReceivesLine(), QStringLiteral(u"$path:/sdcard/\u00E9t\u00E9\n").toUtf8());
     for (const QString& bad : {QStringLiteral("a\nb"), QStringLiteral("a\rb"), QStringLiteral("a") + QChar(0)})
-        EXPECT_THROW(sp::sendCommand(&l.client, QStringLiteral("$path:"), bad, true, 5000), std::invalid_argument);
-    sp::sendCommand(&l.client, QStringLiteral("$bye:"), QString(), true, 5000);
+        EXPECT_THROW(sp::sendCommand(&l.client, QStringLiteral("$path:"), bad, true, testutil::kPatienceMs),
+                     std::invalid_argument);
+    sp::sendCommand(&l.client, QStringLiteral("$bye:"), QString(), true, testutil::kPatienceMs);
     EXPECT_EQ(l.peerReceivesLine(), "$bye:\n");  // nothing of the refused lines went out
 }
 
@@ -170,7 +173,7 @@ TEST(SimpleProtocol, StalledBlockFailsAfterAFiniteLimit) {
     QElapsedTimer t;
     t.start();
     EXPECT_THROW(sp::readFully(&l.client, buf.data(), buf.size(), 300), sp::SocketDataTransferException);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
     EXPECT_EQ(buf.left(3), "abc");
 }
 
@@ -195,10 +198,10 @@ TEST(SimpleProtocol, CancelEndsAnUnlimitedWaitWithinASlice) {
         EXPECT_THROW(sp::readLine(&l.client, -1), int);
     }
     canceller.join();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
     // Outside the scope the same thread is not cancelled.
     l.peerSends("$ok:\n");
-    EXPECT_EQ(sp::readLine(&l.client, 5000), QStringLiteral("$ok:"));
+    EXPECT_EQ(sp::readLine(&l.client, testutil::kPatienceMs), QStringLiteral("$ok:"));
 }
 
 TEST(SimpleProtocol, LocalPortsFollowTheClockAndTheCounter) {

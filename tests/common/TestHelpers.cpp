@@ -3,9 +3,11 @@
 #include "BuildConfig.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,15 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = rlim_t(softLimit_);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, signalHandler_);
+}
+
+bool waitUntil(const std::function<bool()>& done, int limitMs) {
+    for (const QDeadlineTimer limit(limitMs); !done();) {
+        if (limit.hasExpired())
+            return done();
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 }  // namespace testutil

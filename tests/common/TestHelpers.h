@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <functional>
 #include <ostream>
 
 // Readable failure output for Qt strings in EXPECT_EQ.
@@ -50,5 +51,14 @@ private:
     qint64 softLimit_ = 0;
     void (*signalHandler_)(int) = nullptr;
 };
+
+// The longest a test waits for what a healthy run sees in moments, or lets a
+// bounded wait of the code under test take. Only a failing test waits this
+// long; a machine at many times its normal load stays far below it.
+inline constexpr int kPatienceMs = 60000;
+
+// Polls done() from this thread without delivering its events (for waits on
+// workers and simulators); false once limitMs have passed.
+bool waitUntil(const std::function<bool()>& done, int limitMs = kPatienceMs);
 
 }  // namespace testutil

@@ -1,7 +1,8 @@
 #include "TranslationGate.h"
 
+#include "TestHelpers.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <cstring>
@@ -20,9 +21,7 @@ QString TranslationGate::translate(const char*, const char* sourceText, const ch
         std::strcmp(sourceText, sourceText_) != 0)
         return {};
     if (seen_.fetch_add(1) >= passing_) {
-        const QDeadlineTimer limit(60000);
-        while (!release_() && !limit.hasExpired())
-            QThread::msleep(2);
+        testutil::waitUntil(release_);
     }
     return {};  // the next translator, or the source text, answers
 }

@@ -5,11 +5,13 @@
 // transfers carry the phone's messages and calls onto the iPhone; choosers,
 // progress dialogs and questions are answered through the page seams and the
 // message-box handler. A PNG of the window is saved at each step.
+#include "AndroidTestSupport.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
 #include "SimCompanionApp.h"
 #include "TestHelpers.h"
 #include "android/AndroidDevice.h"
+#include "android/simpleprotocol.h"
 #include "android/workers/AndroidConnectWithWiFiThread.h"
 #include "android/workers/AndroidWIFIForm.h"
 #include "core/FileItem.h"
@@ -113,6 +115,7 @@ protected:
         QObject::connect(&restarts, &QTimer::timeout, [this] { restartCount += iphone->checkRestarts(); });
         restarts.start(50);
 
+        androidtest::useFreeServicePorts();
         phone = std::make_unique<SimCompanionApp>(QStringLiteral(QV_ANDROID_SAMPLE));
         const quint16 port = phone->start();
         ASSERT_NE(port, 0);
@@ -147,6 +150,7 @@ protected:
         iphone.reset();
         phone.reset();
         androidconn_testing::setWifiControlPort(AndroidDevice::kControlPort);
+        simpleprotocol_testing::setPortPicker({});
         setVolumeProvider(nullptr);
         if (previousMux.isNull())
             qunsetenv("USBMUXD_SOCKET_ADDRESS");
@@ -159,7 +163,7 @@ protected:
     QString state() const { return tmp.filePath(QStringLiteral("backup-tool")); }
     QDir iphoneFiles() const { return tool->deviceFolder(kUdid); }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    bool waitFor(const std::function<bool()>& done, int ms = testutil::kPatienceMs) {
         for (QDeadlineTimer t(ms); !done() && !t.hasExpired();)
             QTest::qWait(20);
         return done();
@@ -233,7 +237,7 @@ protected:
     QString sql(const QString& file, const QString& query) const {
         QProcess p;
         p.start(sqliteShell, {QStringLiteral("-batch"), QStringLiteral("-readonly"), iphoneFiles().filePath(file), query});
-        p.waitForFinished(10000);
+        p.waitForFinished(testutil::kPatienceMs);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     void savePage(const QString& name) {
@@ -287,7 +291,7 @@ protected:
             html = h;
             done = true;
         });
-        for (QDeadlineTimer t(10000); !done && !t.hasExpired();)
+        for (QDeadlineTimer t(testutil::kPatienceMs); !done && !t.hasExpired();)
             QTest::qWait(20);
         return html;
     }
@@ -392,7 +396,7 @@ TEST_F(MainRoad, CarriesThePhonesMessagesAndCallsOntoTheIPhoneBesideItsOwn) {
     EXPECT_TRUE(waitFor([&] {
         html = viewHtml(*iphoneMessages);
         return html.contains(QStringLiteral("<img")) && html.contains(QStringLiteral("IMG_0042.JPG"));
-    }, 10000)) << html.left(2000).toStdString();
+    })) << html.left(2000).toStdString();
     savePage("06-iphone-picture");
 
     // Call History, the same way.

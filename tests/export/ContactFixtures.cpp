@@ -1,5 +1,7 @@
 #include "ContactFixtures.h"
 
+#include "TestHelpers.h"
+
 #include <QDateTime>
 #include <QProcess>
 
@@ -103,7 +105,7 @@ pim::_Contact everyKind() {
 QByteArray runPython(const QString& script, const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(testutil::kPatienceMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << "python3 failed: " << p.readAllStandardError().toStdString();
         return {};
     }

@@ -42,13 +42,13 @@ QByteArray golden(const QString& name, const QByteArray& actual) {
 QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input) {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(testutil::kPatienceMs)) {
         ADD_FAILURE() << "cannot start " << program.toStdString();
         return {};
     }
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    p.waitForFinished(testutil::kPatienceMs);
     const QByteArray err = p.readAllStandardError();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << err.toStdString();

@@ -11,6 +11,7 @@
 #include "export/workers/MMSPrinter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
@@ -123,15 +124,23 @@ TEST(MMSPrinter, PreviewOpensWithoutAnInstalledPrinter) {
     MMSPrinter mms;
     QString title;
     int pages = 0;
-    // The preview is modal: look at it once it has rendered, then close it.
-    QTimer::singleShot(1000, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            title = dialog->windowTitle();
-            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
-                pages = preview->pageCount();
-            dialog->close();
-        }
+    // The preview is modal: look at it once it has rendered (or the test has
+    // waited long enough), then close it.
+    QElapsedTimer since;
+    since.start();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        if ((!preview || preview->pageCount() == 0) && !since.hasExpired(testutil::kPatienceMs))
+            return;
+        title = dialog->windowTitle();
+        pages = preview ? preview->pageCount() : 0;
+        dialog->close();
     });
+    look.start(20);
     mms.print(fx.all());
     EXPECT_EQ(title, QStringLiteral("Print Messages"));
     EXPECT_EQ(pages, 1);

@@ -87,7 +87,7 @@ TEST_F(LocalContactsDbTest, NewFolderGetsTheSchemaAsTheSqliteShellSeesIt) {
     auto run = [&](const QString& sql) {
         QProcess p;
         p.start(shell, {QStringLiteral("-batch"), QStringLiteral("-readonly"), path(), sql});
-        EXPECT_TRUE(p.waitForFinished(10000));
+        EXPECT_TRUE(p.waitForFinished(testutil::kPatienceMs));
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     EXPECT_EQ(run(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name")),

@@ -118,7 +118,7 @@ TEST(ErrorReport, ErrorBoxPostsTheBareMessageToTheConfiguredServer) {
     setErrorReportBase(server.base());
     MessageBoxRecorder boxes;
     showErrorBox(QStringLiteral("first<br/>second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, testutil::kPatienceMs));
     const QByteArray request = server.requests[0];
     EXPECT_TRUE(request.startsWith("POST /err_report.php HTTP/1.1\r\n")) << request.left(60).toStdString();
     EXPECT_TRUE(request.toLower().contains("content-type: application/x-www-form-urlencoded"));

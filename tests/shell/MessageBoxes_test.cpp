@@ -83,7 +83,8 @@ TEST(MessageBoxes, RecorderRestoresThePreviousHandler) {
 void onRealBox(std::function<void(QMessageBox*)> fn) {
     QTimer::singleShot(0, [fn = std::move(fn)] {
         QMessageBox* box = nullptr;
-        (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 3000);
+        (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
+                              testutil::kPatienceMs);
         ASSERT_NE(box, nullptr);
         fn(box);
     });

@@ -51,9 +51,7 @@ private:
 
 // Waits in the worker, bounded, until the dialog is cancelled.
 void waitForCancel(ProgressForm& form) {
-    const QDeadlineTimer deadline(5000);
-    while (!form.cancelled() && !deadline.hasExpired())
-        QThread::msleep(2);
+    testutil::waitUntil([&] { return form.cancelled(); });
 }
 
 QString labelText(const ProgressForm& form, const char* name) {
@@ -70,7 +68,7 @@ QPushButton* cancelButton(const ProgressForm& form) {
 void whenShown(ProgressForm& form, std::function<void()> fn) {
     QTimer::singleShot(0, &form, [&form, fn = std::move(fn)] {
         if (!form.isVisible())
-            (void)QTest::qWaitFor([&] { return form.isVisible(); }, 2000);
+            (void)QTest::qWaitFor([&] { return form.isVisible(); }, testutil::kPatienceMs);
         fn();
     });
 }
@@ -171,14 +169,12 @@ TEST(ProgressForm, ShowsProgressWhileRunning) {
     std::atomic<bool> release{false};
     LambdaWorker worker([&] {
         reportProgress(&form, {}, 42, QStringLiteral("Contacts:42 / 100"));
-        const QDeadlineTimer deadline(5000);
-        while (!release && !deadline.hasExpired())
-            QThread::msleep(2);
+        testutil::waitUntil([&] { return bool(release); });
         reportSuccess(&form, {});
     });
     worker.start();
     whenShown(form, [&] {
-        (void)QTest::qWaitFor([&] { return barValue(form) == 42; }, 2000);
+        (void)QTest::qWaitFor([&] { return barValue(form) == 42; }, testutil::kPatienceMs);
         shot = form.grab();
         release = true;
     });
@@ -231,9 +227,7 @@ TEST(ProgressForm, EscapeAndCloseRequestsAndDisabledCancelLeaveItOpen) {
     std::atomic<bool> release{false};
     bool stillOpen = false;
     LambdaWorker worker([&] {
-        const QDeadlineTimer deadline(5000);
-        while (!release && !deadline.hasExpired())
-            QThread::msleep(2);
+        testutil::waitUntil([&] { return bool(release); });
         reportSuccess(&form, {});
     });
     worker.start();
@@ -295,7 +289,7 @@ TEST(ProgressForm, TipAfterCancelThrowsTheWorkersCancel) {
     worker.start();
     whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
     EXPECT_EQ(form.exec(), 0);
-    ASSERT_TRUE(worker.wait(QDeadlineTimer(5000)));  // would hang without the cancel check
+    ASSERT_TRUE(worker.wait(QDeadlineTimer(testutil::kPatienceMs)));  // would hang without the cancel check
     EXPECT_TRUE(worker.sawCancel);
     EXPECT_FALSE(pastTip);
     QCoreApplication::processEvents();
@@ -314,7 +308,7 @@ TEST(ProgressForm, TipPendingWhenTheDialogEndsReleasesTheWorker) {
     worker.start();
     EXPECT_EQ(form.exec(), 0);
     QCoreApplication::processEvents();  // deliver the tip call after the end
-    ASSERT_TRUE(worker.wait(QDeadlineTimer(5000)));
+    ASSERT_TRUE(worker.wait(QDeadlineTimer(testutil::kPatienceMs)));
     EXPECT_TRUE(worker.sawCancel);
     EXPECT_EQ(boxes.shown.size(), 1);
 }

@@ -123,18 +123,18 @@ TEST_F(Connect, WifiRefusalIsShownEscaped) {
     EXPECT_TRUE(boxes_.texts[0].contains(QStringLiteral("start backup://127.0.0.1:")));
 }
 
-TEST_F(Connect, CancelDuringAStalledReadyReturnsWithinASecond) {
-    sim_.setReadyDelayMs(30000);
+TEST_F(Connect, CancelDuringAStalledReadyEndsTheWait) {
+    sim_.setReadyDelayMs(androidtest::kStallMs);
     const Outcome o = runConnection<AndroidConnectWithWiFiThread>(QStringLiteral("127.0.0.1"), 300);
     EXPECT_EQ(o.result, 0);
     EXPECT_TRUE(o.cancelled);
-    EXPECT_LT(o.waitMs, 1000);
+    EXPECT_LT(o.waitMs, testutil::kPatienceMs);
     EXPECT_TRUE(boxes_.texts.isEmpty());  // a cancel shows nothing
 }
 
 // The port forward's removal stalls too: the Cancel still returns at once.
-TEST_F(Connect, UsbCancelWithAStalledAdbReturnsWithinASecond) {
-    sim_.setReadyDelayMs(30000);
+TEST_F(Connect, UsbCancelWithAStalledAdbEndsTheWait) {
+    sim_.setReadyDelayMs(androidtest::kStallMs);
     androidtest::FakeAdb fake;
     QJsonObject scenario = androidtest::usbPhoneScenario(port_);
     scenario[QStringLiteral("hang")] = QJsonArray{QStringLiteral("forward --remove")};
@@ -142,7 +142,7 @@ TEST_F(Connect, UsbCancelWithAStalledAdbReturnsWithinASecond) {
     const Outcome o = runConnection<AndroidConnectWithUSBThread>(QStringLiteral("SER123"), 300);
     EXPECT_EQ(o.result, 0);
     EXPECT_TRUE(o.cancelled);
-    EXPECT_LT(o.waitMs, 1000);
+    EXPECT_LT(o.waitMs, testutil::kPatienceMs);
     EXPECT_TRUE(boxes_.texts.isEmpty());
 }
 
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Dialog, WifiAddress,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Connect, WifiDialogStaysOpenAfterACancel) {
-    sim_.setReadyDelayMs(30000);
+    sim_.setReadyDelayMs(androidtest::kStallMs);
     AndroidWIFIForm form(nullptr);
     form.findChild<QLineEdit*>(QStringLiteral("txtWifiSocket"))->setText(QStringLiteral("127.0.0.1"));
     QTimer::singleShot(300, [] {

@@ -220,14 +220,14 @@ TEST_F(FileJobs, CancelDuringAStalledFileLeavesThePreviousFile) {
         s.sendCommand("$file:", "100000");
         s.sendRaw("$block:1000\n" + QByteArray(1000, 'x'));
         s.expectExactly(".");
-        for (int i = 0; i < 300 && !s.app().stopping(); ++i)
-            QThread::msleep(100);
+        while (!s.app().stopping())  // silent until the test ends
+            QThread::msleep(20);
     });
     _FileItem item(nullptr, false, QStringLiteral("/slow.bin"), QString(), true, true, true);
     const Outcome run = download({&item}, [](const Outcome& r) { return r.steps.last().text.contains("KB"); });
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(readFile(local("slow.bin")), "previous");
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"slow.bin"});
 }

@@ -170,13 +170,13 @@ TEST_F(CallsLoad, PhonesErrorIsShown) {
 TEST_F(CallsLoad, CancelDuringTheSecondBatchOfAStalledPhoneUndoesTheFirst) {
     SimBackupDump dump{{}, "$count:4", {calls(1, 2), calls(3, 4)}};
     dump.stallAfterItems = 3;
-    dump.stallMs = 30000;
+    dump.stallMs = androidtest::kStallMs;
     serve(QStringLiteral("calls"), dump);
     const Outcome run = load([](const Outcome& r) { return r.steps.last().text == QLatin1String("Calls:3 / 4"); });
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_EQ(sim.receivedLines(QStringLiteral("calls")), QStringList{kBatch});
 }

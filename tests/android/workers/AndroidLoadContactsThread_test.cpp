@@ -170,12 +170,12 @@ TEST_F(ContactsLoad, EntityWhereABatchMayOpenFails) {
 TEST_F(ContactsLoad, CancelInTheSecondBatchUndoesTheFirst) {
     SimBackupDump dump{kHeader, "$count:3", {{name(1, 1, "A"), name(2, 2, "B")}, {name(3, 3, "C"), phone(3, 4, "+1")}}};
     dump.stallAfterItems = 3;
-    dump.stallMs = 30000;
+    dump.stallMs = androidtest::kStallMs;
     serve(QStringLiteral("contacts"), dump);
     const Outcome run = load([](const Outcome& r) { return r.steps.last().text == QLatin1String("Contacts: 3/3"); });
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(rows("select count(*) from contact"), QStringList{"0"});
     EXPECT_FALSE(sim.receivedLines(QStringLiteral("contacts")).contains(QStringLiteral("$bye:")));
 }

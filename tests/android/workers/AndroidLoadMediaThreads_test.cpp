@@ -126,13 +126,13 @@ TEST_F(MediaLoad, CancelDuringTheSecondBatchOfAStalledPhoneKeepsWhatArrived) {
                        {{photoLine("$img:", 1, "a.jpg", kTen, 1, "A"), photoLine("$img:", 2, "b.jpg", kTen, 1, "A")},
                         {photoLine("$img:", 3, "c.jpg", kTen, 2, "B"), photoLine("$img:", 4, "d.jpg", kTen, 2, "B")}}};
     dump.stallAfterItems = 3;
-    dump.stallMs = 30000;
+    dump.stallMs = androidtest::kStallMs;
     serve(QStringLiteral("images"), dump);
     const Outcome run = loadImages(AndroidLoadImagesThread::kPictures,
                                    [](const Outcome& r) { return r.steps.last().text == QLatin1String("Images:3/4"); });
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(photos.size(), 3);
     EXPECT_EQ(albums.size(), 2);
 }

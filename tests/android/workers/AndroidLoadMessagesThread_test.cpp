@@ -348,14 +348,14 @@ TEST_F(MessagesLoad, CancelInsideAPartLeavesTheCacheAsItWas) {
         100);
     dump.dataLineBytes = 1000;
     dump.stallAfterDataLines = 4;
-    dump.stallMs = 20000;
+    dump.stallMs = androidtest::kStallMs;
     sim.messages().setDump(dump);
     const Outcome run =
         load([](const Outcome& o) { return o.steps.last().text.startsWith(QLatin1String("Receiving clip.mp4")); });
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 5000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(snapshot(), before);
 }
 

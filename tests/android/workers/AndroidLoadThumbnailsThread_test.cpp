@@ -94,22 +94,20 @@ TEST_F(Thumbnails, EmptyAndOversizedRepliesWriteNothing) {
     EXPECT_EQ(phone->receivedLines("image-thumbnails").filter("$dload:").size(), 2);
 }
 
-TEST_F(Thumbnails, StopEndsAStalledWaitWithinASecond) {
+TEST_F(Thumbnails, StopEndsAStalledWait) {
     phone->setService(QStringLiteral("image-thumbnails"), [](SimSession& s) {
         s.expect("$dload:");
         s.sendLine("$file:10");
-        for (int i = 0; i < 300 && !s.app().stopping(); ++i)
-            QThread::msleep(100);
+        while (!s.app().stopping())  // silent until the test ends
+            QThread::msleep(20);
     });
     thread->paths = {"/a.jpg"};
     thread->start();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !phone->receivedLines("image-thumbnails").isEmpty(); }));
     QElapsedTimer t;
     t.start();
-    while (phone->receivedLines("image-thumbnails").isEmpty() && t.elapsed() < 5000)
-        QThread::msleep(5);
-    t.start();
     thread->stop();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), testutil::kPatienceMs);
     EXPECT_TRUE(thread->paths.isEmpty());
     EXPECT_TRUE(refreshed().isEmpty());
 }

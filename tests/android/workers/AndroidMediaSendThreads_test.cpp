@@ -127,10 +127,7 @@ TEST_F(PhoneToPhone, PicturesAreRelayedBlockByBlock) {
     EXPECT_EQ(run.boxes, QStringList{"IDS_SUC_TRANSFER_1_IMAGES"});
     EXPECT_EQ(readFile(targetUploads.filePath("images/a,b.jpg")), data);
     EXPECT_EQ(phoneLines("download", "$bye:"), (QStringList{"$dload:/sdcard/DCIM/a,b.jpg", ".", ".", ".", "$file:", "$bye:"}));
-    QElapsedTimer t;
-    t.start();
-    while (!targetPhone.receivedLines("images").contains("$bye:") && t.elapsed() < 5000)
-        QThread::msleep(5);
+    testutil::waitUntil([&] { return targetPhone.receivedLines("images").contains("$bye:"); });
     EXPECT_EQ(targetPhone.receivedLines("images"),
               (QStringList{"$uid:src-1", "$device:" + b64("Acme P1"),
                            "$img:" + b64("a,b.jpg") + ",1388534400," + b64(photo.path) + "," + b64("Camera"),

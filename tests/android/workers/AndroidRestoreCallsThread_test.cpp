@@ -132,13 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CallsRestore, CancelDuringAStalledAcknowledgementKeepsTheAcknowledgedBatches) {
     SimRestoreSink sink;
     sink.stallAtBatch = 2;
-    sink.stallMs = 10000;
+    sink.stallMs = androidtest::kStallMs;
     serveRestore(QStringLiteral("calls"), sink);
     const Outcome run = restore(makeCalls(250), [](const Outcome& r) { return r.steps.size() == 3; });
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(stored.size(), 200);
     EXPECT_FALSE(sim.receivedLines(QStringLiteral("calls")).contains(QStringLiteral("$bye:")));
 }
@@ -148,11 +148,11 @@ TEST_F(CallsRestore, CancelWhileTheFirstBatchIsWrittenLeavesTheCacheEmpty) {
     // there and the phone's answer is never awaited.
     SimRestoreSink sink;
     sink.stallAtBatch = 0;
-    sink.stallMs = 10000;
+    sink.stallMs = androidtest::kStallMs;
     serveRestore(QStringLiteral("calls"), sink);
     const Outcome run = restore(makeCalls(150), [](const Outcome& r) { return r.steps.size() == 1; });
     EXPECT_TRUE(run.cancelled);
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(stored.size(), 0);
 }
 

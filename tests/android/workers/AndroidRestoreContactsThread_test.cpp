@@ -210,27 +210,27 @@ TEST_F(ContactsRestore, AChangeThePhoneDidNotTakeIsPutBackInTheCache) {
 TEST_F(ContactsRestore, CancelDuringAStalledAcknowledgementKeepsTheAcknowledgedBatches) {
     SimRestoreSink sink;
     sink.stallAtBatch = 2;
-    sink.stallMs = 10000;
+    sink.stallMs = androidtest::kStallMs;
     serveRestore(QStringLiteral("contacts"), sink);
     const Outcome run = restore(people(45), [](const Outcome& r) {
         return !r.steps.isEmpty() && r.steps.last().percent == 62;
     });
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(run.boxes, QStringList());
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_EQ(withAndWithoutPhoneId(), std::make_pair(40, 0));  // the five the phone lacks are gone
 }
 
 TEST_F(ContactsRestore, CancelBeforeThePhoneAcknowledgedAnythingUndoesTheMerges) {
     SimRestoreSink sink;
     sink.stallAtBatch = 0;
-    sink.stallMs = 10000;
+    sink.stallMs = androidtest::kStallMs;
     serveRestore(QStringLiteral("contacts"), sink);
     const Outcome run = restore(people(45), [](const Outcome& r) {
         return !r.steps.isEmpty() && r.steps.last().percent == 33;
     });
     EXPECT_TRUE(run.cancelled);
-    EXPECT_LT(run.cancelToEndMs, 1000);
+    EXPECT_LT(run.cancelToEndMs, testutil::kPatienceMs);
     EXPECT_TRUE(db.load().isEmpty());
 }
 

@@ -126,10 +126,7 @@ protected:
     // The lines the app received on service, once it has read `count` of them
     // (the loader may end before the app has read its last line).
     QStringList received(const QString& service, qsizetype count) const {
-        QElapsedTimer t;
-        t.start();
-        while (sim.receivedLines(service).size() < count && t.elapsed() < 5000)
-            QThread::msleep(5);
+        testutil::waitUntil([&] { return sim.receivedLines(service).size() >= count; });
         return sim.receivedLines(service);
     }
 
@@ -143,23 +140,17 @@ protected:
         return sample;
     }
     // The lines received on service once line is among them `times` times
-    // (or after 5 s); a second run's last line needs times 2, as the first
-    // run's copy of it is there already.
+    // (or after testutil::kPatienceMs); a second run's last line needs times
+    // 2, as the first run's copy of it is there already.
     QStringList receivedUntil(const QString& service, const QString& line, qsizetype times = 1) const {
-        QElapsedTimer t;
-        t.start();
-        while (sim.receivedLines(service).count(line) < times && t.elapsed() < 5000)
-            QThread::msleep(5);
+        testutil::waitUntil([&] { return sim.receivedLines(service).count(line) >= times; });
         return sim.receivedLines(service);
     }
 
     // The lines received on service once every session of the app has
-    // ended (or after 30 s): for a line that must not come.
+    // ended (or after testutil::kPatienceMs): for a line that must not come.
     QStringList receivedWhenDone(const QString& service) const {
-        QElapsedTimer t;
-        t.start();
-        while (sim.busy() && t.elapsed() < 30000)
-            QThread::msleep(5);
+        testutil::waitUntil([&] { return !sim.busy(); });
         return sim.receivedLines(service);
     }
 

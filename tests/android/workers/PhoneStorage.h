@@ -47,10 +47,7 @@ protected:
     QString local(const QString& name) const { return target.filePath(name); }
     // The lines the phone received on service once `last` is among them.
     QStringList phoneLines(const QString& service, const QString& last) const {
-        QElapsedTimer t;
-        t.start();
-        while (!phone->receivedLines(service).contains(last) && t.elapsed() < 5000)
-            QThread::msleep(5);
+        testutil::waitUntil([&] { return phone->receivedLines(service).contains(last); });
         return phone->receivedLines(service);
     }
     // Constructs Thread(args..., dialog, nullptr) and runs it as a page does.

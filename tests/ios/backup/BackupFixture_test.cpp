@@ -36,7 +36,7 @@ TEST(BackupFixture, PlainFolderOpensInPythonAndItsIndexNamesEveryFile) {
                                  "print(m['Lockdown']['UniqueDeviceID'],m['Lockdown']['DeviceName'],m['IsEncrypted'],"
                                  "m['Date'].isoformat(),s['SnapshotState'])"),
                   dir.path()});
-        ASSERT_TRUE(py.waitForFinished(30000));
+        ASSERT_TRUE(py.waitForFinished(testutil::kPatienceMs));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         EXPECT_EQ(py.readAllStandardOutput().trimmed(),
                   QByteArray("0123456789abcdef0123456789abcdef01234567 Test iPhone False 2016-05-04T03:02:01 finished"));

@@ -168,7 +168,7 @@ sys.stdout.write(hashlib.sha1(data[:int(size)]).hexdigest())
 )"),
               dir.path(), kPassword, QString::fromLatin1(r.encryptionKey.bytes.toHex()), QString::number(r.protectionClass),
               QString::number(r.size), r.hashedName()});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(testutil::kPatienceMs));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(py.readAllStandardOutput(), r.dataHash.bytes.toHex());
 }

@@ -62,13 +62,13 @@ TEST(ImobiledeviceBackend, SubscriptionOutlivesUsbmuxdComingAndGoing) {
         FakeUsbmuxd mux(model, path);
         ASSERT_TRUE(mux.isListening());
         model.attach(udid);
-        for (QDeadlineTimer t(15000); !r.events.contains("+" + udid) && !t.hasExpired();)
+        for (QDeadlineTimer t(testutil::kPatienceMs); !r.events.contains("+" + udid) && !t.hasExpired();)
             spy.wait(200);
         EXPECT_TRUE(r.events.contains("+" + udid)) << r.events.join(u' ').toStdString();
     }
     // A device leaves with its usbmuxd.
     const auto bothLeft = [&] { return r.events.contains("-" + udids[0]) && r.events.contains("-" + udids[1]); };
-    for (QDeadlineTimer t(15000); !bothLeft() && !t.hasExpired();)
+    for (QDeadlineTimer t(testutil::kPatienceMs); !bothLeft() && !t.hasExpired();)
         spy.wait(200);
     EXPECT_TRUE(bothLeft()) << r.events.join(u' ').toStdString();
     mobiledevice_unsubscribe();
@@ -123,7 +123,7 @@ TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
     QSignalSpy spy(&r, &DeviceEventReceiver::got);
     mobiledevice_subscribe(&r);
     model.attach(kUdid);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(testutil::kPatienceMs));
     EXPECT_EQ(r.events, QStringList{"+" + kUdid});
     EXPECT_FALSE(r.offGuiThread);
 
@@ -139,8 +139,7 @@ TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
         steps << QStringLiteral("copyValue |") + key;
     steps << "stopSession" << "disconnect";
     // The simulated device sees the disconnect when the closed socket reaches it.
-    for (QDeadlineTimer t(2000); model.openConnections() > 0 && !t.hasExpired();)
-        QThread::msleep(5);
+    testutil::waitUntil([&] { return model.openConnections() == 0; });
     EXPECT_EQ(model.calls(kUdid), steps);
 
     std::unique_ptr<ServiceConnection> c = mobiledevice_start_service(kUdid, EchoPlistService::kName);
@@ -154,7 +153,7 @@ TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
 
     mux->announcePaired(kUdid);  // neither an arrival nor a departure: nothing reaches the slots
     model.detach(kUdid);
-    ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
+    ASSERT_TRUE(spy.count() >= 2 || spy.wait(testutil::kPatienceMs));
     EXPECT_EQ(r.events, (QStringList{"+" + kUdid, "-" + kUdid}));
 }
 
@@ -184,7 +183,8 @@ TEST_F(RealBackend, DeviceThatStopsReadingEndsTheSendAtTheTimeLimit) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("mobiledevice_sendmsg(msg) error.\n")))
             << e.what();
     }
-    EXPECT_LT(timer.elapsed(), 5000);
+    // The frame takes moments to build; a send that waited on the device would not end.
+    EXPECT_LT(timer.elapsed(), testutil::kPatienceMs);
     release->set_value();
     c.reset();
 }
@@ -221,9 +221,8 @@ TEST_F(RealBackend, FailedTlsHandshakeIsAServiceStartError) {
             QStringLiteral("Error code: AMDeviceStartService(%1)=").arg(QString::fromLatin1(EchoPlistService::kName))))
             << e.what();
     }
-    for (QDeadlineTimer t(2000); model.openConnections() > 0 && !t.hasExpired();)
-        QThread::msleep(5);
-    EXPECT_EQ(model.openConnections(), 0);  // the lockdown session was closed as well
+    // The lockdown session was closed as well.
+    EXPECT_TRUE(testutil::waitUntil([&] { return model.openConnections() == 0; }));
 }
 
 TEST_F(RealBackend, RefusedSessionGivesTheLibraryCode) {

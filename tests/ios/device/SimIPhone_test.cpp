@@ -45,7 +45,7 @@ protected:
             qputenv("USBMUXD_SOCKET_ADDRESS", previous);
     }
     bool waitFor(DeviceEventReceiver& r, QSignalSpy& spy, const QStringList& events) {
-        for (QDeadlineTimer t(15000); r.events != events && !t.hasExpired();)
+        for (QDeadlineTimer t(testutil::kPatienceMs); r.events != events && !t.hasExpired();)
             spy.wait(200);
         return r.events == events;
     }
@@ -91,7 +91,7 @@ TEST_F(SimIPhoneTest, SampleFilesOpenInTheSqliteShell) {
     const auto run = [&](const QString& file, const QString& sql) {
         QProcess p;
         p.start(shell, {QStringLiteral("-batch"), QStringLiteral("-readonly"), device.filePath(file), sql});
-        EXPECT_TRUE(p.waitForFinished(10000));
+        EXPECT_TRUE(p.waitForFinished(testutil::kPatienceMs));
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     const QString sms = QStringLiteral("HomeDomain/Library/SMS/sms.db");

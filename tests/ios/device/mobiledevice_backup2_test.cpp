@@ -30,8 +30,7 @@ protected:
     // The request dictionaries the device received, once it has count of them.
     QList<CFType> requests(int count) {
         QList<CFType> got;
-        for (int i = 0; i < 500 && got.size() < count; ++i, QThread::msleep(10))
-            got = device->received();
+        testutil::waitUntil([&] { return (got = device->received()).size() >= count; });
         QList<CFType> out;
         for (const CFType& m : got)
             out.append(m.at(1));
@@ -123,8 +122,7 @@ TEST_F(Backup2, StatusResponseUsesTheEmptyParameterString) {
     EXPECT_EQ(sent.arrayCount(), 4);
     const QList<CFType> got = [&] {
         QList<CFType> g;
-        for (int i = 0; i < 500 && g.isEmpty(); ++i, QThread::msleep(10))
-            g = device->received();
+        testutil::waitUntil([&] { return !(g = device->received()).isEmpty(); });
         return g;
     }();
     ASSERT_EQ(got.size(), 1);

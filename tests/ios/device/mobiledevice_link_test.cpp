@@ -28,7 +28,7 @@ protected:
     void TearDown() override {
         if (scripted) {
             connection->close();
-            EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            EXPECT_EQ(finished.wait_for(std::chrono::milliseconds(testutil::kPatienceMs)), std::future_status::ready);
         }
         IosFixture::TearDown();
     }
@@ -55,7 +55,7 @@ protected:
     // What the device heard once the host has closed.
     QList<std::pair<CFType, bool>> closeAndListen() {
         connection->close();
-        EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(finished.wait_for(std::chrono::milliseconds(testutil::kPatienceMs)), std::future_status::ready);
         std::lock_guard lock(mutex);
         return heard;
     }

@@ -73,10 +73,10 @@ TEST_P(Recmsg, ShortOrOversizedRepliesAreProtocolErrors) {
     Wire wire([&](FakeServicePeer& p) { p.writeAll(c.reply); });
     const CFType sent = request();
     if (c.error.isEmpty()) {
-        EXPECT_TRUE(mobiledevice_recmsg(*wire.client, sent, 5000).isEmpty());
+        EXPECT_TRUE(mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs).isEmpty());
         return;
     }
-    const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, 5000); });
+    const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs); });
     EXPECT_EQ(text, c.error + QLatin1Char('\n') + QString::fromUtf8(sent.toPlistData(CFType::XmlFormat)));
 }
 
@@ -101,7 +101,9 @@ TEST(Recmsg, StatusHoldingANulReadsAsTheTextBeforeIt) {
                           "<string>Comp\0lete</string></dict></plist>",
                           106);
     Wire wire([&](FakeServicePeer& p) { p.writeAll(lengthPrefix(quint32(body.size())) + body); });
-    EXPECT_EQ(mobiledevice_recmsg(*wire.client, request(), 5000).value(QStringLiteral("Status")).toString(),
+    EXPECT_EQ(mobiledevice_recmsg(*wire.client, request(), testutil::kPatienceMs)
+                  .value(QStringLiteral("Status"))
+                  .toString(),
               QStringLiteral("Comp"));
 }
 
@@ -110,10 +112,10 @@ TEST(Recmsg, QuotesTheRequestCutTo800Characters) {
     const CFType sent = request(900);
     const QString xml = QString::fromUtf8(sent.toPlistData(CFType::XmlFormat));
     ASSERT_GT(xml.size(), 900);
-    const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, 5000); });
+    const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs); });
     EXPECT_EQ(text, QStringLiteral("mobiledevice_recmsg(msg-length) error, received length: 0.\n") + xml.left(800));
     // Without a request nothing is quoted.
-    EXPECT_EQ(errorOf([&] { mobiledevice_recmsg(*wire.client, CFType(), 5000); }),
+    EXPECT_EQ(errorOf([&] { mobiledevice_recmsg(*wire.client, CFType(), testutil::kPatienceMs); }),
               QStringLiteral("mobiledevice_recmsg(msg-length) error, received length: 0."));
 }
 
@@ -131,7 +133,7 @@ TEST(Sendmsg, LargeFrameIsSentWholeAcrossPartialSends) {
 TEST(Sendmsg, PeerThatStopsReadingEndsTheSendAtTheTimeLimit) {
     Wire wire([](FakeServicePeer& p) {
         pollfd f{p.fd(), POLLRDHUP, 0};  // reads nothing until the client goes
-        ::poll(&f, 1, 30000);
+        ::poll(&f, 1, -1);
     });
     CFType msg = CFType::newArray();
     msg.append(CFType::fromByteArray(QByteArray(8 * 1024 * 1024, 'q')));
@@ -155,7 +157,7 @@ TEST(Sendmsg, UnwritableValueSendsNothing) {
 TEST(Sendmsg, ClosedPeerIsAnError) {
     Wire wire([](FakeServicePeer&) {});
     char probe;
-    EXPECT_EQ(mobiledevice_recv(*wire.client, &probe, 1, 5000), 0);  // the peer has gone
+    EXPECT_EQ(mobiledevice_recv(*wire.client, &probe, 1, testutil::kPatienceMs), 0);  // the peer has gone
     const QString text = errorOf([&] { mobiledevice_sendmsg(*wire.client, request(), false, 1000); });
     EXPECT_TRUE(text.startsWith(QStringLiteral("mobiledevice_sendmsg(msg-length) error.\n<?xml"))) << text.toStdString();
 }
@@ -168,6 +170,7 @@ TEST(Recv, ZeroLengthTouchesNothingAndTimeoutEndsTheWait) {
     });
     char buf[8];
     EXPECT_EQ(mobiledevice_recv(*wire.client, buf, 0, 10), 0);
+    ASSERT_EQ(mobiledevice_socket_wait(*wire.client, testutil::kPatienceMs, true), 1);  // "ab" has arrived
     EXPECT_EQ(mobiledevice_recv(*wire.client, buf, 8, 50), 2);  // then 50 ms without data
     EXPECT_EQ(QByteArray(buf, 2), QByteArray("ab"));
     EXPECT_EQ(mobiledevice_socket_wait(*wire.client, 10, true), 0);

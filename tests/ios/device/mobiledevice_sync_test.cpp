@@ -68,8 +68,7 @@ TEST_F(Sync, LoadPullsEveryBatchAndAcknowledgesEach) {
 
     connection->close();
     QList<CFType> heard;
-    for (int i = 0; i < 500 && heard.size() < 6; ++i, QThread::msleep(10))
-        heard = sync->received();
+    testutil::waitUntil([&] { return (heard = sync->received()).size() >= 6; });
     QStringList names;
     for (const CFType& m : heard)
         names.append(fakedevicelink::nameOf(m));

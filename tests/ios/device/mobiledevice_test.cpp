@@ -190,9 +190,9 @@ TEST_F(Notifications, ArrivalAndDepartureReachTheSlotsOnTheGuiThread) {
     DeviceEventReceiver r;
     QSignalSpy spy(&r, &DeviceEventReceiver::got);
     mobiledevice_subscribe(&r);  // the attached device arrives at once
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(testutil::kPatienceMs));
     backend->detach(kUdid);
-    ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
+    ASSERT_TRUE(spy.count() >= 2 || spy.wait(testutil::kPatienceMs));
     EXPECT_EQ(r.events, (QStringList{"+" + kUdid, "-" + kUdid}));
     EXPECT_FALSE(r.offGuiThread);
 }

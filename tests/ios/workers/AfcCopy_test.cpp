@@ -2,6 +2,7 @@
 // and times, names that must stay inside the target, and every failure
 // that must not look like a success.
 #include "AfcFixture.h"
+#include "TestHelpers.h"
 #include "TranslationGate.h"
 #include "WorkerRun.h"
 #include "core/FileItem.h"
@@ -12,7 +13,6 @@
 
 #include <QFile>
 #include <QSemaphore>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -212,8 +212,7 @@ TEST_F(AfcCopy, CancelledUploadRemovesThePartialDeviceFile) {
             return std::make_unique<IOSUploadAfcFilesThread>(&device, QStringLiteral("/Up"), QString(), sources, f);
         },
         [&](ProgressForm& form) {
-            while (!QFile::exists(root() + QStringLiteral("/Up/big.bin")))
-                QThread::usleep(200);
+            testutil::waitUntil([&] { return QFile::exists(root() + QStringLiteral("/Up/big.bin")); });
             form.done(0);
         });
     EXPECT_FALSE(out.succeeded);

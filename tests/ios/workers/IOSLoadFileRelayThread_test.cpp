@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -68,17 +67,20 @@ protected:
         QDir(device.cacheDir()).removeRecursively();  // the data root is shared by the whole run
         cache = device.cacheDir();
     }
-    // The device answers with bytes, then waits silentMs before it closes.
-    void serve(const QByteArray& bytes, int silentMs = 0) {
-        backend->addService(QString::fromLatin1(FakeFileRelayService::kName), [bytes, silentMs](const QString&) {
-            return FakeService::fromFunction([bytes, silentMs](FakeServicePeer& peer) {
+    // The device answers with bytes and closes, or, when it stalls, stays
+    // silent until the computer hangs up.
+    void serve(const QByteArray& bytes, bool stalls = false) {
+        backend->addService(QString::fromLatin1(FakeFileRelayService::kName), [bytes, stalls](const QString&) {
+            return FakeService::fromFunction([bytes, stalls](FakeServicePeer& peer) {
                 peer.readMessage();
                 CFType reply = CFType::newDictionary();
                 reply.set(QStringLiteral("Status"), CFType::fromString(QStringLiteral("Acknowledged")));
                 peer.writeMessage(reply);
                 peer.writeAll(bytes);
-                if (silentMs > 0)
-                    QThread::msleep(silentMs);
+                if (stalls) {
+                    char c;
+                    peer.readExact(&c, 1);
+                }
             });
         });
     }
@@ -173,14 +175,14 @@ TEST_F(FileRelay, TruncatedOrStalledArchivesFailAndKeepTheOldTree) {
     struct Case {
         const char* what;
         QByteArray bytes;
-        int silentMs;
+        bool stalls;
     } cases[] = {
-        {"cut short", whole.left(whole.size() / 2), 0},
-        {"not an archive", QByteArray("this is no archive"), 0},
-        {"stalled", whole.left(whole.size() / 2), 1500},
+        {"cut short", whole.left(whole.size() / 2), false},
+        {"not an archive", QByteArray("this is no archive"), false},
+        {"stalled", whole.left(whole.size() / 2), true},
     };
     for (const Case& c : cases) {
-        serve(c.bytes, c.silentMs);
+        serve(c.bytes, c.stalls);
         const workerrun::Outcome r = load(300);
         EXPECT_FALSE(r.succeeded) << c.what;
         EXPECT_EQ(r.boxes.size(), 1) << c.what;

@@ -34,14 +34,13 @@ protected:
     // The records dictionaries the device was sent, in order.
     QList<CFType> sent(qsizetype atLeast) {
         QList<CFType> out;
-        for (int i = 0; i < 300; ++i, QThread::msleep(10)) {
+        testutil::waitUntil([&] {
             out.clear();
             for (const CFType& m : sync->received())
                 if (fakedevicelink::nameOf(m) == QLatin1String("SDMessageProcessChanges"))
                     out.append(m.at(2));
-            if (out.size() >= atLeast)
-                break;
-        }
+            return out.size() >= atLeast;
+        });
         return out;
     }
     static QList<int> sizes(const QList<CFType>& dicts) {
@@ -69,8 +68,8 @@ protected:
         };
         sync->setScript(s);
         return workerrun::run(make, [&](ProgressForm& form) {
-            while (sync->receivedNames().count(QStringLiteral("SDMessageProcessChanges")) < 2)
-                QThread::msleep(5);
+            testutil::waitUntil(
+                [&] { return sync->receivedNames().count(QStringLiteral("SDMessageProcessChanges")) >= 2; });
             form.done(0);
             gate->release();
         });

@@ -4,6 +4,7 @@
 #include "FakeDeviceLink.h"
 #include "FakeSyncService.h"
 #include "IosFixture.h"
+#include "TestHelpers.h"
 #include "WorkerRun.h"
 #include "ios/device/IOSDevice.h"
 
@@ -70,8 +71,7 @@ protected:
     // The names of the messages the device received once it heard at least n.
     QStringList heard(qsizetype n) {
         QStringList names;
-        for (int i = 0; i < 300 && names.size() < n; ++i, QThread::msleep(10))
-            names = sync->receivedNames();
+        testutil::waitUntil([&] { return (names = sync->receivedNames()).size() >= n; });
         return names;
     }
 

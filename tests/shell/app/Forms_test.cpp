@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListView>
@@ -145,9 +144,7 @@ TEST(MultiSelectDialog, ReturnsFilesAndFoldersTogether) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         // Let the file system model list the folder before selecting in it.
-        QDeadlineTimer deadline(30000);
-        while (list->model()->rowCount(list->rootIndex()) < 3 && !deadline.hasExpired())
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }, testutil::kPatienceMs);
         list->selectAll();
         auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(box, nullptr);

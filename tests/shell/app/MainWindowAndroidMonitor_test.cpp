@@ -87,12 +87,6 @@ protected:
             texts << box.text;
         return texts.join(QLatin1Char('\n')).toStdString();
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 30000) {  // generous: CI machines may be loaded
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            QTest::qWait(20);
-        return done();
-    }
     QTemporaryDir tmp;
     QString scenario;
     SimCompanionApp sim;

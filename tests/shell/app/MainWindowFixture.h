@@ -13,11 +13,12 @@
 #include "shell/base/MyTreeView.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHash>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -35,6 +36,10 @@ public:
 class MainWindowTest : public ::testing::Test {
 protected:
     using Node = MainWindow::Node;
+
+    // Delivers this thread's events until done() holds; false after
+    // testutil::kPatienceMs.
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, testutil::kPatienceMs); }
 
     void SetUp() override {
         for (const char* name : {"virtual_android", "virtual_ios", "local_databases", "ios_cache", "android_cache"})

@@ -4,7 +4,6 @@
 #include "FakeDeviceBackend.h"
 #include "ios/device/mobiledevice.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 namespace {
@@ -34,12 +33,6 @@ protected:
         MainWindowTest::TearDown();  // the window ends its subscription first
         mobiledevice_install_backend(nullptr);
         backend.reset();
-    }
-    bool waitFor(const std::function<bool()>& done) {
-        QDeadlineTimer deadline(30000);  // generous: only a failing test waits this long
-        while (!done() && !deadline.hasExpired())
-            QTest::qWait(10);
-        return done();
     }
     std::shared_ptr<FakeDeviceBackend> backend;
 };

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "BuildConfig.h"
+#include "TestHelpers.h"
 
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
@@ -508,7 +509,7 @@ TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
     EXPECT_TRUE(built);  // the page outlived its dialog
     EXPECT_EQ(devices()->children.size(), 1);
     // The queue runs once nothing modal is open.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pendingDeviceEvents() == 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pendingDeviceEvents() == 0; }, testutil::kPatienceMs));
     ASSERT_EQ(devices()->children.size(), 1);
     EXPECT_EQ(static_cast<ItemModelMain::_AndroidDeviceItemNode*>(devices()->children[0])->device.serial,
               QStringLiteral("T"));
@@ -540,7 +541,7 @@ TEST_F(MainWindowTest, DeviceEventsWaitUntilThePagesDialogHasReturned) {
     });
     EXPECT_EQ(execDialog(form), 1);
     EXPECT_TRUE(built);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pendingDeviceEvents() == 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.pendingDeviceEvents() == 0; }, testutil::kPatienceMs));
     EXPECT_TRUE(devices()->children.isEmpty());
 }
 
@@ -573,7 +574,7 @@ protected:
         open();
         window->show();
         QSignalSpy answered(window->updateChecker(), &UpdateCheckClient::answered);
-        ASSERT_TRUE(answered.wait(5000));
+        ASSERT_TRUE(answered.wait(testutil::kPatienceMs));
     }
     LoopbackHttpServer server;
     RecordingOpener opener;

@@ -134,7 +134,7 @@ TEST(Application, WithoutADisplaySaysSoAndFails) {
         env.remove(QString::fromLatin1(name));
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(QV_APP_EXE), {});
-    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(app.waitForFinished(testutil::kPatienceMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 2);
     const QString err = QString::fromLocal8Bit(app.readAllStandardError());

@@ -46,7 +46,7 @@ TEST_P(UpdateCheckDue, OneDayRule) {
     QSignalSpy answered(&client, &UpdateCheckClient::answered);
     EXPECT_EQ(client.startDailyCheck(), c.requested);
     if (c.requested) {
-        ASSERT_TRUE(answered.wait(5000));
+        ASSERT_TRUE(answered.wait(testutil::kPatienceMs));
         ASSERT_EQ(server.requests.size(), 1);
         EXPECT_EQ(server.requests[0],
                   QByteArray("GET /sms_check_update.php?pid=") + buildconfig::productId + "&ver=17&q=1 HTTP/1.1");
@@ -73,7 +73,7 @@ TEST_F(UpdateCheck, AnErrorAnswerRewritesTheFileSoTheNextStartWaitsADay) {
     server.body = "not found";
     QSignalSpy answered(&client, &UpdateCheckClient::answered);
     ASSERT_TRUE(client.startDailyCheck());
-    ASSERT_TRUE(answered.wait(5000));
+    ASSERT_TRUE(answered.wait(testutil::kPatienceMs));
     EXPECT_EQ(answered[0][0].toInt(), 404);
     EXPECT_EQ(testutil::readFile(UpdateCheckClient::timeFilePath()), QByteArray::number(kNow));
     EXPECT_FALSE(client.startDailyCheck());

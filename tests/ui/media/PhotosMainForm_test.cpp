@@ -7,6 +7,7 @@
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
 #include "PromptScript.h"
+#include "TestHelpers.h"
 #include "android/workers/AndroidLoadThumbnailsThread.h"
 #include "shell/base/ItemModelMain.h"
 #include "shell/base/MyListView.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -262,13 +264,7 @@ protected:
         });
         node = tree.addAndroidDeviceNode(device);
     }
-    bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, testutil::kPatienceMs); }
 
     ItemModelMain tree;
     AbsTreeItemModel::_ItemNode* node = nullptr;

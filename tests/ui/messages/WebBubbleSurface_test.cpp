@@ -5,6 +5,7 @@
 
 #include "ContactTestSupport.h"
 #include "MsgFixture.h"
+#include "TestHelpers.h"
 #include "ui/messages/BubbleViewMgr.h"
 
 #include <QSignalSpy>
@@ -24,7 +25,7 @@ QVariant evaluate(QWebEnginePage* page, const QString& script) {
         result = v;
         done = true;
     });
-    (void)QTest::qWaitFor([&] { return done; }, 20000);
+    (void)QTest::qWaitFor([&] { return done; }, testutil::kPatienceMs);
     return result;
 }
 
@@ -49,7 +50,7 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
     html += QStringLiteral("<a name=\"end\"></a></body></html>");
     const QUrl base = QUrl::fromLocalFile(BubbleViewMgr::assetFolder() + QLatin1Char('/'));
     surface.setPage(html, base);
-    if (!loads.wait(20000) || !loads.first().first().toBool())
+    if (!loads.wait(testutil::kPatienceMs) || !loads.first().first().toBool())
         GTEST_SKIP() << "the web engine does not start here";
     QWebEnginePage* page = viewOf(surface)->page();
     QTest::qWait(300);
@@ -57,12 +58,12 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
 
     // Scrolling happens in the engine's own time: wait for it.
     surface.scrollToAnchor(QStringLiteral("end"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scrollY(page) > 0.0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrollY(page) > 0.0; }, testutil::kPatienceMs));
     const double atEnd = scrollY(page);
 
     // A click of the user: a mouse press and release on the link.
     surface.scrollToAnchor(QStringLiteral("start"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(page) < atEnd; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(page) < atEnd; }, testutil::kPatienceMs));
     const QVariantList box = evaluate(page, QStringLiteral("(function(){var r=document.getElementById('l')"
                                                            ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"))
                                  .toList();
@@ -71,7 +72,7 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
     const QUrl before = page->url();
     QWidget* target = viewOf(surface)->focusProxy() ? viewOf(surface)->focusProxy() : viewOf(surface);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(clicks.wait(5000));
+    ASSERT_TRUE(clicks.wait(testutil::kPatienceMs));
     EXPECT_EQ(clicks.first().first().toUrl().path(), QStringLiteral("/next_page"));
     QTest::qWait(200);
     EXPECT_EQ(page->url(), before);
@@ -83,7 +84,7 @@ TEST(WebBubbleSurface, LoadsScrollsAndReportsClicksWithoutFollowingThem) {
     big += QString(WebBubbleSurface::kInlineLimit, QLatin1Char('x'));
     big += QStringLiteral("</p><a name=\"end\"></a></body></html>");
     surface.setPage(big, base);
-    ASSERT_TRUE(loads.wait(20000));
+    ASSERT_TRUE(loads.wait(testutil::kPatienceMs));
     EXPECT_TRUE(loads.first().first().toBool());
     EXPECT_EQ(page->url(), QUrl::fromLocalFile(BubbleViewMgr::assetFolder() + QStringLiteral("/bubble-page.html")));
 }
@@ -115,7 +116,7 @@ TEST(WebBubbleSurface, PaintsConversationBubbles) {
     view.setView(&surface);
     QSignalSpy loads(&surface, &BubbleSurface::loadFinished);
     view.showBubble(b.all());
-    if (!loads.wait(20000) || !loads.first().first().toBool())
+    if (!loads.wait(testutil::kPatienceMs) || !loads.first().first().toBool())
         GTEST_SKIP() << "the web engine does not start here";
     QTest::qWait(500);
     EXPECT_EQ(evaluate(viewOf(surface)->page(), QStringLiteral("document.getElementsByTagName('script').length")).toInt(), 0);

@@ -76,8 +76,9 @@ public:
     // Plugs a device in or out; the event is delivered from the event thread.
     void attach(const QString& udid);
     void detach(const QString& udid);
-    // Waits until every queued event has been handed to the handler.
-    bool waitForEvents(int timeoutMs = 5000);
+    // Waits until every queued event has been handed to the handler; only a
+    // stuck event thread makes it wait the whole limit.
+    bool waitForEvents(int timeoutMs = 60000);
 
     QStringList calls(const QString& udid) const;
     void clearCalls();

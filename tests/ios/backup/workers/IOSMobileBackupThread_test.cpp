@@ -240,15 +240,14 @@ TEST_F(DeviceBackup, ADeviceWhoseBackupCannotBeReadIsRefusedBeforeTheBackup) {
 }
 
 TEST_F(DeviceBackup, CancelKillsTheToolAndLeavesThePartialBackup) {
-    tool->setOutput("", "", 0, 30000);
+    tool->setOutput("", "", 0, 2 * testutil::kPatienceMs);  // ends in time only if killed
     QElapsedTimer timer;
     const workerrun::Outcome r = backup([&](ProgressForm& form) {
-        while (tool->calls().isEmpty())
-            QThread::msleep(20);
+        testutil::waitUntil([&] { return !tool->calls().isEmpty(); });
         timer.start();
         QMetaObject::invokeMethod(&form, "cancel");  // the Cancel button
     });
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), testutil::kPatienceMs);
     EXPECT_FALSE(r.succeeded);
     EXPECT_TRUE(r.boxes.isEmpty());
 }

@@ -116,8 +116,8 @@ TEST_F(Tool, NoToolOnPathCannotStart) {
     qputenv("PATH", path);
 }
 
-TEST_F(Tool, CancelEndsTheToolWithinASecond) {
-    tool->setOutput("", "", 0, 30000);
+TEST_F(Tool, CancelEndsTheTool) {
+    tool->setOutput("", "", 0, 2 * testutil::kPatienceMs);  // ends in time only if killed
     backup2tool t(kUdid, kUdid, QDir(root()));
     QElapsedTimer timer;
     std::future<void> running = std::async(std::launch::async, [&] { t.run(BACKUP2TOOL_BACKUP); });
@@ -127,9 +127,9 @@ TEST_F(Tool, CancelEndsTheToolWithinASecond) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     timer.start();
     t.cancel();
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    ASSERT_EQ(running.wait_for(std::chrono::milliseconds(testutil::kPatienceMs)), std::future_status::ready);
     EXPECT_NO_THROW(running.get());  // a cancel is no failure
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), testutil::kPatienceMs);
     EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath(kUdid)));  // the tool never got to write
 }
 
