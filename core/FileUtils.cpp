@@ -12,13 +12,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -259,23 +254,4 @@ bool isInsideFolder(const QString& base, const QString& relative) {
 void fileutils_testing::resetDataRoot() {
     QMutexLocker lock(&dataRootMutex());
     cachedDataRoot().clear();
-}
-
-QString openRegularForRead(QFile& file) {
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("%1: %2").arg(file.fileName(), QString::fromLocal8Bit(strerror(errno)));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return QStringLiteral("%1: not a regular file").arg(file.fileName());
-    }
-    if (::fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        return QStringLiteral("%1: can not be read").arg(file.fileName());
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return file.errorString();
-    return {};
 }

@@ -50,11 +50,6 @@ QString cacheFolderName(const QString& id);
 // entries and never followed, so nothing outside the folder is touched.
 // Returns false when something remained.
 bool removeDirRecursively(const QString& folderPath);
-// Opens file (its fileName set) for reading only when it names a regular
-// file: a FIFO or device node in a folder that came from elsewhere (a
-// backup) would block the open, or the reads, without end. Returns "" when
-// open, else why not.
-QString openRegularForRead(QFile& file);
 // True when relative, once cleaned, names something inside base (not base
 // itself): no absolute path, no ".." escaping it.
 bool isInsideFolder(const QString& base, const QString& relative);

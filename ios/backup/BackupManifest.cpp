@@ -39,8 +39,7 @@ void BackupManifest::readManifestPlist() {
     QFile f(path);
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
-    if (const QString why = openRegularForRead(f); !why.isEmpty())
-        fail(why);
+    backupfile::openRegular(f, path);
     const PlistNode plist = PlistNode::fromData(f.readAll());
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
     info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();

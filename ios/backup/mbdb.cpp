@@ -1,5 +1,6 @@
 #include "mbdb.h"
 
+#include "backupfile.h"
 #include "core/FileUtils.h"
 
 #include <QBuffer>
@@ -153,9 +154,8 @@ QString hashedFileName(const QString& domain, const QString& path) {
 }
 
 QByteArray sha1OfFile(const QString& path) {
-    QFile f(path);
-    if (const QString why = openRegularForRead(f); !why.isEmpty())
-        fail(why);
+    QFile f;
+    backupfile::openRegular(f, path);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!hash.addData(&f) || f.error() != QFileDevice::NoError)
         fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
@@ -206,9 +206,8 @@ MbdbIndex parseMbdb(const QByteArray& bytes) {
 }
 
 MbdbIndex readMbdb(const QString& path) {
-    QFile f(path);
-    if (const QString why = openRegularForRead(f); !why.isEmpty())
-        fail(why);
+    QFile f;
+    backupfile::openRegular(f, path);
     // Parsed from memory: the index is held whole anyway, and field-sized
     // reads from a file cost a call each.
     const QByteArray bytes = f.readAll();

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QString kId = QString::fromLatin1(buildconfig::productId);
@@ -206,29 +204,6 @@ TEST(IsInsideFolder, RejectsEscapes) {
     EXPECT_FALSE(isInsideFolder(base, QStringLiteral(".")));
     EXPECT_FALSE(isInsideFolder(base, QString()));
     EXPECT_FALSE(isInsideFolder(base, QStringLiteral("../db2/x")));
-}
-
-// Files of folders that came from elsewhere: a FIFO is refused at once
-// (opening it would wait for a writer for ever), as is a folder; a regular
-// file opens; a missing one says why.
-TEST(OpenRegularForRead, OpensOnlyRegularFiles) {
-    QTemporaryDir dir;
-    const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    testutil::writeFile(dir.filePath(QStringLiteral("plain")), "bytes");
-    struct Case {
-        const char* name;
-        bool opens;
-    };
-    for (const Case& c : {Case{"fifo", false}, Case{"plain", true}, Case{"missing", false}, Case{".", false}}) {
-        SCOPED_TRACE(c.name);
-        QFile f(dir.filePath(QString::fromLatin1(c.name)));
-        const QString why = openRegularForRead(f);
-        EXPECT_EQ(why.isEmpty(), c.opens) << why.toStdString();
-        EXPECT_EQ(f.isOpen(), c.opens);
-        if (c.opens)
-            EXPECT_EQ(f.readAll(), QByteArray("bytes"));
-    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Files a backup folder holds under hashed names: only a regular file is
+// read; a FIFO is refused at once (opening it would wait for a writer for
+// ever), as are a link and a folder.
+#include "ios/backup/backupfile.h"
+
+#include "TestHelpers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(BackupFile, OnlyARegularFileIsRead) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    testutil::writeFile(dir.filePath(QStringLiteral("plain")), "bytes");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("plain")), dir.filePath(QStringLiteral("link"))));
+    struct Case {
+        const char* name;
+        bool opens;
+        bool presentOnly;  // checkRegularIfPresent lets it pass
+    };
+    for (const Case& c : {Case{"plain", true, true}, Case{"fifo", false, false}, Case{"link", false, false},
+                          Case{".", false, false}, Case{"missing", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f;
+        if (c.opens) {
+            backupfile::openRegular(f, path);
+            EXPECT_EQ(f.readAll(), QByteArray("bytes"));
+        } else {
+            EXPECT_THROW(backupfile::openRegular(f, path), std::runtime_error);
+            EXPECT_FALSE(f.isOpen());
+        }
+        if (c.presentOnly)
+            EXPECT_NO_THROW(backupfile::checkRegularIfPresent(path));
+        else
+            EXPECT_THROW(backupfile::checkRegularIfPresent(path), std::runtime_error);
+    }
+}
+
+}  // namespace
