@@ -17,6 +17,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 program=$prefix/bin/quillobarte-vantorisk
 entry=$prefix/share/applications/quillobarte-vantorisk.desktop
 [ -x "$program" ] || fail "no program $program"
+[ -f "$prefix/bin/qv_webbubbles.so" ] || fail "no web engine module beside the program"
 for icon in scalable/apps/quillobarte-vantorisk.svg 256x256/apps/quillobarte-vantorisk.png; do
   [ -s "$prefix/share/icons/hicolor/$icon" ] || fail "no icon $icon"
 done
