@@ -324,8 +324,8 @@ TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
         titles.clear();
         boxes.shown.clear();
         cancelAt = c.cancelAt;
-        // The tool runs until the cancel kills it.
-        tool->setOutput("", "", 0, c.cancelAt ? 2 * testutil::kPatienceMs : 0);
+        // The tool runs long enough to be cancelled.
+        tool->setOutput("", "", 0, c.cancelAt ? 1500 : 0);
         p->miToolbarDB2I();
         EXPECT_EQ(titles.size(), c.dialogs) << c.name << ": no dialog after the step";
         for (const ShownBox& b : boxes.shown)
