@@ -20,6 +20,9 @@ public:
     QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
                       int n = -1) const override;
     bool isEmpty() const override { return false; }
+    // How many worker translations of sourceText have begun: one past
+    // `passing` means the worker is held at the gate.
+    int seen() const { return seen_.load(); }
 
 private:
     const char* sourceText_;

@@ -96,10 +96,14 @@ TEST_F(Extract, EmptyListMakesTheFolderAndFailedCopiesAreReported) {
     EXPECT_EQ(r.boxes.value(0), QStringLiteral("Successfully extacted 0 MMS attachment to %1.")
                                     .arg(QFileInfo(out()).absoluteFilePath()));
 
-    // A name longer than any file system takes cannot be copied.
-    message(0, {{"~/Library/SMS/Attachments/aa/" + QString(300, 'n') + ".jpg", QString()},
+    // A copy the disk refuses (a file-size limit stands in for a full disk).
+    testutil::writeFile(tmp.filePath("big.jpg"), QByteArray(100000, 'b'));
+    message(0, {{"~/Library/SMS/Attachments/aa/big.jpg", tmp.filePath("big.jpg")},
                 {"~/Library/SMS/Attachments/bb/ok.jpg", QString()}});
-    r = run();
+    {
+        const testutil::FileSizeLimit limit(50000);
+        r = run();
+    }
     EXPECT_EQ(r.boxes.value(0), QStringLiteral("Successfully extacted 1 MMS attachment to %1. "
                                                "1 attachments could not be copied.")
                                     .arg(QFileInfo(out()).absoluteFilePath()));

@@ -6,6 +6,7 @@
 #include "tools/ios/BackupFixture.h"
 
 #include "TestHelpers.h"
+#include "TranslationGate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <atomic>
 
 namespace {
 
@@ -191,24 +190,19 @@ TEST_F(ExportThread, CancelDuringTheSecondFileFinishesItAndStops) {
     fx.addFile(kHome, QStringLiteral("b"), big);
     fx.addFile(kHome, QStringLiteral("c"), "c");
     load();
-    // The second file's destination is a pipe that the test reads after cancelling.
-    const QByteArray pipe = QFile::encodeName(out.filePath(QStringLiteral("b")));
-    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
-    QByteArray received;
+    // The worker is held where it announces the second file, until Cancel.
+    std::atomic<ProgressForm*> running = nullptr;
+    TranslationGate gate("IDS_COPYING_FILE_%1", 1, [&running] { return running && running.load()->cancelled(); });
     const QList<const BackupTreeNode*> nodes(m.root()->children.cbegin(), m.root()->children.cend());
     const ExportRun r = exportNodes(m, nodes, out.path(), [&](ProgressForm& form) {
-        const int fd = ::open(pipe.constData(), O_RDONLY);  // returns once the worker is writing it
-        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(testutil::waitUntil([&gate] { return gate.seen() == 2; }));
+        running = &form;
         form.done(0);  // Cancel
-        char buf[65536];
-        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-            received.append(buf, n);
-        ::close(fd);
     });
     EXPECT_FALSE(r.succeeded);
     EXPECT_TRUE(r.boxes.isEmpty());
     EXPECT_EQ(r.copied, 2);
-    EXPECT_EQ(received, big);
+    EXPECT_EQ(testutil::readFile(out.filePath(QStringLiteral("b"))), big);
     EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("c"))));
 }
 
