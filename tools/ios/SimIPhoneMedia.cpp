@@ -115,9 +115,10 @@ void writeMusic(const QDir& media) {
         const QByteArray bytes = samplefiles::tone(t.ms, t.hertz);
         samplefiles::writeFile(media.filePath(QStringLiteral("iTunes_Control/Ringtones/") + QLatin1String(t.file)), bytes);
         CFType entry = CFType::newDictionary();
+        const int id = pid++;
         entry.set(QStringLiteral("Name"), CFType::fromString(QString::fromLatin1(t.name)))
-            .set(QStringLiteral("GUID"), CFType::fromString(QStringLiteral("5A3C0E7D1F2B%1").arg(pid)))
-            .set(QStringLiteral("PID"), CFType::fromLongLong(pid++))
+            .set(QStringLiteral("GUID"), CFType::fromString(QStringLiteral("5A3C0E7D1F2B%1").arg(id)))
+            .set(QStringLiteral("PID"), CFType::fromLongLong(id))
             .set(QStringLiteral("Total Time"), CFType::fromInt(t.ms))
             .set(QStringLiteral("Protected Content"), CFType::fromBool(false));
         ringtones.set(QString::fromLatin1(t.file), entry);
