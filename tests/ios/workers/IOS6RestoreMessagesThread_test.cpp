@@ -8,15 +8,12 @@
 #include "ios/backup/BackupTransaction.h"
 #include "tests/ios/messages/MsgFixture.h"
 #include "tools/ios/BackupFixture.h"
-#include "tools/ios/SlowTrigger.h"
-#include "tests/shell/StallCancel.h"
 
 #include "TestHelpers.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
-#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -345,27 +342,6 @@ TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopies
     const workerrun::Outcome missing = transfer({m});
     ASSERT_EQ(missing.boxes.size(), 1);
     EXPECT_TRUE(missing.boxes[0].contains(QStringLiteral("can not find %1.").arg(manifest)));
-    EXPECT_TRUE(workCopies().isEmpty());
-}
-
-// The device's database carries a trigger that runs for many minutes inside
-// the merge's first insert: Cancel interrupts it, the page waits for the
-// worker with its event loop turning, and the backup stays as it was.
-TEST_F(RestoreMessages, CancelInterruptsASlowTriggerOfTheDevicesDatabase) {
-    makeBackup([](Sqlite3DB& db) { db.executeThrow(Sqlite3Sql(slowTriggerSql(QStringLiteral("message")))); });
-    _MsgMessage* m = chosen.message(bobChat, bob, 4000, QStringLiteral("hello"));
-    const QMap<QString, QByteArray> before = snapshot(backup.path());
-    chosenList = {m};
-    cachedDb = std::make_unique<IOS6MessageDb>(QDir(cache.path()), QString(), false);
-    ProgressForm form({});
-    IOS6RestoreMessagesThread worker(QString(), &chosenList, cachedDb.get(), QDir(backup.path()), &form);
-    // The first item's progress comes just before its insert, and so the trigger.
-    const auto merging = [&] { return form.findChild<QProgressBar*>()->value() > 0; };
-    const stallcancel::Outcome out = stallcancel::cancelWhenStalled(form, worker, merging);
-    EXPECT_TRUE(out.cancelPressed);
-    EXPECT_FALSE(out.done);
-    EXPECT_TRUE(out.boxes.isEmpty()) << out.boxes.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(snapshot(backup.path()), before);
     EXPECT_TRUE(workCopies().isEmpty());
 }
 

@@ -7,10 +7,13 @@
 #include "ios/db/IOSCallHistoryDb.h"
 #include "ios/backup/BackupTransaction.h"
 #include "tests/ios/db/DeviceDbFixture.h"
+#include "tests/shell/StallCancel.h"
 #include "tools/ios/BackupFixture.h"
+#include "tools/ios/SlowTrigger.h"
 
 #include "TestHelpers.h"
 
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -207,6 +210,24 @@ TEST_F(RestoreCalls, EmptyListsCancelAndAMissingIndexChangeNothing) {
         EXPECT_TRUE(r.boxes[0].contains(QStringLiteral("can not find"))) << r.boxes[0].toStdString();
         EXPECT_EQ(snapshot(backup.path()), withoutIndex);
     }
+}
+
+// The device's call store carries a trigger that runs for many minutes
+// inside the merge's first insert: Cancel interrupts it, the page waits for
+// the worker with its event loop turning, and the backup stays as it was.
+TEST_F(RestoreCalls, CancelInterruptsASlowTriggerOfTheDevicesStore) {
+    const QByteArray trigger = slowTriggerSql(QStringLiteral("ZCALLRECORD")).toUtf8();
+    makeBackup(true, trigger.constData());
+    const auto before = snapshot(backup.path());
+    ProgressForm form({});
+    IOS8RestoreCallsThread worker({call("+1555009", 2000)}, QDir(backup.path()), &form);
+    // The first call's progress comes just before its insert, and so the trigger.
+    const auto merging = [&] { return form.findChild<QProgressBar*>()->value() > 0; };
+    const stallcancel::Outcome out = stallcancel::cancelWhenStalled(form, worker, merging);
+    EXPECT_TRUE(out.cancelPressed);
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(out.boxes.isEmpty()) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(snapshot(backup.path()), before);
 }
 
 TEST_F(RestoreCalls, AFailureAtAnyStepLeavesTheBackupAsItWas) {

@@ -97,8 +97,8 @@ TEST_F(Extract, EmptyListMakesTheFolderAndFailedCopiesAreReported) {
                                     .arg(QFileInfo(out()).absoluteFilePath()));
 
     // A copy the disk refuses (a file-size limit stands in for a full disk).
-    testutil::writeFile(tmp.filePath("big.jpg"), QByteArray(100000, 'b'));
-    message(0, {{"~/Library/SMS/Attachments/aa/big.jpg", tmp.filePath("big.jpg")},
+    testutil::writeFile(relay().filePath("att/big.jpg"), QByteArray(100000, 'b'));
+    message(0, {{"~/Library/SMS/Attachments/aa/big.jpg", relay().filePath("att/big.jpg")},
                 {"~/Library/SMS/Attachments/bb/ok.jpg", QString()}});
     {
         const testutil::FileSizeLimit limit(50000);

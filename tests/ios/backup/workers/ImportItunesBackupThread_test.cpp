@@ -119,8 +119,9 @@ TEST_F(Import, CallsFromEitherGenerationAndMessagesOnlyWhenCached) {
 
 TEST_F(Import, AFailureKeepsTheKindsBeforeIt) {
     load({});
-    // The notes database of the backup is damaged.
-    testutil::writeFile(backupDir() + "/" + manifest->notesNode()->record.hashedName(), "not a database at all");
+    // The notes database of the backup is damaged (its size as the index says).
+    const QString notes = backupDir() + "/" + manifest->notesNode()->record.hashedName();
+    testutil::writeFile(notes, QByteArray(QFileInfo(notes).size(), 'x'));
     const workerrun::Outcome r = import();
     EXPECT_FALSE(r.succeeded);
     EXPECT_EQ(r.boxes.size(), 1);
