@@ -3,7 +3,7 @@
 // defaults reach the real Android monitor and connection threads, the iOS
 // device library and the country chooser; tests put fakes in their place.
 // Every call runs on the GUI thread.
-#include "shell/base/AbsTreeItemModel.h"
+#include "gui/AbsTreeItemModel.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,8 +8,8 @@
 #include "platform/sqlite/sqlite_qt.h"
 #include "shell/MainWindow.h"
 #include "shell/WebLinks.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -7,7 +7,7 @@
 #include "core/MsgHandle.h"
 #include "core/MsgIds.h"
 #include "core/MsgMessage.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDebug>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "core/MsgMessage.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "core/MsgMessage.h"
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/db/IOSCallHistoryDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "core/FileUtils.h"
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -6,7 +6,7 @@
 #include "ios/device/ServiceConnection.h"
 #include "ios/device/mobiledevice_file_relay.h"
 #include "ios/device/mobiledevice_socket.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDateTime>
 #include <QDir>

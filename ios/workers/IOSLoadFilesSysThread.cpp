@@ -2,7 +2,7 @@
 
 #include "afcfilelisting.h"
 #include "core/FileItem.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <exception>
 

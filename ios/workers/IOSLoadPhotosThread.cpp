@@ -5,7 +5,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QHash>
 #include <QMap>

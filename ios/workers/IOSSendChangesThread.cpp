@@ -7,7 +7,7 @@
 #include "ios/device/CFType.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/LocalContactsDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QMap>
 

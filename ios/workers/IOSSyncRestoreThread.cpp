@@ -3,7 +3,7 @@
 #include "SyncSession.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/AbsLocalDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <algorithm>
 #include <exception>

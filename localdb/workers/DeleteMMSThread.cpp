@@ -5,7 +5,7 @@
 #include "core/MsgAttachment.h"
 #include "core/MsgMessage.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDebug>
 #include <QFile>

@@ -17,15 +17,15 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/workers/BackupContactsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -150,7 +150,7 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     }
     case Source::LocalDb:
         store_ = std::make_unique<LocalContactsDb>(
-            static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
+            static_cast<_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
         break;
     case Source::Other:
         store_ = std::make_unique<LocalContactsDb>(QString(), rule);
@@ -178,11 +178,11 @@ ContactsMainForm::Source ContactsMainForm::sourceKind() const {
 }
 
 AndroidDevice* ContactsMainForm::androidDevice() const {
-    return &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
 }
 
 IOSDevice* ContactsMainForm::iosDevice() const {
-    return &static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
 bool ContactsMainForm::isConnectedDevice() const {
@@ -627,7 +627,7 @@ void ContactsMainForm::miToolbarDelete() {
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
     if (!node)
         return;
@@ -650,7 +650,7 @@ void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(
         transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
                                 devicesRoot_, NodeAndroidDevice, source_));
     if (!node)

@@ -8,13 +8,13 @@
 #include "core/FileItem.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,11 +29,11 @@ namespace {
 using Node = AbsTreeItemModel::_ItemNode;
 
 AndroidDevice& androidOf(Node* node) {
-    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    return static_cast<_AndroidDeviceItemNode*>(node)->device;
 }
 
 IOSDevice& iosOf(Node* node) {
-    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+    return static_cast<_IOSDeviceItemNode*>(node)->device;
 }
 
 }  // namespace

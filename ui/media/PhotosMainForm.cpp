@@ -10,13 +10,13 @@
 #include "ios/workers/IOSDownloadAfcFilesThread.h"
 #include "ios/workers/IOSLoadPhotosThread.h"
 #include "ios/workers/IOSLoadThumbnailsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyListView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyListView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QDebug>
 #include <QDirIterator>
@@ -139,9 +139,9 @@ PhotosMainForm::Source PhotosMainForm::sourceKind() const {
 QString PhotosMainForm::storedFolder() const {
     switch (sourceKind()) {
     case Source::Android:
-        return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device.virtualFolder;
+        return static_cast<_AndroidDeviceItemNode*>(source_)->device.virtualFolder;
     case Source::IOS:
-        return static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device.offlineFolder;
+        return static_cast<_IOSDeviceItemNode*>(source_)->device.offlineFolder;
     case Source::Other:
         break;
     }
@@ -269,7 +269,7 @@ void PhotosMainForm::stopThumbnails() {
 }
 
 void PhotosMainForm::loadAndroid() {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_);
+    auto* node = static_cast<_AndroidDeviceItemNode*>(source_);
     if (androidThumbs_) {
         androidThumbs_->stop();
     } else {
@@ -289,7 +289,7 @@ void PhotosMainForm::loadAndroid() {
 }
 
 void PhotosMainForm::loadIOS() {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_);
+    auto* node = static_cast<_IOSDeviceItemNode*>(source_);
     if (iosThumbs_) {
         iosThumbs_->stop();
     } else {
@@ -403,11 +403,11 @@ void PhotosMainForm::exportItems(const QList<_Photo>& items) {
     FileItems files(items);
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
     if (sourceKind() == Source::Android) {
-        auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_);
+        auto* node = static_cast<_AndroidDeviceItemNode*>(source_);
         AndroidDownloadFilesThread thread(&node->device, files.items, target, &form, this);
         runWorker(form, thread);
     } else {
-        auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_);
+        auto* node = static_cast<_IOSDeviceItemNode*>(source_);
         IOSDownloadAfcFilesThread thread(&node->device, files.items, target, &form, this);
         runWorker(form, thread);
     }

@@ -8,14 +8,14 @@
 #include "ios/workers/afcfilecopy.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "localdb/workers/BackupPlaylistsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -85,7 +85,7 @@ void PlaylistMainForm::openLocal(const QString& path) {
 void PlaylistMainForm::chooseSource() {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice: {
-        AndroidDevice& device = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+        AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
         if (!device.virtualFolder.isEmpty()) {
             openLocal(QDir(device.virtualFolder).filePath(kPlaylistsFile));
             return;
@@ -107,7 +107,7 @@ void PlaylistMainForm::chooseSource() {
         return;
     }
     case NodeIOSDevice: {
-        IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+        IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
         if (!device.offlineFolder.isEmpty()) {
             openLocal(QDir(device.offlineFolder).filePath(kPlaylistsFile));
             return;
@@ -129,7 +129,7 @@ void PlaylistMainForm::chooseSource() {
         return;
     }
     case NodeLocalDatabase:
-        openLocal(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
+        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
         return;
     default:
         return;
@@ -195,9 +195,9 @@ void PlaylistMainForm::miContextMenu() {
 void PlaylistMainForm::backup(const QList<_Playlist>& list) {
     QString name;
     if (source_ && source_->type == NodeAndroidDevice)
-        name = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device.displayName();
+        name = static_cast<_AndroidDeviceItemNode*>(source_)->device.displayName();
     else if (source_ && source_->type == NodeIOSDevice)
-        name = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device.deviceName;
+        name = static_cast<_IOSDeviceItemNode*>(source_)->device.deviceName;
     LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
     if (execDialog(chooser) != 1)
         return;

@@ -5,10 +5,10 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/workers/afcfilecopy.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -65,7 +65,7 @@ QString RecordingMainForm::storedDatabaseName() {
 void RecordingMainForm::openSource() {
     if (!source_ || source_->type != NodeIOSDevice)
         return;
-    IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
     try {
         if (!device.offlineFolder.isEmpty()) {
             store_.reset(new IOSRecordingDb(QDir(device.offlineFolder).filePath(storedDatabaseName())));

@@ -5,13 +5,13 @@
 #include "ios/backup/workers/LoadBkThread.h"
 #include "ios/db/IOSVoicemailDb.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,7 +63,7 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
 
     if (!source_ || source_->type != NodeIOSDevice)
         return;
-    IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
     if (device.offlineFolder.isEmpty())
         openConnected(device);
     else

@@ -15,17 +15,17 @@
 #include "ios/workers/RestoreCallsThread.h"
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/workers/BackupCallsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/TransferTargets.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -111,11 +111,11 @@ CallHistoryMainForm::Source CallHistoryMainForm::sourceKind() const {
 }
 
 AndroidDevice* CallHistoryMainForm::androidDevice() const {
-    return &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
 }
 
 IOSDevice* CallHistoryMainForm::iosDevice() const {
-    return &static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
 void CallHistoryMainForm::openLocal(const QDir& folder) {
@@ -140,7 +140,7 @@ void CallHistoryMainForm::loadCalls() {
         openLocal(QDir(iosDevice()->offlineFolder));
         break;
     case Source::LocalDb:
-        openLocal(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir);
+        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir);
         break;
     case Source::Other:
         return;
@@ -382,7 +382,7 @@ int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_
 }
 
 void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
     if (!node)
         return;
@@ -440,7 +440,7 @@ void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
 }
 
 void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
     if (!node)
         return;

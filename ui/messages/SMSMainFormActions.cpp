@@ -10,9 +10,9 @@
 #include "export/workers/ExportMessagesThread.h"
 #include "localdb/workers/BackupMMSThread.h"
 #include "localdb/workers/DeleteMMSThread.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/messages/AttachmentExtractThread.h"
 #include "core/MsgMessage.h"
 #include "android/workers/AndroidLoadMessagesThread.h"
@@ -25,13 +25,13 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "export/workers/MMSPrinter.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/TransferTargets.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -94,7 +94,7 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
 }
 
 void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
     if (!node)
         return;
@@ -197,7 +197,7 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
 }
 
 void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
     if (!node)
         return;
@@ -255,11 +255,11 @@ void SMSMainForm::backupMessages(const QList<_MsgMessage*>* list) {
     QString name;
     QString countryCode;
     if (source_ && source_->type == NodeAndroidDevice) {
-        const AndroidDevice& device = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+        const AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
         name = device.displayName();
         countryCode = device.mmc;
     } else if (source_ && source_->type == NodeIOSDevice) {
-        const IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+        const IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
         name = device.deviceName;
         countryCode = device.mobileCountryCode;
     }

@@ -9,14 +9,14 @@
 #include "ios/workers/IOSRestoreCalendarsThread.h"
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/workers/BackupCalendarsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -255,7 +255,7 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
 void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
         source_.node()));
     if (!node)
@@ -280,7 +280,7 @@ void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
 void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(
         transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
                                 devicesRoot_, NodeAndroidDevice, source_.node()));
     if (!node)

@@ -7,14 +7,14 @@
 #include "ios/workers/IOSRestoreNotesThread.h"
 #include "localdb/LocalNotesDb.h"
 #include "localdb/workers/BackupNotesThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -215,7 +215,7 @@ void NotesMainForm::backupNotes(const QList<_Note>& list) {
 void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
         source_.node()));
     if (!node)

@@ -8,8 +8,8 @@
 #include "PhoneStorage.h"
 #include "PromptScript.h"
 #include "android/workers/AndroidLoadThumbnailsThread.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyListView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyListView.h"
 
 #include <QAction>
 #include <QBuffer>

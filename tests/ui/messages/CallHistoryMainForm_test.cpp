@@ -8,9 +8,9 @@
 #include "PromptScript.h"
 #include "localdb/LocalCallHistoryDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,8 +8,8 @@
 #include "android/AndroidDevice.h"
 #include "core/MsgMessage.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
 
 #include <QAction>
 #include <QTemporaryDir>

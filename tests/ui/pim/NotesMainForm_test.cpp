@@ -8,9 +8,9 @@
 #include "SyncFixture.h"
 #include "localdb/LocalNotesDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QAction>
 #include <QDir>
@@ -221,7 +221,7 @@ protected:
         play({});
         device.deviceName = "Ann's iPhone";
         node = tree.addIOSDeviceNode(device);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, seen); });
     }
     ItemModelMain tree;

@@ -1,0 +1,63 @@
+// MyTreeView and MyListView: their two signals, emitted before the base view's
+// handling.
+#include "gui/MyListView.h"
+#include "gui/MyTreeView.h"
+
+#include "TestHelpers.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class View>
+class ViewSignals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"one", "two", "three"})
+            model.appendRow(new QStandardItem(QString::fromLatin1(t)));
+        view.setModel(&model);
+        view.resize(200, 200);
+        view.show();
+    }
+    QStandardItemModel model;
+    View view;
+};
+
+using ViewTypes = ::testing::Types<MyTreeView, MyListView>;
+TYPED_TEST_SUITE(ViewSignals, ViewTypes);
+
+TYPED_TEST(ViewSignals, SelectionChangesAreAnnounced) {
+    auto& view = this->view;
+    QSignalSpy spy(&view, &TypeParam::onSelectionChanged);
+    view.selectionModel()->select(this->model.index(1, 0), QItemSelectionModel::Select);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy[0][0].template value<QItemSelection>().contains(this->model.index(1, 0)));
+    view.clearSelection();
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_TRUE(spy[1][0].template value<QItemSelection>().isEmpty());
+    EXPECT_TRUE(spy[1][1].template value<QItemSelection>().contains(this->model.index(1, 0)));
+    view.selectionModel()->select(this->model.index(2, 0), QItemSelectionModel::Select);
+    this->model.removeRow(2);
+    EXPECT_TRUE(spy.last()[0].template value<QItemSelection>().isEmpty());
+}
+
+TYPED_TEST(ViewSignals, ContextMenuRequestsAreAnnouncedFromMouseAndKeyboard) {
+    auto& view = this->view;
+    QSignalSpy spy(&view, &TypeParam::createContextMenu);
+    // A right click goes to the viewport, below the rows here; the menu key
+    // to the focused view itself.
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(150, 190), view.viewport()->mapToGlobal(QPoint(150, 190)));
+    QApplication::sendEvent(view.viewport(), &mouse);
+    EXPECT_EQ(spy.count(), 1);
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&view, &keyboard);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_FALSE(keyboard.isAccepted());
+}
+
+}  // namespace
