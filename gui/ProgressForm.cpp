@@ -100,18 +100,17 @@ void ProgressForm::cancel() {
 
 void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text) {
     if (form)
-        QMetaObject::invokeMethod(form, "updateProgress", Qt::AutoConnection, Q_ARG(QString, status),
-                                  Q_ARG(int, percent), Q_ARG(QString, text));
+        ProgressForm::post(form, &ProgressForm::updateProgress, status, percent, text);
 }
 
 void reportError(ProgressForm* form, const QString& message) {
     if (form)
-        QMetaObject::invokeMethod(form, "errorOccurred", Qt::AutoConnection, Q_ARG(QString, message));
+        ProgressForm::post(form, &ProgressForm::errorOccurred, message);
 }
 
 void reportSuccess(ProgressForm* form, const QString& message) {
     if (form)
-        QMetaObject::invokeMethod(form, "succeed", Qt::AutoConnection, Q_ARG(QString, message));
+        ProgressForm::post(form, &ProgressForm::succeed, message);
 }
 
 void reportTipsWait(ProgressForm* form, const QString& info) {
@@ -120,7 +119,7 @@ void reportTipsWait(ProgressForm* form, const QString& info) {
     if (form->cancelled())
         throw -1;
     form->waiting_ = true;
-    QMetaObject::invokeMethod(form, "tipsWait", Qt::AutoConnection, Q_ARG(QString, info));
+    ProgressForm::post(form, &ProgressForm::tipsWait, info);
     while (form->waiting()) {
         if (form->cancelled())
             throw -1;

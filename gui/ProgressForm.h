@@ -65,8 +65,19 @@ private:
         QLabel* lbStatus;
     };
 
-    // Only the worker-side tip wait sets the waiting flag.
+    // The reporters reach the dialog's slots only through post; only the
+    // tip wait sets the waiting flag.
+    friend void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
+    friend void reportError(ProgressForm* form, const QString& message);
+    friend void reportSuccess(ProgressForm* form, const QString& message);
     friend void reportTipsWait(ProgressForm* form, const QString& info);
+
+    // Runs slot with args on the dialog's thread: queued from a worker, at
+    // once on the GUI thread; dropped when the dialog is gone by then.
+    template <class... Params, class... Args>
+    static void post(ProgressForm* form, void (ProgressForm::*slot)(Params...), Args... args) {
+        QMetaObject::invokeMethod(form, [form, slot, args...] { (form->*slot)(args...); }, Qt::AutoConnection);
+    }
 
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> waiting_{false};

@@ -320,8 +320,7 @@ void MainWindow::showFormForNode() {
         setPage(new GetStartForm(this), node);
         return;
     }
-    if (built->metaObject()->indexOfSignal("backupFinished(QString)") >= 0)
-        connect(built, SIGNAL(backupFinished(QString)), this, SLOT(onBackupFinished(QString)));
+    connect(built, &AbsMainForm::backupFinished, this, &MainWindow::onBackupFinished);
     setPage(built, node);
     pageActions = built->toolbarActions();
     contextActions.append(pageActions);
@@ -607,7 +606,9 @@ void MainWindow::startDevices() {
     }
     if (services_.iosSupportLoaded && services_.iosSupportLoaded() && services_.subscribeIos) {
         try {
-            services_.subscribeIos(this);
+            services_.subscribeIos(
+                this, [this](const QString& udid) { iosDeviceConnected(udid); },
+                [this](const QString& udid) { iosDeviceDisconnected(udid); });
             iosSubscribed_ = true;
         } catch (const std::exception& e) {
             qWarning() << "no iOS device notifications:" << e.what();

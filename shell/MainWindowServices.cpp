@@ -46,7 +46,7 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
     if (!services.iosSupportLoaded)
         services.iosSupportLoaded = [] { return mobiledevice_libraries_loaded(); };
     if (!services.subscribeIos)
-        services.subscribeIos = [](QObject* receiver) { mobiledevice_subscribe(receiver); };
+        services.subscribeIos = mobiledevice_subscribe;
     if (!services.unsubscribeIos)
         services.unsubscribeIos = [] { mobiledevice_unsubscribe(); };
     if (!services.readIosValues)

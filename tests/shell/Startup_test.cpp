@@ -83,8 +83,8 @@ TEST_F(StartupTest, UsbmuxdNotRunningYetShowsNoNoteAndKeepsIosOn) {
     StartupOptions o = testOptions();
     o.loadIosSupport = nullptr;  // mobiledevice_load_libraries itself
     bool subscribed = false;
-    o.services.subscribeIos = [&](QObject* window) {
-        mobiledevice_subscribe(window);
+    o.services.subscribeIos = [&](QObject* window, DeviceEventHandler connected, DeviceEventHandler disconnected) {
+        mobiledevice_subscribe(window, std::move(connected), std::move(disconnected));
         subscribed = true;
     };
     EXPECT_EQ(runApplication(*qApp, o), 0);

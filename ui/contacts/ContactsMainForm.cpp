@@ -318,23 +318,23 @@ QList<PageAction> ContactsMainForm::toolbarEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
-                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup", &ContactsMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &ContactsMainForm::miToolbarA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
+                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint}};
     case Source::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
-                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"},
-                {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
-                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &ContactsMainForm::miToolbarDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
+                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint},
+                {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
+                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
     case Source::IOS:
         if (!isConnectedDevice())
             return {};
-        return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
-                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+        return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
+                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -344,20 +344,20 @@ QList<PageAction> ContactsMainForm::contextEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
-                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup", &ContactsMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &ContactsMainForm::miA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
+                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint}};
     case Source::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
-                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"},
-                {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &ContactsMainForm::miDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
+                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint},
+                {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
     case Source::IOS:
         if (!isConnectedDevice())
             return {};
-        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
     default:
         return {};
     }

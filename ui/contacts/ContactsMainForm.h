@@ -49,9 +49,6 @@ public:
     QLabel* lbCount = nullptr;
     ContactDisplayer* wdContactInfo = nullptr;
 
-signals:
-    void backupFinished(const QString& dbName);
-
 public slots:
     void onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onContactsTreeItemDoubleClicked(const QModelIndex& index);

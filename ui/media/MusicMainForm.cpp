@@ -98,20 +98,20 @@ QList<PageAction> MusicMainForm::toolbarEntries() const {
     if (sourceKind() != Source::Phone)
         return {};
     if (!music())
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
     const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-    return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", anyIOS},
-            {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport"}};
+    return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", &MusicMainForm::miToolbarA2I, anyIOS},
+            {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
 }
 
 QList<PageAction> MusicMainForm::contextEntries() const {
     if (sourceKind() != Source::Phone)
         return {};
     if (!music())
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport", &MusicMainForm::miExport}};
     const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-    return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", anyIOS},
-            {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport"}};
+    return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", &MusicMainForm::miA2I, anyIOS},
+            {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport", &MusicMainForm::miExport}};
 }
 
 QList<QAction*> MusicMainForm::toolbarActions() {

@@ -156,26 +156,26 @@ QList<PageAction> PhotosMainForm::toolbarEntries() const {
     if (sourceKind() != Source::Android)
         return {};
     return {{":res/a2i.png", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")),
-             "miToolbarA2I", anyIOSDevice()},
+             "miToolbarA2I", &PhotosMainForm::miToolbarA2I, anyIOSDevice()},
             {":res/mi_export-sms.png", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")),
-             "miToolbarExport"}};
+             "miToolbarExport", &PhotosMainForm::miToolbarExport}};
 }
 
 QList<PageAction> PhotosMainForm::gridMenuEntries() const {
     if (sourceKind() != Source::Android)
         return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I",
+    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I", &PhotosMainForm::miSelA2I,
              anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport"}};
+            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport", &PhotosMainForm::miSelExport}};
 }
 
 QList<PageAction> PhotosMainForm::bucketMenuEntries() const {
     if (sourceKind() != Source::Android)
         return {};
     return {{":res/a2i.png", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")),
-             "miBucketA2I", anyIOSDevice()},
+             "miBucketA2I", &PhotosMainForm::miBucketA2I, anyIOSDevice()},
             {":res/mi_export-sms.png", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")),
-             "miBucketExport"}};
+             "miBucketExport", &PhotosMainForm::miBucketExport}};
 }
 
 QList<QAction*> PhotosMainForm::toolbarActions() {

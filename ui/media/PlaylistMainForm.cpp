@@ -150,9 +150,9 @@ void PlaylistMainForm::refresh() {
 QList<PageAction> PlaylistMainForm::toolbarEntries() const {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup", &PlaylistMainForm::miToolbarBackup}};
     case NodeLocalDatabase:
-        return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete"}};
+        return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete", &PlaylistMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -161,9 +161,9 @@ QList<PageAction> PlaylistMainForm::toolbarEntries() const {
 QList<PageAction> PlaylistMainForm::contextEntries() const {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup", &PlaylistMainForm::miBackup}};
     case NodeLocalDatabase:
-        return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &PlaylistMainForm::miDelete}};
     default:
         return {};
     }

@@ -35,9 +35,6 @@ public:
     MyTreeView* listPl = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& localDbName);
-
 public slots:
     void miContextMenu();
     void miBackup();

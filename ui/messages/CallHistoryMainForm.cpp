@@ -500,14 +500,14 @@ QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
     const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup", &CallHistoryMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CallHistoryMainForm::miToolbarA2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport}};
     case Source::LocalDb:
-        return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes"},
-                {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete"}};
+        return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes", &CallHistoryMainForm::miAll2Itunes},
+                {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CallHistoryMainForm::miToolbarDB2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete", &CallHistoryMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -517,14 +517,14 @@ QList<PageAction> CallHistoryMainForm::contextEntries() const {
     const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup", &CallHistoryMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CallHistoryMainForm::miA2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport}};
     case Source::LocalDb:
-        return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes"},
-                {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes", &CallHistoryMainForm::mi2Itunes},
+                {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CallHistoryMainForm::miDB2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &CallHistoryMainForm::miDelete}};
     default:
         return {};
     }

@@ -51,9 +51,6 @@ public:
     MyTreeView* listCalls = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& localDbName);
-
 public slots:
     void contextMenu();
     void miExport();

@@ -104,14 +104,10 @@ public:
     QWidget* webViewSMS = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& dbName);
-
 public slots:
     void handleContextMenu();
     void SMSContextMenu();
 
-protected slots:
     void miHandleA2I();
     void miMMSA2I();
     void miToolbarA2I();
@@ -148,6 +144,7 @@ protected slots:
     void miDelHandle();
     void miToolbarDel();
 
+protected slots:
     void onHandleItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSSortIndicatorChanged(int column, Qt::SortOrder order);

@@ -14,16 +14,13 @@ ContextMenuHandler& menuSlot() {
 
 }  // namespace
 
-QList<QAction*> buildPageActions(const QList<PageAction>& entries, QObject* receiver, QObject* parent) {
+QList<QAction*> buildPageActions(const QList<PageAction>& entries, QObject* page, QObject* parent) {
     QList<QAction*> actions;
     for (const PageAction& entry : entries) {
         auto* action = new QAction(QIcon(QString::fromLatin1(entry.icon)), entry.text, parent);
-        action->setObjectName(QString::fromLatin1(entry.slot));
+        action->setObjectName(QString::fromLatin1(entry.name));
         action->setEnabled(entry.enabled);
-        // By name: the slots are the page's meta-object's, as the menus of
-        // every page name them.
-        const QByteArray member = QByteArray("1") + entry.slot + "()";
-        QObject::connect(action, SIGNAL(triggered()), receiver, member.constData());
+        QObject::connect(action, &QAction::triggered, page, [run = entry.run, page] { run(page); });
         actions.append(action);
     }
     return actions;

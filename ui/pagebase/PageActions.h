@@ -1,8 +1,8 @@
 #pragma once
 // Pages describe their tool-bar and context-menu entries as data and build
 // the actions from it, so that which entries a source offers (icon, text,
-// slot, enabled state) is decided apart from running a menu and can be read
-// back without one. GUI thread only.
+// name, what it runs, enabled state) is decided apart from running a menu and
+// can be read back without one. GUI thread only.
 #include <QList>
 #include <QString>
 
@@ -13,15 +13,24 @@ class QObject;
 class QWidget;
 
 struct PageAction {
+    // member: what the entry runs, a function of the page the actions are
+    // built for.
+    template <class Page>
+    PageAction(const char* icon, QString text, const char* name, void (Page::*member)(), bool enabled = true)
+        : icon(icon), text(std::move(text)), name(name),
+          run([member](QObject* page) { (static_cast<Page*>(page)->*member)(); }), enabled(enabled) {}
+
     const char* icon;  // resource path, such as ":res/mi_print.png"
     QString text;      // translated text
-    const char* slot;  // slot name without arguments, such as "miToolbarPrint"
+    const char* name;  // the action's object name, such as "miToolbarPrint"
+    std::function<void(QObject* page)> run;
     bool enabled = true;
 };
 
-// New actions owned by parent, in list order; each one's triggered() runs
-// receiver's slot of that name and its objectName() is the slot name.
-QList<QAction*> buildPageActions(const QList<PageAction>& entries, QObject* receiver, QObject* parent);
+// New actions owned by parent, in list order; each one's triggered() runs its
+// entry on page (for as long as page lives) and its objectName() is the
+// entry's name.
+QList<QAction*> buildPageActions(const QList<PageAction>& entries, QObject* page, QObject* parent);
 
 // Shows actions as a context menu at the mouse cursor and returns after the
 // chosen action's slot ran; the actions are deleted afterwards. Nothing is

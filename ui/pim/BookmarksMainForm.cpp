@@ -220,13 +220,13 @@ QList<PageAction> BookmarksMainForm::toolbarEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup", &BookmarksMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &BookmarksMainForm::miToolbarA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport", &BookmarksMainForm::miToolbarExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &BookmarksMainForm::miToolbarDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport", &BookmarksMainForm::miToolbarExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete", &BookmarksMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -236,13 +236,13 @@ QList<PageAction> BookmarksMainForm::contextEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup", &BookmarksMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &BookmarksMainForm::miA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport", &BookmarksMainForm::miExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &BookmarksMainForm::miDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport", &BookmarksMainForm::miExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &BookmarksMainForm::miDelete}};
     default:
         return {};
     }

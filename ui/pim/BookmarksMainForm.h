@@ -40,9 +40,6 @@ public:
     MyTreeView* listBookmarks = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& dbName);
-
 public slots:
     void bookmarkDoubleClicked();
     void contextMenu();

@@ -169,13 +169,13 @@ QList<PageAction> CalendarMainForm::toolbarEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup", &CalendarMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CalendarMainForm::miToolbarA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport", &CalendarMainForm::miToolbarExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CalendarMainForm::miToolbarDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport", &CalendarMainForm::miToolbarExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete", &CalendarMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -185,13 +185,13 @@ QList<PageAction> CalendarMainForm::contextEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup", &CalendarMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CalendarMainForm::miA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport", &CalendarMainForm::miExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CalendarMainForm::miDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport", &CalendarMainForm::miExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &CalendarMainForm::miDelete}};
     default:
         return {};
     }

@@ -36,9 +36,6 @@ public:
     MyTreeView* listCalendars = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& dbName);
-
 public slots:
     void contextMenu();
     void miExport();

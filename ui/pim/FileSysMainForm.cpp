@@ -116,11 +116,11 @@ IOSDevice& FileSysMainForm::ios() const {
 QList<PageAction> FileSysMainForm::toolbarEntries() const {
     switch (sourceKind()) {
     case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
     case Source::Phone:
     case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport", &FileSysMainForm::miToolbarExport}};
     default:
         return {};
     }
@@ -129,11 +129,11 @@ QList<PageAction> FileSysMainForm::toolbarEntries() const {
 QList<PageAction> FileSysMainForm::contextEntries() const {
     switch (sourceKind()) {
     case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
     case Source::Phone:
     case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport", &FileSysMainForm::miExport}};
     default:
         return {};
     }

@@ -157,19 +157,19 @@ void NotesMainForm::resizeEvent(QResizeEvent* event) {
 QList<PageAction> NotesMainForm::toolbarEntries() const {
     if (source_.kind() != PageSource::Kind::LocalDb)
         return {};
-    return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I",
+    return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &NotesMainForm::miToolbarDB2I,
              transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
-            {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport"},
-            {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete"}};
+            {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport", &NotesMainForm::miToolbarExport},
+            {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete", &NotesMainForm::miToolbarDelete}};
 }
 
 QList<PageAction> NotesMainForm::contextEntries() const {
     if (source_.kind() != PageSource::Kind::LocalDb)
         return {};
-    return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I",
+    return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &NotesMainForm::miDB2I,
              transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
-            {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport"},
-            {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+            {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport", &NotesMainForm::miExport},
+            {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &NotesMainForm::miDelete}};
 }
 
 QList<QAction*> NotesMainForm::toolbarActions() {

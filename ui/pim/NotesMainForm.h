@@ -37,9 +37,6 @@ public:
     MyTreeView* listNotes = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& dbName);
-
 public slots:
     void noteDoubleClicked(const QModelIndex& index);
     void contextMenu();

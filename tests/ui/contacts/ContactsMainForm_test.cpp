@@ -222,7 +222,7 @@ TEST_F(ContactsPage, ActionsPerSource) {
     auto table = [](const QList<PageAction>& entries) {
         QList<std::tuple<QString, QString, QString, bool>> out;
         for (const PageAction& a : entries)
-            out.append({a.icon, a.text, a.slot, a.enabled});
+            out.append({a.icon, a.text, a.name, a.enabled});
         return out;
     };
     for (const Case& c : cases) {

@@ -141,7 +141,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     tree.addIOSDeviceNode(kept);
     ContactsMainForm page(db, tree.devicesRoot);
     const QList<PageAction> entries = page.toolbarEntries();
-    ASSERT_EQ(QString(entries[0].slot), "miToolbarDB2I");
+    ASSERT_EQ(QString(entries[0].name), "miToolbarDB2I");
     EXPECT_TRUE(entries[0].enabled);
 
     QStringList offered;

@@ -35,7 +35,7 @@ QStringList row(const QAbstractItemModel& model, int r) {
 QStringList entrySlots(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot) + (a.enabled ? "" : "(off)");
+        list << QString::fromLatin1(a.name) + (a.enabled ? "" : "(off)");
     return list;
 }
 

@@ -46,7 +46,7 @@ QStringList rowNames(const QAbstractItemModel& model) {
 QStringList names(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot) + (a.enabled ? "" : "(off)");
+        list << QString::fromLatin1(a.name) + (a.enabled ? "" : "(off)");
     return list;
 }
 

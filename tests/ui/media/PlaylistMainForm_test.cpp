@@ -34,7 +34,7 @@ QStringList shown(const PlaylistMainForm& p) {
 QStringList entrySlots(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot);
+        list << QString::fromLatin1(a.name);
     return list;
 }
 

@@ -309,7 +309,7 @@ TEST_F(CallPage, ActionsAndMenusPerSource) {
         QStringList out;
         for (const PageAction& a : list)
             out.append(QStringLiteral("%1|%2|%3|%4")
-                           .arg(QString::fromLatin1(a.icon), a.text, QString::fromLatin1(a.slot))
+                           .arg(QString::fromLatin1(a.icon), a.text, QString::fromLatin1(a.name))
                            .arg(int(a.enabled)));
         return out;
     };

@@ -21,7 +21,7 @@ namespace {
 QStringList describe(const QList<PageAction>& entries) {
     QStringList rows;
     for (const PageAction& e : entries)
-        rows << QStringLiteral("%1|%2|%3|%4").arg(e.icon, e.text, e.slot).arg(int(e.enabled));
+        rows << QStringLiteral("%1|%2|%3|%4").arg(e.icon, e.text, e.name).arg(int(e.enabled));
     return rows;
 }
 

@@ -120,8 +120,9 @@ TEST(TransferTargets, ChooserPreselectsTheOnlyEntryAndReturnsItsNode) {
 
 TEST(PageActions, BuildsNamedEnabledActionsThatRunTheirSlot) {
     Receiver r;
-    auto actions = buildPageActions({{":res/mi_print.png", "One", "miOne"}, {":res/a2i.png", "Two", "miTwo", false}},
-                                    &r, &r);
+    auto actions = buildPageActions(
+        {{":res/mi_print.png", "One", "miOne", &Receiver::miOne}, {":res/a2i.png", "Two", "miTwo", &Receiver::miTwo, false}},
+        &r, &r);
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->objectName(), "miOne");
     EXPECT_EQ(actions[1]->text(), "Two");
@@ -136,7 +137,8 @@ TEST(PageActions, ContextMenuRunsTheChosenEnabledEntryAndDeletesTheActions) {
     Receiver r;
     PromptScript prompts;
     prompts.menuChoice = "miTwo";
-    auto actions = buildPageActions({{"", "One", "miOne"}, {"", "Two", "miTwo"}}, &r, nullptr);
+    auto actions =
+        buildPageActions({{"", "One", "miOne", &Receiver::miOne}, {"", "Two", "miTwo", &Receiver::miTwo}}, &r, nullptr);
     QSignalSpy gone(actions[0], &QObject::destroyed);
     runContextMenu(nullptr, actions);
     EXPECT_EQ(r.ran, QStringList{"miTwo"});
@@ -145,7 +147,7 @@ TEST(PageActions, ContextMenuRunsTheChosenEnabledEntryAndDeletesTheActions) {
     EXPECT_EQ(prompts.menus[0], (QList<QString>{"miOne", "miTwo"}));
 
     prompts.menuChoice = "miOne";
-    runContextMenu(nullptr, buildPageActions({{"", "One", "miOne", false}}, &r, nullptr));
+    runContextMenu(nullptr, buildPageActions({{"", "One", "miOne", &Receiver::miOne, false}}, &r, nullptr));
     EXPECT_EQ(r.ran, QStringList{"miTwo"}) << "a disabled entry runs nothing";
     runContextMenu(nullptr, {});
     EXPECT_EQ(prompts.menus.size(), 2) << "no menu for no entries";

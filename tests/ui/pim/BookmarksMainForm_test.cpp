@@ -68,7 +68,7 @@ using Entries = QList<std::tuple<QString, QString, QString, bool>>;  // icon, te
 Entries entriesOf(const QList<PageAction>& list) {
     Entries out;
     for (const PageAction& a : list)
-        out.append({a.icon, a.text, a.slot, a.enabled});
+        out.append({a.icon, a.text, a.name, a.enabled});
     return out;
 }
 

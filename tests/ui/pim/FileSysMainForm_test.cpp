@@ -30,7 +30,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new contacttest::En
 QStringList entrySlots(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot);
+        list << QString::fromLatin1(a.name);
     return list;
 }
 

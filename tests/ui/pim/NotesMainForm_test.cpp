@@ -204,7 +204,7 @@ TEST_F(NotesPage, AStoredIPhoneIsAViewer) {
     auto local = page(localNode);
     const QList<PageAction> entries = local->toolbarEntries();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ((QStringList{entries[0].slot, entries[1].slot, entries[2].slot}),
+    EXPECT_EQ((QStringList{entries[0].name, entries[1].name, entries[2].name}),
               (QStringList{"miToolbarDB2I", "miToolbarExport", "miToolbarDelete"}));
     EXPECT_FALSE(entries[0].enabled) << "a stored iPhone is no transfer target";
     EXPECT_EQ(entries[1].text, "Extract Notes");
