@@ -51,13 +51,6 @@ int execDialog(QDialog& dialog) {
 
 int dialogsRunning() { return running; }
 
-bool runUnderDialog(ProgressForm& form, QThread& worker) {
-    worker.start(QThread::InheritPriority);
-    const int result = execDialog(form);
-    worker.wait();
-    return result == 1 && !form.cancelled();
-}
-
 DialogHandler setDialogHandler(DialogHandler handler) {
     DialogHandler previous = std::move(dialogSlot());
     dialogSlot() = std::move(handler);

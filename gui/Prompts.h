@@ -16,12 +16,6 @@ int execDialog(QDialog& dialog);
 // returns: a dialog already closed whose loop still delivers events counts too.
 int dialogsRunning();
 using DialogHandler = std::function<int(QDialog& dialog)>;
-class ProgressForm;
-class QThread;
-// Starts worker with inherited priority, runs its ProgressForm through
-// execDialog and waits for the worker without a time limit; true when the
-// dialog returned 1 and was not cancelled.
-bool runUnderDialog(ProgressForm& form, QThread& worker);
 // Installs handler and returns the previous one; empty restores exec().
 DialogHandler setDialogHandler(DialogHandler handler);
 

@@ -5,6 +5,7 @@
 #include "gui/AppStyle.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,10 +66,7 @@ void AndroidWIFIForm::onBtnConnect() {
     }
     ProgressForm progress(tr("IDS_CONNECTING_ANDROID_DEVICE"), this);
     AndroidConnectWithWiFiThread thread(m.captured(1), &progress, this);
-    thread.start(QThread::InheritPriority);
-    const int result = progress.exec();
-    thread.wait();
-    if (result == 1 && !progress.cancelled()) {
+    if (runWorker(progress, thread)) {
         device = thread.device;
         accept();
     }

@@ -37,6 +37,7 @@
 #include "gui/ProgressForm.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -516,14 +517,6 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
     return backup;
 }
 
-// Runs a worker under its dialog; true when it ended with 1 and no cancel.
-bool runUnder(ProgressForm& form, QThread& thread) {
-    thread.start(QThread::InheritPriority);
-    const int result = execDialog(form);
-    thread.wait();
-    return result == 1 && !form.cancelled();
-}
-
 // The message files go into the import's cache first, when the backup has any.
 bool cacheMessages(BackupManifest* backup, QWidget* parent) {
     const BackupTreeNode* library = nullptr;
@@ -541,7 +534,7 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
         return true;
     ProgressForm form(QString(), parent);
     ITunesCacheSMSThread thread(backup, &form);
-    return runUnder(form, thread);
+    return runWorker(form, thread);
 }
 
 bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
@@ -549,7 +542,7 @@ bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
         return false;
     ProgressForm form(QCoreApplication::translate("MainWindow", "IMPORTING_ITUNES_BACKUP"), parent);
     ImportItunesBackupThread thread(backup, target, &form);
-    return runUnder(form, thread);
+    return runWorker(form, thread);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
 #include "ui/pim/NotesMainForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QCoreApplication>
 
@@ -27,10 +28,7 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
         services.connectAndroidUsb = [](const QString& serial, AndroidDevice& device, QWidget* parent) {
             ProgressForm form(QCoreApplication::translate("MainWindow", "IDS_CONNECTING_ANDROID_DEVICE"), parent);
             AndroidConnectWithUSBThread thread(serial, &form, parent);
-            thread.start(QThread::InheritPriority);
-            const int result = form.exec();
-            thread.wait();
-            if (result != 1 || form.cancelled())
+            if (!runWorker(form, thread))
                 return false;
             device = thread.device;
             return true;

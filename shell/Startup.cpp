@@ -10,6 +10,7 @@
 #include "shell/WebLinks.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -68,9 +69,7 @@ int runApplication(QApplication& app, const StartupOptions& options) {
         ProgressForm form(QString(), nullptr);
         form.setCancelEnabled(false);
         UpdateLocalDbThread thread(&form);
-        thread.start(QThread::InheritPriority);
-        form.exec();
-        thread.wait();
+        runWorker(form, thread);
     }
 
     // "Yes" to a new version closes the window while start-up's own dialogs

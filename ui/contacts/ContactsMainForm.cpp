@@ -203,7 +203,7 @@ void ContactsMainForm::loadAndroid() {
             store_->deleteDatabase();
         ProgressForm form(tr("IDS_LOADING_ANDROID_CONTACTS"), this);
         AndroidLoadContactsThread thread(store_.get(), device, &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } catch (const std::exception& e) {
         showErrorBox(QStringLiteral("remove %1 error. %2")
@@ -218,7 +218,7 @@ void ContactsMainForm::loadIOS() {
         return;
     ProgressForm form(QString(), this);
     IOSLoadContactsThread thread(device, store_.get(), &form, this);
-    if (runUnderDialog(form, thread))
+    if (runWorker(form, thread))
         loaded = QDateTime::currentDateTime();
 }
 
@@ -405,7 +405,7 @@ void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
                            QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
     BackupContactsThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -436,7 +436,7 @@ void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
     }
     ProgressForm form(tr("IDS_STARTING_EXPORT_CONTACTS_TO_FILE"), this);
     ExportToFileThread thread(list, codes[pick], path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void ContactsMainForm::printContacts(const QList<pim::_Contact>& list) {
@@ -458,7 +458,7 @@ void ContactsMainForm::miImport() {
         return;
     ProgressForm readForm(tr("IDS_LOADING_CONTACTS_FROM_FILE"), nullptr);
     ImportContactsToLocalThread reader(path, kind, &readForm, this);
-    if (!runUnderDialog(readForm, reader))
+    if (!runWorker(readForm, reader))
         return;
     if (reader.contacts().isEmpty()) {
         showWarningBox(tr("IDS_FOUND_NO_CONTACTS_IN_THE_FILE"));
@@ -468,15 +468,15 @@ void ContactsMainForm::miImport() {
     if (sourceKind() == Source::Android) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
         AndroidRestoreContactsThread thread(androidDevice(), &imported, store_.get(), &form, this);
-        runUnderDialog(form, thread);
+        runWorker(form, thread);
     } else if (sourceKind() == Source::IOS) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
         IOSRestoreContactsThread thread(iosDevice(), store_.get(), imported, &form, this);
-        runUnderDialog(form, thread);
+        runWorker(form, thread);
     } else {
         ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
         BackupContactsThread thread(store_.get(), imported, &form, this);
-        runUnderDialog(form, thread);
+        runWorker(form, thread);
     }
     refreshContacts();
 }
@@ -507,13 +507,13 @@ bool ContactsMainForm::sendToDevice(pim::_Contact* edited, const QList<ContactCh
             thread.setDeletedContacts(deleted);
         else
             thread.setChanges(edited, changes);
-        return runUnderDialog(form, thread);
+        return runWorker(form, thread);
     }
     if (sourceKind() == Source::IOS) {
         ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_IOS") : tr("IDS_SENGING_CHANGES_TO_IOS_DEVICE"),
                           this);
         IOSSendChangesThread thread(&form, iosDevice(), store_.get(), edited, changes, deleted);
-        return runUnderDialog(form, thread);
+        return runWorker(form, thread);
     }
     return true;
 }
@@ -638,14 +638,14 @@ void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadContactsThread loader(&target, &targetStore, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             targetStore.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
     IOSRestoreContactsThread restore(&target, &targetStore, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     targetStore.close();
 }
 
@@ -659,7 +659,7 @@ void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
     LocalContactsDb targetStore(node->device.cacheDir().filePath(QStringLiteral("contacts.db")),
                                 QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
     AndroidRestoreContactsThread thread(&node->device, &list, &targetStore, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
     targetStore.close();
 }
 

@@ -16,6 +16,7 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/TransferTargets.h"
 
@@ -122,7 +123,7 @@ void BookmarksMainForm::load() {
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
         AndroidLoadBookmarksThread thread(phone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
@@ -133,7 +134,7 @@ void BookmarksMainForm::load() {
             return;
         ProgressForm form(QString(), this);
         IOSLoadBookmarksThread thread(iphone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     }
 }
@@ -269,7 +270,7 @@ void BookmarksMainForm::backupBookmarks(const QList<_Bookmark*>& list) {
     LocalBookmarkDb target(chooser.dbDir.filePath(QStringLiteral("bookmarks.db")));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_BOOKMARKS"), this);
     BackupBookmarsThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -285,7 +286,7 @@ void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
         return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_BOOKMARKS"), this);
     ExportBookmarkThread thread(list, path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
@@ -302,14 +303,14 @@ void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadBookmarksThread loader(&target, &cache, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             cache.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), this);
     IOSRestoreBookmarksThread restore(&target, &cache, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     cache.close();
 }
 
@@ -324,7 +325,7 @@ void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
     ProgressForm form(tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this);
     LocalBookmarkDb cache(node->device.cacheDir().filePath(QStringLiteral("bookmarks.db")));
     AndroidRestoreBookmarksThread thread(&node->device, &cache, list, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
     cache.close();
 }
 

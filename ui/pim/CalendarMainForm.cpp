@@ -15,6 +15,7 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/TransferTargets.h"
 
@@ -95,7 +96,7 @@ void CalendarMainForm::load() {
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
         AndroidLoadCalendarsThread thread(phone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
@@ -106,7 +107,7 @@ void CalendarMainForm::load() {
             return;
         ProgressForm form(QString(), this);
         IOSLoadCalendarsThread thread(iphone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     }
 }
@@ -218,7 +219,7 @@ void CalendarMainForm::backupEvents(const QList<_CalendarEvent>& list) {
     LocalCalendarsDb target(chooser.dbDir.filePath(QStringLiteral("calendars.db")));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_CALENDARS"), this);
     BackupCalendarsThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -249,7 +250,7 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
     }
     ProgressForm form(tr("IDS_TITLE_EXPORT_CALENDAR_ITEMS"), this);
     ExportCalendarThread thread(list, path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
@@ -266,14 +267,14 @@ void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadCalendarsThread loader(&target, &cache, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             cache.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), this);
     IOSRestoreCalendarsThread restore(&target, &cache, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     cache.close();
 }
 
@@ -288,7 +289,7 @@ void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     ProgressForm form(tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this);
     LocalCalendarsDb cache(node->device.cacheDir().filePath(QStringLiteral("calendars.db")));
     AndroidRestoreCalendarsThread thread(&node->device, &cache, list, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
     cache.close();
 }
 

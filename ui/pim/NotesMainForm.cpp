@@ -13,6 +13,7 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/TransferTargets.h"
 
@@ -89,7 +90,7 @@ void NotesMainForm::load() {
     showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
     ProgressForm form(QString(), this);
     IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
-    if (runUnderDialog(form, thread))
+    if (runWorker(form, thread))
         loaded = QDateTime::currentDateTime();
 }
 
@@ -194,7 +195,7 @@ void NotesMainForm::exportNotes(const QList<_Note>& list) {
         return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_NOTES"), this);
     ExportNotesThread thread(list, path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void NotesMainForm::backupNotes(const QList<_Note>& list) {
@@ -206,7 +207,7 @@ void NotesMainForm::backupNotes(const QList<_Note>& list) {
     LocalNotesDb target(chooser.dbDir.filePath(QStringLiteral("notes.db")));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_NOTES"), this);
     BackupNotesThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -226,14 +227,14 @@ void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadNotesThread loader(&target, &cache, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             cache.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_NOTES_TO_IOS"), this);
     IOSRestoreNotesThread restore(&target, &cache, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     cache.close();
 }
 
