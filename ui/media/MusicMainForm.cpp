@@ -10,6 +10,7 @@
 #include "ios/device/IOSDevice.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -43,22 +44,8 @@ MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget*
     setObjectName(QStringLiteral("MusicMainForm"));
     resize(794, 573);
     setWindowTitle(tr("Dialog"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listMusic = new MyTreeView(widget);
-    listMusic->setObjectName(QStringLiteral("listMusic"));
-    listMusic->setStyleSheet(QStringLiteral("border:none;"));
-    listMusic->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listMusic->setIndentation(5);
+    const auto [widget, layout] = buildPageBody(this);
+    listMusic = newPageList(widget, "listMusic", 5);
     listMusic->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total:0"), widget);
     lbCount->setObjectName(QStringLiteral("lbCount"));
@@ -68,7 +55,6 @@ MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget*
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listMusic);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listMusic, &MyTreeView::doubleClicked, this, &MusicMainForm::dbClicked);

@@ -12,6 +12,7 @@
 #include "ios/workers/IOSLoadThumbnailsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyListView.h"
 #include "gui/ProgressForm.h"
@@ -53,17 +54,7 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     setObjectName(QStringLiteral("PhotosMainForm"));
     resize(954, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* widgetLayout = new QVBoxLayout(widget);
-    widgetLayout->setObjectName(QStringLiteral("verticalLayout_3"));
-    widgetLayout->setSpacing(0);
-    widgetLayout->setContentsMargins(0, 0, 0, 0);
+    const auto [widget, widgetLayout] = buildPageBody(this, "verticalLayout_3");
     splitter = new QSplitter(Qt::Horizontal, widget);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setHandleWidth(1);
@@ -107,7 +98,6 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     rightLayout->addWidget(iconPhotos);
     rightLayout->addWidget(lbCount);
     widgetLayout->addWidget(splitter);
-    pageLayout->addWidget(widget);
 
     connect(iconPhotos, &MyListView::createContextMenu, this, &PhotosMainForm::photoItemContextMenu);
     connect(listBucket, &MyListView::onSelectionChanged, this, &PhotosMainForm::bucketActivated);

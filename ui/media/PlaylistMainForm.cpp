@@ -10,6 +10,7 @@
 #include "localdb/workers/BackupPlaylistsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -42,22 +43,8 @@ PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* par
     setObjectName(QStringLiteral("PlaylistMainForm"));
     resize(779, 534);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listPl = new MyTreeView(widget);
-    listPl->setObjectName(QStringLiteral("listPl"));
-    listPl->setStyleSheet(QStringLiteral("border:none;"));
-    listPl->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listPl->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listPl = newPageList(widget, "listPl", 0);
     listPl->setWordWrap(true);
     listPl->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
@@ -65,7 +52,6 @@ PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* par
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listPl);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listPl, &MyTreeView::createContextMenu, this, &PlaylistMainForm::miContextMenu);

@@ -7,6 +7,7 @@
 #include "ios/workers/afcfilecopy.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 
@@ -25,29 +26,14 @@ RecordingMainForm::RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     setObjectName(QStringLiteral("RecordingMainForm"));
     resize(816, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listRecordings = new MyTreeView(widget);
-    listRecordings->setObjectName(QStringLiteral("listRecordings"));
-    listRecordings->setStyleSheet(QStringLiteral("border:none;"));
-    listRecordings->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listRecordings->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listRecordings = newPageList(widget, "listRecordings", 0);
     listRecordings->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
     lbCount->setObjectName(QStringLiteral("lbCount"));
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listRecordings);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listRecordings, &MyTreeView::doubleClicked, this, &RecordingMainForm::recordingDoubleClicked);

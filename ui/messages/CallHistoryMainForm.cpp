@@ -17,6 +17,7 @@
 #include "localdb/workers/BackupCallsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -63,22 +64,8 @@ CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidge
     setObjectName(QStringLiteral("CallHistoryMainForm"));
     resize(709, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listCalls = new MyTreeView(widget);
-    listCalls->setObjectName(QStringLiteral("listCalls"));
-    listCalls->setStyleSheet(QStringLiteral("border:none;"));
-    listCalls->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listCalls->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listCalls = newPageList(widget, "listCalls", 0);
     // The page sizes every column itself (resizeEvent).
     listCalls->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
@@ -87,7 +74,6 @@ CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidge
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listCalls);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listCalls, &MyTreeView::createContextMenu, this, &CallHistoryMainForm::contextMenu);

@@ -12,6 +12,7 @@
 #include "localdb/workers/BackupBookmarsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -46,18 +47,7 @@ BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* p
     setObjectName(QStringLiteral("BookmarksMainForm"));
     resize(951, 640);
     setWindowTitle(QStringLiteral("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setFocusPolicy(Qt::WheelFocus);
-    pageLayout->addWidget(body);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
-    bodyLayout->setSpacing(0);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    const auto [body, bodyLayout] = buildPageBody(this);
     auto* searchRow = new QWidget(body);
     searchRow->setObjectName(QStringLiteral("widget_2"));
     searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -73,11 +63,7 @@ BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* p
     btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
     searchLayout->addWidget(txtKeyword);
     searchLayout->addWidget(btnSearch);
-    listBookmarks = new MyTreeView(body);
-    listBookmarks->setObjectName(QStringLiteral("listBookmarks"));
-    listBookmarks->setStyleSheet(QStringLiteral("border:none;"));
-    listBookmarks->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listBookmarks->setIndentation(20);
+    listBookmarks = newPageList(body, "listBookmarks", 20);
     listBookmarks->header()->setVisible(true);
     // The page sizes both columns itself (resizeEvent).
     listBookmarks->header()->setStretchLastSection(false);

@@ -11,6 +11,7 @@
 #include "localdb/workers/BackupCalendarsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -40,23 +41,8 @@ CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* par
     setObjectName(QStringLiteral("CalendarMainForm"));
     resize(867, 640);
     setWindowTitle(QStringLiteral("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setFocusPolicy(Qt::WheelFocus);
-    pageLayout->addWidget(body);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
-    bodyLayout->setSpacing(0);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    listCalendars = new MyTreeView(body);
-    listCalendars->setObjectName(QStringLiteral("listCalendars"));
-    listCalendars->setStyleSheet(QStringLiteral("border:none;"));
-    listCalendars->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listCalendars->setIndentation(15);
+    const auto [body, bodyLayout] = buildPageBody(this);
+    listCalendars = newPageList(body, "listCalendars", 15);
     listCalendars->header()->setVisible(true);
     // The page sizes every column itself (resizeEvent).
     listCalendars->header()->setStretchLastSection(false);

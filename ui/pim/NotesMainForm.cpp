@@ -9,6 +9,7 @@
 #include "localdb/workers/BackupNotesThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -38,23 +39,8 @@ NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
     setObjectName(QStringLiteral("NotesMainForm"));
     resize(881, 640);
     setWindowTitle(QStringLiteral("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setFocusPolicy(Qt::WheelFocus);
-    pageLayout->addWidget(body);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
-    bodyLayout->setSpacing(0);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    listNotes = new MyTreeView(body);
-    listNotes->setObjectName(QStringLiteral("listNotes"));
-    listNotes->setStyleSheet(QStringLiteral("border:none;"));
-    listNotes->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listNotes->setIndentation(0);
+    const auto [body, bodyLayout] = buildPageBody(this);
+    listNotes = newPageList(body, "listNotes", 0);
     // The page sizes every column itself (resizeEvent).
     listNotes->header()->setStretchLastSection(false);
     lbCount = new QLabel(QStringLiteral("Total: 0"), body);
