@@ -19,6 +19,7 @@
 #include "localdb/workers/BackupContactsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -420,20 +421,17 @@ void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
     const QString proposed = QDir::home().filePath(
         QStringLiteral("contacts(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     QString selected;
-    QString path = askSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
+    const QString answer = askSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
+    if (answer.isEmpty())
         return;
     const int pick = int(filters.indexOf(selected));
     if (pick < 0)
         return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QLatin1String(suffixes[pick]);
-        // The dialog confirmed the name without its suffix: ask before
-        // replacing a file the suffix now names.
-        if (QFileInfo::exists(path) &&
-            !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
-            return;
-    }
+    const QString path = confirmExportPath(
+        answer, QFileInfo(answer).suffix().isEmpty() ? answer + QLatin1String(suffixes[pick]) : answer,
+        tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
+        return;
     ProgressForm form(tr("IDS_STARTING_EXPORT_CONTACTS_TO_FILE"), this);
     ExportToFileThread thread(list, codes[pick], path, &form, this);
     runWorker(form, thread);
@@ -586,20 +584,12 @@ void ContactsMainForm::miDelete() {
     const QList<pim::_Contact> list = selectedContacts();
     if (list.isEmpty() || !editable() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CONTACTS")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const pim::_Contact& c : list)
-            store_->deleteContact(c.id);
-        if (!sendToDevice(nullptr, {}, list)) {
-            store_->endTransaction(false);
-            return;
-        }
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const pim::_Contact& c : list)
+                store_->deleteContact(c.id);
+            return sendToDevice(nullptr, {}, list);
+        }))
         return;
-    }
     refreshContacts();
     showInfoBox(tr("IDS_REMOVE_CONTACTS_SUC"));
 }

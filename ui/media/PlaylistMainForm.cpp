@@ -10,6 +10,7 @@
 #include "localdb/workers/BackupPlaylistsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -206,18 +207,11 @@ void PlaylistMainForm::miToolbarBackup() {
 void PlaylistMainForm::miDelete() {
     if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_PLAYLISTS")))
         return;
-    try {
-        local_->beginTransaction();
-        try {
+    if (!deleteInOneTransaction(*local_, [&] {
             for (const _Playlist& p : selectedPlaylists())
                 local_->deletePlaylist(p.id);
-            local_->endTransaction(true);
-        } catch (...) {
-            local_->endTransaction(false);
-            throw;
-        }
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+            return true;
+        })) {
         refresh();
         return;
     }

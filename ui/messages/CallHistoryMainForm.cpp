@@ -17,6 +17,7 @@
 #include "localdb/workers/BackupCallsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -230,18 +231,14 @@ void CallHistoryMainForm::deleteCalls(const QList<_CallRecord>& list) {
     // Only a local call store is ever deleted from; a device's calls are not.
     if (!localStore_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CALLS")))
         return;
-    try {
-        // All chosen calls or none: the user must never have to find out
-        // which half of a selection went.
-        localStore_->beginTransaction();
-        for (const _CallRecord& call : list)
-            localStore_->deleteCall(call.id);
-        localStore_->endTransaction(true);
-    } catch (const std::exception& e) {
-        localStore_->endTransaction(false);
-        showErrorBox(errorText(e));
+    // All chosen calls or none: the user must never have to find out which
+    // half of a selection went.
+    if (!deleteInOneTransaction(*localStore_, [&] {
+            for (const _CallRecord& call : list)
+                localStore_->deleteCall(call.id);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_SEL_CALLS_SUC"));
     refreshCalls();
 }
@@ -324,13 +321,11 @@ void CallHistoryMainForm::exportCalls(const QList<_CallRecord>& list) {
         askSaveFileName(nullptr, QString(), defaultExportPath(), filters.join(QStringLiteral(";;")), &selected);
     if (answer.isEmpty())
         return;
-    const QString path = exportFileName(answer, int(filters.indexOf(selected)));
-    if (path.isEmpty())
+    const QString named = exportFileName(answer, int(filters.indexOf(selected)));
+    if (named.isEmpty())
         return;
-    // The dialog confirmed the name without its suffix: ask before replacing
-    // a file the suffix now names.
-    if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+    const QString path = confirmExportPath(answer, named, tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
         return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_CALL_HISTORIES"), nullptr);
     ExportCallHistoryThread thread(list, path, &form);

@@ -26,6 +26,7 @@
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "export/workers/MMSPrinter.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -312,15 +313,13 @@ void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list) {
     if (answer.isEmpty())
         return;
     const int format = int(filters.indexOf(selected));
-    const QString path = exportPath(answer, format);
-    if (path.isEmpty()) {
+    const QString named = exportPath(answer, format);
+    if (named.isEmpty()) {
         showErrorBox(QStringLiteral("unknown export format."));
         return;
     }
-    // The dialog confirmed the name it showed; ask before replacing what the
-    // adjusted name now points at.
-    if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+    const QString path = confirmExportPath(answer, named, tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
         return;
     ProgressForm form(QString(), this);
     ExportMessagesThread thread(*list, path, format, &form, this);

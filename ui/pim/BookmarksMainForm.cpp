@@ -12,6 +12,7 @@
 #include "localdb/workers/BackupBookmarsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -319,16 +320,12 @@ void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() ||
         !askQuestion(tr("IDS_CONFIRM_DEL_BOOKMARKS")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const _Bookmark* b : list)
-            store_->deleteBookmark(b);
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(errorText(e));
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const _Bookmark* b : list)
+                store_->deleteBookmark(b);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_BOOKMARKS_SUC"));
     refresh();
 }

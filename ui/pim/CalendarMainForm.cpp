@@ -11,6 +11,7 @@
 #include "localdb/workers/BackupCalendarsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -219,21 +220,18 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
     const QString proposed = QDir::home().filePath(
         QStringLiteral("calendar-events-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))));
     QString selected = filters[1];
-    QString path = askSaveFileName(nullptr, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
+    const QString answer =
+        askSaveFileName(nullptr, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
+    if (answer.isEmpty())
         return;
     const qsizetype pick = filters.indexOf(selected);
     if (pick < 0)
         return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QLatin1String(suffixes[pick]);
-        // The dialog confirmed the name without its suffix: ask before
-        // replacing a file the suffix now names.
-        if (QFileInfo::exists(path) &&
-            !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE")
-                             .arg(QFileInfo(path).fileName().toHtmlEscaped())))
-            return;
-    }
+    const QString path = confirmExportPath(
+        answer, QFileInfo(answer).suffix().isEmpty() ? answer + QLatin1String(suffixes[pick]) : answer,
+        tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
+        return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_CALENDAR_ITEMS"), this);
     ExportCalendarThread thread(list, path, &form, this);
     runWorker(form, thread);
@@ -285,16 +283,12 @@ void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() ||
         !askQuestion(tr("IDS_CONFIRM_DEL_CALENDAR_EVENTS")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const _CalendarEvent& e : list)
-            store_->deleteEvent(e.id);
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(errorText(e));
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const _CalendarEvent& e : list)
+                store_->deleteEvent(e.id);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_CALENDAR_SUC"));
     refresh();
 }

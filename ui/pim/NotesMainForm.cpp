@@ -9,6 +9,7 @@
 #include "localdb/workers/BackupNotesThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -241,16 +242,12 @@ void NotesMainForm::miDelete() {
     const QList<_Note> list = selectedNotes();
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_NOTES")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const _Note& n : list)
-            store_->deleteNote(n);
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(errorText(e));
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const _Note& n : list)
+                store_->deleteNote(n);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_NOTES_SUC"));
     refresh();
 }
