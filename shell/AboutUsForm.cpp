@@ -4,7 +4,7 @@
 #include "core/FileUtils.h"
 #include "shell/ShellResources.h"
 #include "shell/WebLinks.h"
-#include "shell/base/AppStyle.h"
+#include "gui/AppStyle.h"
 
 #include <QCoreApplication>
 #include <QGraphicsPixmapItem>

@@ -3,7 +3,7 @@
 // Frameless and draggable; lives for one exec().
 #include <QDialog>
 
-#include "shell/base/WinMovable.h"
+#include "gui/WinMovable.h"
 
 class QGraphicsView;
 class QLabel;

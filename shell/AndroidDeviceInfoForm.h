@@ -3,7 +3,7 @@
 // facts and a link to its cache folder. It reads the record once, in its
 // constructor, and keeps no pointer to it: the node may leave the tree while
 // the page is on screen. No actions.
-#include "shell/pagebase/AbsMainForm.h"
+#include "ui/pagebase/AbsMainForm.h"
 #include "shell/DeviceInfoGrid.h"
 
 class AndroidDevice;

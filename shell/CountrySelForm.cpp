@@ -1,8 +1,8 @@
 #include "CountrySelForm.h"
 
 #include "localdb/CountryLibDb.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/MessageBoxes.h"
+#include "gui/AppStyle.h"
+#include "gui/MessageBoxes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include <QPair>
 #include <QString>
 
-#include "shell/base/WinMovable.h"
+#include "gui/WinMovable.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,9 +5,9 @@
 #include "core/FileUtils.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/CountryLibDb.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,10 +17,10 @@
 namespace {
 
 AndroidDevice& androidRecord(DeviceArrivals::Node* node) {
-    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    return static_cast<_AndroidDeviceItemNode*>(node)->device;
 }
 IOSDevice& iosRecord(DeviceArrivals::Node* node) {
-    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+    return static_cast<_IOSDeviceItemNode*>(node)->device;
 }
 
 }  // namespace

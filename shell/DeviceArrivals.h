@@ -7,7 +7,7 @@
 // runs (it queues them while something modal is open) and how a node leaves
 // (its page goes first). GUI thread only.
 #include "shell/MainWindowServices.h"
-#include "shell/base/AbsTreeItemModel.h"
+#include "gui/AbsTreeItemModel.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The start page: product picture, name and version, shown at start and
 // whenever no data page is selected. No actions.
-#include "shell/pagebase/AbsMainForm.h"
+#include "ui/pagebase/AbsMainForm.h"
 
 class QLabel;
 

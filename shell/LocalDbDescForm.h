@@ -1,7 +1,7 @@
 #pragma once
 // The page of a local database node: its name, the number of stored items
 // of each kind and its folder as a link. No actions.
-#include "shell/pagebase/AbsMainForm.h"
+#include "ui/pagebase/AbsMainForm.h"
 
 #include <QDir>
 

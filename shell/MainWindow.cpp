@@ -5,7 +5,7 @@
 #include "android/AndroidMonitor.h"
 #include "core/FileUtils.h"
 #include "ios/backup/BackupManifest.h"
-#include "ios/backup/ui/PasscodeDlg.h"
+#include "ui/pagebase/PasscodeDlg.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
 #include "ios/backup/workers/ImportItunesBackupThread.h"
 #include "ios/device/IOSDevice.h"
@@ -18,7 +18,7 @@
 #include "localdb/LocalNotesDb.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "shell/AboutUsForm.h"
-#include "shell/pagebase/AbsMainForm.h"
+#include "ui/pagebase/AbsMainForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
 #include "shell/CountrySelForm.h"
 #include "shell/DeviceArrivals.h"
@@ -29,14 +29,15 @@
 #include "shell/ShellResources.h"
 #include "shell/UpdateCheckClient.h"
 #include "shell/WebLinks.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/Prompts.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "gui/AppStyle.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/Prompts.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,11 +64,11 @@ constexpr int kAndroidDevice = NodeAndroidDevice;
 constexpr int kLocalDb = NodeLocalDatabase;
 
 AndroidDevice& androidRecord(MainWindow::Node* node) {
-    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    return static_cast<_AndroidDeviceItemNode*>(node)->device;
 }
-IOSDevice& iosRecord(MainWindow::Node* node) { return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device; }
-ItemModelMain::_LocalDbItemNode* localDbNode(MainWindow::Node* node) {
-    return static_cast<ItemModelMain::_LocalDbItemNode*>(node);
+IOSDevice& iosRecord(MainWindow::Node* node) { return static_cast<_IOSDeviceItemNode*>(node)->device; }
+_LocalDbItemNode* localDbNode(MainWindow::Node* node) {
+    return static_cast<_LocalDbItemNode*>(node);
 }
 
 QIcon iconOf(const char* name) {
@@ -320,8 +321,7 @@ void MainWindow::showFormForNode() {
         setPage(new GetStartForm(this), node);
         return;
     }
-    if (built->metaObject()->indexOfSignal("backupFinished(QString)") >= 0)
-        connect(built, SIGNAL(backupFinished(QString)), this, SLOT(onBackupFinished(QString)));
+    connect(built, &AbsMainForm::backupFinished, this, &MainWindow::onBackupFinished);
     setPage(built, node);
     pageActions = built->toolbarActions();
     contextActions.append(pageActions);
@@ -431,14 +431,14 @@ void MainWindow::removeTreeNode(Node* node) {
 
 void MainWindow::addLocalDbNodes() {
     for (const QFileInfo& info : subFolders(localDatabasesDir()))
-        model->addLocalDbNode(QDir(info.absoluteFilePath()), ItemModelMain::LocalDbCounts{});
+        model->addLocalDbNode(QDir(info.absoluteFilePath()), LocalDbCounts{});
 }
 
 void MainWindow::refreshLocalDb(const QString& name) {
     BusyScope busy(busy_);
     // The node of that folder: the same name, else the same name in another
     // letter case (one folder on file systems that ignore case).
-    ItemModelMain::_LocalDbItemNode* found = nullptr;
+    _LocalDbItemNode* found = nullptr;
     for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (Node* child : model->localDbRoot->children) {
             auto* db = localDbNode(child);
@@ -472,23 +472,23 @@ void MainWindow::refreshLocalDb(const QString& name) {
 }
 
 std::array<qint64, 7> MainWindow::countLocalDb(const QDir& dir) {
-    ItemModelMain::LocalDbCounts counts{};
+    LocalDbCounts counts{};
     try {
         // Opening creates the message database, or brings an older one up to date.
         IOS6MessageDb messages(dir, QString(), true);
-        counts[ItemModelMain::CountMessages] = messages.messageCount();
+        counts[CountMessages] = messages.messageCount();
     } catch (const std::exception& e) {
         qWarning() << "message count of" << dir.absolutePath() << e.what();
     }
     // Each store is closed right after its count; a missing file is created empty.
     const auto path = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
-    counts[ItemModelMain::CountContacts] =
+    counts[CountContacts] =
         LocalContactsDb(path("contacts.db"), QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule)).count();
-    counts[ItemModelMain::CountEvents] = LocalCalendarsDb(path("calendars.db")).count();
-    counts[ItemModelMain::CountCalls] = LocalCallHistoryDb(path("calls.db")).count();
-    counts[ItemModelMain::CountNotes] = LocalNotesDb(path("notes.db")).count();
-    counts[ItemModelMain::CountBookmarks] = LocalBookmarkDb(path("bookmarks.db")).count();
-    counts[ItemModelMain::CountPlaylists] = LocalPlaylistDb(path("playlists.db")).count();
+    counts[CountEvents] = LocalCalendarsDb(path("calendars.db")).count();
+    counts[CountCalls] = LocalCallHistoryDb(path("calls.db")).count();
+    counts[CountNotes] = LocalNotesDb(path("notes.db")).count();
+    counts[CountBookmarks] = LocalBookmarkDb(path("bookmarks.db")).count();
+    counts[CountPlaylists] = LocalPlaylistDb(path("playlists.db")).count();
     return counts;
 }
 
@@ -519,14 +519,6 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
     return backup;
 }
 
-// Runs a worker under its dialog; true when it ended with 1 and no cancel.
-bool runUnder(ProgressForm& form, QThread& thread) {
-    thread.start(QThread::InheritPriority);
-    const int result = execDialog(form);
-    thread.wait();
-    return result == 1 && !form.cancelled();
-}
-
 // The message files go into the import's cache first, when the backup has any.
 bool cacheMessages(BackupManifest* backup, QWidget* parent) {
     const BackupTreeNode* library = nullptr;
@@ -544,7 +536,7 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
         return true;
     ProgressForm form(QString(), parent);
     ITunesCacheSMSThread thread(backup, &form);
-    return runUnder(form, thread);
+    return runWorker(form, thread);
 }
 
 bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
@@ -552,7 +544,7 @@ bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
         return false;
     ProgressForm form(QCoreApplication::translate("MainWindow", "IMPORTING_ITUNES_BACKUP"), parent);
     ImportItunesBackupThread thread(backup, target, &form);
-    return runUnder(form, thread);
+    return runWorker(form, thread);
 }
 
 }  // namespace
@@ -609,7 +601,9 @@ void MainWindow::startDevices() {
     }
     if (services_.iosSupportLoaded && services_.iosSupportLoaded() && services_.subscribeIos) {
         try {
-            services_.subscribeIos(this);
+            services_.subscribeIos(
+                this, [this](const QString& udid) { iosDeviceConnected(udid); },
+                [this](const QString& udid) { iosDeviceDisconnected(udid); });
             iosSubscribed_ = true;
         } catch (const std::exception& e) {
             qWarning() << "no iOS device notifications:" << e.what();

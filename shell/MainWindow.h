@@ -16,7 +16,7 @@
 // wait in a queue and run, in order, once nothing modal is open.
 #include "android/AdbDevice.h"
 #include "shell/MainWindowServices.h"
-#include "shell/base/AbsTreeItemModel.h"
+#include "gui/AbsTreeItemModel.h"
 
 #include <QDir>
 #include <QItemSelection>

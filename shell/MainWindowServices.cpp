@@ -1,12 +1,12 @@
 #include "MainWindowServices.h"
 
 #include "android/workers/AndroidConnectWithUSBThread.h"
-#include "android/workers/AndroidWIFIForm.h"
+#include "shell/AndroidWIFIForm.h"
 #include "ios/device/mobiledevice.h"
 #include "shell/CountrySelForm.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 #include "shell/MainWindow.h"
-#include "shell/base/ItemModelMain.h"
+#include "shell/ItemModelMain.h"
 #include "ui/contacts/ContactsMainForm.h"
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/CallHistoryMainForm.h"
@@ -19,6 +19,7 @@
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
 #include "ui/pim/NotesMainForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QCoreApplication>
 
@@ -27,10 +28,7 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
         services.connectAndroidUsb = [](const QString& serial, AndroidDevice& device, QWidget* parent) {
             ProgressForm form(QCoreApplication::translate("MainWindow", "IDS_CONNECTING_ANDROID_DEVICE"), parent);
             AndroidConnectWithUSBThread thread(serial, &form, parent);
-            thread.start(QThread::InheritPriority);
-            const int result = form.exec();
-            thread.wait();
-            if (result != 1 || form.cancelled())
+            if (!runWorker(form, thread))
                 return false;
             device = thread.device;
             return true;
@@ -46,7 +44,7 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
     if (!services.iosSupportLoaded)
         services.iosSupportLoaded = [] { return mobiledevice_libraries_loaded(); };
     if (!services.subscribeIos)
-        services.subscribeIos = [](QObject* receiver) { mobiledevice_subscribe(receiver); };
+        services.subscribeIos = mobiledevice_subscribe;
     if (!services.unsubscribeIos)
         services.unsubscribeIos = [] { mobiledevice_unsubscribe(); };
     if (!services.readIosValues)

@@ -3,7 +3,8 @@
 // defaults reach the real Android monitor and connection threads, the iOS
 // device library and the country chooser; tests put fakes in their place.
 // Every call runs on the GUI thread.
-#include "shell/base/AbsTreeItemModel.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ios/device/mobiledevice.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,9 +28,9 @@ struct MainWindowServices {
     std::function<bool(AndroidDevice& device, QWidget* parent)> connectAndroidWifi;
     // Whether iOS support is present (the device library loaded).
     std::function<bool()> iosSupportLoaded;
-    // Subscribes receiver's slots iosDeviceConnected(QString) and
-    // iosDeviceDisconnected(QString) to arrivals and departures; may throw.
-    std::function<void(QObject* receiver)> subscribeIos;
+    // Subscribes the two handlers, guarded by receiver, to arrivals and
+    // departures; may throw.
+    std::function<void(QObject* receiver, DeviceEventHandler connected, DeviceEventHandler disconnected)> subscribeIos;
     // Ends the subscription; no event reaches the receiver afterwards.
     std::function<void()> unsubscribeIos;
     // One text per key, in key order, of the device's lockdown values

@@ -8,8 +8,9 @@
 #include "platform/sqlite/sqlite_qt.h"
 #include "shell/MainWindow.h"
 #include "shell/WebLinks.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -55,9 +56,7 @@ int runApplication(QApplication& app, const StartupOptions& options) {
         ProgressForm form(QString(), nullptr);
         form.setCancelEnabled(false);
         UpdateLocalDbThread thread(&form);
-        thread.start(QThread::InheritPriority);
-        form.exec();
-        thread.wait();
+        runWorker(form, thread);
     }
 
     // "Yes" to a new version closes the window while start-up's own dialogs

@@ -6,7 +6,7 @@
 #include "android/simpleprotocol.h"
 
 #include "core/FileUtils.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDebug>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "android/CancelScope.h"
 #include "android/medialines.h"
 #include "android/simpleprotocol.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QTcpSocket>
 

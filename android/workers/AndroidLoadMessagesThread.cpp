@@ -8,7 +8,7 @@
 #include "core/MsgIds.h"
 #include "core/MsgMessage.h"
 #include "ios/messages/MessageSetDelete.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -4,7 +4,7 @@
 #include "android/CancelScope.h"
 #include "android/simpleprotocol.h"
 #include "core/FileUtils.h"
-#include "shell/base/AppStyle.h"
+#include "gui/AppStyle.h"
 
 #include <QDebug>
 #include <QFileInfo>

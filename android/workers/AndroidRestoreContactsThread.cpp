@@ -2,7 +2,7 @@
 
 #include "android/contactcodec.h"
 #include "localdb/LocalContactsDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDebug>
 

@@ -6,7 +6,7 @@
 #include "core/MsgHandle.h"
 #include "core/MsgMessage.h"
 #include "core/MsgOrder.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QBuffer>
 #include <QDebug>

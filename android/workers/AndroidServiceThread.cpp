@@ -3,7 +3,7 @@
 #include "android/CancelScope.h"
 #include "android/simpleprotocol.h"
 #include "localdb/AbsLocalDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>

@@ -3,7 +3,7 @@
 #include "android/AndroidDevice.h"
 #include "android/CancelScope.h"
 #include "android/simpleprotocol.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QTcpSocket>
 

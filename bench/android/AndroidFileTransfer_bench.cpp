@@ -5,8 +5,8 @@
 #include "android/workers/AndroidDownloadFilesThread.h"
 #include "android/workers/AndroidUploadFilesThread.h"
 #include "core/FileItem.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 
 #include "SimCompanionApp.h"
 #include "SimSocket.h"

@@ -12,7 +12,7 @@
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include "SimBackupDump.h"
 #include "SimCompanionApp.h"

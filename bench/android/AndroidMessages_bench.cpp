@@ -12,7 +12,7 @@
 #include "core/MsgIds.h"
 #include "core/MsgMessage.h"
 #include "export/ExportMessagesDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include "SimCompanionApp.h"
 #include "SimMessages.h"

@@ -13,7 +13,7 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 #include "tests/ios/backup/workers/ItunesBackupFixture.h"
 
 #include <QApplication>

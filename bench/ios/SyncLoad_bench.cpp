@@ -10,7 +10,7 @@
 #include "ios/workers/IOSLoadContactsThread.h"
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QApplication>
 #include <QFile>

@@ -22,7 +22,7 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "platform/VolumeProvider.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 #include "tools/ios/SimIPhone.h"
 
 #include "SimCompanionApp.h"

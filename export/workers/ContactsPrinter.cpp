@@ -1,7 +1,7 @@
 #include "ContactsPrinter.h"
 
 #include "export/ContactCardPainter.h"
-#include "shell/base/Prompts.h"
+#include "gui/Prompts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>

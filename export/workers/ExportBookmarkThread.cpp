@@ -2,7 +2,7 @@
 
 #include "core/Bookmark.h"
 #include "export/ExportFile.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QUrl>
 

@@ -4,7 +4,7 @@
 #include "core/CsvRows.h"
 #include "core/FileUtils.h"
 #include "export/ExportFile.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "core/CsvRows.h"
 #include "export/ExportFile.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -11,7 +11,7 @@
 #include "export/ExportMessagesPdf.h"
 #include "export/ExportMessagesTxt.h"
 #include "export/MessageAssets.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDir>
 #include <QFileInfo>

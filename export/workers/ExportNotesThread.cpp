@@ -2,7 +2,7 @@
 
 #include "core/FileUtils.h"
 #include "export/ExportFile.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "export/PdfExport.h"
 #include "export/TxtExport.h"
 #include "export/VCardExport.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "export/CSVImport.h"
 #include "export/VCardImport.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <memory>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "core/MsgOrder.h"
 #include "export/MessageBubblePainter.h"
-#include "shell/base/Prompts.h"
+#include "gui/Prompts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>

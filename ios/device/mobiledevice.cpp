@@ -17,8 +17,8 @@ namespace {
 
 struct Subscription {
     QPointer<QObject> receiver;  // read on the GUI thread only
-    QByteArray connectedSlot;
-    QByteArray disconnectedSlot;
+    DeviceEventHandler connected;
+    DeviceEventHandler disconnected;
     std::atomic<bool> active{true};
 };
 
@@ -60,8 +60,7 @@ void deliver(const std::shared_ptr<Subscription>& sub, DeviceEvent event, const 
             QObject* receiver = sub->receiver.data();
             if (!sub->active.load() || !receiver)
                 return;
-            const QByteArray& slot = event == DeviceEvent::Arrived ? sub->connectedSlot : sub->disconnectedSlot;
-            QMetaObject::invokeMethod(receiver, slot.constData(), Qt::AutoConnection, Q_ARG(QString, udid));
+            (event == DeviceEvent::Arrived ? sub->connected : sub->disconnected)(udid);
         },
         Qt::QueuedConnection);
 }
@@ -113,15 +112,15 @@ QString mobiledevice_missing_support_text(const QString& helpPage) {
     return text;
 }
 
-void mobiledevice_subscribe(QObject* receiver, const char* connectedSlot, const char* disconnectedSlot) {
+void mobiledevice_subscribe(QObject* receiver, DeviceEventHandler connected, DeviceEventHandler disconnected) {
     QString message;
     if (!mobiledevice_libraries_loaded() && !mobiledevice_load_libraries(message))
         throw error(message);
     mobiledevice_unsubscribe();
     auto sub = std::make_shared<Subscription>();
     sub->receiver = receiver;
-    sub->connectedSlot = connectedSlot;
-    sub->disconnectedSlot = disconnectedSlot;
+    sub->connected = std::move(connected);
+    sub->disconnected = std::move(disconnected);
     std::shared_ptr<DeviceBackend> backend = backendOrThrow();
     {
         std::lock_guard lock(gMutex);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DeviceBackend;
@@ -41,13 +42,13 @@ QString mobiledevice_missing_support_text(const QString& helpPage);
 
 // Subscribes receiver to arrivals and departures, loading the backend first
 // when it is not loaded (failure: std::runtime_error with the loader's
-// message). Each event invokes the receiver's slot connectedSlot or
-// disconnectedSlot by name with one QString argument, the device's UDID, on
-// the GUI thread. The receiver must live on the GUI thread. It is guarded:
-// events for a receiver that is gone or no longer subscribed are dropped. A
-// second subscription replaces the first. Call from the GUI thread.
-void mobiledevice_subscribe(QObject* receiver, const char* connectedSlot = "iosDeviceConnected",
-                            const char* disconnectedSlot = "iosDeviceDisconnected");
+// message). Each event calls connected or disconnected with the device's
+// UDID on the GUI thread. The receiver must live on the GUI thread and
+// guards the calls: events for a receiver that is gone or no longer
+// subscribed are dropped. A second subscription replaces the first. Call
+// from the GUI thread.
+using DeviceEventHandler = std::function<void(const QString& udid)>;
+void mobiledevice_subscribe(QObject* receiver, DeviceEventHandler connected, DeviceEventHandler disconnected);
 // Ends the subscription; when it returns no further event reaches the
 // receiver (events already queued are dropped). The main window calls it
 // before it is destroyed. GUI thread.

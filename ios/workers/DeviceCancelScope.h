@@ -6,7 +6,7 @@
 // then throws the integer -1, the worker's cancel, instead of an error. Every
 // run that holds one must catch that integer.
 #include "ios/device/ServiceAbort.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 class DeviceCancelScope {
 public:

@@ -1,6 +1,6 @@
 #include "FileRelayArchive.h"
 
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDateTime>
 #include <QDir>

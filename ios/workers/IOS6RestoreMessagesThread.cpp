@@ -8,7 +8,7 @@
 #include "ios/backup/BackupTransaction.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -6,7 +6,7 @@
 #include "ios/backup/backupfile.h"
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/db/IOSCallHistoryDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFile>
 #include <QFileInfo>

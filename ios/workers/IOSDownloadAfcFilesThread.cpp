@@ -5,7 +5,7 @@
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
 #include "DeviceCancelScope.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

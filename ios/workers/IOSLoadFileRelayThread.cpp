@@ -8,7 +8,7 @@
 #include "ios/device/mobiledevice_file_relay.h"
 #include "ios/device/mobiledevice_socket.h"
 #include "platform/VolumeProvider.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "afcfilelisting.h"
 #include "core/FileItem.h"
 #include "DeviceCancelScope.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <exception>
 

@@ -6,7 +6,7 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "DeviceCancelScope.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QHash>
 #include <QMap>

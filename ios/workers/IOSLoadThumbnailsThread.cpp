@@ -4,7 +4,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/AppStyle.h"
+#include "gui/AppStyle.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "ios/db/syncrecords.h"
 #include "ios/device/CFType.h"
 #include "localdb/LocalCalendarsDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QRegularExpression>
 

@@ -8,7 +8,7 @@
 #include "ios/device/IOSDevice.h"
 #include "localdb/LocalContactsDb.h"
 #include "DeviceCancelScope.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QMap>
 

@@ -4,7 +4,7 @@
 #include "ios/device/IOSDevice.h"
 #include "localdb/AbsLocalDb.h"
 #include "DeviceCancelScope.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <exception>
 

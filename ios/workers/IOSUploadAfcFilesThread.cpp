@@ -2,7 +2,7 @@
 
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "ios/backup/BackupTransaction.h"
 #include "ios/db/IOSCallHistoryDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 #include "BackupProgress.h"
 #include "core/MsgOrder.h"
 #include "export/ExportMessagesDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 BackupMMSThread::BackupMMSThread(const QDir& folder_, const QString& mcc_, const QList<_MsgMessage*>& messages_,
                                  ProgressForm* progress_, QObject* parent)

@@ -3,7 +3,7 @@
 // progress dialog (the backups into a local database, the deletion of
 // messages): one transaction, one progress report before each record, the
 // cancelled flag tested between records. Runs on the worker's thread.
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "core/MsgMessage.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/messages/MessageSetDelete.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDebug>
 #include <QFile>

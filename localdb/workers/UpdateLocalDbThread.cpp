@@ -9,7 +9,7 @@
 #include "export/ExportMessagesDb.h"
 #include "localdb/CountryLibDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "shell/base/ItemModelMain.h"
+#include "shell/ItemModelMain.h"
 
 #include "TestHelpers.h"
-#include "tests/shell/ModelTestUtil.h"
+#include "tests/gui/ModelTestUtil.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // event loop turned during the stall; that runUnderDialog returns (the
 // worker has then ended) while the peer still stalls shows that Cancel
 // reached the worker's wait. Message boxes are answered and recorded.
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
 
 #include <QMetaObject>
 #include <QStringList>

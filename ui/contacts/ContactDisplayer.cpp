@@ -2,8 +2,8 @@
 
 #include "core/ContactLines.h"
 #include "core/FileUtils.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/Prompts.h"
+#include "gui/MessageBoxes.h"
+#include "gui/Prompts.h"
 
 #include <QBuffer>
 #include <QDir>

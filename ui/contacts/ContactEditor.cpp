@@ -5,7 +5,7 @@
 #include "GenericEntitiesEditor.h"
 #include "IMEntitiesEditor.h"
 #include "core/ContactLabels.h"
-#include "shell/base/Prompts.h"
+#include "gui/Prompts.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

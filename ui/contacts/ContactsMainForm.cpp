@@ -17,15 +17,16 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/workers/BackupContactsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -150,7 +151,7 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     }
     case Source::LocalDb:
         store_ = std::make_unique<LocalContactsDb>(
-            static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
+            static_cast<_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
         break;
     case Source::Other:
         store_ = std::make_unique<LocalContactsDb>(QString(), rule);
@@ -178,11 +179,11 @@ ContactsMainForm::Source ContactsMainForm::sourceKind() const {
 }
 
 AndroidDevice* ContactsMainForm::androidDevice() const {
-    return &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
 }
 
 IOSDevice* ContactsMainForm::iosDevice() const {
-    return &static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
 bool ContactsMainForm::isConnectedDevice() const {
@@ -203,7 +204,7 @@ void ContactsMainForm::loadAndroid() {
             store_->deleteDatabase();
         ProgressForm form(tr("IDS_LOADING_ANDROID_CONTACTS"), this);
         AndroidLoadContactsThread thread(store_.get(), device, &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } catch (const std::exception& e) {
         showErrorBox(QStringLiteral("remove %1 error. %2")
@@ -218,7 +219,7 @@ void ContactsMainForm::loadIOS() {
         return;
     ProgressForm form(QString(), this);
     IOSLoadContactsThread thread(device, store_.get(), &form, this);
-    if (runUnderDialog(form, thread))
+    if (runWorker(form, thread))
         loaded = QDateTime::currentDateTime();
 }
 
@@ -318,23 +319,23 @@ QList<PageAction> ContactsMainForm::toolbarEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
-                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup", &ContactsMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &ContactsMainForm::miToolbarA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
+                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint}};
     case Source::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport"},
-                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint"},
-                {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
-                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &ContactsMainForm::miToolbarDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
+                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint},
+                {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
+                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
     case Source::IOS:
         if (!isConnectedDevice())
             return {};
-        return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd"},
-                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete"}};
+        return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
+                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -344,20 +345,20 @@ QList<PageAction> ContactsMainForm::contextEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
-                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup", &ContactsMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &ContactsMainForm::miA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
+                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint}};
     case Source::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport"},
-                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint"},
-                {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &ContactsMainForm::miDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
+                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint},
+                {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
     case Source::IOS:
         if (!isConnectedDevice())
             return {};
-        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit"}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
     default:
         return {};
     }
@@ -405,7 +406,7 @@ void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
                            QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
     BackupContactsThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -420,23 +421,20 @@ void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
     const QString proposed = QDir::home().filePath(
         QStringLiteral("contacts(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     QString selected;
-    QString path = askSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
+    const QString answer = askSaveFileName(this, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
+    if (answer.isEmpty())
         return;
     const int pick = int(filters.indexOf(selected));
     if (pick < 0)
         return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QLatin1String(suffixes[pick]);
-        // The dialog confirmed the name without its suffix: ask before
-        // replacing a file the suffix now names.
-        if (QFileInfo::exists(path) &&
-            !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
-            return;
-    }
+    const QString path = confirmExportPath(
+        answer, QFileInfo(answer).suffix().isEmpty() ? answer + QLatin1String(suffixes[pick]) : answer,
+        tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
+        return;
     ProgressForm form(tr("IDS_STARTING_EXPORT_CONTACTS_TO_FILE"), this);
     ExportToFileThread thread(list, codes[pick], path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void ContactsMainForm::printContacts(const QList<pim::_Contact>& list) {
@@ -458,7 +456,7 @@ void ContactsMainForm::miImport() {
         return;
     ProgressForm readForm(tr("IDS_LOADING_CONTACTS_FROM_FILE"), nullptr);
     ImportContactsToLocalThread reader(path, kind, &readForm, this);
-    if (!runUnderDialog(readForm, reader))
+    if (!runWorker(readForm, reader))
         return;
     if (reader.contacts().isEmpty()) {
         showWarningBox(tr("IDS_FOUND_NO_CONTACTS_IN_THE_FILE"));
@@ -468,15 +466,15 @@ void ContactsMainForm::miImport() {
     if (sourceKind() == Source::Android) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
         AndroidRestoreContactsThread thread(androidDevice(), &imported, store_.get(), &form, this);
-        runUnderDialog(form, thread);
+        runWorker(form, thread);
     } else if (sourceKind() == Source::IOS) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
         IOSRestoreContactsThread thread(iosDevice(), store_.get(), imported, &form, this);
-        runUnderDialog(form, thread);
+        runWorker(form, thread);
     } else {
         ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
         BackupContactsThread thread(store_.get(), imported, &form, this);
-        runUnderDialog(form, thread);
+        runWorker(form, thread);
     }
     refreshContacts();
 }
@@ -507,13 +505,13 @@ bool ContactsMainForm::sendToDevice(pim::_Contact* edited, const QList<ContactCh
             thread.setDeletedContacts(deleted);
         else
             thread.setChanges(edited, changes);
-        return runUnderDialog(form, thread);
+        return runWorker(form, thread);
     }
     if (sourceKind() == Source::IOS) {
         ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_IOS") : tr("IDS_SENGING_CHANGES_TO_IOS_DEVICE"),
                           this);
         IOSSendChangesThread thread(&form, iosDevice(), store_.get(), edited, changes, deleted);
-        return runUnderDialog(form, thread);
+        return runWorker(form, thread);
     }
     return true;
 }
@@ -586,20 +584,12 @@ void ContactsMainForm::miDelete() {
     const QList<pim::_Contact> list = selectedContacts();
     if (list.isEmpty() || !editable() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CONTACTS")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const pim::_Contact& c : list)
-            store_->deleteContact(c.id);
-        if (!sendToDevice(nullptr, {}, list)) {
-            store_->endTransaction(false);
-            return;
-        }
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const pim::_Contact& c : list)
+                store_->deleteContact(c.id);
+            return sendToDevice(nullptr, {}, list);
+        }))
         return;
-    }
     refreshContacts();
     showInfoBox(tr("IDS_REMOVE_CONTACTS_SUC"));
 }
@@ -627,7 +617,7 @@ void ContactsMainForm::miToolbarDelete() {
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
     if (!node)
         return;
@@ -638,19 +628,19 @@ void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadContactsThread loader(&target, &targetStore, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             targetStore.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
     IOSRestoreContactsThread restore(&target, &targetStore, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     targetStore.close();
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(
         transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
                                 devicesRoot_, NodeAndroidDevice, source_));
     if (!node)
@@ -659,7 +649,7 @@ void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
     LocalContactsDb targetStore(node->device.cacheDir().filePath(QStringLiteral("contacts.db")),
                                 QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
     AndroidRestoreContactsThread thread(&node->device, &list, &targetStore, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
     targetStore.close();
 }
 

@@ -4,10 +4,10 @@
 // actions (backup, export, print, import, add, edit, delete). Every action
 // runs on the GUI thread and keeps the user out by its modal dialogs.
 #include "core/ContactChange.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelContacts.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/contacts/ItemModelContacts.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QItemSelection>
 #include <memory>
@@ -48,9 +48,6 @@ public:
     MyTreeView* treeContacts = nullptr;
     QLabel* lbCount = nullptr;
     ContactDisplayer* wdContactInfo = nullptr;
-
-signals:
-    void backupFinished(const QString& dbName);
 
 public slots:
     void onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection& deselected);

@@ -7,8 +7,8 @@
 #include "IMEntitiesEditor.h"
 #include "localdb/AbsContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/MessageBoxes.h"
+#include "gui/AppStyle.h"
+#include "gui/MessageBoxes.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // contact it was opened with: only what the user changed is reported.
 #include "core/Contact.h"
 #include "core/ContactChange.h"
-#include "shell/base/WinMovable.h"
+#include "gui/WinMovable.h"
 
 #include <QDialog>
 #include <QList>

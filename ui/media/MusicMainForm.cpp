@@ -9,13 +9,15 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/workers/DeviceCancelScope.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -30,11 +32,11 @@ namespace {
 using Node = AbsTreeItemModel::_ItemNode;
 
 AndroidDevice& androidOf(Node* node) {
-    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    return static_cast<_AndroidDeviceItemNode*>(node)->device;
 }
 
 IOSDevice& iosOf(Node* node) {
-    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+    return static_cast<_IOSDeviceItemNode*>(node)->device;
 }
 
 }  // namespace
@@ -44,22 +46,8 @@ MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget*
     setObjectName(QStringLiteral("MusicMainForm"));
     resize(794, 573);
     setWindowTitle(tr("Dialog"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listMusic = new MyTreeView(widget);
-    listMusic->setObjectName(QStringLiteral("listMusic"));
-    listMusic->setStyleSheet(QStringLiteral("border:none;"));
-    listMusic->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listMusic->setIndentation(5);
+    const auto [widget, layout] = buildPageBody(this);
+    listMusic = newPageList(widget, "listMusic", 5);
     listMusic->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total:0"), widget);
     lbCount->setObjectName(QStringLiteral("lbCount"));
@@ -69,7 +57,6 @@ MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget*
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listMusic);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listMusic, &MyTreeView::doubleClicked, this, &MusicMainForm::dbClicked);
@@ -99,20 +86,20 @@ QList<PageAction> MusicMainForm::toolbarEntries() const {
     if (sourceKind() != Source::Phone)
         return {};
     if (!music())
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
     const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-    return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", anyIOS},
-            {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport"}};
+    return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", &MusicMainForm::miToolbarA2I, anyIOS},
+            {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
 }
 
 QList<PageAction> MusicMainForm::contextEntries() const {
     if (sourceKind() != Source::Phone)
         return {};
     if (!music())
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport", &MusicMainForm::miExport}};
     const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-    return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", anyIOS},
-            {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport"}};
+    return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", &MusicMainForm::miA2I, anyIOS},
+            {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport", &MusicMainForm::miExport}};
 }
 
 QList<QAction*> MusicMainForm::toolbarActions() {

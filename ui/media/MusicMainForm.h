@@ -4,10 +4,10 @@
 // connected phone the export of files to a folder of the computer. A stored
 // device's list has no device paths, so nothing is offered there.
 #include "core/MusicTrack.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelMusic.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/media/ItemModelMusic.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 class MyTreeView;
 class QLabel;

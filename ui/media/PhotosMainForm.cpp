@@ -12,13 +12,14 @@
 #include "ios/workers/IOSDownloadAfcFilesThread.h"
 #include "ios/workers/IOSLoadPhotosThread.h"
 #include "ios/workers/IOSLoadThumbnailsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyListView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyListView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QDebug>
 #include <QDirIterator>
@@ -55,17 +56,7 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     setObjectName(QStringLiteral("PhotosMainForm"));
     resize(954, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* widgetLayout = new QVBoxLayout(widget);
-    widgetLayout->setObjectName(QStringLiteral("verticalLayout_3"));
-    widgetLayout->setSpacing(0);
-    widgetLayout->setContentsMargins(0, 0, 0, 0);
+    const auto [widget, widgetLayout] = buildPageBody(this, "verticalLayout_3");
     splitter = new QSplitter(Qt::Horizontal, widget);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setHandleWidth(1);
@@ -109,7 +100,6 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     rightLayout->addWidget(iconPhotos);
     rightLayout->addWidget(lbCount);
     widgetLayout->addWidget(splitter);
-    pageLayout->addWidget(widget);
 
     connect(iconPhotos, &MyListView::createContextMenu, this, &PhotosMainForm::photoItemContextMenu);
     connect(listBucket, &MyListView::onSelectionChanged, this, &PhotosMainForm::bucketActivated);
@@ -142,9 +132,9 @@ PhotosMainForm::Source PhotosMainForm::sourceKind() const {
 QString PhotosMainForm::storedFolder() const {
     switch (sourceKind()) {
     case Source::Android:
-        return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device.virtualFolder;
+        return static_cast<_AndroidDeviceItemNode*>(source_)->device.virtualFolder;
     case Source::IOS:
-        return static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device.offlineFolder;
+        return static_cast<_IOSDeviceItemNode*>(source_)->device.offlineFolder;
     case Source::Other:
         break;
     }
@@ -159,26 +149,26 @@ QList<PageAction> PhotosMainForm::toolbarEntries() const {
     if (sourceKind() != Source::Android)
         return {};
     return {{":res/a2i.png", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")),
-             "miToolbarA2I", anyIOSDevice()},
+             "miToolbarA2I", &PhotosMainForm::miToolbarA2I, anyIOSDevice()},
             {":res/mi_export-sms.png", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")),
-             "miToolbarExport"}};
+             "miToolbarExport", &PhotosMainForm::miToolbarExport}};
 }
 
 QList<PageAction> PhotosMainForm::gridMenuEntries() const {
     if (sourceKind() != Source::Android)
         return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I",
+    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I", &PhotosMainForm::miSelA2I,
              anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport"}};
+            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport", &PhotosMainForm::miSelExport}};
 }
 
 QList<PageAction> PhotosMainForm::bucketMenuEntries() const {
     if (sourceKind() != Source::Android)
         return {};
     return {{":res/a2i.png", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")),
-             "miBucketA2I", anyIOSDevice()},
+             "miBucketA2I", &PhotosMainForm::miBucketA2I, anyIOSDevice()},
             {":res/mi_export-sms.png", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")),
-             "miBucketExport"}};
+             "miBucketExport", &PhotosMainForm::miBucketExport}};
 }
 
 QList<QAction*> PhotosMainForm::toolbarActions() {
@@ -272,7 +262,7 @@ void PhotosMainForm::stopThumbnails() {
 }
 
 void PhotosMainForm::loadAndroid() {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_);
+    auto* node = static_cast<_AndroidDeviceItemNode*>(source_);
     if (androidThumbs_) {
         androidThumbs_->stop();
     } else {
@@ -292,7 +282,7 @@ void PhotosMainForm::loadAndroid() {
 }
 
 void PhotosMainForm::loadIOS() {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_);
+    auto* node = static_cast<_IOSDeviceItemNode*>(source_);
     if (iosThumbs_) {
         iosThumbs_->stop();
     } else {
@@ -410,11 +400,11 @@ void PhotosMainForm::exportItems(const QList<_Photo>& items) {
     FileItems files(items);
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
     if (sourceKind() == Source::Android) {
-        auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_);
+        auto* node = static_cast<_AndroidDeviceItemNode*>(source_);
         AndroidDownloadFilesThread thread(&node->device, files.items, target, &form, this);
         runWorker(form, thread);
     } else {
-        auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_);
+        auto* node = static_cast<_IOSDeviceItemNode*>(source_);
         IOSDownloadAfcFilesThread thread(&node->device, files.items, target, &form, this);
         runWorker(form, thread);
     }

@@ -6,11 +6,11 @@
 // before the grid changes and before the page goes, so a device leaving the
 // tree while thumbnails load is harmless.
 #include "core/Photo.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelBucket.h"
-#include "shell/base/ItemModelPhotoIcon.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/media/ItemModelBucket.h"
+#include "ui/media/ItemModelPhotoIcon.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QFileInfo>

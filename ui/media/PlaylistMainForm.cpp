@@ -9,14 +9,16 @@
 #include "ios/workers/afcfilecopy.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "localdb/workers/BackupPlaylistsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,22 +45,8 @@ PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* par
     setObjectName(QStringLiteral("PlaylistMainForm"));
     resize(779, 534);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listPl = new MyTreeView(widget);
-    listPl->setObjectName(QStringLiteral("listPl"));
-    listPl->setStyleSheet(QStringLiteral("border:none;"));
-    listPl->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listPl->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listPl = newPageList(widget, "listPl", 0);
     listPl->setWordWrap(true);
     listPl->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
@@ -66,7 +54,6 @@ PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* par
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listPl);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listPl, &MyTreeView::createContextMenu, this, &PlaylistMainForm::miContextMenu);
@@ -86,7 +73,7 @@ void PlaylistMainForm::openLocal(const QString& path) {
 void PlaylistMainForm::chooseSource() {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice: {
-        AndroidDevice& device = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+        AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
         if (!device.virtualFolder.isEmpty()) {
             openLocal(QDir(device.virtualFolder).filePath(kPlaylistsFile));
             return;
@@ -108,7 +95,7 @@ void PlaylistMainForm::chooseSource() {
         return;
     }
     case NodeIOSDevice: {
-        IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+        IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
         if (!device.offlineFolder.isEmpty()) {
             openLocal(QDir(device.offlineFolder).filePath(kPlaylistsFile));
             return;
@@ -130,7 +117,7 @@ void PlaylistMainForm::chooseSource() {
         return;
     }
     case NodeLocalDatabase:
-        openLocal(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
+        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
         return;
     default:
         return;
@@ -151,9 +138,9 @@ void PlaylistMainForm::refresh() {
 QList<PageAction> PlaylistMainForm::toolbarEntries() const {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup", &PlaylistMainForm::miToolbarBackup}};
     case NodeLocalDatabase:
-        return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete"}};
+        return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete", &PlaylistMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -162,9 +149,9 @@ QList<PageAction> PlaylistMainForm::toolbarEntries() const {
 QList<PageAction> PlaylistMainForm::contextEntries() const {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup", &PlaylistMainForm::miBackup}};
     case NodeLocalDatabase:
-        return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &PlaylistMainForm::miDelete}};
     default:
         return {};
     }
@@ -196,9 +183,9 @@ void PlaylistMainForm::miContextMenu() {
 void PlaylistMainForm::backup(const QList<_Playlist>& list) {
     QString name;
     if (source_ && source_->type == NodeAndroidDevice)
-        name = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device.displayName();
+        name = static_cast<_AndroidDeviceItemNode*>(source_)->device.displayName();
     else if (source_ && source_->type == NodeIOSDevice)
-        name = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device.deviceName;
+        name = static_cast<_IOSDeviceItemNode*>(source_)->device.deviceName;
     LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
     if (execDialog(chooser) != 1)
         return;
@@ -221,18 +208,11 @@ void PlaylistMainForm::miToolbarBackup() {
 void PlaylistMainForm::miDelete() {
     if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_PLAYLISTS")))
         return;
-    try {
-        local_->beginTransaction();
-        try {
+    if (!deleteInOneTransaction(*local_, [&] {
             for (const _Playlist& p : selectedPlaylists())
                 local_->deletePlaylist(p.id);
-            local_->endTransaction(true);
-        } catch (...) {
-            local_->endTransaction(false);
-            throw;
-        }
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+            return true;
+        })) {
         refresh();
         return;
     }

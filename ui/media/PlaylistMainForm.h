@@ -4,10 +4,10 @@
 // database and deletion from a local database (the selected ones in one
 // transaction, or the whole file).
 #include "core/Playlist.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelPlaylist.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/media/ItemModelPlaylist.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -34,9 +34,6 @@ public:
     ItemModelPlaylist model;
     MyTreeView* listPl = nullptr;
     QLabel* lbCount = nullptr;
-
-signals:
-    void backupFinished(const QString& localDbName);
 
 public slots:
     void miContextMenu();

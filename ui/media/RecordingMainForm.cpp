@@ -6,12 +6,14 @@
 #include "ios/device/IOSDevice.h"
 #include "ios/workers/DeviceCancelScope.h"
 #include "ios/workers/afcfilecopy.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/RunWorker.h"
+#include "gui/AppStyle.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -28,29 +30,14 @@ RecordingMainForm::RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     setObjectName(QStringLiteral("RecordingMainForm"));
     resize(816, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listRecordings = new MyTreeView(widget);
-    listRecordings->setObjectName(QStringLiteral("listRecordings"));
-    listRecordings->setStyleSheet(QStringLiteral("border:none;"));
-    listRecordings->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listRecordings->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listRecordings = newPageList(widget, "listRecordings", 0);
     listRecordings->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
     lbCount->setObjectName(QStringLiteral("lbCount"));
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listRecordings);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listRecordings, &MyTreeView::doubleClicked, this, &RecordingMainForm::recordingDoubleClicked);
@@ -68,7 +55,7 @@ QString RecordingMainForm::storedDatabaseName() {
 void RecordingMainForm::openSource() {
     if (!source_ || source_->type != NodeIOSDevice)
         return;
-    IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
     try {
         if (!device.offlineFolder.isEmpty()) {
             store_.reset(new IOSRecordingDb(QDir(device.offlineFolder).filePath(storedDatabaseName())));

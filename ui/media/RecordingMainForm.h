@@ -3,9 +3,9 @@
 // copied anew at each visit) or stored (its backup file read in place):
 // name, date and duration with a count. A viewer: it offers no action.
 #include "core/Recording.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelRecording.h"
-#include "shell/pagebase/AbsMainForm.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/media/ItemModelRecording.h"
+#include "ui/pagebase/AbsMainForm.h"
 
 #include <QSharedPointer>
 

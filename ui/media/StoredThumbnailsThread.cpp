@@ -1,7 +1,7 @@
 #include "StoredThumbnailsThread.h"
 
 #include "core/ThumbnailImage.h"
-#include "shell/base/AppStyle.h"
+#include "gui/AppStyle.h"
 
 #include <QFileInfo>
 #include <QImage>

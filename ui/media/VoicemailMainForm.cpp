@@ -5,13 +5,14 @@
 #include "ios/backup/workers/LoadBkThread.h"
 #include "ios/db/IOSVoicemailDb.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,29 +33,14 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     setObjectName(QStringLiteral("VoicemailMainForm"));
     resize(822, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listVoicemails = new MyTreeView(widget);
-    listVoicemails->setObjectName(QStringLiteral("listVoicemails"));
-    listVoicemails->setStyleSheet(QStringLiteral("border:none;"));
-    listVoicemails->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listVoicemails->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listVoicemails = newPageList(widget, "listVoicemails", 0);
     listVoicemails->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
     lbCount->setObjectName(QStringLiteral("lbCount"));
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listVoicemails);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listVoicemails, &MyTreeView::createContextMenu, this, &VoicemailMainForm::contextMenu);
@@ -63,7 +49,7 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
 
     if (!source_ || source_->type != NodeIOSDevice)
         return;
-    IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
     if (device.offlineFolder.isEmpty())
         openConnected(device);
     else

@@ -3,9 +3,9 @@
 // backup (made at most once per run and shared with the other backup pages),
 // a stored one from its folder as a backup. A viewer: it offers no action.
 #include "core/Voicemail.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelVoicemail.h"
-#include "shell/pagebase/AbsMainForm.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/media/ItemModelVoicemail.h"
+#include "ui/pagebase/AbsMainForm.h"
 
 #include <QSharedPointer>
 

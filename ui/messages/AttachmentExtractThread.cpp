@@ -3,7 +3,7 @@
 #include "core/FileUtils.h"
 #include "core/MsgAttachment.h"
 #include "core/MsgMessage.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 #include "ui/messages/BubblePage.h"
 
 #include <QDateTime>

@@ -6,8 +6,8 @@
 #include "core/MsgAttachment.h"
 #include "core/MsgMessage.h"
 #include "export/MessageAssets.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/Prompts.h"
+#include "gui/MessageBoxes.h"
+#include "gui/Prompts.h"
 
 #include <QDir>
 #include <QFile>

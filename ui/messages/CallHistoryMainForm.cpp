@@ -15,17 +15,19 @@
 #include "ios/workers/RestoreCallsThread.h"
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/workers/BackupCallsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/TransferTargets.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,22 +65,8 @@ CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidge
     setObjectName(QStringLiteral("CallHistoryMainForm"));
     resize(709, 640);
     setWindowTitle(tr("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("widget"));
-    widget->setFocusPolicy(Qt::WheelFocus);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listCalls = new MyTreeView(widget);
-    listCalls->setObjectName(QStringLiteral("listCalls"));
-    listCalls->setStyleSheet(QStringLiteral("border:none;"));
-    listCalls->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listCalls->setIndentation(0);
+    const auto [widget, layout] = buildPageBody(this);
+    listCalls = newPageList(widget, "listCalls", 0);
     // The page sizes every column itself (resizeEvent).
     listCalls->header()->setStretchLastSection(false);
     lbCount = new QLabel(tr("Total: 0"), widget);
@@ -87,7 +75,6 @@ CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidge
     lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(listCalls);
     layout->addWidget(lbCount);
-    pageLayout->addWidget(widget);
 
     setStyleSheet(appStyleSheet());
     connect(listCalls, &MyTreeView::createContextMenu, this, &CallHistoryMainForm::contextMenu);
@@ -111,11 +98,11 @@ CallHistoryMainForm::Source CallHistoryMainForm::sourceKind() const {
 }
 
 AndroidDevice* CallHistoryMainForm::androidDevice() const {
-    return &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
 }
 
 IOSDevice* CallHistoryMainForm::iosDevice() const {
-    return &static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
 void CallHistoryMainForm::openLocal(const QDir& folder) {
@@ -140,7 +127,7 @@ void CallHistoryMainForm::loadCalls() {
         openLocal(QDir(iosDevice()->offlineFolder));
         break;
     case Source::LocalDb:
-        openLocal(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir);
+        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir);
         break;
     case Source::Other:
         return;
@@ -244,18 +231,14 @@ void CallHistoryMainForm::deleteCalls(const QList<_CallRecord>& list) {
     // Only a local call store is ever deleted from; a device's calls are not.
     if (!localStore_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CALLS")))
         return;
-    try {
-        // All chosen calls or none: the user must never have to find out
-        // which half of a selection went.
-        localStore_->beginTransaction();
-        for (const _CallRecord& call : list)
-            localStore_->deleteCall(call.id);
-        localStore_->endTransaction(true);
-    } catch (const std::exception& e) {
-        localStore_->endTransaction(false);
-        showErrorBox(errorText(e));
+    // All chosen calls or none: the user must never have to find out which
+    // half of a selection went.
+    if (!deleteInOneTransaction(*localStore_, [&] {
+            for (const _CallRecord& call : list)
+                localStore_->deleteCall(call.id);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_SEL_CALLS_SUC"));
     refreshCalls();
 }
@@ -338,13 +321,11 @@ void CallHistoryMainForm::exportCalls(const QList<_CallRecord>& list) {
         askSaveFileName(nullptr, QString(), defaultExportPath(), filters.join(QStringLiteral(";;")), &selected);
     if (answer.isEmpty())
         return;
-    const QString path = exportFileName(answer, int(filters.indexOf(selected)));
-    if (path.isEmpty())
+    const QString named = exportFileName(answer, int(filters.indexOf(selected)));
+    if (named.isEmpty())
         return;
-    // The dialog confirmed the name without its suffix: ask before replacing
-    // a file the suffix now names.
-    if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+    const QString path = confirmExportPath(answer, named, tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
         return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_CALL_HISTORIES"), nullptr);
     ExportCallHistoryThread thread(list, path, &form);
@@ -382,7 +363,7 @@ int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_
 }
 
 void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
     if (!node)
         return;
@@ -440,7 +421,7 @@ void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
 }
 
 void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
     if (!node)
         return;
@@ -500,14 +481,14 @@ QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
     const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup", &CallHistoryMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CallHistoryMainForm::miToolbarA2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport}};
     case Source::LocalDb:
-        return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes"},
-                {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete"}};
+        return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes", &CallHistoryMainForm::miAll2Itunes},
+                {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CallHistoryMainForm::miToolbarDB2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete", &CallHistoryMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -517,14 +498,14 @@ QList<PageAction> CallHistoryMainForm::contextEntries() const {
     const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
     switch (sourceKind()) {
     case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup", &CallHistoryMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CallHistoryMainForm::miA2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport}};
     case Source::LocalDb:
-        return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes"},
-                {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes", &CallHistoryMainForm::mi2Itunes},
+                {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CallHistoryMainForm::miDB2I, iPhone},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &CallHistoryMainForm::miDelete}};
     default:
         return {};
     }

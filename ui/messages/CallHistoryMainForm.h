@@ -5,10 +5,10 @@
 // a device backup), into an iTunes backup and to an Android phone. Every
 // action runs on the GUI thread and keeps the user out by its modal dialogs.
 #include "core/CallRecord.h"
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelCall.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/messages/ItemModelCall.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QSharedPointer>
@@ -50,9 +50,6 @@ public:
     ItemModelCall model;
     MyTreeView* listCalls = nullptr;
     QLabel* lbCount = nullptr;
-
-signals:
-    void backupFinished(const QString& localDbName);
 
 public slots:
     void contextMenu();

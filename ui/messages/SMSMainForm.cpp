@@ -15,13 +15,13 @@
 #include "ios/messages/IOS5MessageDb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOSLoadFileRelayThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -165,13 +165,13 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
 void SMSMainForm::loadMessages() {
     switch (source_ ? source_->type : 0) {
     case NodeAndroidDevice:
-        chooseAndroidDb(static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device);
+        chooseAndroidDb(static_cast<_AndroidDeviceItemNode*>(source_)->device);
         break;
     case NodeIOSDevice:
-        chooseIosDb(static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device);
+        chooseIosDb(static_cast<_IOSDeviceItemNode*>(source_)->device);
         break;
     case NodeLocalDatabase:
-        openIos6Db(static_cast<ItemModelMain::_LocalDbItemNode*>(source_)->dir, QString(), false);
+        openIos6Db(static_cast<_LocalDbItemNode*>(source_)->dir, QString(), false);
         break;
     default:
         break;

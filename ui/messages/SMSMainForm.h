@@ -5,11 +5,11 @@
 // The constructor loads the source's message database (running its loaders
 // under progress dialogs) and reads it whole into the page's message store.
 // GUI thread only.
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelSMSHandle.h"
-#include "shell/base/ItemModelSms.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/messages/ItemModelSMSHandle.h"
+#include "ui/messages/ItemModelSms.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 #include "ui/messages/BubbleViewMgr.h"
 
 #include <QDir>
@@ -104,14 +104,10 @@ public:
     QWidget* webViewSMS = nullptr;
     QLabel* lbCount = nullptr;
 
-signals:
-    void backupFinished(const QString& dbName);
-
 public slots:
     void handleContextMenu();
     void SMSContextMenu();
 
-protected slots:
     void miHandleA2I();
     void miMMSA2I();
     void miToolbarA2I();
@@ -148,6 +144,7 @@ protected slots:
     void miDelHandle();
     void miToolbarDel();
 
+protected slots:
     void onHandleItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSSortIndicatorChanged(int column, Qt::SortOrder order);

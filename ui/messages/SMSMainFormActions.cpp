@@ -10,9 +10,9 @@
 #include "export/workers/ExportMessagesThread.h"
 #include "localdb/workers/BackupMMSThread.h"
 #include "localdb/workers/DeleteMMSThread.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/messages/AttachmentExtractThread.h"
 #include "core/MsgMessage.h"
 #include "android/workers/AndroidLoadMessagesThread.h"
@@ -25,13 +25,14 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "export/workers/MMSPrinter.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/pagebase/RunWorker.h"
-#include "shell/pagebase/TransferTargets.h"
-#include "shell/pagebase/iosdevicehelpers.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -94,7 +95,7 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
 }
 
 void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
     if (!node)
         return;
@@ -197,7 +198,7 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
 }
 
 void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
         this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
     if (!node)
         return;
@@ -255,11 +256,11 @@ void SMSMainForm::backupMessages(const QList<_MsgMessage*>* list) {
     QString name;
     QString countryCode;
     if (source_ && source_->type == NodeAndroidDevice) {
-        const AndroidDevice& device = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+        const AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
         name = device.displayName();
         countryCode = device.mmc;
     } else if (source_ && source_->type == NodeIOSDevice) {
-        const IOSDevice& device = static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+        const IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
         name = device.deviceName;
         countryCode = device.mobileCountryCode;
     }
@@ -312,15 +313,13 @@ void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list) {
     if (answer.isEmpty())
         return;
     const int format = int(filters.indexOf(selected));
-    const QString path = exportPath(answer, format);
-    if (path.isEmpty()) {
+    const QString named = exportPath(answer, format);
+    if (named.isEmpty()) {
         showErrorBox(QStringLiteral("unknown export format."));
         return;
     }
-    // The dialog confirmed the name it showed; ask before replacing what the
-    // adjusted name now points at.
-    if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE").arg(QFileInfo(path).fileName().toHtmlEscaped())))
+    const QString path = confirmExportPath(answer, named, tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
         return;
     ProgressForm form(QString(), this);
     ExportMessagesThread thread(*list, path, format, &form, this);
@@ -491,60 +490,79 @@ void SMSMainForm::miToolbarDel() {
 
 namespace {
 
+// An entry's name and what it runs.
+struct Slot {
+    const char* name;
+    void (SMSMainForm::*run)();
+};
+
 // One menu's entries for a source: which of backup, transfer (with its own
 // texts per source), extraction, export, print and delete it carries.
 struct MenuTexts {
     const char* backup;
-    const char* backupSlot;
+    Slot backupSlot;
     const char* a2i;
-    const char* a2iSlot;
-    const char* itunesSlot;
+    Slot a2iSlot;
+    Slot itunesSlot;
     const char* db2i;
-    const char* db2iSlot;
+    Slot db2iSlot;
     const char* extract;
-    const char* extractSlot;
+    Slot extractSlot;
     const char* exportText;
-    const char* exportSlot;
+    Slot exportSlot;
     const char* print;
-    const char* printSlot;
+    Slot printSlot;
     const char* del;
-    const char* delSlot;
+    Slot delSlot;
 };
 
-const MenuTexts kToolbar{"IDS_MI_BACKUP_TOOLBAR_MMS", "miToolbarBackup", "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I",
-                         "miToolbarA2I", "miHandle2Itunes", "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", "miToolbarDB2I",
-                         "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", "miToolbarExtractMedia", "IDS_MI_EXPORT_TOOLBAR_MMS",
-                         "miToolbarExport", "IDS_MI_PRINT_TOOLBAR_MMS", "miToolbarPrint", "IDS_MI_DEL_TOOLBAR_MMS",
-                         "miToolbarDel"};
-const MenuTexts kConversation{"IDS_MI_BACKUP_HANDLE_MMS", "miBackupHandle", "IDS_MI_TRANSFER_HANDLE_MMS_A2I",
-                              "miHandleA2I", "miHandle2Itunes", "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", "miHandleDB2I",
-                              "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", "miExtractHandleMedia",
-                              "IDS_MI_EXPORT_HANDLE_MMS", "miExportHandle", "IDS_MI_PRINT_HANDLE_MMS", "miPrintHandle",
-                              "IDS_MI_DEL_HANDLE_MMS", "miDelHandle"};
-const MenuTexts kMessage{"IDS_MI_BACKUP_SEL_MMS", "miBackupMMS", "IDS_MI_TRANSFER_SEL_MMS_A2I", "miMMSA2I",
-                         "miMMS2Itunes", "IDS_MI_TRANSFER_SEL_MMS_DB2I", "miMMSDB2I",
-                         "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES", "miExtractMMSMedia", "IDS_MI_EXPORT_SEL_MMS",
-                         "miExportMMS", "IDS_MI_PRINT_SEL_MMS", "miPrintMMS", "IDS_MI_DEL_SEL_MMS", "miDelMMS"};
+const MenuTexts kToolbar{
+    "IDS_MI_BACKUP_TOOLBAR_MMS", {"miToolbarBackup", &SMSMainForm::miToolbarBackup},
+    "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I", {"miToolbarA2I", &SMSMainForm::miToolbarA2I},
+    {"miHandle2Itunes", &SMSMainForm::miHandle2Itunes},
+    "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", {"miToolbarDB2I", &SMSMainForm::miToolbarDB2I},
+    "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", {"miToolbarExtractMedia", &SMSMainForm::miToolbarExtractMedia},
+    "IDS_MI_EXPORT_TOOLBAR_MMS", {"miToolbarExport", &SMSMainForm::miToolbarExport},
+    "IDS_MI_PRINT_TOOLBAR_MMS", {"miToolbarPrint", &SMSMainForm::miToolbarPrint},
+    "IDS_MI_DEL_TOOLBAR_MMS", {"miToolbarDel", &SMSMainForm::miToolbarDel}};
+const MenuTexts kConversation{
+    "IDS_MI_BACKUP_HANDLE_MMS", {"miBackupHandle", &SMSMainForm::miBackupHandle},
+    "IDS_MI_TRANSFER_HANDLE_MMS_A2I", {"miHandleA2I", &SMSMainForm::miHandleA2I},
+    {"miHandle2Itunes", &SMSMainForm::miHandle2Itunes},
+    "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", {"miHandleDB2I", &SMSMainForm::miHandleDB2I},
+    "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", {"miExtractHandleMedia", &SMSMainForm::miExtractHandleMedia},
+    "IDS_MI_EXPORT_HANDLE_MMS", {"miExportHandle", &SMSMainForm::miExportHandle},
+    "IDS_MI_PRINT_HANDLE_MMS", {"miPrintHandle", &SMSMainForm::miPrintHandle},
+    "IDS_MI_DEL_HANDLE_MMS", {"miDelHandle", &SMSMainForm::miDelHandle}};
+const MenuTexts kMessage{
+    "IDS_MI_BACKUP_SEL_MMS", {"miBackupMMS", &SMSMainForm::miBackupMMS},
+    "IDS_MI_TRANSFER_SEL_MMS_A2I", {"miMMSA2I", &SMSMainForm::miMMSA2I},
+    {"miMMS2Itunes", &SMSMainForm::miMMS2Itunes},
+    "IDS_MI_TRANSFER_SEL_MMS_DB2I", {"miMMSDB2I", &SMSMainForm::miMMSDB2I},
+    "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES", {"miExtractMMSMedia", &SMSMainForm::miExtractMMSMedia},
+    "IDS_MI_EXPORT_SEL_MMS", {"miExportMMS", &SMSMainForm::miExportMMS},
+    "IDS_MI_PRINT_SEL_MMS", {"miPrintMMS", &SMSMainForm::miPrintMMS},
+    "IDS_MI_DEL_SEL_MMS", {"miDelMMS", &SMSMainForm::miDelMMS}};
 
 QString pageText(const char* key) { return QCoreApplication::translate("SMSMainForm", key); }
 
 QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
     QList<PageAction> entries;
     if (sourceType == NodeAndroidDevice) {
-        entries << PageAction{":res/save-to-database.png", pageText(t.backup), t.backupSlot}
-                << PageAction{":res/a2i.png", pageText(t.a2i), t.a2iSlot, iPhone};
+        entries << PageAction{":res/save-to-database.png", pageText(t.backup), t.backupSlot.name, t.backupSlot.run}
+                << PageAction{":res/a2i.png", pageText(t.a2i), t.a2iSlot.name, t.a2iSlot.run, iPhone};
     } else if (sourceType == NodeLocalDatabase) {
         // A fixed English text, the only one not translated.
-        entries << PageAction{"", QStringLiteral("Export SMS to iTunes Backup"), t.itunesSlot}
-                << PageAction{":res/db2i.png", pageText(t.db2i), t.db2iSlot, iPhone};
+        entries << PageAction{"", QStringLiteral("Export SMS to iTunes Backup"), t.itunesSlot.name, t.itunesSlot.run}
+                << PageAction{":res/db2i.png", pageText(t.db2i), t.db2iSlot.name, t.db2iSlot.run, iPhone};
     } else {
         return {};
     }
-    entries << PageAction{":res/extract_meida_files.png", pageText(t.extract), t.extractSlot}
-            << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot}
-            << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot};
+    entries << PageAction{":res/extract_meida_files.png", pageText(t.extract), t.extractSlot.name, t.extractSlot.run}
+            << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot.name, t.exportSlot.run}
+            << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot.name, t.printSlot.run};
     if (sourceType == NodeLocalDatabase)
-        entries << PageAction{":res/shell/mi_delete.png", pageText(t.del), t.delSlot};
+        entries << PageAction{":res/shell/mi_delete.png", pageText(t.del), t.delSlot.name, t.delSlot.run};
     return entries;
 }
 

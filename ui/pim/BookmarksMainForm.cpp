@@ -10,14 +10,17 @@
 #include "ios/workers/IOSRestoreBookmarksThread.h"
 #include "localdb/LocalBookmarkDb.h"
 #include "localdb/workers/BackupBookmarsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -45,18 +48,7 @@ BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* p
     setObjectName(QStringLiteral("BookmarksMainForm"));
     resize(951, 640);
     setWindowTitle(QStringLiteral("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setFocusPolicy(Qt::WheelFocus);
-    pageLayout->addWidget(body);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
-    bodyLayout->setSpacing(0);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    const auto [body, bodyLayout] = buildPageBody(this);
     auto* searchRow = new QWidget(body);
     searchRow->setObjectName(QStringLiteral("widget_2"));
     searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -72,11 +64,7 @@ BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* p
     btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
     searchLayout->addWidget(txtKeyword);
     searchLayout->addWidget(btnSearch);
-    listBookmarks = new MyTreeView(body);
-    listBookmarks->setObjectName(QStringLiteral("listBookmarks"));
-    listBookmarks->setStyleSheet(QStringLiteral("border:none;"));
-    listBookmarks->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listBookmarks->setIndentation(20);
+    listBookmarks = newPageList(body, "listBookmarks", 20);
     listBookmarks->header()->setVisible(true);
     // The page sizes both columns itself (resizeEvent).
     listBookmarks->header()->setStretchLastSection(false);
@@ -122,7 +110,7 @@ void BookmarksMainForm::load() {
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
         AndroidLoadBookmarksThread thread(phone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
@@ -133,7 +121,7 @@ void BookmarksMainForm::load() {
             return;
         ProgressForm form(QString(), this);
         IOSLoadBookmarksThread thread(iphone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     }
 }
@@ -220,13 +208,13 @@ QList<PageAction> BookmarksMainForm::toolbarEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup", &BookmarksMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &BookmarksMainForm::miToolbarA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport", &BookmarksMainForm::miToolbarExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &BookmarksMainForm::miToolbarDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport", &BookmarksMainForm::miToolbarExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete", &BookmarksMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -236,13 +224,13 @@ QList<PageAction> BookmarksMainForm::contextEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup", &BookmarksMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &BookmarksMainForm::miA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport", &BookmarksMainForm::miExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &BookmarksMainForm::miDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport", &BookmarksMainForm::miExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &BookmarksMainForm::miDelete}};
     default:
         return {};
     }
@@ -269,7 +257,7 @@ void BookmarksMainForm::backupBookmarks(const QList<_Bookmark*>& list) {
     LocalBookmarkDb target(chooser.dbDir.filePath(QStringLiteral("bookmarks.db")));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_BOOKMARKS"), this);
     BackupBookmarsThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -285,13 +273,13 @@ void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
         return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_BOOKMARKS"), this);
     ExportBookmarkThread thread(list, path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
         source_.node()));
     if (!node)
@@ -302,21 +290,21 @@ void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadBookmarksThread loader(&target, &cache, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             cache.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), this);
     IOSRestoreBookmarksThread restore(&target, &cache, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     cache.close();
 }
 
 void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(
         transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
                                 devicesRoot_, NodeAndroidDevice, source_.node()));
     if (!node)
@@ -324,7 +312,7 @@ void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
     ProgressForm form(tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this);
     LocalBookmarkDb cache(node->device.cacheDir().filePath(QStringLiteral("bookmarks.db")));
     AndroidRestoreBookmarksThread thread(&node->device, &cache, list, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
     cache.close();
 }
 
@@ -332,16 +320,12 @@ void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() ||
         !askQuestion(tr("IDS_CONFIRM_DEL_BOOKMARKS")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const _Bookmark* b : list)
-            store_->deleteBookmark(b);
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(errorText(e));
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const _Bookmark* b : list)
+                store_->deleteBookmark(b);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_BOOKMARKS_SUC"));
     refresh();
 }

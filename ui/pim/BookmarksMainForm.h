@@ -3,10 +3,10 @@
 // folder tree with its count and title search, addresses opened in the web
 // browser, and the page's actions (backup, export, transfer to an iPhone,
 // delete). Every action runs on the GUI thread behind its modal dialogs.
-#include "PageSource.h"
-#include "shell/base/ItemModelBookmark.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "ui/pagebase/PageSource.h"
+#include "ui/pim/ItemModelBookmark.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -39,9 +39,6 @@ public:
     QToolButton* btnSearch = nullptr;
     MyTreeView* listBookmarks = nullptr;
     QLabel* lbCount = nullptr;
-
-signals:
-    void backupFinished(const QString& dbName);
 
 public slots:
     void bookmarkDoubleClicked();

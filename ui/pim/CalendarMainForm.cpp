@@ -9,14 +9,17 @@
 #include "ios/workers/IOSRestoreCalendarsThread.h"
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/workers/BackupCalendarsThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,23 +42,8 @@ CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* par
     setObjectName(QStringLiteral("CalendarMainForm"));
     resize(867, 640);
     setWindowTitle(QStringLiteral("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setFocusPolicy(Qt::WheelFocus);
-    pageLayout->addWidget(body);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
-    bodyLayout->setSpacing(0);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    listCalendars = new MyTreeView(body);
-    listCalendars->setObjectName(QStringLiteral("listCalendars"));
-    listCalendars->setStyleSheet(QStringLiteral("border:none;"));
-    listCalendars->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listCalendars->setIndentation(15);
+    const auto [body, bodyLayout] = buildPageBody(this);
+    listCalendars = newPageList(body, "listCalendars", 15);
     listCalendars->header()->setVisible(true);
     // The page sizes every column itself (resizeEvent).
     listCalendars->header()->setStretchLastSection(false);
@@ -95,7 +83,7 @@ void CalendarMainForm::load() {
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
         AndroidLoadCalendarsThread thread(phone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
@@ -106,7 +94,7 @@ void CalendarMainForm::load() {
             return;
         ProgressForm form(QString(), this);
         IOSLoadCalendarsThread thread(iphone, store_.data(), &form, this);
-        if (runUnderDialog(form, thread))
+        if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     }
 }
@@ -169,13 +157,13 @@ QList<PageAction> CalendarMainForm::toolbarEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup"},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup", &CalendarMainForm::miToolbarBackup},
+                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CalendarMainForm::miToolbarA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport", &CalendarMainForm::miToolbarExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CalendarMainForm::miToolbarDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport", &CalendarMainForm::miToolbarExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete", &CalendarMainForm::miToolbarDelete}};
     default:
         return {};
     }
@@ -185,13 +173,13 @@ QList<PageAction> CalendarMainForm::contextEntries() const {
     const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
     switch (source_.kind()) {
     case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup"},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"}};
+        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup", &CalendarMainForm::miBackup},
+                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CalendarMainForm::miA2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport", &CalendarMainForm::miExport}};
     case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport"},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CalendarMainForm::miDB2I, iosTarget},
+                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport", &CalendarMainForm::miExport},
+                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &CalendarMainForm::miDelete}};
     default:
         return {};
     }
@@ -218,7 +206,7 @@ void CalendarMainForm::backupEvents(const QList<_CalendarEvent>& list) {
     LocalCalendarsDb target(chooser.dbDir.filePath(QStringLiteral("calendars.db")));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_CALENDARS"), this);
     BackupCalendarsThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -232,30 +220,27 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
     const QString proposed = QDir::home().filePath(
         QStringLiteral("calendar-events-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))));
     QString selected = filters[1];
-    QString path = askSaveFileName(nullptr, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
+    const QString answer =
+        askSaveFileName(nullptr, QString(), proposed, filters.join(QStringLiteral(";;")), &selected);
+    if (answer.isEmpty())
         return;
     const qsizetype pick = filters.indexOf(selected);
     if (pick < 0)
         return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QLatin1String(suffixes[pick]);
-        // The dialog confirmed the name without its suffix: ask before
-        // replacing a file the suffix now names.
-        if (QFileInfo::exists(path) &&
-            !askQuestion(tr("IDS_FILE_%1_EXISTS_REPLACE")
-                             .arg(QFileInfo(path).fileName().toHtmlEscaped())))
-            return;
-    }
+    const QString path = confirmExportPath(
+        answer, QFileInfo(answer).suffix().isEmpty() ? answer + QLatin1String(suffixes[pick]) : answer,
+        tr("IDS_FILE_%1_EXISTS_REPLACE"));
+    if (path.isEmpty())
+        return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_CALENDAR_ITEMS"), this);
     ExportCalendarThread thread(list, path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
         source_.node()));
     if (!node)
@@ -266,21 +251,21 @@ void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadCalendarsThread loader(&target, &cache, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             cache.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), this);
     IOSRestoreCalendarsThread restore(&target, &cache, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     cache.close();
 }
 
 void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(
+    auto* node = static_cast<_AndroidDeviceItemNode*>(
         transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
                                 devicesRoot_, NodeAndroidDevice, source_.node()));
     if (!node)
@@ -288,7 +273,7 @@ void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     ProgressForm form(tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this);
     LocalCalendarsDb cache(node->device.cacheDir().filePath(QStringLiteral("calendars.db")));
     AndroidRestoreCalendarsThread thread(&node->device, &cache, list, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
     cache.close();
 }
 
@@ -298,16 +283,12 @@ void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() ||
         !askQuestion(tr("IDS_CONFIRM_DEL_CALENDAR_EVENTS")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const _CalendarEvent& e : list)
-            store_->deleteEvent(e.id);
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(errorText(e));
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const _CalendarEvent& e : list)
+                store_->deleteEvent(e.id);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_CALENDAR_SUC"));
     refresh();
 }

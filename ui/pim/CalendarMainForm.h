@@ -3,10 +3,10 @@
 // calendars with their events as an expanded tree and the event count, and
 // the page's actions on events (backup, export, transfer to an iPhone,
 // delete); a selected calendar stands for all of its events.
-#include "PageSource.h"
-#include "shell/base/ItemModelCalendar.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "ui/pagebase/PageSource.h"
+#include "ui/pim/ItemModelCalendar.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -35,9 +35,6 @@ public:
 
     MyTreeView* listCalendars = nullptr;
     QLabel* lbCount = nullptr;
-
-signals:
-    void backupFinished(const QString& dbName);
 
 public slots:
     void contextMenu();

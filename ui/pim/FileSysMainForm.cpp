@@ -13,13 +13,13 @@
 #include "ios/workers/IOSLoadFilesSysThread.h"
 #include "ios/workers/IOSUploadAfcFilesThread.h"
 #include "ios/workers/afcfilelisting.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/MultiSelFileDialog.h"
-#include "shell/pagebase/RunWorker.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/MultiSelFileDialog.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,21 +107,21 @@ FileSysMainForm::Source FileSysMainForm::sourceKind() const {
 }
 
 AndroidDevice& FileSysMainForm::android() const {
-    return static_cast<ItemModelMain::_AndroidDeviceItemNode*>(source_)->device;
+    return static_cast<_AndroidDeviceItemNode*>(source_)->device;
 }
 
 IOSDevice& FileSysMainForm::ios() const {
-    return static_cast<ItemModelMain::_IOSDeviceItemNode*>(source_)->device;
+    return static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
 QList<PageAction> FileSysMainForm::toolbarEntries() const {
     switch (sourceKind()) {
     case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
     case Source::Phone:
     case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport", &FileSysMainForm::miToolbarExport}};
     default:
         return {};
     }
@@ -130,11 +130,11 @@ QList<PageAction> FileSysMainForm::toolbarEntries() const {
 QList<PageAction> FileSysMainForm::contextEntries() const {
     switch (sourceKind()) {
     case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport"},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete"}};
+        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
+                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
     case Source::Phone:
     case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport"}};
+        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport", &FileSysMainForm::miExport}};
     default:
         return {};
     }

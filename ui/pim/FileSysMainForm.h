@@ -5,10 +5,10 @@
 // A stored device has no device to reach: its tree is read from its
 // "file-sys" folder (links are not followed), export copies from there, and
 // import and delete are not offered.
-#include "shell/base/AbsTreeItemModel.h"
-#include "shell/base/ItemModelFileSys.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "gui/AbsTreeItemModel.h"
+#include "ui/pim/ItemModelFileSys.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QItemSelection>

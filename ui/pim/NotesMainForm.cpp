@@ -7,14 +7,17 @@
 #include "ios/workers/IOSRestoreNotesThread.h"
 #include "localdb/LocalNotesDb.h"
 #include "localdb/workers/BackupNotesThread.h"
-#include "shell/base/AppStyle.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
-#include "shell/base/Prompts.h"
-#include "shell/pagebase/LocalDbSelForm.h"
-#include "shell/pagebase/TransferTargets.h"
+#include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/PageFlows.h"
+#include "ui/pagebase/PageFrame.h"
+#include "gui/MessageBoxes.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferTargets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -37,23 +40,8 @@ NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
     setObjectName(QStringLiteral("NotesMainForm"));
     resize(881, 640);
     setWindowTitle(QStringLiteral("Form"));
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    pageLayout->setSpacing(0);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setFocusPolicy(Qt::WheelFocus);
-    pageLayout->addWidget(body);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setObjectName(QStringLiteral("verticalLayout"));
-    bodyLayout->setSpacing(0);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    listNotes = new MyTreeView(body);
-    listNotes->setObjectName(QStringLiteral("listNotes"));
-    listNotes->setStyleSheet(QStringLiteral("border:none;"));
-    listNotes->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listNotes->setIndentation(0);
+    const auto [body, bodyLayout] = buildPageBody(this);
+    listNotes = newPageList(body, "listNotes", 0);
     // The page sizes every column itself (resizeEvent).
     listNotes->header()->setStretchLastSection(false);
     lbCount = new QLabel(QStringLiteral("Total: 0"), body);
@@ -89,7 +77,7 @@ void NotesMainForm::load() {
     showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
     ProgressForm form(QString(), this);
     IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
-    if (runUnderDialog(form, thread))
+    if (runWorker(form, thread))
         loaded = QDateTime::currentDateTime();
 }
 
@@ -157,19 +145,19 @@ void NotesMainForm::resizeEvent(QResizeEvent* event) {
 QList<PageAction> NotesMainForm::toolbarEntries() const {
     if (source_.kind() != PageSource::Kind::LocalDb)
         return {};
-    return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I",
+    return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &NotesMainForm::miToolbarDB2I,
              transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
-            {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport"},
-            {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete"}};
+            {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport", &NotesMainForm::miToolbarExport},
+            {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete", &NotesMainForm::miToolbarDelete}};
 }
 
 QList<PageAction> NotesMainForm::contextEntries() const {
     if (source_.kind() != PageSource::Kind::LocalDb)
         return {};
-    return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I",
+    return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &NotesMainForm::miDB2I,
              transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
-            {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport"},
-            {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete"}};
+            {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport", &NotesMainForm::miExport},
+            {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &NotesMainForm::miDelete}};
 }
 
 QList<QAction*> NotesMainForm::toolbarActions() {
@@ -194,7 +182,7 @@ void NotesMainForm::exportNotes(const QList<_Note>& list) {
         return;
     ProgressForm form(tr("IDS_TITLE_EXPORT_NOTES"), this);
     ExportNotesThread thread(list, path, &form, this);
-    runUnderDialog(form, thread);
+    runWorker(form, thread);
 }
 
 void NotesMainForm::backupNotes(const QList<_Note>& list) {
@@ -206,7 +194,7 @@ void NotesMainForm::backupNotes(const QList<_Note>& list) {
     LocalNotesDb target(chooser.dbDir.filePath(QStringLiteral("notes.db")));
     ProgressForm form(tr("IDS_TITLE_BACKUPING_NOTES"), this);
     BackupNotesThread thread(&target, list, &form, this);
-    const bool done = runUnderDialog(form, thread);
+    const bool done = runWorker(form, thread);
     target.close();
     if (done)
         emit backupFinished(chooser.dbDir.dirName());
@@ -215,7 +203,7 @@ void NotesMainForm::backupNotes(const QList<_Note>& list) {
 void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<ItemModelMain::_IOSDeviceItemNode*>(transfertargets::choose(
+    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
         this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
         source_.node()));
     if (!node)
@@ -226,14 +214,14 @@ void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     {
         ProgressForm form(QString(), this);
         IOSLoadNotesThread loader(&target, &cache, &form, this);
-        if (!runUnderDialog(form, loader)) {
+        if (!runWorker(form, loader)) {
             cache.close();
             return;
         }
     }
     ProgressForm form(tr("IDS_TRANSFERING_NOTES_TO_IOS"), this);
     IOSRestoreNotesThread restore(&target, &cache, list, &form, this);
-    runUnderDialog(form, restore);
+    runWorker(form, restore);
     cache.close();
 }
 
@@ -254,16 +242,12 @@ void NotesMainForm::miDelete() {
     const QList<_Note> list = selectedNotes();
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_NOTES")))
         return;
-    try {
-        store_->beginTransaction();
-        for (const _Note& n : list)
-            store_->deleteNote(n);
-        store_->endTransaction(true);
-    } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(errorText(e));
+    if (!deleteInOneTransaction(*store_, [&] {
+            for (const _Note& n : list)
+                store_->deleteNote(n);
+            return true;
+        }))
         return;
-    }
     showInfoBox(tr("IDS_DEL_NOTES_SUC"));
     refresh();
 }

@@ -3,10 +3,10 @@
 // first, with their count; a local database's note opens as a page in the
 // desktop's viewer, and its notes are exported, deleted and transferred to
 // an iPhone. An iOS device's page only shows its notes.
-#include "PageSource.h"
-#include "shell/base/ItemModelNotes.h"
-#include "shell/pagebase/AbsMainForm.h"
-#include "shell/pagebase/PageActions.h"
+#include "ui/pagebase/PageSource.h"
+#include "ui/pim/ItemModelNotes.h"
+#include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -36,9 +36,6 @@ public:
 
     MyTreeView* listNotes = nullptr;
     QLabel* lbCount = nullptr;
-
-signals:
-    void backupFinished(const QString& dbName);
 
 public slots:
     void noteDoubleClicked(const QModelIndex& index);

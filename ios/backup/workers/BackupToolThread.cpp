@@ -2,7 +2,7 @@
 
 #include "backup2tool.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 BackupToolThread::BackupToolThread(IOSDevice* device, const QDir& root, ProgressForm* form, QObject* parent)
     : QThread(parent), device_(device), form_(form), root_(root),

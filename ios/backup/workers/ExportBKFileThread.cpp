@@ -2,7 +2,7 @@
 
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/safejoin.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "ios/device/CFType.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QDateTime>
 #include <QFile>

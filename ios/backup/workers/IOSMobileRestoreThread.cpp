@@ -2,7 +2,7 @@
 
 #include "BuildConfig.h"
 #include "backup2tool.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 #include "core/FileUtils.h"
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/safejoin.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -19,7 +19,7 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

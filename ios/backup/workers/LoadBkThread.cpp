@@ -1,7 +1,7 @@
 #include "LoadBkThread.h"
 
 #include "ios/backup/BackupManifest.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QFileInfo>
 

@@ -3,14 +3,14 @@
 // and the fake adb. Message boxes are recorded instead of shown.
 #include "android/workers/AndroidConnectWithUSBThread.h"
 #include "android/workers/AndroidConnectWithWiFiThread.h"
-#include "android/workers/AndroidWIFIForm.h"
+#include "shell/AndroidWIFIForm.h"
 
 #include "AndroidTestSupport.h"
 #include "TestHelpers.h"
 
 #include "core/FileUtils.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,8 +10,8 @@
 #include "TestHelpers.h"
 
 #include "android/AndroidDevice.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

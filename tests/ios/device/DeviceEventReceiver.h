@@ -1,6 +1,8 @@
 #pragma once
 // Stands in for the main window in the notification tests: records what
 // reaches its slots and whether it arrived off the GUI thread.
+#include "mobiledevice.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
@@ -11,6 +13,13 @@ class DeviceEventReceiver : public QObject {
 public:
     QStringList events;
     bool offGuiThread = false;
+
+    // Subscribes this receiver to arrivals and departures.
+    void subscribe() {
+        mobiledevice_subscribe(
+            this, [this](const QString& udid) { iosDeviceConnected(udid); },
+            [this](const QString& udid) { iosDeviceDisconnected(udid); });
+    }
 signals:
     void got();
 public slots:

@@ -53,7 +53,7 @@ TEST(ImobiledeviceBackend, SubscriptionOutlivesUsbmuxdComingAndGoing) {
     ASSERT_TRUE(mobiledevice_load_libraries(message)) << message.toStdString();
     DeviceEventReceiver r;
     QSignalSpy spy(&r, &DeviceEventReceiver::got);
-    mobiledevice_subscribe(&r);
+    r.subscribe();
 
     const QStringList udids{QStringLiteral("00008030-0000000000000001"), QStringLiteral("00008030-0000000000000002")};
     for (const QString& udid : udids) {
@@ -121,7 +121,7 @@ protected:
 TEST_F(RealBackend, DeviceArrivesIsReadServesAndLeaves) {
     DeviceEventReceiver r;
     QSignalSpy spy(&r, &DeviceEventReceiver::got);
-    mobiledevice_subscribe(&r);
+    r.subscribe();
     model.attach(kUdid);
     ASSERT_TRUE(spy.wait(testutil::kPatienceMs));
     EXPECT_EQ(r.events, QStringList{"+" + kUdid});

@@ -59,7 +59,7 @@ protected:
 TEST_F(SimIPhoneTest, AnswersAsAnIPhoneOnIos84AndRestartsAfterARestore) {
     DeviceEventReceiver r;
     QSignalSpy spy(&r, &DeviceEventReceiver::got);
-    mobiledevice_subscribe(&r);
+    r.subscribe();
     ASSERT_TRUE(waitFor(r, spy, {"+" + kUdid})) << r.events.join(u' ').toStdString();
 
     const IOSDevice d = IOSDevice::fromLockdown(kUdid);

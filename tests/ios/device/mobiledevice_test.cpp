@@ -189,7 +189,7 @@ using Notifications = IosFixture;
 TEST_F(Notifications, ArrivalAndDepartureReachTheSlotsOnTheGuiThread) {
     DeviceEventReceiver r;
     QSignalSpy spy(&r, &DeviceEventReceiver::got);
-    mobiledevice_subscribe(&r);  // the attached device arrives at once
+    r.subscribe();  // the attached device arrives at once
     ASSERT_TRUE(spy.wait(testutil::kPatienceMs));
     backend->detach(kUdid);
     ASSERT_TRUE(spy.count() >= 2 || spy.wait(testutil::kPatienceMs));
@@ -199,13 +199,13 @@ TEST_F(Notifications, ArrivalAndDepartureReachTheSlotsOnTheGuiThread) {
 
 TEST_F(Notifications, NothingReachesAReceiverThatIsGoneOrUnsubscribed) {
     auto* doomed = new DeviceEventReceiver;
-    mobiledevice_subscribe(doomed);
+    doomed->subscribe();
     ASSERT_TRUE(backend->waitForEvents());
     delete doomed;  // its arrival is still queued
     QCoreApplication::processEvents();
 
     DeviceEventReceiver r;
-    mobiledevice_subscribe(&r);
+    r.subscribe();
     ASSERT_TRUE(backend->waitForEvents());
     mobiledevice_unsubscribe();  // drops the queued arrival
     backend->detach(kUdid);
@@ -223,7 +223,7 @@ TEST(Loader, WithoutUsbmuxdSupportIsOffAndSubscribingThrows) {
     EXPECT_EQ(message, QStringLiteral("Failed to load (Mobile Device) framework."));
     EXPECT_FALSE(mobiledevice_libraries_loaded());
     QObject receiver;
-    EXPECT_THROW(mobiledevice_subscribe(&receiver), std::runtime_error);
+    EXPECT_THROW(mobiledevice_subscribe(&receiver, {}, {}), std::runtime_error);
 
     backend->setServiceAnswers(true);
     message = QStringLiteral("untouched");

@@ -1,8 +1,8 @@
 #pragma once
 // Runs a worker thread under a ProgressForm headless and tells how it ended:
 // the dialog's result, the error boxes it showed and the last progress text.
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 
 #include <QCoreApplication>
 #include <QDialog>

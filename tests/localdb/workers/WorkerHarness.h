@@ -1,8 +1,8 @@
 #pragma once
 // Runs a worker thread under a real ProgressForm, headless: message boxes are
 // recorded instead of shown, and the progress bar's values are collected.
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 
 #include <QList>
 #include <QProgressBar>

@@ -12,9 +12,9 @@
 #include "TestHelpers.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/contacts/ContactDisplayer.h"
 #include "ui/contacts/ContactEditor.h"
 #include "ui/contacts/EditContactForm.h"
@@ -222,7 +222,7 @@ TEST_F(ContactsPage, ActionsPerSource) {
     auto table = [](const QList<PageAction>& entries) {
         QList<std::tuple<QString, QString, QString, bool>> out;
         for (const PageAction& a : entries)
-            out.append({a.icon, a.text, a.slot, a.enabled});
+            out.append({a.icon, a.text, a.name, a.enabled});
         return out;
     };
     for (const Case& c : cases) {
@@ -421,7 +421,7 @@ TEST_F(ContactsPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
     phone.port = sim.start();
     phone.uid = "sim-page";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
 
     prompts.answer("ProgressForm", [](QDialog& d) {
         QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });

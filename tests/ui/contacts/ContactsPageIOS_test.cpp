@@ -8,9 +8,9 @@
 #include "SyncFixture.h"
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/base/ProgressForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "gui/ProgressForm.h"
 #include "ui/contacts/ContactEditor.h"
 #include "ui/contacts/EditContactForm.h"
 
@@ -31,7 +31,7 @@ protected:
         play({});
         device.deviceName = "Ann's iPhone";
         node = tree.addIOSDeviceNode(device);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         prompts.answer("ProgressForm", [this](QDialog& d) {
             titles << d.findChild<QLabel*>("lbStatus")->text();
             if (cancelNext) {
@@ -134,14 +134,14 @@ TEST_F(IPhonePage, ImportSendsTheFilesContactsToTheDevice) {
 
 TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) {
     QTemporaryDir local;
-    ItemModelMain::_LocalDbItemNode* db = tree.addLocalDbNode(QDir(local.path()), {});
+    _LocalDbItemNode* db = tree.addLocalDbNode(QDir(local.path()), {});
     IOSDevice kept;
     kept.offlineFolder = local.filePath("kept");
     kept.deviceName = "Kept";
     tree.addIOSDeviceNode(kept);
     ContactsMainForm page(db, tree.devicesRoot);
     const QList<PageAction> entries = page.toolbarEntries();
-    ASSERT_EQ(QString(entries[0].slot), "miToolbarDB2I");
+    ASSERT_EQ(QString(entries[0].name), "miToolbarDB2I");
     EXPECT_TRUE(entries[0].enabled);
 
     QStringList offered;

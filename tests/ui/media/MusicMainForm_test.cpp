@@ -11,8 +11,8 @@
 #include "PromptScript.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
 
 #include <QLabel>
 #include <QDeadlineTimer>
@@ -38,7 +38,7 @@ QStringList row(const QAbstractItemModel& model, int r) {
 QStringList entrySlots(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot) + (a.enabled ? "" : "(off)");
+        list << QString::fromLatin1(a.name) + (a.enabled ? "" : "(off)");
     return list;
 }
 

@@ -9,8 +9,8 @@
 #include "PromptScript.h"
 #include "TestHelpers.h"
 #include "android/workers/AndroidLoadThumbnailsThread.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyListView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyListView.h"
 #include "ui/media/StoredThumbnailsThread.h"
 
 #include <QAction>
@@ -49,7 +49,7 @@ QStringList rowNames(const QAbstractItemModel& model) {
 QStringList names(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot) + (a.enabled ? "" : "(off)");
+        list << QString::fromLatin1(a.name) + (a.enabled ? "" : "(off)");
     return list;
 }
 

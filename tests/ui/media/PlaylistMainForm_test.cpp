@@ -11,9 +11,9 @@
 #include "ios/device/IOSDevice.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -34,7 +34,7 @@ QStringList shown(const PlaylistMainForm& p) {
 QStringList entrySlots(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot);
+        list << QString::fromLatin1(a.name);
     return list;
 }
 

@@ -9,8 +9,8 @@
 #include "PromptScript.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -11,8 +11,8 @@
 #include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -118,7 +118,7 @@ protected:
         iphone.device = iphone.uniqueDeviceId = kUdid;
         iphone.productVersion = "9.3.5";
         node = tree.addIOSDeviceNode(iphone);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         QDir(record->cacheDir()).removeRecursively();
         prompts.answer("ProgressForm", [this](QDialog& d) {
             titles << d.findChild<QLabel*>("lbStatus")->text();

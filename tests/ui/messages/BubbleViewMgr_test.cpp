@@ -7,7 +7,7 @@
 #include "MessageBoxRecorder.h"
 #include "MsgFixture.h"
 #include "platform/UrlOpener.h"
-#include "shell/base/Prompts.h"
+#include "gui/Prompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -15,10 +15,10 @@
 #include "ios/db/IOSCallHistoryDb.h"
 #include "platform/VolumeProvider.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/DataSourceSelForm.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/DataSourceSelForm.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -85,7 +85,7 @@ protected:
         phone.port = sim.start();
         phone.uid = "sim-calls-page";
         node = tree.addAndroidDeviceNode(phone);
-        record = &static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+        record = &static_cast<_AndroidDeviceItemNode*>(node)->device;
     }
     SimCompanionApp sim{testutil::sourcePath("tools/android/sample")};
     AndroidDevice phone;
@@ -148,8 +148,8 @@ TEST_F(PhonePage, TransferToAndroidOffersOtherPhonesOnly) {
         return 1;
     });
     p.miToolbarA2A();
-    EXPECT_EQ(offered, QStringList{static_cast<ItemModelMain::_AndroidDeviceItemNode*>(otherNode)->device.displayName()});
-    const AndroidDevice& target = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(otherNode)->device;
+    EXPECT_EQ(offered, QStringList{static_cast<_AndroidDeviceItemNode*>(otherNode)->device.displayName()});
+    const AndroidDevice& target = static_cast<_AndroidDeviceItemNode*>(otherNode)->device;
     EXPECT_EQ(storedAddresses(target.cacheDir().path()), QStringList{"555-0300"})
         << "the target's cache keeps each acknowledged call";
 }
@@ -174,7 +174,7 @@ protected:
         iphone.deviceName = "Ann's iPhone";
         iphone.productVersion = "9.3.5";
         node = tree.addIOSDeviceNode(iphone);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         QDir(record->cacheDir()).removeRecursively();
         prompts.answer("ProgressForm", [this](QDialog& d) {
             titles << d.findChild<QLabel*>("lbStatus")->text();

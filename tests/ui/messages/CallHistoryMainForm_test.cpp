@@ -8,9 +8,9 @@
 #include "PromptScript.h"
 #include "localdb/LocalCallHistoryDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -309,7 +309,7 @@ TEST_F(CallPage, ActionsAndMenusPerSource) {
         QStringList out;
         for (const PageAction& a : list)
             out.append(QStringLiteral("%1|%2|%3|%4")
-                           .arg(QString::fromLatin1(a.icon), a.text, QString::fromLatin1(a.slot))
+                           .arg(QString::fromLatin1(a.icon), a.text, QString::fromLatin1(a.name))
                            .arg(int(a.enabled)));
         return out;
     };

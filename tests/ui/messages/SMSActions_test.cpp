@@ -8,8 +8,8 @@
 #include "android/AndroidDevice.h"
 #include "core/MsgMessage.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -21,7 +21,7 @@ namespace {
 QStringList describe(const QList<PageAction>& entries) {
     QStringList rows;
     for (const PageAction& e : entries)
-        rows << QStringLiteral("%1|%2|%3|%4").arg(e.icon, e.text, e.slot).arg(int(e.enabled));
+        rows << QStringLiteral("%1|%2|%3|%4").arg(e.icon, e.text, e.name).arg(int(e.enabled));
     return rows;
 }
 

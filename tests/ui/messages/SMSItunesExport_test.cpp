@@ -11,8 +11,8 @@
 #include "core/MsgMessage.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/pagebase/LoadItunesBackupDlg.h"
+#include "shell/ItemModelMain.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "tests/ios/messages/MsgFixture.h"
 #include "tools/ios/BackupFixture.h"
 

@@ -16,7 +16,7 @@
 #include "ios/messages/IOS5MessageDb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "platform/VolumeProvider.h"
-#include "shell/base/ItemModelMain.h"
+#include "shell/ItemModelMain.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -65,7 +65,7 @@ protected:
         iphone.device = iphone.uniqueDeviceId = kUdid;
         iphone.deviceName = "Ann's iPhone";
         node = tree.addIOSDeviceNode(iphone);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         QDir(record->cacheDir()).removeRecursively();
         relay = std::make_shared<FakeFileRelayDevice>();
         backend->addService(QString::fromLatin1(FakeFileRelayService::kName),

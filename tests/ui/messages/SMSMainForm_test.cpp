@@ -13,8 +13,8 @@
 #include "android/AndroidDevice.h"
 #include "core/MsgMessage.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -235,7 +235,7 @@ TEST_F(MessagesPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
     phone.port = sim.start();
     phone.uid = "sim-messages-page";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
 
     prompts.answer("ProgressForm", [](QDialog& d) {
         QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });

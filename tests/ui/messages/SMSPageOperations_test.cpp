@@ -12,9 +12,9 @@
 #include "core/MsgMessage.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QCoreApplication>
 #include <QLabel>

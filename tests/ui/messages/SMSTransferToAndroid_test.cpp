@@ -11,7 +11,7 @@
 #include "SimMessages.h"
 #include "TestHelpers.h"
 #include "android/AndroidDevice.h"
-#include "shell/base/ItemModelMain.h"
+#include "shell/ItemModelMain.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -37,7 +37,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     };
     auto* source = phone("sms-a2a-source", "Source");
     auto* targetNode = phone("sms-a2a-target", "Target");
-    AndroidDevice& target = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(targetNode)->device;
+    AndroidDevice& target = static_cast<_AndroidDeviceItemNode*>(targetNode)->device;
     MessageBoxRecorder boxes;
     PromptScript prompts;
     auto* surface = new FakeSurface;

@@ -13,7 +13,7 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
+#include "shell/ItemModelMain.h"
 #include "tests/ios/messages/MsgFixture.h"
 
 #include <QComboBox>

@@ -10,9 +10,9 @@
 #include "SyncFixture.h"
 #include "TestHelpers.h"
 #include "localdb/LocalBookmarkDb.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 #include "platform/sqlite/Sqlite3DB.h"
 
 #include <QAction>
@@ -68,7 +68,7 @@ using Entries = QList<std::tuple<QString, QString, QString, bool>>;  // icon, te
 Entries entriesOf(const QList<PageAction>& list) {
     Entries out;
     for (const PageAction& a : list)
-        out.append({a.icon, a.text, a.slot, a.enabled});
+        out.append({a.icon, a.text, a.name, a.enabled});
     return out;
 }
 
@@ -318,7 +318,7 @@ TEST_F(BookmarksPage, ConnectedPhoneLoadsOncePerRunAfterDeletingItsCache) {
     phone.port = sim.start();
     phone.uid = "sim-bookmarks";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
     // A stale cache with a bookmark the phone no longer has.
     fillStore(record.cacheDir().path(), {{"Stale", "https://stale.example/"}});
 
@@ -347,7 +347,7 @@ protected:
         play({});
         device.deviceName = "Ann's iPhone";
         node = tree.addIOSDeviceNode(device);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     }
     ItemModelMain tree;

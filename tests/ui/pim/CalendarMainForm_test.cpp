@@ -12,9 +12,9 @@
 #include "TestHelpers.h"
 #include "localdb/LocalCalendarsDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,7 +35,7 @@ using Entries = QList<std::tuple<QString, QString, QString, bool>>;  // icon, te
 Entries entriesOf(const QList<PageAction>& list) {
     Entries out;
     for (const PageAction& a : list)
-        out.append({a.icon, a.text, a.slot, a.enabled});
+        out.append({a.icon, a.text, a.name, a.enabled});
     return out;
 }
 
@@ -286,7 +286,7 @@ TEST_F(CalendarPage, ConnectedPhoneLoadsOncePerRunAfterDeletingItsCache) {
     phone.port = sim.start();
     phone.uid = "sim-calendar";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<ItemModelMain::_AndroidDeviceItemNode*>(node)->device;
+    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
     fillStore(record.cacheDir().path());  // stale: the phone has other events
 
     bool cancel = true;
@@ -313,7 +313,7 @@ protected:
         play({});
         device.deviceName = "Ann's iPhone";
         node = tree.addIOSDeviceNode(device);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     }
     ItemModelMain tree;

@@ -13,9 +13,9 @@
 #include "core/FileItem.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/MultiSelFileDialog.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/MultiSelFileDialog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,7 +30,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new contacttest::En
 QStringList entrySlots(const QList<PageAction>& entries) {
     QStringList list;
     for (const PageAction& a : entries)
-        list << QString::fromLatin1(a.slot);
+        list << QString::fromLatin1(a.name);
     return list;
 }
 

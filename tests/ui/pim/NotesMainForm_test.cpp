@@ -9,9 +9,9 @@
 #include "SyncFixture.h"
 #include "localdb/LocalNotesDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
-#include "shell/base/ItemModelMain.h"
-#include "shell/base/MyTreeView.h"
-#include "shell/pagebase/LocalDbSelForm.h"
+#include "shell/ItemModelMain.h"
+#include "gui/MyTreeView.h"
+#include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QAction>
 #include <QDir>
@@ -217,7 +217,7 @@ TEST_F(NotesPage, AStoredIPhoneIsAViewer) {
     auto local = page(localNode);
     const QList<PageAction> entries = local->toolbarEntries();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ((QStringList{entries[0].slot, entries[1].slot, entries[2].slot}),
+    EXPECT_EQ((QStringList{entries[0].name, entries[1].name, entries[2].name}),
               (QStringList{"miToolbarDB2I", "miToolbarExport", "miToolbarDelete"}));
     EXPECT_FALSE(entries[0].enabled) << "a stored iPhone is no transfer target";
     EXPECT_EQ(entries[1].text, "Extract Notes");
@@ -234,7 +234,7 @@ protected:
         play({});
         device.deviceName = "Ann's iPhone";
         node = tree.addIOSDeviceNode(device);
-        record = &static_cast<ItemModelMain::_IOSDeviceItemNode*>(node)->device;
+        record = &static_cast<_IOSDeviceItemNode*>(node)->device;
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, seen); });
     }
     ItemModelMain tree;

@@ -3,7 +3,7 @@
 // catalogue, PNG grabs, a recording address opener and progress dialogs that
 // cancel on request.
 #include "platform/UrlOpener.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/ProgressForm.h"
 
 #include <QCoreApplication>
 #include <QDir>

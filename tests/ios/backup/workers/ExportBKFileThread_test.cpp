@@ -1,8 +1,8 @@
 #include "ios/backup/workers/ExportBKFileThread.h"
 
 #include "ios/backup/BackupManifest.h"
-#include "shell/base/MessageBoxes.h"
-#include "shell/base/ProgressForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 #include "tools/ios/BackupFixture.h"
 
 #include "TestHelpers.h"

@@ -1,0 +1,153 @@
+#include "ProgressForm.h"
+
+#include "gui/AppStyle.h"
+#include "gui/MessageBoxes.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+ProgressForm::ProgressForm(const QString& title, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), movable_(this), ui(std::make_unique<Ui>()) {
+    setObjectName(QStringLiteral("ProgressForm"));
+    resize(350, 122);
+    setStyleSheet(appStyleSheet());
+
+    ui->lbStatus = new QLabel(this);
+    ui->lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    ui->lbStatus->setGeometry(20, 20, 311, 16);
+
+    ui->progressBar = new QProgressBar(this);
+    ui->progressBar->setObjectName(QStringLiteral("progressBar"));
+    ui->progressBar->setGeometry(20, 40, 321, 23);
+    ui->progressBar->setValue(0);
+    ui->progressBar->setTextVisible(true);
+    ui->progressBar->setOrientation(Qt::Horizontal);
+    ui->progressBar->setTextDirection(QProgressBar::TopToBottom);
+
+    ui->lbProgress = new QLabel(this);
+    ui->lbProgress->setObjectName(QStringLiteral("lbProgress"));
+    ui->lbProgress->setGeometry(25, 70, 281, 20);
+    ui->lbProgress->setAlignment(Qt::AlignCenter);
+
+    ui->btnCancel = new QPushButton(this);
+    ui->btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    ui->btnCancel->setGeometry(130, 90, 75, 23);
+    ui->btnCancel->setText(tr("Cancel"));
+
+    setWindowTitle(title);
+    ui->lbStatus->setText(title);
+
+    connect(this, &QDialog::finished, this, &ProgressForm::onFinish);
+    connect(ui->btnCancel, &QPushButton::pressed, this, &ProgressForm::cancel);
+}
+
+ProgressForm::~ProgressForm() = default;
+
+void ProgressForm::setCancelEnabled(bool enabled) {
+    ui->btnCancel->setEnabled(enabled);
+}
+
+void ProgressForm::accept() {}
+
+void ProgressForm::reject() {}
+
+void ProgressForm::updateProgress(const QString& status, int curProgress, const QString& progressText) {
+    if (!status.isEmpty())
+        ui->lbStatus->setText(status);
+    const int value = curProgress < 0 ? ui->progressBar->value() : curProgress;
+    ui->progressBar->setValue(value);
+    ui->lbProgress->setText(progressText.isEmpty() ? QStringLiteral("Progress:%1%").arg(value) : progressText);
+}
+
+void ProgressForm::errorOccurred(const QString& err) {
+    if (closing_)
+        return;
+    closing_ = true;
+    showErrorBox(err);
+    done(0);
+}
+
+void ProgressForm::succeed(const QString& tipsStr) {
+    if (closing_)
+        return;
+    closing_ = true;
+    if (!tipsStr.isEmpty())
+        showInfoBox(tipsStr);
+    done(1);
+}
+
+void ProgressForm::onFinish(int result) {
+    cancelled_ = result == 0;
+    closing_ = true;
+    if (result != 0)
+        return;
+    const std::lock_guard<std::mutex> guard(hookLock_);
+    for (CancelHook* hook : std::as_const(hooks_))
+        hook->action_();
+}
+
+ProgressForm::CancelHook::CancelHook(ProgressForm* form, std::function<void()> action)
+    : form_(form), action_(std::move(action)) {
+    if (!form_)
+        return;
+    const std::lock_guard<std::mutex> guard(form_->hookLock_);
+    if (form_->cancelled())
+        action_();
+    else
+        form_->hooks_.append(this);
+}
+
+ProgressForm::CancelHook::~CancelHook() {
+    if (!form_)
+        return;
+    const std::lock_guard<std::mutex> guard(form_->hookLock_);
+    form_->hooks_.removeOne(this);
+}
+
+void ProgressForm::tipsWait(const QString& info) {
+    // After the dialog finished, the worker is released by the cancelled flag.
+    if (!closing_)
+        showInfoBox(info);
+    waiting_ = false;
+}
+
+void ProgressForm::cancel() {
+    if (closing_)
+        return;
+    emit userCacel();
+    done(0);
+}
+
+void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text) {
+    if (form)
+        ProgressForm::post(form, &ProgressForm::updateProgress, status, percent, text);
+}
+
+void reportError(ProgressForm* form, const QString& message) {
+    if (form)
+        ProgressForm::post(form, &ProgressForm::errorOccurred, message);
+}
+
+void reportSuccess(ProgressForm* form, const QString& message) {
+    if (form)
+        ProgressForm::post(form, &ProgressForm::succeed, message);
+}
+
+void reportTipsWait(ProgressForm* form, const QString& info) {
+    if (!form)
+        return;
+    if (form->cancelled())
+        throw -1;
+    form->waiting_ = true;
+    ProgressForm::post(form, &ProgressForm::tipsWait, info);
+    while (form->waiting()) {
+        if (form->cancelled())
+            throw -1;
+        QThread::msleep(200);
+    }
+    if (form->cancelled())  // the dialog ended while the tip was pending
+        throw -1;
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The modal dialog under which every long operation runs, and the only
+// channel through which a worker thread talks to the user.
+//
+// Caller (GUI thread): construct the dialog and the worker on the stack, start
+// the worker, run exec(); the step counts as done only when exec() returned 1
+// and cancelled() is false; then wait for the worker's end, also after an
+// error or a cancel, so the worker's pointer stays valid (runUnderDialog in
+// Prompts.h does all this without blocking the event loop).
+//
+// Worker (its own thread): never touches a widget; calls the reporters below
+// with the dialog's pointer, tests cancelled() before each item and then
+// throws the integer -1, which its run() catches to roll back silently; ends
+// every run that was not cancelled with exactly one reportSuccess or
+// reportError. A wait that cannot test the flag (a blocked receive, a long
+// SQL statement, a child process) is broken by a CancelHook instead.
+#include <QDialog>
+#include <QString>
+
+#include <QList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "gui/WinMovable.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class ProgressForm : public QDialog {
+    Q_OBJECT
+public:
+    // title shows in the status line until a progress call replaces it.
+    explicit ProgressForm(const QString& title, QWidget* parent = nullptr);
+    ~ProgressForm() override;
+
+    void setCancelEnabled(bool enabled);
+
+    // True once the dialog finished with 0 (Cancel pressed or an error
+    // reported); false before and after a finish with a non-zero result.
+    // Any thread.
+    bool cancelled() const noexcept { return cancelled_.load(); }
+    // True while a tip a worker asked for is still open. Any thread.
+    bool waiting() const noexcept { return waiting_.load(); }
+
+    // Worker side: while a hook lives, the dialog's finish with 0 (Cancel or
+    // a reported error) runs its action once on the GUI thread; a hook made
+    // after that finish runs it at once on the making thread. The action
+    // breaks a wait of the worker (shuts a socket down, interrupts a
+    // statement) and must be quick and thread-safe; it never runs after the
+    // hook's destructor returned. Made and destroyed on the worker's thread,
+    // within the run; a null form makes an idle hook.
+    class CancelHook {
+    public:
+        CancelHook(ProgressForm* form, std::function<void()> action);
+        ~CancelHook();
+        CancelHook(const CancelHook&) = delete;
+        CancelHook& operator=(const CancelHook&) = delete;
+
+    private:
+        friend class ProgressForm;
+        ProgressForm* form_;
+        std::function<void()> action_;
+    };
+
+    // Neither Escape nor a close request ends the dialog: only the worker's
+    // report or Cancel does.
+    void accept() override;
+    void reject() override;
+
+signals:
+    // The user pressed Cancel; emitted before the dialog closes.
+    void userCacel();
+
+private slots:
+    void updateProgress(const QString& status, int curProgress, const QString& progressText);
+    void errorOccurred(const QString& err);
+    void succeed(const QString& tipsStr);
+    void onFinish(int result);
+    void tipsWait(const QString& info);
+    void cancel();
+
+private:
+    struct Ui {
+        QProgressBar* progressBar;
+        QLabel* lbProgress;
+        QPushButton* btnCancel;
+        QLabel* lbStatus;
+    };
+
+    // The reporters reach the dialog's slots only through post; only the
+    // tip wait sets the waiting flag.
+    friend void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
+    friend void reportError(ProgressForm* form, const QString& message);
+    friend void reportSuccess(ProgressForm* form, const QString& message);
+    friend void reportTipsWait(ProgressForm* form, const QString& info);
+
+    // Runs slot with args on the dialog's thread: queued from a worker, at
+    // once on the GUI thread; dropped when the dialog is gone by then.
+    template <class... Params, class... Args>
+    static void post(ProgressForm* form, void (ProgressForm::*slot)(Params...), Args... args) {
+        QMetaObject::invokeMethod(form, [form, slot, args...] { (form->*slot)(args...); }, Qt::AutoConnection);
+    }
+
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> waiting_{false};
+    std::mutex hookLock_;
+    QList<CancelHook*> hooks_;  // under hookLock_
+    WinMovable movable_;
+    std::unique_ptr<Ui> ui;
+    // Set once the first success or error is being handled, and when the
+    // dialog finished: later reports (a success after Cancel, a second
+    // report) show nothing.
+    bool closing_ = false;
+};
+
+// Worker-side reporters: callable from any thread; each queues a call to the
+// dialog on the GUI thread (called on the GUI thread they act at once). A null
+// form is ignored.
+
+// status "" keeps the status line; percent < 0 keeps the bar; text "" shows
+// "Progress:<percent>%".
+void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
+// Shows the error box (and posts the error report), then closes the dialog
+// with 0, which also sets cancelled().
+void reportError(ProgressForm* form, const QString& message);
+// Closes the dialog with 1, after an information box when message is not empty.
+void reportSuccess(ProgressForm* form, const QString& message);
+// Shows info in an information box and blocks the calling worker, polling
+// every 200 ms, until the user closed it. Throws the integer -1 (the worker's
+// cancel) when the dialog has been cancelled, instead of waiting for a tip
+// that would never be shown. Worker thread only.
+void reportTipsWait(ProgressForm* form, const QString& info);

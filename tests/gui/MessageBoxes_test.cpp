@@ -1,0 +1,145 @@
+// The message boxes: what each wrapper shows and answers, and the real box's
+// look (grabbed to a PNG that can be looked at).
+#include "gui/MessageBoxes.h"
+
+#include "BuildConfig.h"
+#include "TestHelpers.h"
+#include "tests/gui/MessageBoxRecorder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTextDocument>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WrapperCase {
+    const char* name;
+    std::function<void()> call;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QString text;
+};
+
+class Wrappers : public ::testing::TestWithParam<WrapperCase> {};
+
+TEST_P(Wrappers, ShowTheirIconButtonsAndText) {
+    const WrapperCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    c.call();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, c.icon);
+    EXPECT_EQ(boxes.shown[0].buttons, c.buttons);
+    EXPECT_EQ(boxes.shown[0].text, c.text);
+}
+
+const QString kSupport = QString::fromUtf8(buildconfig::supportAddress);
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, Wrappers,
+    ::testing::Values(
+        WrapperCase{"info", [] { showInfoBox(QStringLiteral("Saved")); }, QMessageBox::Information, QMessageBox::Ok,
+                    QStringLiteral("Saved")},
+        WrapperCase{"warning", [] { showWarningBox(QStringLiteral("Choose one")); }, QMessageBox::Warning,
+                    QMessageBox::Ok, QStringLiteral("Choose one")},
+        WrapperCase{"question", [] { askQuestion(QStringLiteral("Delete?")); }, QMessageBox::Question,
+                    QMessageBox::Yes | QMessageBox::No, QStringLiteral("Delete?")},
+        WrapperCase{"errorTwoLines", [] { showErrorBox(QStringLiteral("first<br/>second")); }, QMessageBox::Critical,
+                    QMessageBox::Ok,
+                    QStringLiteral("An Error Occurred. <br/><br/>first<br/>second<br/><br/> Or you can contact ") +
+                        kSupport + QStringLiteral(" for help.")},
+        WrapperCase{"errorKeepsItsOwnMarker", [] { showErrorBox(QStringLiteral("100%1 done")); },
+                    QMessageBox::Critical, QMessageBox::Ok,
+                    QStringLiteral("An Error Occurred. <br/><br/>100%1 done<br/><br/> Or you can contact ") + kSupport +
+                        QStringLiteral(" for help.")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(MessageBoxes, AskQuestionIsTrueOnlyForYes) {
+    MessageBoxRecorder boxes;
+    boxes.answers = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    EXPECT_TRUE(askQuestion(QStringLiteral("a")));
+    EXPECT_FALSE(askQuestion(QStringLiteral("b")));
+    EXPECT_FALSE(askQuestion(QStringLiteral("c")));
+}
+
+TEST(MessageBoxes, RecorderRestoresThePreviousHandler) {
+    MessageBoxRecorder outer;
+    {
+        MessageBoxRecorder inner;
+        showInfoBox(QStringLiteral("inner"));
+        EXPECT_EQ(inner.shown.size(), 1);
+    }
+    showInfoBox(QStringLiteral("outer"));
+    ASSERT_EQ(outer.shown.size(), 1);
+    EXPECT_EQ(outer.shown[0].text, QStringLiteral("outer"));
+}
+
+// Runs fn on the real box once it is the active modal window.
+void onRealBox(std::function<void(QMessageBox*)> fn) {
+    QTimer::singleShot(0, [fn = std::move(fn)] {
+        QMessageBox* box = nullptr;
+        (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
+                              testutil::kPatienceMs);
+        ASSERT_NE(box, nullptr);
+        fn(box);
+    });
+}
+
+TEST(MessageBoxes, RealBoxIsFramelessStyledTitledAndOffersTheAskedButtons) {
+    QString title;
+    Qt::WindowFlags flags;
+    bool styled = false;
+    QList<QMessageBox::StandardButton> offered;
+    onRealBox([&](QMessageBox* box) {
+        title = box->windowTitle();
+        flags = box->windowFlags();
+        styled = !box->styleSheet().isEmpty();
+        for (QAbstractButton* b : box->buttons())
+            offered << box->standardButton(b);
+        const QPixmap shot = box->grab();
+        EXPECT_FALSE(shot.isNull());
+        if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at the box
+            shot.save(QDir(dir).filePath(QStringLiteral("messagebox.png")));
+        box->button(QMessageBox::No)->click();
+    });
+    const int result = showMessageBox(QMessageBox::Question, QStringLiteral("Keep <b>both</b> copies?"),
+                                      QMessageBox::Cancel | QMessageBox::Ok | QMessageBox::No | QMessageBox::Yes);
+    EXPECT_EQ(result, QMessageBox::No);
+    EXPECT_EQ(title, QString::fromUtf8(buildconfig::productName));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(styled);
+    EXPECT_EQ(offered.size(), 4);
+    for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+        EXPECT_TRUE(offered.contains(b)) << b;
+}
+
+TEST(MessageBoxes, RealErrorBoxShowsTheMessageInsideTheSupportSentence) {
+    QString text;
+    Qt::TextFormat format = Qt::PlainText;
+    bool frameless = false;
+    onRealBox([&](QMessageBox* box) {
+        text = box->text();
+        format = box->textFormat();
+        frameless = box->windowFlags().testFlag(Qt::FramelessWindowHint);
+        if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at the box
+            box->grab().save(QDir(dir).filePath(QStringLiteral("errorbox.png")));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    showErrorBox(QStringLiteral("Cannot open contacts.db<br/>disk I/O error"));
+    EXPECT_EQ(text, errorBoxText(QStringLiteral("Cannot open contacts.db<br/>disk I/O error")));
+    EXPECT_TRUE(text.contains(kSupport));
+    EXPECT_TRUE(Qt::mightBeRichText(text) || format == Qt::RichText);
+    EXPECT_TRUE(frameless);
+}
+
+TEST(MessageBoxes, EscapeAnswersNo) {
+    onRealBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_FALSE(askQuestion(QStringLiteral("Overwrite?")));
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// The progress dialog driven by real worker threads: what the worker reports
+// reaches the user, how the dialog ends, and that Cancel releases the worker.
+#include "gui/ProgressForm.h"
+
+#include "gui/Prompts.h"
+
+#include "TestHelpers.h"
+#include "tests/gui/MessageBoxRecorder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPixmap>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A worker as the pages write them: a QThread subclass whose run() catches
+// the integer cancel apart from other exceptions.
+class LambdaWorker : public QThread {
+public:
+    explicit LambdaWorker(std::function<void()> body) : body_(std::move(body)) {}
+    ~LambdaWorker() override { wait(); }
+    std::atomic<bool> sawCancel{false};
+
+protected:
+    void run() override {
+        try {
+            body_();
+        } catch (int) {
+            sawCancel = true;
+        }
+    }
+
+private:
+    std::function<void()> body_;
+};
+
+// Waits in the worker, bounded, until the dialog is cancelled.
+void waitForCancel(ProgressForm& form) {
+    testutil::waitUntil([&] { return form.cancelled(); });
+}
+
+QString labelText(const ProgressForm& form, const char* name) {
+    return form.findChild<QLabel*>(QLatin1String(name))->text();
+}
+int barValue(const ProgressForm& form) {
+    return form.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value();
+}
+QPushButton* cancelButton(const ProgressForm& form) {
+    return form.findChild<QPushButton*>(QStringLiteral("btnCancel"));
+}
+
+// Runs fn on the GUI thread once the dialog's event loop is running.
+void whenShown(ProgressForm& form, std::function<void()> fn) {
+    QTimer::singleShot(0, &form, [&form, fn = std::move(fn)] {
+        if (!form.isVisible())
+            (void)QTest::qWaitFor([&] { return form.isVisible(); }, testutil::kPatienceMs);
+        fn();
+    });
+}
+
+struct ProgressCase {
+    const char* name;
+    QString status;
+    int percent;
+    QString text;
+    QString wantStatus;
+    int wantBar;
+    QString wantText;
+};
+
+class ProgressTexts : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressTexts, ShowsWhatTheWorkerReported) {
+    const ProgressCase& c = GetParam();
+    ProgressForm form(QStringLiteral("Title"));
+    reportProgress(&form, {}, 30, {});  // the state a running worker left
+    LambdaWorker worker([&] { reportProgress(&form, c.status, c.percent, c.text); });
+    worker.start();
+    worker.wait();
+    QCoreApplication::sendPostedEvents(&form);
+    EXPECT_EQ(labelText(form, "lbStatus"), c.wantStatus);
+    EXPECT_EQ(barValue(form), c.wantBar);
+    EXPECT_EQ(labelText(form, "lbProgress"), c.wantText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ProgressTexts,
+    ::testing::Values(
+        ProgressCase{"defaultText", {}, 50, {}, QStringLiteral("Title"), 50, QStringLiteral("Progress:50%")},
+        ProgressCase{"keepBar", QStringLiteral("Phase 2"), -1, QStringLiteral("Calls:3 / 9"), QStringLiteral("Phase 2"), 30,
+                     QStringLiteral("Calls:3 / 9")},
+        ProgressCase{"keepBarDefaultText", {}, -1, {}, QStringLiteral("Title"), 30, QStringLiteral("Progress:30%")},
+        ProgressCase{"zero", {}, 0, {}, QStringLiteral("Title"), 0, QStringLiteral("Progress:0%")},
+        ProgressCase{"full", QStringLiteral("Done soon"), 100, {}, QStringLiteral("Done soon"), 100,
+                     QStringLiteral("Progress:100%")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ProgressForm, IsAFramelessStyledDialogShowingItsTitle) {
+    ProgressForm form(QStringLiteral("Transferring Bookmarks to iPhone..."));
+    EXPECT_EQ(form.objectName(), QStringLiteral("ProgressForm"));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(form.styleSheet().isEmpty());
+    EXPECT_EQ(form.size(), QSize(350, 122));
+    EXPECT_EQ(labelText(form, "lbStatus"), QStringLiteral("Transferring Bookmarks to iPhone..."));
+    EXPECT_EQ(labelText(form, "lbProgress"), QString());
+    EXPECT_EQ(cancelButton(form)->text(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(form.cancelled());
+    EXPECT_FALSE(form.waiting());
+}
+
+struct EndCase {
+    const char* name;
+    bool error;
+    QString message;
+    int wantResult;
+    int wantBoxes;
+    QMessageBox::Icon wantIcon;
+};
+
+class ProgressEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ProgressEnd, WorkerReportClosesTheDialog) {
+    const EndCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    LambdaWorker worker([&] {
+        reportProgress(&form, {}, 50, {});
+        c.error ? reportError(&form, c.message) : reportSuccess(&form, c.message);
+    });
+    worker.start(QThread::InheritPriority);
+    const int result = form.exec();
+    worker.wait();
+    EXPECT_EQ(result, c.wantResult);
+    EXPECT_EQ(form.cancelled(), c.wantResult == 0);
+    ASSERT_EQ(boxes.shown.size(), c.wantBoxes);
+    if (c.wantBoxes) {
+        EXPECT_EQ(boxes.shown[0].icon, c.wantIcon);
+        EXPECT_TRUE(boxes.shown[0].text.contains(c.message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ProgressEnd,
+    ::testing::Values(EndCase{"silentSuccess", false, {}, 1, 0, QMessageBox::NoIcon},
+                      EndCase{"successWithText", false, QStringLiteral("12 calls loaded"), 1, 1, QMessageBox::Information},
+                      EndCase{"error", true, QStringLiteral("disk full"), 0, 1, QMessageBox::Critical},
+                      EndCase{"emptyErrorStillShown", true, {}, 0, 1, QMessageBox::Critical}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ProgressForm, ShowsProgressWhileRunning) {
+    MessageBoxRecorder boxes;
+    ProgressForm form(QStringLiteral("Backing up contacts..."));
+    QPixmap shot;
+    std::atomic<bool> release{false};
+    LambdaWorker worker([&] {
+        reportProgress(&form, {}, 42, QStringLiteral("Contacts:42 / 100"));
+        testutil::waitUntil([&] { return bool(release); });
+        reportSuccess(&form, {});
+    });
+    worker.start();
+    whenShown(form, [&] {
+        (void)QTest::qWaitFor([&] { return barValue(form) == 42; }, testutil::kPatienceMs);
+        shot = form.grab();
+        release = true;
+    });
+    EXPECT_EQ(form.exec(), 1);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(350, 122) * shot.devicePixelRatio());
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at the dialog
+        shot.save(QDir(dir).filePath(QStringLiteral("progressform.png")));
+}
+
+TEST(ProgressForm, WorkerThatEndsBeforeTheDialogRunsStillClosesIt) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    LambdaWorker worker([&] { reportSuccess(&form, {}); });
+    worker.start();
+    worker.wait();  // the queued success waits for the dialog's own loop
+    EXPECT_EQ(form.exec(), 1);
+    EXPECT_FALSE(form.cancelled());
+}
+
+TEST(ProgressForm, CancelEndsWithZeroOnceAndALateSuccessIsNeverShown) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    QSignalSpy userCancel(&form, &ProgressForm::userCacel);
+    LambdaWorker worker([&] {
+        reportProgress(&form, {}, 10, {});
+        waitForCancel(form);
+        reportSuccess(&form, QStringLiteral("late"));
+        reportError(&form, QStringLiteral("late error"));
+    });
+    worker.start();
+    whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
+    const int result = form.exec();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(form.cancelled());
+    worker.wait();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(userCancel.count(), 1);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.cancelled());  // the late success did not turn the cancel into a success
+    EXPECT_EQ(form.result(), 0);
+}
+
+TEST(ProgressForm, EscapeAndCloseRequestsAndDisabledCancelLeaveItOpen) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    form.setCancelEnabled(false);
+    std::atomic<bool> release{false};
+    bool stillOpen = false;
+    LambdaWorker worker([&] {
+        testutil::waitUntil([&] { return bool(release); });
+        reportSuccess(&form, {});
+    });
+    worker.start();
+    whenShown(form, [&] {
+        QTest::keyClick(&form, Qt::Key_Escape);
+        form.close();
+        form.reject();
+        QTest::mouseClick(cancelButton(form), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        stillOpen = form.isVisible();
+        release = true;
+    });
+    EXPECT_EQ(form.exec(), 1);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(form.cancelled());
+}
+
+TEST(ProgressForm, TipBlocksTheWorkerUntilTheUserClosesIt) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    std::atomic<bool> pastTip{false};
+    bool blockedWhileOpen = false;
+    bool formOpenDuringTip = false;
+    bool waitingDuringTip = false;
+    boxes.onShown = [&](const ShownBox& box) {
+        if (box.text != QLatin1String("Make it the default app"))
+            return;
+        QTest::qWait(450);  // the worker polls at least twice meanwhile
+        blockedWhileOpen = !pastTip;
+        formOpenDuringTip = form.isVisible();
+        waitingDuringTip = form.waiting();
+    };
+    LambdaWorker worker([&] {
+        reportTipsWait(&form, QStringLiteral("Make it the default app"));
+        pastTip = true;
+        reportSuccess(&form, {});
+    });
+    worker.start();
+    EXPECT_EQ(form.exec(), 1);
+    worker.wait();
+    EXPECT_TRUE(blockedWhileOpen);
+    EXPECT_TRUE(formOpenDuringTip);
+    EXPECT_TRUE(waitingDuringTip);
+    EXPECT_TRUE(pastTip);
+    EXPECT_FALSE(form.waiting());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Information);
+}
+
+TEST(ProgressForm, TipAfterCancelThrowsTheWorkersCancel) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    std::atomic<bool> pastTip{false};
+    LambdaWorker worker([&] {
+        waitForCancel(form);
+        reportTipsWait(&form, QStringLiteral("never shown"));
+        pastTip = true;
+    });
+    worker.start();
+    whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
+    EXPECT_EQ(form.exec(), 0);
+    ASSERT_TRUE(worker.wait(QDeadlineTimer(testutil::kPatienceMs)));  // would hang without the cancel check
+    EXPECT_TRUE(worker.sawCancel);
+    EXPECT_FALSE(pastTip);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST(ProgressForm, TipPendingWhenTheDialogEndsReleasesTheWorker) {
+    // The worker posts its tip while its own error is being shown: the
+    // dialog ends with 0, and the pending tip must not hold the worker.
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    LambdaWorker worker([&] {
+        reportError(&form, QStringLiteral("broken"));
+        reportTipsWait(&form, QStringLiteral("tip"));
+    });
+    worker.start();
+    EXPECT_EQ(form.exec(), 0);
+    QCoreApplication::processEvents();  // deliver the tip call after the end
+    ASSERT_TRUE(worker.wait(QDeadlineTimer(testutil::kPatienceMs)));
+    EXPECT_TRUE(worker.sawCancel);
+    EXPECT_EQ(boxes.shown.size(), 1);
+}
+
+// A worker blocked where it cannot look at the flag (a receive from a silent
+// peer) is released by its hook: Cancel shuts the socket down. A hook made
+// after the cancel acts at once.
+TEST(ProgressForm, CancelHookBreaksAWaitTheWorkerCannotPoll) {
+    MessageBoxRecorder boxes;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ProgressForm form({});
+    std::atomic<bool> blocked{false};
+    std::atomic<bool> lateHookRan{false};
+    LambdaWorker worker([&] {
+        {
+            const ProgressForm::CancelHook hook(&form, [&] { ::shutdown(fds[0], SHUT_RDWR); });
+            blocked = true;
+            char c;
+            (void)::recv(fds[0], &c, 1, 0);  // the peer never writes
+        }
+        const ProgressForm::CancelHook late(&form, [&] { lateHookRan = true; });
+        throw -1;
+    });
+    worker.start();
+    whenShown(form, [&] {
+        (void)QTest::qWaitFor([&] { return blocked.load(); }, 60000);
+        QTest::mouseClick(cancelButton(form), Qt::LeftButton);
+    });
+    EXPECT_EQ(form.exec(), 0);
+    EXPECT_TRUE(worker.wait(QDeadlineTimer(60000)));
+    EXPECT_TRUE(worker.sawCancel);
+    EXPECT_TRUE(lateHookRan);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// After Cancel, a worker that still needs time is waited for while the event
+// loop turns: here it can only end on a signal from a GUI timer that ticks
+// during the wait. The dialog, modal, has Cancel disabled and counts as a
+// running dialog meanwhile.
+TEST(ProgressForm, RunUnderDialogWaitsForTheWorkerWithoutBlockingTheEventLoop) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    std::atomic<bool> release{false};
+    std::atomic<bool> releasedByTimer{false};
+    LambdaWorker worker([&] {
+        waitForCancel(form);
+        const QDeadlineTimer ceiling(120000);
+        while (!release && !ceiling.hasExpired())
+            QThread::msleep(2);
+        releasedByTimer = release.load();
+    });
+    int ticksWhileWaiting = 0;
+    bool upWhileWaiting = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        // Cancel is disabled only once the dialog returned and the wait began.
+        if (!form.cancelled() || cancelButton(form)->isEnabled() || release)
+            return;
+        upWhileWaiting = dialogsRunning() > 0;
+        // A wait that lasts shows the dialog again, modal.
+        if (++ticksWhileWaiting >= 3 && form.isVisible() && form.isModal())
+            release = true;
+    });
+    ticker.start(5);
+    whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
+    EXPECT_FALSE(runUnderDialog(form, worker));
+    EXPECT_TRUE(worker.isFinished());
+    EXPECT_TRUE(releasedByTimer);
+    EXPECT_TRUE(upWhileWaiting);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(dialogsRunning(), 0);
+}
+
+// Work handed off the GUI thread (a big folder's deletion) leaves the event
+// loop turning: here the work can only end on a signal from a GUI timer.
+TEST(ProgressForm, RunOffGuiThreadKeepsTheEventLoopTurning) {
+    std::atomic<bool> release{false};
+    bool releasedByTimer = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { release = true; });
+    ticker.start(5);
+    runOffGuiThread([&] {
+        const QDeadlineTimer ceiling(120000);
+        while (!release && !ceiling.hasExpired())
+            QThread::msleep(2);
+        releasedByTimer = release.load();
+    });
+    EXPECT_TRUE(releasedByTimer);
+    EXPECT_EQ(dialogsRunning(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The main window's two imports of an iTunes backup, with every dialog
+// answered as a user would: the chooser, the password, the local database
+// name and the progress dialogs, which run for real.
+#include "MainWindowFixture.h"
+
+#include "ui/pagebase/PasscodeDlg.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/LocalDbSelForm.h"
+#include "tests/ios/backup/workers/ItunesBackupFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+int takeFirstBackup(LoadItunesBackupDlg& chooser) {
+    QTreeView* list = chooser.findChild<QTreeView*>(QStringLiteral("listBackups"));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    chooser.btnLoadClicked();
+    return chooser.result();
+}
+
+class ItunesImport : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(tmp.isValid());
+        qputenv("QUILLOBARTE_ITUNES_BACKUP_ROOT", tmp.path().toUtf8());
+        previous = setDialogHandler([this](QDialog& dialog) {
+            shown << dialog.metaObject()->className();
+            if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog))
+                return takeFirstBackup(*chooser);
+            if (qobject_cast<PasscodeDlg*>(&dialog)) {
+                dialog.findChild<QLineEdit*>()->setText(password);
+                QMetaObject::invokeMethod(&dialog, "btnOKPressed");
+                return dialog.result();
+            }
+            if (auto* names = qobject_cast<LocalDbSelForm*>(&dialog)) {
+                proposed = names->cbLocalDbNames->currentText();
+                names->cbLocalDbNames->setEditText(dbName);
+                emit names->btnOK->pressed();
+                return names->result();
+            }
+            if (auto* form = qobject_cast<ProgressForm*>(&dialog))
+                titles << form->windowTitle();
+            return dialog.exec();
+        });
+    }
+    void TearDown() override {
+        setDialogHandler(previous);
+        qunsetenv("QUILLOBARTE_ITUNES_BACKUP_ROOT");
+        MainWindowTest::TearDown();
+    }
+    LocalDbCounts countsOf(const QString& name) {
+        Node* node = child(databases(), name);
+        EXPECT_NE(node, nullptr);
+        return node ? static_cast<_LocalDbItemNode*>(node)->counts : LocalDbCounts{};
+    }
+
+    QTemporaryDir tmp;
+    DialogHandler previous;
+    QString password;
+    QString dbName = QStringLiteral("imported");
+    QString proposed;
+    QStringList shown;
+    QStringList titles;
+};
+
+// messages, contacts, events, notes, bookmarks, calls, playlists
+const LocalDbCounts kAll{6, 5, 2, 2, 4, 3, 0};
+
+TEST_F(ItunesImport, EncryptedBackupIntoANewDatabaseThenAgainIntoTheSelectedOne) {
+    password = QStringLiteral("secret");
+    itunesbackup::write(tmp.filePath("backup"), {}, password);
+    open();
+    window->loadItunesBackup();
+    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg", "LocalDbSelForm", "ProgressForm", "ProgressForm"}));
+    EXPECT_TRUE(proposed.startsWith("Test iPhone"));
+    EXPECT_TRUE(proposed.endsWith("-backup"));
+    EXPECT_EQ(titles.value(1), "IMPORTING_ITUNES_BACKUP");  // no catalogue loaded here
+    EXPECT_TRUE(boxes.shown.size() == 1 && boxes.shown[0].text.contains("IDS_IMPORT_ITUNES_BACKUP_SUC"));
+    EXPECT_EQ(countsOf(dbName), kAll);
+
+    // The same backup into the selected database adds nothing.
+    select(child(databases(), dbName));
+    shown.clear();
+    window->loadItunesBackupToLocalDb();
+    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg", "ProgressForm", "ProgressForm"}));
+    EXPECT_EQ(countsOf(dbName), kAll);
+}
+
+TEST_F(ItunesImport, IntoTheSelectedDatabaseBringsMessagesAndStoreOnlyCalls) {
+    itunesbackup::Counts n;
+    n.callStore = true;
+    n.oldCallDb = false;
+    itunesbackup::write(tmp.filePath("backup"), n);
+    localDatabasesDir().mkpath(QStringLiteral("mine"));
+    open();
+    window->loadItunesBackupToLocalDb();  // no local database selected: nothing happens
+    EXPECT_TRUE(shown.isEmpty());
+    select(child(databases(), "mine"));
+    window->loadItunesBackupToLocalDb();
+    EXPECT_EQ(countsOf("mine"), kAll);
+}
+
+TEST_F(ItunesImport, CancelledChoicesEndTheSlot) {
+    itunesbackup::write(tmp.filePath("backup"), {}, QStringLiteral("secret"));
+    open();
+    password = QStringLiteral("wrong");  // the password dialog stays open: the user cancels it
+    setDialogHandler([this](QDialog& dialog) {
+        shown << dialog.metaObject()->className();
+        if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog))
+            return takeFirstBackup(*chooser);
+        return 0;
+    });
+    window->loadItunesBackup();
+    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg"}));
+    EXPECT_EQ(child(databases(), dbName), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The backup settings check and the backup manifest of an iOS device.
+#include "ui/pagebase/iosdevicehelpers.h"
+
+#include "IosFixture.h"
+#include "MessageBoxRecorder.h"
+#include "TestHelpers.h"
+#include "ios/backup/BackupManifest.h"
+#include "ui/pagebase/PasscodeDlg.h"
+#include "ios/device/IOSDevice.h"
+#include "tools/ios/BackupFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kCloud = QStringLiteral(
+    "Failed to transfer data to device. Please turn off iCloud backup on your iPhone to try again.<br/><br/>"
+    "<img src=\":res/close_icloudbk.jpg\"/>");
+const QString kEncrypt = QStringLiteral(
+    "Failed to transfer data to device. Your iTunes backup is encrypted. Please run iTunes on computer and then "
+    "uncheck \"Encrypt iPhone backup\" option to try again.<br/><br/><img src=\":res/close_itunesbkenc.jpg\"/>");
+
+struct SettingsCase {
+    const char* name;
+    bool cloudOn, encryptOn;  // the device's settings
+    bool checkCloud, checkEncrypt;
+    QString box;  // the one warning shown; empty: none, the check passes
+};
+
+class BackupSettings : public IosFixture, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(BackupSettings, WarnsOnceForTheFirstSettingInTheWay) {
+    const SettingsCase& c = GetParam();
+    CFType settings = CFType::newDictionary();
+    settings.set(QStringLiteral("CloudBackupEnabled"), CFType::fromBool(c.cloudOn))
+        .set(QStringLiteral("WillEncrypt"), CFType::fromBool(c.encryptOn));
+    backend->setDomain(kUdid, QStringLiteral("com.apple.mobile.backup"), settings);
+    MessageBoxRecorder boxes;
+    IOSDevice device;
+    device.device = kUdid;
+    EXPECT_EQ(iosdevicehelpers::checkBackupSettings(device, c.checkCloud, c.checkEncrypt), c.box.isEmpty());
+    if (c.box.isEmpty()) {
+        EXPECT_TRUE(boxes.shown.isEmpty());
+    } else {
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.shown[0].text, c.box);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helpers, BackupSettings,
+    ::testing::Values(SettingsCase{"bothOnOnlyCloudWarned", true, true, true, true, kCloud},
+                      SettingsCase{"encryptedOnly", false, true, true, true, kEncrypt},
+                      SettingsCase{"cloudNotAskedFor", true, true, false, true, kEncrypt},
+                      SettingsCase{"encryptionNotAskedFor", false, true, true, false, {}},
+                      SettingsCase{"bothOff", false, false, true, true, {}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(BackupSettings, UnreachableDeviceOrNoSettingsPasses) {
+    MessageBoxRecorder boxes;
+    IOSDevice gone;
+    gone.device = QStringLiteral("not-attached");
+    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(gone, true, true));
+    FakeDeviceScript refusing;
+    refusing.startSessionResult = -9;
+    backend->setScript(kUdid, refusing);
+    IOSDevice device;
+    device.device = kUdid;
+    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(device, true, true));
+    backend->setScript(kUdid, FakeDeviceScript());
+    backend->addDevice(QStringLiteral("bare"), CFType::newDictionary());
+    backend->attach(QStringLiteral("bare"));
+    device.device = QStringLiteral("bare");
+    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(device, true, true));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST(BackupPictures, BothWarningPicturesAreInTheResources) {
+    for (const char* path : {":res/close_icloudbk.jpg", ":res/close_itunesbkenc.jpg"}) {
+        QTextDocument doc;
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(path))).value<QImage>();
+        EXPECT_FALSE(image.isNull()) << path;
+    }
+}
+
+// Answers each password dialog that opens with the next of answers: a
+// password to enter, or a null string to cancel. Records how many opened.
+class PasswordAnswers : public QObject {
+public:
+    explicit PasswordAnswers(QStringList answers) : answers_(std::move(answers)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = qobject_cast<PasscodeDlg*>(w);
+                if (!dlg || !dlg->isVisible() || dlg == answered_)
+                    continue;
+                answered_ = dlg;
+                ++opened;
+                const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
+                if (answer.isNull()) {
+                    emit dlg->findChild<QPushButton*>(QStringLiteral("btnCancel"))->pressed();
+                } else {
+                    dlg->findChild<QLineEdit*>(QStringLiteral("txtPasscode"))->setText(answer);
+                    emit dlg->findChild<QPushButton*>(QStringLiteral("btnOK"))->pressed();
+                }
+            }
+        });
+        timer_.start(5);
+    }
+    int opened = 0;
+
+private:
+    QStringList answers_;
+    QTimer timer_;
+    QPointer<PasscodeDlg> answered_;
+};
+
+class BackupManifestLoad : public ::testing::Test {
+protected:
+    QString backup(const QString& name, const QString& password = QString(), const QString& udid = QString()) {
+        BackupFixture fx;
+        if (!udid.isEmpty())
+            fx.device.udid = udid;
+        if (!password.isNull())
+            fx.setPassword(password, 2);
+        fx.addFile(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "messages of " + name.toUtf8());
+        const QString folder = dir.filePath(name);
+        fx.write(folder);
+        return folder;
+    }
+    QTemporaryDir dir;
+    IOSDevice device;
+};
+
+TEST_F(BackupManifestLoad, EachCallReadsTheFolderItIsGiven) {
+    const QString a = backup(QStringLiteral("a"), {}, QStringLiteral("udid-a"));
+    const QString b = backup(QStringLiteral("b"), {}, QStringLiteral("udid-b"));
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(device, a));
+    const QSharedPointer<BackupManifest> first = device.backupManifest;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->info().UniqueDeviceID, QStringLiteral("udid-a"));
+    EXPECT_FALSE(first->root()->children.isEmpty());
+
+    IOSDevice copy = device;  // a page's copy keeps working from what it holds
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(device, b));
+    EXPECT_EQ(device.backupManifest->info().UniqueDeviceID, QStringLiteral("udid-b"));
+    EXPECT_EQ(QDir(device.backupManifest->folder()).absolutePath(), QDir(b).absolutePath());
+    EXPECT_EQ(copy.backupManifest, first);
+    EXPECT_EQ(first->info().UniqueDeviceID, QStringLiteral("udid-a"));
+}
+
+TEST_F(BackupManifestLoad, CancelledPasswordReturnsFalseAndTheNextCallAsksAgain) {
+    const QString locked = backup(QStringLiteral("locked"), QStringLiteral("right"));
+    PasswordAnswers answers({QString(), QStringLiteral("right")});
+    EXPECT_FALSE(iosdevicehelpers::loadBackupManifest(device, locked));
+    EXPECT_FALSE(device.backupManifest);
+    EXPECT_EQ(answers.opened, 1);
+    EXPECT_TRUE(iosdevicehelpers::loadBackupManifest(device, locked));
+    EXPECT_EQ(answers.opened, 2);
+    ASSERT_TRUE(device.backupManifest);
+    QTemporaryDir out;
+    const BackupTreeNode* node = device.backupManifest->root();
+    while (!node->children.isEmpty())
+        node = node->children.first();
+    device.backupManifest->extractFile(node, out.filePath(QStringLiteral("sms.db")));
+    EXPECT_EQ(testutil::readFile(out.filePath(QStringLiteral("sms.db"))), QByteArray("messages of locked"));
+}
+
+TEST_F(BackupManifestLoad, MissingManifestIsTheManifestsError) {
+    try {
+        iosdevicehelpers::loadBackupManifest(device, dir.filePath(QStringLiteral("nothing")));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot find "))) << e.what();
+    }
+    EXPECT_FALSE(device.backupManifest);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Base of every page shown in the main window's page area.
+#include <QAction>
+#include <QList>
+#include <QWidget>
+
+class AbsMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit AbsMainForm(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    // The page's actions (owned by the page): all of them go into the tree's
+    // context menu, those with an icon onto the tool bar too.
+    virtual QList<QAction*> toolbarActions() = 0;
+
+signals:
+    // A page that backs its data up into a local database emits this with
+    // the database's folder name after a success; the main window refreshes
+    // that database's node.
+    void backupFinished(const QString& dbName);
+};
