@@ -29,7 +29,7 @@ int childMain(int argc, char** argv) {
     o.runEventLoop = false;
     o.services.watchAndroid = false;
     o.services.checkForUpdate = false;
-    o.services.subscribeIos = [](QObject*) {};
+    o.services.subscribeIos = [](QObject*, DeviceEventHandler, DeviceEventHandler) {};
     const int code = runApplication(app, o);
     QCoreApplication::processEvents();
     return code;
