@@ -66,11 +66,12 @@ void UpdateLocalDbThread::run() {
                                              .toUtf8()
                                              .toStdString());
         } catch (const std::exception& e) {
-            failures << QStringLiteral("%1: %2").arg(folder.dirName(), QString::fromUtf8(e.what()));
+            // The error box shows rich text; folder names and error texts are plain.
+            failures << QStringLiteral("%1: %2").arg(folder.dirName(), QString::fromUtf8(e.what())).toHtmlEscaped();
         }
     }
     if (!failures.isEmpty())
-        reportError(progress, failures.join(QLatin1Char('\n')));
+        reportError(progress, failures.join(QStringLiteral("<br/>")));
     else
         reportSuccess(progress, QStringLiteral("Successfully updated local database."));
 }

@@ -10,6 +10,7 @@
 #include "SimRestoreSink.h"
 #include "SimSession.h"
 #include "TestHelpers.h"
+#include "TranslationGate.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "shell/ItemModelMain.h"
@@ -32,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 using contacttest::entity;
 
@@ -349,8 +352,14 @@ TEST_F(ContactsPage, BackupEmitsTheFolderNameOnlyOnSuccess) {
     LocalContactsDb written(QDir(target).filePath("contacts.db"), localRule());
     EXPECT_EQ(written.load().size(), 1);
 
-    prompts.answer("ProgressForm", [](QDialog& d) {
-        QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
+    // The worker is held at its first report until Cancel, however fast it runs.
+    std::atomic<bool> cancelled = false;
+    const TranslationGate gate("IDS_IMPORTING_CONTACTS_TO_LOCALDB", 0, [&cancelled] { return cancelled.load(); });
+    prompts.answer("ProgressForm", [&cancelled](QDialog& d) {
+        QTimer::singleShot(0, &d, [&d, &cancelled] {
+            d.findChild<QPushButton*>("btnCancel")->click();
+            cancelled = true;
+        });
         return d.exec();
     });
     p->miToolbarBackup();
