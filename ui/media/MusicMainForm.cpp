@@ -10,7 +10,6 @@
 #include "ios/device/IOSDevice.h"
 #include "ios/workers/DeviceCancelScope.h"
 #include "gui/AppStyle.h"
-#include "shell/ItemModelMain.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"

@@ -7,7 +7,6 @@
 #include "ios/workers/DeviceCancelScope.h"
 #include "ios/workers/afcfilecopy.h"
 #include "gui/AppStyle.h"
-#include "shell/ItemModelMain.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"

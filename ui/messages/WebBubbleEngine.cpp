@@ -1,5 +1,4 @@
 #include "WebBubbleEngine.h"
-#include "WebBubbleSurface.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -24,7 +23,7 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (type == NavigationTypeLinkClicked) {
             // Reported after the engine's call returns, so a slot may set a new page.
-            QMetaObject::invokeMethod(surface_, [s = surface_, url] { emit s->linkClicked(url); },
+            QMetaObject::invokeMethod(surface_, [s = surface_, url] { s->handlers_.linkClicked(url); },
                                       Qt::QueuedConnection);
             return false;
         }
@@ -54,8 +53,8 @@ public:
 
 }  // namespace
 
-WebBubbleEngine::WebBubbleEngine(QWidget* parentWidget)
-    : QObject(nullptr), view_(new QWebEngineView(parentWidget)), profile_(new QWebEngineProfile(static_cast<QObject*>(nullptr))) {
+WebBubbleEngine::WebBubbleEngine(QWidget* parentWidget, Handlers handlers)
+    : QObject(nullptr), handlers_(std::move(handlers)), view_(new QWebEngineView(parentWidget)), profile_(new QWebEngineProfile(static_cast<QObject*>(nullptr))) {
     // A profile without a storage name is off the record.
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -73,13 +72,15 @@ WebBubbleEngine::WebBubbleEngine(QWidget* parentWidget)
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     view_->setPage(page_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(page_, &QWebEnginePage::loadFinished, this, &WebBubbleEngine::loadFinished);
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { handlers_.loadFinished(ok); });
     view_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
+QWidget* WebBubbleEngine::view() { return view_; }
+
 void WebBubbleEngine::setPage(const QString& html, const QUrl& baseUrl) {
     const QByteArray bytes = html.toUtf8();
-    if (bytes.size() <= WebBubbleSurface::kInlineLimit || !baseUrl.isLocalFile()) {
+    if (bytes.size() <= kInlineLimit || !baseUrl.isLocalFile()) {
         page_->expectedFile = QUrl();
         page_->setContent(bytes, QStringLiteral("text/html;charset=UTF-8"), baseUrl);
         return;
@@ -105,4 +106,6 @@ void WebBubbleEngine::scrollToAnchor(const QString& anchor) {
         QWebEngineScript::ApplicationWorld);
 }
 
-QObject* qvCreateWebBubbleEngine(QWidget* parentWidget) { return new WebBubbleEngine(parentWidget); }
+BubbleEngine* qvCreateWebBubbleEngine(QWidget* parentWidget, BubbleEngine::Handlers handlers) {
+    return new WebBubbleEngine(parentWidget, std::move(handlers));
+}

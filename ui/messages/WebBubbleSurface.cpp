@@ -3,19 +3,18 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibrary>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
 
-using CreateEngine = QObject* (*)(QWidget* parentWidget);
-
 // Loaded once, on the first call; the module stays loaded.
-CreateEngine engineFactory() {
-    static const CreateEngine create = [] {
+CreateBubbleEngine engineFactory() {
+    static const CreateBubbleEngine create = [] {
         QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/qv_webbubbles"));
         if (!module.load())
             module.setFileName(QStringLiteral(QV_WEBBUBBLES_MODULE));
-        const auto f = reinterpret_cast<CreateEngine>(module.resolve("qvCreateWebBubbleEngine"));
+        const auto f = reinterpret_cast<CreateBubbleEngine>(module.resolve(kCreateBubbleEngineSymbol));
         if (!f)
             qWarning() << "the conversation view has no web engine:" << module.errorString();
         return f;
@@ -26,29 +25,33 @@ CreateEngine engineFactory() {
 }  // namespace
 
 WebBubbleSurface::WebBubbleSurface(QWidget* parentWidget) : BubbleSurface(nullptr) {
-    if (const CreateEngine create = engineFactory())
-        engine_ = create(parentWidget);
-    if (!engine_) {
-        setParent(parentWidget);
-        return;
+    if (const CreateBubbleEngine create = engineFactory()) {
+        // The surface and the engine are both children of the view; a report
+        // that comes while the view takes them down reaches nobody.
+        const QPointer<WebBubbleSurface> self(this);
+        engine_ = create(parentWidget, {[self](const QUrl& url) {
+                                            if (self)
+                                                emit self->linkClicked(url);
+                                        },
+                                        [self](bool ok) {
+                                            if (self)
+                                                emit self->loadFinished(ok);
+                                        }});
     }
-    setParent(engine_->parent());
-    // By name: the module has its own copy of no class of ours.
-    connect(engine_, SIGNAL(linkClicked(QUrl)), this, SIGNAL(linkClicked(QUrl)));
-    connect(engine_, SIGNAL(loadFinished(bool)), this, SIGNAL(loadFinished(bool)));
+    setParent(engine_ ? engine_->view() : parentWidget);
 }
 
-QWidget* WebBubbleSurface::widget() { return engine_ ? qobject_cast<QWidget*>(engine_->parent()) : nullptr; }
+QWidget* WebBubbleSurface::widget() { return engine_ ? engine_->view() : nullptr; }
 
 void WebBubbleSurface::setPage(const QString& html, const QUrl& baseUrl) {
     if (!engine_) {
         QMetaObject::invokeMethod(this, [this] { emit loadFinished(false); }, Qt::QueuedConnection);
         return;
     }
-    QMetaObject::invokeMethod(engine_, "setPage", Qt::DirectConnection, Q_ARG(QString, html), Q_ARG(QUrl, baseUrl));
+    engine_->setPage(html, baseUrl);
 }
 
 void WebBubbleSurface::scrollToAnchor(const QString& anchor) {
     if (engine_)
-        QMetaObject::invokeMethod(engine_, "scrollToAnchor", Qt::DirectConnection, Q_ARG(QString, anchor));
+        engine_->scrollToAnchor(anchor);
 }

@@ -12,13 +12,14 @@
 // (WebBubbleEngine), beside the program or where the build made it.
 // When the module cannot be loaded the surface shows nothing and reports
 // every page as failed.
+#include "BubbleEngine.h"
 #include "BubbleSurface.h"
 
 class WebBubbleSurface : public BubbleSurface {
     Q_OBJECT
 public:
     // Pages bigger than this (UTF-8 bytes) are loaded from a file.
-    static constexpr qsizetype kInlineLimit = 1536 * 1024;
+    static constexpr qsizetype kInlineLimit = BubbleEngine::kInlineLimit;
 
     // The view is a child of parentWidget; this object lives as long as it.
     explicit WebBubbleSurface(QWidget* parentWidget);
@@ -29,5 +30,5 @@ public:
     QWidget* widget() override;
 
 private:
-    QObject* engine_ = nullptr;  // the module's object, a child of the view
+    BubbleEngine* engine_ = nullptr;  // the module's object, a child of the view
 };
