@@ -209,9 +209,9 @@ TEST_F(TransferToIOS, EachExitEndsTheRoadThere) {
         EXPECT_EQ(toolRuns("backup") - backupsBefore, e.backups);
         EXPECT_EQ(toolRuns("restore") - restoresBefore, e.restores);
         EXPECT_FALSE(QFileInfo::exists(restoredDb));
-        if (e.box.isEmpty() && QString(e.name) == "noDeviceChosen")
+        if (e.box.isEmpty() && QString(e.name) == "noDeviceChosen") {
             EXPECT_TRUE(boxes.shown.isEmpty());
-        else if (!e.box.isEmpty()) {
+        } else if (!e.box.isEmpty()) {
             ASSERT_FALSE(boxes.shown.isEmpty());
             EXPECT_TRUE(boxes.shown.last().text.contains(e.box)) << boxes.shown.last().text.toStdString();
         }

@@ -157,8 +157,9 @@ TEST_F(BookmarksPage, SearchStepsThroughTitlesAndWrapsAround) {
         }
         EXPECT_EQ(now, find(*p, c.found)) << c.name;
         EXPECT_TRUE(boxes.shown.isEmpty()) << c.name;
-        if (now.parent().isValid() && !c.keyword.trimmed().isEmpty())
+        if (now.parent().isValid() && !c.keyword.trimmed().isEmpty()) {
             EXPECT_TRUE(p->listBookmarks->isExpanded(now.parent())) << c.name;
+        }
     }
 }
 

@@ -161,10 +161,11 @@ TEST_F(CalendarPage, ExportSuffixFollowsTheChosenFilter) {
         ASSERT_EQ(prompts.fileRequests.size(), 1) << c.chosen;
         EXPECT_EQ(prompts.fileRequests[0].filter, "CSV Files(*.csv);;iCalendar Files(*.ics)");
         EXPECT_TRUE(QFileInfo(prompts.fileRequests[0].dir).fileName().startsWith("calendar-events-"));
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFile::exists(dir.filePath(c.written))) << c.chosen;
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(dir.filePath(c.chosen))) << c.chosen;
+        }
     }
     QFile ics(dir.filePath("invite.ics"));
     ASSERT_TRUE(ics.open(QIODevice::ReadOnly));
