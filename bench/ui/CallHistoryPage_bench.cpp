@@ -8,7 +8,6 @@
 #include "gui/MyTreeView.h"
 #include "ui/messages/CallHistoryMainForm.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -120,12 +119,3 @@ BENCHMARK(BM_PlainDeleteInOneTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOpenAndDeleteSelected)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,7 @@
 #include "gui/MyListView.h"
 #include "ui/media/PhotosMainForm.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -94,12 +94,3 @@ BENCHMARK(BM_LoadThumbnailsIntoImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageShownAndScrolled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
