@@ -247,7 +247,7 @@ QList<pim::_Contact> ContactsMainForm::selectedContacts() const {
 
 QList<pim::_Contact> ContactsMainForm::toolbarList() const {
     QList<pim::_Contact> list = selectedContacts();
-    return list.isEmpty() ? model.contacts : list;
+    return list.isEmpty() ? model.rowContacts() : list;
 }
 
 void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection&) {
@@ -540,16 +540,17 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         // By reference: an added row's new id goes to the device with it, so
         // the id the device gives back lands on that row.
         for (ContactChange& c : changes) {
-            if (c.action == ContactChange::ACTION_UPDATED) {
+            if (c.action == ContactChange::ACTION_UPDATED)
                 store_->updateData(c.kind, c.entity);
-                if (c.kind == pim::ENTITY_NAME) {
-                    working.fullName = pim::fullName(c.entity);
-                    store_->updateContact(working);
-                }
-            } else if (c.action == ContactChange::ACTION_DELETED) {
+            else if (c.action == ContactChange::ACTION_DELETED)
                 store_->deleteData(c.entity.id);
-            } else {
+            else
                 store_->insertData(working.id, c.kind, c.entity);
+            // A name added to a contact that had none names it, as a changed one does.
+            if (c.kind == pim::ENTITY_NAME && c.action != ContactChange::ACTION_DELETED &&
+                working.fullName != pim::fullName(c.entity)) {
+                working.fullName = pim::fullName(c.entity);
+                store_->updateContact(working);
             }
         }
         if (isConnectedDevice()) {
