@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "TestHelpers.h"
 
+#include "core/MsgAttachment.h"
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
@@ -281,6 +282,27 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     window->miClearCache();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_CLEAR_CACHES_SUC"));
+}
+
+TEST_F(MainWindowTest, MessagePicturesGoWithTheirDatabaseAndWithTheCache) {
+    for (const char* db : {"local_databases/Home", "local_databases/Work"}) {
+        const QString folder = root().filePath(QString::fromLatin1(db));
+        QDir().mkpath(folder);
+        testutil::writeFile(messagePictureDir(folder + "/file-relay/a.jpg") + "/a.thumb", "picture");
+    }
+    testutil::writeFile(messagePictureDir(root().filePath("ios_cache/U/file-relay/b.jpg")) + "/b.thumb", "picture");
+    const QString home = messageCacheOf(root().filePath("local_databases/Home"));
+    const QString work = messageCacheOf(root().filePath("local_databases/Work"));
+    ASSERT_TRUE(QFileInfo::exists(home + "/a.thumb"));
+    MainWindow& w = open();
+    select(child(databases(), QStringLiteral("Home")));
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    w.miRemoveLocalDb();
+    EXPECT_FALSE(QFileInfo::exists(home));
+    EXPECT_TRUE(QFileInfo::exists(work + "/a.thumb"));
+
+    w.miClearCache();
+    EXPECT_FALSE(QFileInfo::exists(messageCacheRoot()));
 }
 
 TEST_F(MainWindowTest, WebEntriesAreHiddenWithoutAServer) {
