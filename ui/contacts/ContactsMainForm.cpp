@@ -477,6 +477,7 @@ void ContactsMainForm::miImport() {
         runWorker(form, thread);
     }
     refreshContacts();
+    localDbChanged(source_);
 }
 
 void ContactsMainForm::miAdd() {
@@ -568,6 +569,7 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
             lbCount->setText(tr("Total:%1").arg(model.rowCount()));
             treeContacts->setCurrentIndex(model.indexOfNode(node));
             wdContactInfo->showContact(&node->contact);
+            localDbChanged(source_);
         } else {
             contact = stored;
             treeContacts->viewport()->update();
@@ -592,6 +594,7 @@ void ContactsMainForm::miDelete() {
         }))
         return;
     refreshContacts();
+    localDbChanged(source_);
     showInfoBox(tr("IDS_REMOVE_CONTACTS_SUC"));
 }
 
@@ -615,6 +618,7 @@ void ContactsMainForm::miToolbarDelete() {
         return;
     }
     refreshContacts();
+    localDbChanged(source_);
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {

@@ -423,6 +423,7 @@ void SMSMainForm::deleteSelected() {
     // The views let go of the records before they are freed.
     clearMessages();
     forgetMessages(list);
+    localDbChanged(source_);
     listHandle->setCurrentIndex(QModelIndex());
     if (!node) {
         showMessages(allMessages(store_), nullptr);
@@ -466,6 +467,7 @@ void SMSMainForm::deleteConversation() {
         }
     }
     showMessages(allMessages(store_), nullptr);
+    localDbChanged(source_);
 }
 
 void SMSMainForm::deleteAll() {
@@ -484,6 +486,7 @@ void SMSMainForm::deleteAll() {
     clearMessages();
     QList<MsgChatGroup> none;
     handleModel.setChats(none);
+    localDbChanged(source_);
 }
 
 void SMSMainForm::miDelMMS() { deleteSelected(); }
