@@ -4,6 +4,7 @@
 #include "android/AndroidDevice.h"
 #include "android/AndroidMonitor.h"
 #include "core/FileUtils.h"
+#include "core/MsgAttachment.h"
 #include "ios/backup/BackupManifest.h"
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
@@ -369,8 +370,9 @@ void MainWindow::miClearCache() {
     BusyScope busy(busy_);
     bool cleared = true;
     runOffGuiThread([&cleared] {
-        for (const char* name : {"ios_cache", "android_cache"}) {
-            const QString folder = appDataDir().filePath(QString::fromLatin1(name));
+        // The message cache holds what was made from every data folder's messages.
+        for (const QString& folder : {appDataDir().filePath(QStringLiteral("ios_cache")),
+                                      appDataDir().filePath(QStringLiteral("android_cache")), messageCacheRoot()}) {
             if (QFileInfo::exists(folder))
                 cleared = removeDirRecursively(folder) && cleared;
         }
@@ -403,7 +405,10 @@ void MainWindow::miRemoveLocalDb() {
     // The page of this database lets go of its files first.
     if (pageNode_ && isInSubtree(node, pageNode_))
         showStartPage();
-    runOffGuiThread([&folder] { removeDirRecursively(folder); });
+    runOffGuiThread([&folder] {
+        removeDirRecursively(folder);
+        removeDirRecursively(messageCacheOf(folder));
+    });
     if (QFileInfo::exists(folder)) {
         showErrorBox(tr("IDS_CANT_DEL_LOCAL_DB"));
         return;
@@ -539,12 +544,13 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
     return runWorker(form, thread);
 }
 
-bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
+// The workers tell the user how it went.
+void importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
     if (!cacheMessages(backup, parent))
-        return false;
+        return;
     ProgressForm form(QCoreApplication::translate("MainWindow", "IMPORTING_ITUNES_BACKUP"), parent);
     ImportItunesBackupThread thread(backup, target, &form);
-    return runWorker(form, thread);
+    runWorker(form, thread);
 }
 
 }  // namespace
@@ -558,7 +564,10 @@ void MainWindow::loadItunesBackup() {
     if (execDialog(chooser) != 1)
         return;
     const QDir target = chooser.dbDir;
-    if (importBackup(backup.get(), target, this))
+    // Whatever the outcome: a failed or cancelled import keeps the new
+    // folder with what it had written, and the tree shows it.
+    importBackup(backup.get(), target, this);
+    if (target.exists())
         refreshLocalDb(target.dirName());
 }
 
@@ -569,8 +578,10 @@ void MainWindow::loadItunesBackupToLocalDb() {
         return;
     const QDir target = localDbNode(node)->dir;
     const QSharedPointer<BackupManifest> backup = chooseItunesBackup(this);
-    if (backup && importBackup(backup.get(), target, this))
-        refreshLocalDb(target.dirName());
+    if (!backup)
+        return;
+    importBackup(backup.get(), target, this);
+    refreshLocalDb(target.dirName());
 }
 
 // ---- devices -----------------------------------------------------------------

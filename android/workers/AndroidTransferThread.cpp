@@ -71,3 +71,11 @@ void AndroidTransferThread::report(const QString& status, int percent, const QSt
 QString AndroidTransferThread::kbText(qint64 done, qint64 total) {
     return QStringLiteral("%L1KB / %L2KB").arg(done / 1024).arg(total / 1024);
 }
+
+QString AndroidTransferThread::leftOutText(const QList<std::pair<qint64, QString>>& reasons) {
+    QString text;
+    for (const auto& [count, why] : reasons)
+        if (count > 0)
+            text += QLatin1Char(' ') + tr("Left out: %1 (%2).").arg(count).arg(why);
+    return text;
+}

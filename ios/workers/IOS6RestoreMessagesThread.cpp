@@ -187,7 +187,7 @@ IOS6RestoreMessagesThread::~IOS6RestoreMessagesThread() = default;
 
 void IOS6RestoreMessagesThread::run() {
     reportProgress(form_, tr("IDS_MERGING_IOS6_MESSAGES"), 0, QString());
-    unknownChatCount = restoredCount = unsupportedCount = 0;
+    unknownChatCount = restoredCount = addedCount = unsupportedCount = 0;
 
     const QString workPath = cachedDb_->dbPath() + QString::number(QDateTime::currentSecsSinceEpoch());
     cachedDb_->close();
@@ -263,10 +263,14 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
             QStringLiteral("chat_id"));
 
         QList<RestoreMergeItem> items;
+        // The writer keeps one row per guid, whichever of the copies comes first.
+        QSet<QString> guids;
         {
             Sqlite3Cursor c = cachedDb_->queryThrow(Sqlite3Sql("select ROWID, date, guid from message"));
-            while (c.moveNext())
+            while (c.moveNext()) {
                 items.append({c.getInt64(0), qint32(c.getInt64(1)), c.getText(2), nullptr, true, false});
+                guids.insert(items.last().guid);
+            }
         }
         cachedDb_->close();
         items.reserve(items.size() + messages_->size());
@@ -281,6 +285,10 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
                 continue;
             }
             ++restoredCount;
+            if (!guids.contains(m->guid)) {
+                guids.insert(m->guid);
+                ++addedCount;
+            }
             if (!m->attachments.isEmpty())
                 withAttachments.append(m);
             items.append({m->sourceRowid, m->date, QString(), m, false, m->isSalvaged});

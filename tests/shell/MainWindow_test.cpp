@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "TestHelpers.h"
 
+#include "core/MsgAttachment.h"
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
@@ -10,15 +11,20 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
+#include "PromptScript.h"
+#include "ui/contacts/ContactEditor.h"
+#include "ui/contacts/EditContactForm.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -181,6 +187,66 @@ TEST_F(MainWindowTest, ABackupIntoTheShownDatabaseKeepsThePageOnItsNewKindNode) 
     EXPECT_NE(dynamic_cast<GetStartForm*>(w.currentPage()), nullptr);
 }
 
+// Every page of a local database: after an add, a delete or an import the
+// database's node shows its new counts, and the page stays.
+TEST_F(MainWindowTest, APagesChangesToItsDatabaseShowInTheTree) {
+    const QString home = root().filePath(QStringLiteral("local_databases/Home"));
+    QDir().mkpath(home);
+    MainWindow& w = open();
+    auto* db = static_cast<_LocalDbItemNode*>(databases()->children[0]);
+    select(db);
+    const auto kind = [db](int type) {
+        for (Node* n : db->children)
+            if (n->type == type)
+                return n;
+        return static_cast<Node*>(nullptr);
+    };
+    // The node shows counts the database does not have, so only a recount shows 0.
+    const auto showNine = [&] {
+        db->counts.fill(9);
+        model().refreshLocalDbKindNodes(db);
+    };
+    struct Case {
+        int type;
+        const char* text;
+        const char* deleteAll;
+    };
+    for (const Case& c : {Case{NodeMessages, "SMS(0)", "miToolbarDel"}, Case{NodeContacts, "Contacts(0)", "miToolbarDelete"},
+                          Case{NodeCalendar, "Calendar(0)", "miToolbarDelete"},
+                          Case{NodeCallHistory, "Call History(0)", "miToolbarDelete"},
+                          Case{NodeNotes, "Notes(0)", "miToolbarDelete"},
+                          Case{NodeBookmarks, "Bookmarks(0)", "miToolbarDelete"},
+                          Case{NodePlaylists, "Playlists(0)", "miToolbarDelete"}}) {
+        SCOPED_TRACE(c.text);
+        showNine();
+        select(kind(c.type));
+        AbsMainForm* page = w.currentPage();
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+        ASSERT_TRUE(QMetaObject::invokeMethod(page, c.deleteAll));
+        EXPECT_EQ(kind(c.type)->text, QString::fromLatin1(c.text));
+        EXPECT_EQ(w.currentPage(), page);
+    }
+
+    // The contacts page's add and import.
+    PromptScript prompts;
+    prompts.answer("EditContactForm", [](QDialog& d) {
+        auto& form = static_cast<EditContactForm&>(d);
+        form.wdEditContact->nameFields.first->setText(QStringLiteral("Eve"));
+        emit form.btnSave->pressed();
+        return form.result();
+    });
+    showNine();
+    select(kind(NodeContacts));
+    ASSERT_TRUE(QMetaObject::invokeMethod(w.currentPage(), "miAdd"));
+    EXPECT_EQ(kind(NodeContacts)->text, QStringLiteral("Contacts(1)"));
+    const QString vcf = root().filePath(QStringLiteral("in.vcf"));
+    testutil::writeFile(vcf, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
+    prompts.fileAnswers = {{vcf, QStringLiteral("VCard Files(*.vcf)")}};
+    ASSERT_TRUE(QMetaObject::invokeMethod(w.currentPage(), "miImport"));
+    QFile::remove(vcf);
+    EXPECT_EQ(kind(NodeContacts)->text, QStringLiteral("Contacts(2)"));
+}
+
 TEST_F(MainWindowTest, ABackupIntoANewDatabaseAddsItsNode) {
     open();
     QDir().mkpath(root().filePath(QStringLiteral("local_databases/Fresh")));
@@ -281,6 +347,27 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     window->miClearCache();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_CLEAR_CACHES_SUC"));
+}
+
+TEST_F(MainWindowTest, MessagePicturesGoWithTheirDatabaseAndWithTheCache) {
+    for (const char* db : {"local_databases/Home", "local_databases/Work"}) {
+        const QString folder = root().filePath(QString::fromLatin1(db));
+        QDir().mkpath(folder);
+        testutil::writeFile(messagePictureDir(folder + "/file-relay/a.jpg") + "/a.thumb", "picture");
+    }
+    testutil::writeFile(messagePictureDir(root().filePath("ios_cache/U/file-relay/b.jpg")) + "/b.thumb", "picture");
+    const QString home = messageCacheOf(root().filePath("local_databases/Home"));
+    const QString work = messageCacheOf(root().filePath("local_databases/Work"));
+    ASSERT_TRUE(QFileInfo::exists(home + "/a.thumb"));
+    MainWindow& w = open();
+    select(child(databases(), QStringLiteral("Home")));
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    w.miRemoveLocalDb();
+    EXPECT_FALSE(QFileInfo::exists(home));
+    EXPECT_TRUE(QFileInfo::exists(work + "/a.thumb"));
+
+    w.miClearCache();
+    EXPECT_FALSE(QFileInfo::exists(messageCacheRoot()));
 }
 
 TEST_F(MainWindowTest, WebEntriesAreHiddenWithoutAServer) {

@@ -247,7 +247,7 @@ QList<pim::_Contact> ContactsMainForm::selectedContacts() const {
 
 QList<pim::_Contact> ContactsMainForm::toolbarList() const {
     QList<pim::_Contact> list = selectedContacts();
-    return list.isEmpty() ? model.contacts : list;
+    return list.isEmpty() ? model.rowContacts() : list;
 }
 
 void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection&) {
@@ -477,6 +477,7 @@ void ContactsMainForm::miImport() {
         runWorker(form, thread);
     }
     refreshContacts();
+    localDbChanged(source_);
 }
 
 void ContactsMainForm::miAdd() {
@@ -540,16 +541,17 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         // By reference: an added row's new id goes to the device with it, so
         // the id the device gives back lands on that row.
         for (ContactChange& c : changes) {
-            if (c.action == ContactChange::ACTION_UPDATED) {
+            if (c.action == ContactChange::ACTION_UPDATED)
                 store_->updateData(c.kind, c.entity);
-                if (c.kind == pim::ENTITY_NAME) {
-                    working.fullName = pim::fullName(c.entity);
-                    store_->updateContact(working);
-                }
-            } else if (c.action == ContactChange::ACTION_DELETED) {
+            else if (c.action == ContactChange::ACTION_DELETED)
                 store_->deleteData(c.entity.id);
-            } else {
+            else
                 store_->insertData(working.id, c.kind, c.entity);
+            // A name added to a contact that had none names it, as a changed one does.
+            if (c.kind == pim::ENTITY_NAME && c.action != ContactChange::ACTION_DELETED &&
+                working.fullName != pim::fullName(c.entity)) {
+                working.fullName = pim::fullName(c.entity);
+                store_->updateContact(working);
             }
         }
         if (isConnectedDevice()) {
@@ -567,6 +569,7 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
             lbCount->setText(tr("Total:%1").arg(model.rowCount()));
             treeContacts->setCurrentIndex(model.indexOfNode(node));
             wdContactInfo->showContact(&node->contact);
+            localDbChanged(source_);
         } else {
             contact = stored;
             treeContacts->viewport()->update();
@@ -591,6 +594,7 @@ void ContactsMainForm::miDelete() {
         }))
         return;
     refreshContacts();
+    localDbChanged(source_);
     showInfoBox(tr("IDS_REMOVE_CONTACTS_SUC"));
 }
 
@@ -614,6 +618,7 @@ void ContactsMainForm::miToolbarDelete() {
         return;
     }
     refreshContacts();
+    localDbChanged(source_);
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {

@@ -218,6 +218,7 @@ void PlaylistMainForm::miDelete() {
     }
     showInfoBox(tr("IDS_DEL_SEL_PLAYLISTS_SUC"));
     refresh();
+    localDbChanged(source_);
 }
 
 void PlaylistMainForm::miToolbarDelete() {
@@ -235,4 +236,5 @@ void PlaylistMainForm::miToolbarDelete() {
     }
     showInfoBox(tr("IDS_DEL_ALL_PLAYLISTS_SUC"));
     refresh();
+    localDbChanged(source_);
 }

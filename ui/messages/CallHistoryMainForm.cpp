@@ -241,6 +241,7 @@ void CallHistoryMainForm::deleteCalls(const QList<_CallRecord>& list) {
         return;
     showInfoBox(tr("IDS_DEL_SEL_CALLS_SUC"));
     refreshCalls();
+    localDbChanged(source_);
 }
 
 void CallHistoryMainForm::miDelete() {
@@ -263,6 +264,7 @@ void CallHistoryMainForm::miToolbarDelete() {
     }
     showInfoBox(tr("IDS_DEL_ALL_CALLS_SUC"));
     refreshCalls();
+    localDbChanged(source_);
 }
 
 // Backup and export --------------------------------------------------------

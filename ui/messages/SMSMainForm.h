@@ -64,8 +64,9 @@ public:
     // Copies the attachments of list into a new folder "attachments(<time>)"
     // inside a folder the user chooses.
     void extractAttachments(const QList<_MsgMessage*>* list);
-    // Exports list to a file (text, CSV) or a folder (PDF, HTML).
-    void exportMessages(const QList<_MsgMessage*>* list);
+    // Exports list to a file (text, CSV) or a folder (PDF, HTML); the save
+    // dialog's title says whether list is the selection or all shown.
+    void exportMessages(const QList<_MsgMessage*>* list, bool selection);
 
     // The export path for the chosen filter (0 text, 1 CSV, 2 PDF, 3 HTML);
     // empty for any other filter.
@@ -163,10 +164,16 @@ private:
     QList<_MsgMessage*> toolbarMessages() const;
     // The conversation node of listHandle's current (else selected) row.
     ItemModelSMSHandle::_HandleItemNode* currentConversationNode() const;
+    // What a merge into a backup did with the given messages.
+    struct MergeCounts {
+        qint32 added = 0;        // new to the backup
+        qint32 unknownChat = 0;  // left out: no known conversation
+        qint32 unsupported = 0;  // left out: events the backup's database cannot hold
+    };
     // Copies the backup's messages into the cache and merges list into the
     // backup; false when a step failed or was cancelled.
     bool mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMessage*>* list, const QString& countryCode,
-                         qint32& taken, qint32& skipped);
+                         MergeCounts& counts);
     // Takes deleted records out of their chats and the store and frees them;
     // the views must no longer show them.
     void forgetMessages(const QList<_MsgMessage*>& list);

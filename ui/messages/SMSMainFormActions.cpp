@@ -59,6 +59,12 @@ QString findMyIphoneGuide() {
     return base.isEmpty() ? QString() : base + QStringLiteral("/vantorisk/turn-off-find-my-iphone.html");
 }
 
+// Adds sentence, its %1 the count, to a success text when count is above 0.
+void tell(QString& text, qint32 count, const QString& sentence) {
+    if (count > 0)
+        text += QLatin1Char(' ') + sentence.arg(count);
+}
+
 }  // namespace
 
 void SMSMainForm::connectActions() {
@@ -74,7 +80,7 @@ QList<_MsgMessage*> SMSMainForm::toolbarMessages() const {
 // Transfers -------------------------------------------------------------------
 
 bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMessage*>* list,
-                                  const QString& countryCode, qint32& taken, qint32& skipped) {
+                                  const QString& countryCode, MergeCounts& counts) {
     QDir cache;
     {
         ProgressForm form(QString(), this);
@@ -89,8 +95,7 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
     IOS6RestoreMessagesThread merge(countryCode, list, &cached, manifest.folder(), &form, this);
     if (!runWorker(form, merge))
         return false;
-    taken = merge.restoredCount;
-    skipped = merge.unknownChatCount;
+    counts = {merge.addedCount, merge.unknownChatCount, merge.unsupportedCount};
     return true;
 }
 
@@ -133,18 +138,20 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
         showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
         return;
     }
-    qint32 taken = 0;
-    qint32 skipped = 0;
-    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, taken, skipped))
+    MergeCounts counts;
+    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, counts))
         return;
     ProgressForm form(QString(), this);
     IOSMobileRestoreThread restore(&target, root, &form, this);
     if (!runWorker(form, restore))
         return;
-    if (skipped < 1)
-        showInfoBox(tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS").arg(taken));
-    else
-        showInfoBox(tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER").arg(taken).arg(skipped));
+    QString text = counts.unknownChat < 1 ? tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS").arg(counts.added)
+                                          : tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER")
+                                                .arg(counts.added)
+                                                .arg(counts.unknownChat);
+    tell(text, counts.unsupported,
+         tr("System messages left out: %1 (the iPhone's message database cannot hold them)."));
+    showInfoBox(text);
 }
 
 void SMSMainForm::miHandleA2I() {
@@ -183,18 +190,18 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
         showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
         return;
     }
-    qint32 taken = 0;
-    qint32 skipped = 0;
-    if (!mergeIntoBackup(*manifest, list, QString(), taken, skipped))
+    MergeCounts counts;
+    if (!mergeIntoBackup(*manifest, list, QString(), counts))
         return;
     // Messages left out are told, as after a transfer to an iPhone.
-    if (skipped < 1)
-        showInfoBox(tr("Successfully exported %1 SMS.").arg(taken));
-    else
-        showInfoBox(tr("Successfully exported %1 SMS. %2 messages with unknown contact info can't be exported. "
-                       "Please right click the messages to set contact info to try again.")
-                        .arg(taken)
-                        .arg(skipped));
+    QString text = tr("Successfully exported %1 new SMS (messages the backup already had are not counted).")
+                       .arg(counts.added);
+    tell(text, counts.unknownChat,
+         tr("%1 messages with unknown contact info can't be exported. Please right click the messages to set "
+            "contact info to try again."));
+    tell(text, counts.unsupported,
+         tr("System messages left out: %1 (the backup's message database cannot hold them)."));
+    showInfoBox(text);
 }
 
 void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
@@ -302,14 +309,18 @@ QString SMSMainForm::exportPath(const QString& path, int format) {
     }
 }
 
-void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list) {
+void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list, bool selection) {
     const QStringList filters = {tr("Text Files(*.txt)"), tr("CSV Files(*.csv)"), tr("PDF Files(*.pdf)"),
                                  tr("HTML Files(*.html)")};
     QString selected;
     const QString proposed = QDir::home().filePath(
         QStringLiteral("mms(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
-    const QString answer = askSaveFileName(this, tr("IDS_SEL_EXPORT_MMS_PATH"), proposed,
-                                           filters.join(QStringLiteral(";;")), &selected);
+    // A click or a search selects a row; the title says that only the
+    // selection will be written.
+    const int n = int(list->size());
+    const QString title = selection ? tr("Export %n selected message(s)", nullptr, n)
+                                    : tr("Export all %n message(s)", nullptr, n);
+    const QString answer = askSaveFileName(this, title, proposed, filters.join(QStringLiteral(";;")), &selected);
     if (answer.isEmpty())
         return;
     const int format = int(filters.indexOf(selected));
@@ -355,15 +366,15 @@ void SMSMainForm::miToolbarExtractMedia() {
 }
 void SMSMainForm::miExportMMS() {
     const QList<_MsgMessage*> list = selectedMessages();
-    exportMessages(&list);
+    exportMessages(&list, true);
 }
 void SMSMainForm::miExportHandle() {
     const QList<_MsgMessage*> list = shownMessages();
-    exportMessages(&list);
+    exportMessages(&list, false);
 }
 void SMSMainForm::miToolbarExport() {
     const QList<_MsgMessage*> list = toolbarMessages();
-    exportMessages(&list);
+    exportMessages(&list, !selectedMessages().isEmpty());
 }
 
 // Deletion ----------------------------------------------------------------------
@@ -412,6 +423,7 @@ void SMSMainForm::deleteSelected() {
     // The views let go of the records before they are freed.
     clearMessages();
     forgetMessages(list);
+    localDbChanged(source_);
     listHandle->setCurrentIndex(QModelIndex());
     if (!node) {
         showMessages(allMessages(store_), nullptr);
@@ -455,6 +467,7 @@ void SMSMainForm::deleteConversation() {
         }
     }
     showMessages(allMessages(store_), nullptr);
+    localDbChanged(source_);
 }
 
 void SMSMainForm::deleteAll() {
@@ -473,6 +486,7 @@ void SMSMainForm::deleteAll() {
     clearMessages();
     QList<MsgChatGroup> none;
     handleModel.setChats(none);
+    localDbChanged(source_);
 }
 
 void SMSMainForm::miDelMMS() { deleteSelected(); }

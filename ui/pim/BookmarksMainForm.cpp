@@ -328,6 +328,7 @@ void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
         return;
     showInfoBox(tr("IDS_DEL_BOOKMARKS_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
 void BookmarksMainForm::miExport() {
@@ -361,6 +362,7 @@ void BookmarksMainForm::miToolbarDelete() {
     }
     showInfoBox(tr("IDS_DEL_ALL_BOOKMARKS_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
 void BookmarksMainForm::miA2A() {

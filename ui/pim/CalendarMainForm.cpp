@@ -291,6 +291,7 @@ void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
         return;
     showInfoBox(tr("IDS_DEL_CALENDAR_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
 void CalendarMainForm::miExport() {
@@ -324,6 +325,7 @@ void CalendarMainForm::miToolbarDelete() {
     }
     showInfoBox(tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
 void CalendarMainForm::miA2A() {

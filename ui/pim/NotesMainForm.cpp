@@ -250,6 +250,7 @@ void NotesMainForm::miDelete() {
         return;
     showInfoBox(tr("IDS_DEL_NOTES_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
 void NotesMainForm::miToolbarDelete() {
@@ -267,6 +268,7 @@ void NotesMainForm::miToolbarDelete() {
     }
     showInfoBox(tr("IDS_DEL_ALL_NOTES_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
 void NotesMainForm::miI2I() {

@@ -326,6 +326,35 @@ TEST_F(ContactsPage, AddEditAndDeleteInALocalDatabase) {
     EXPECT_EQ(boxes.shown[1].text, "Successfully deleted all contacts.");
 }
 
+TEST_F(ContactsPage, NamesShowAsStoredAndTheToolBarTakesTheContactsAsTheyStand) {
+    pim::_Contact nameless;
+    nameless.entities[pim::ENTITY_PHONE].append(entity(0, {{"data1", "555-0199"}, {"data2", 2}}));
+    fillStore(localDb, {nameless});
+    auto p = page(localNode);
+    ASSERT_EQ(rowNames(*p).first(), "");
+
+    // A first name added to a contact that had none names it in the list and the card.
+    scriptEdit(prompts, [](EditContactForm& f) { f.wdEditContact->nameFields.first->setText("Zoe"); });
+    p->onContactsTreeItemDoubleClicked(p->model.index(0, 0));
+    EXPECT_EQ(rowNames(*p).first(), "Zoe");
+    EXPECT_EQ(p->wdContactInfo->contact.fullName, "Zoe");
+
+    // With nothing selected, the tool bar works on the contacts as they now stand.
+    scriptEdit(prompts, [](EditContactForm& f) { f.wdEditContact->nameFields.first->setText("Eve"); });
+    p->miAdd();
+    p->treeContacts->clearSelection();
+    prompts.fileAnswers = {{dir.filePath("all"), "VCard Files(*.vcf)"}};
+    p->miToolbarExport();
+    const QByteArray vcf = testutil::readFile(dir.filePath("all.vcf"));
+    EXPECT_EQ(vcf.count("BEGIN:VCARD"), 6);
+    EXPECT_TRUE(vcf.contains("FN;CHARSET=UTF-8:Zoe\r\n"));
+    EXPECT_TRUE(vcf.contains("FN;CHARSET=UTF-8:Eve\r\n"));
+
+    // And the store holds the name: a refresh shows it.
+    p->refreshContacts();
+    EXPECT_EQ(rowNames(*p), (QStringList{"Anna Berg", "Bob Marsh", "Carl Zed", "Dana Berg", "Eve", "Zoe"}));
+}
+
 TEST_F(ContactsPage, BackupEmitsTheFolderNameOnlyOnSuccess) {
     AndroidDevice stored;
     stored.virtualFolder = dir.filePath("stored-android");

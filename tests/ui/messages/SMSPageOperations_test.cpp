@@ -249,6 +249,30 @@ TEST_F(PageOperations, BackupSignalsOnlyAfterSuccess) {
               (QStringList{"ann one", "ann picture", "ann imessage"}));
 }
 
+TEST_F(PageOperations, ExportTitleSaysWhetherTheSelectionOrAllIsWritten) {
+    auto p = page();
+    selectRow(p->listHandle, conversationRow(*p, "+15550001"));  // three messages
+    struct Case {
+        const char* slot;
+        bool oneSelected;
+        const char* title;
+    };
+    for (const Case& c : {Case{"miToolbarExport", true, "Export 1 selected message"},
+                          Case{"miToolbarExport", false, "Export all 3 messages"},
+                          Case{"miExportMMS", true, "Export 1 selected message"},
+                          Case{"miExportHandle", true, "Export all 3 messages"}}) {
+        SCOPED_TRACE(std::string(c.slot) + (c.oneSelected ? " with a selection" : ""));
+        if (c.oneSelected)
+            selectRow(p->treeViewSMS, 1);  // a click, or a search that found it
+        else
+            p->treeViewSMS->selectionModel()->clearSelection();
+        prompts.fileRequests.clear();
+        slot(*p, c.slot);
+        ASSERT_EQ(prompts.fileRequests.size(), 1);
+        EXPECT_EQ(prompts.fileRequests[0].caption, QString(c.title));
+    }
+}
+
 TEST(MessagesNames, BackupNameAndExportPath) {
     EXPECT_EQ(SMSMainForm::backupName("Moto/G:5"), "MotoG5-backup");
     EXPECT_EQ(SMSMainForm::backupName("a\\\\b*?\"<>|c"), "abc-backup");

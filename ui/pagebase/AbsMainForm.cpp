@@ -1,0 +1,8 @@
+#include "AbsMainForm.h"
+
+#include "DeviceTreeNodes.h"
+
+void AbsMainForm::localDbChanged(const AbsTreeItemModel::_ItemNode* source) {
+    if (source && source->type == NodeLocalDatabase)
+        emit backupFinished(static_cast<const _LocalDbItemNode*>(source)->dir.dirName());
+}
