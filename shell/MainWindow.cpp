@@ -47,6 +47,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -90,6 +92,22 @@ bool isInSubtree(const MainWindow::Node* root, const MainWindow::Node* node) {
         if (n == root)
             return true;
     return false;
+}
+
+// The conversation view draws through OpenGL. When the first such widget
+// joins a window drawn without it, Qt re-creates the native window, which
+// shows black for a moment; with a hidden OpenGL child from the start the
+// window is made for OpenGL at once. Not where OpenGL is missing or no
+// window is ever seen (the offscreen platforms).
+void prepareForOpenGlChildren(QWidget* window) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QOpenGLContext probe;
+    if (!probe.create())
+        return;
+    auto* child = new QOpenGLWidget(window);
+    child->hide();
 }
 
 // Marks a stretch of work during which device events wait.
@@ -206,6 +224,7 @@ void MainWindow::buildWidgets() {
     addToolBar(Qt::TopToolBarArea, toolBar);
     ui->statusBar = new QStatusBar(this);
     setStatusBar(ui->statusBar);
+    prepareForOpenGlChildren(this);
 }
 
 void MainWindow::buildMenus() {
@@ -232,6 +251,9 @@ void MainWindow::buildMenus() {
     toolbarSeparator = toolBar->addSeparator();
     ui->miHome = toolBar->addAction(iconOf("home.png"), tr("IDS_MI_HOME"));
     connect(ui->miHome, &QAction::triggered, this, &MainWindow::miHome);
+    // The bar keeps the height of its buttons (Home's, shown or not) when a
+    // page brings none, so that the tree does not move when the page changes.
+    spacer->setMinimumHeight(toolBar->widgetForAction(ui->miHome)->sizeHint().height());
 
     // Without a configured web server there is nothing to check or open.
     const bool web = !webBase().isEmpty();

@@ -298,6 +298,61 @@ TEST_F(MainWindowTest, ResizingSplitsTwentyEighty) {
     EXPECT_EQ(w.mainSplitter()->sizes(), (QList<int>{200, 800}));
 }
 
+// ---- look ------------------------------------------------------------------------
+
+// Where the tree begins once the window has laid out its widgets anew.
+int settledTreeTop(MainWindow& w) {
+    QCoreApplication::sendPostedEvents();
+    return w.tree()->mapTo(&w, QPoint(0, 0)).y();
+}
+
+// Saves what the window shows in $QV_GRAB_DIR (when set), to look at.
+void grab(QWidget& w, const char* name) {
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(QLatin1String(name)));
+}
+
+TEST_F(MainWindowTest, TheTreeStaysInPlaceWhetherThePageHasToolBarButtonsOrNot) {
+    services.buildDataPage = [](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+        return new FakeDataPage(source, w);
+    };
+    QDir().mkpath(root().filePath(QStringLiteral("local_databases/Home")));
+    MainWindow& w = open();
+    w.resize(1000, 680);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Node* db = databases()->children[0];
+    select(db);  // the database's page puts no button on the tool bar
+    const int treeTop = settledTreeTop(w);
+    grab(w, "page-without-buttons.png");
+    select(db->children[1]);  // this data page puts one there
+    auto* page = dynamic_cast<FakeDataPage*>(w.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(settledTreeTop(w), treeTop);
+    QWidget* button = w.mainToolBar()->widgetForAction(page->withIcon);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    grab(w, "page-with-buttons.png");
+    select(db);
+    EXPECT_EQ(settledTreeTop(w), treeTop);
+}
+
+TEST_F(MainWindowTest, TheHeaderIsPaintedToTheRightEdgeOfAWideWindow) {
+    MainWindow& w = open();
+    w.resize(1800, 680);  // wider than the header's picture
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const int band = settledTreeTop(w);
+    const QImage shot = w.grab().toImage();
+    grab(w, "wide-window.png");
+    // Rows of the menu and tool bar band, at both ends: the same gradient.
+    for (int y : {2, band / 2, band - 2}) {
+        const QString left = shot.pixelColor(0, y).name(), right = shot.pixelColor(shot.width() - 1, y).name();
+        EXPECT_NE(left, QStringLiteral("#ffffff")) << "row " << y;
+        EXPECT_EQ(right, left) << "row " << y;
+    }
+}
+
 // ---- menu and node actions ------------------------------------------------------
 
 TEST_F(MainWindowTest, DeleteLocalDatabaseAskedNoKeepsIt) {

@@ -18,7 +18,7 @@
 LoadItunesBackupDlg::LoadItunesBackupDlg(QWidget* parent) : QDialog(parent), movable_(this) {
     setObjectName(QStringLiteral("LoadItunesBackupDlg"));
     resize(600, 400);
-    setWindowTitle(tr("Dialog"));
+    setWindowTitle(tr("IDS_SELECT_AN_ITUNES_BACKUP_TO_LOAD"));
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(10);
