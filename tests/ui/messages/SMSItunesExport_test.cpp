@@ -103,7 +103,7 @@ TEST_F(SmsItunesExport, EncryptedRefusedBeforeAnythingIsRead) {
     writeBackup("secret");
     const auto before = snapshot(backupFolder());
     auto p = page();
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text,
               "Failed to export SMS to iTunes backup because your current iTunes backup is encrypted.");
@@ -116,7 +116,7 @@ TEST_F(SmsItunesExport, CountsWhatWasLeftOutAndAFailedMergeChangesNothing) {
     auto p = page();
     for (int i : {0, 3, 5, 9})
         p->shownMessages()[i]->chat = nullptr;  // no known conversation
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully exported 6 SMS. 4 messages with unknown contact info can't be exported. Please right "
@@ -130,7 +130,7 @@ TEST_F(SmsItunesExport, CountsWhatWasLeftOutAndAFailedMergeChangesNothing) {
     for (_MsgMessage* m : p->shownMessages())
         m->chat = nullptr;
     boxes.shown.clear();
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     EXPECT_EQ(snapshot(backupFolder()), before);
     for (const ShownBox& b : boxes.shown)
         EXPECT_FALSE(b.text.startsWith("Successfully"));
