@@ -19,6 +19,7 @@
 #include "localdb/workers/BackupContactsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "platform/sqlite/TransactionGuard.h"
 #include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -510,39 +511,10 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         return false;
     pim::_Contact working = contact;
     try {
-        store_->beginTransaction();
-        if (isNew) {
-            for (const ContactChange& c : changes)
-                if (c.kind == pim::ENTITY_NAME && c.action == ContactChange::ACTION_ADDED) {
-                    working.fullName = pim::fullName(c.entity);
-                    break;
-                }
-            store_->insertContact(working);
+        if (!applyChanges(working, changes, isNew)) {
+            refreshContacts();
+            return false;
         }
-        // By reference: an added row's new id goes to the device with it, so
-        // the id the device gives back lands on that row.
-        for (ContactChange& c : changes) {
-            if (c.action == ContactChange::ACTION_UPDATED) {
-                store_->updateData(c.kind, c.entity);
-                if (c.kind == pim::ENTITY_NAME) {
-                    working.fullName = pim::fullName(c.entity);
-                    store_->updateContact(working);
-                }
-            } else if (c.action == ContactChange::ACTION_DELETED) {
-                store_->deleteData(c.entity.id);
-            } else {
-                store_->insertData(working.id, c.kind, c.entity);
-            }
-        }
-        if (isConnectedDevice()) {
-            working = store_->loadContact(working.id);
-            if (!sendToDevice(&working, changes, {})) {
-                store_->endTransaction(false);
-                refreshContacts();
-                return false;
-            }
-        }
-        store_->endTransaction(true);
         const pim::_Contact stored = store_->loadContact(working.id);
         if (isNew) {
             auto* node = model.addContact(stored);
@@ -556,10 +528,43 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         }
         return true;
     } catch (const std::exception& e) {
-        store_->endTransaction(false);
         showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
         return false;
     }
+}
+
+bool ContactsMainForm::applyChanges(pim::_Contact& working, QList<ContactChange>& changes, bool isNew) {
+    TransactionGuard tx(*store_);
+    if (isNew) {
+        for (const ContactChange& c : changes)
+            if (c.kind == pim::ENTITY_NAME && c.action == ContactChange::ACTION_ADDED) {
+                working.fullName = pim::fullName(c.entity);
+                break;
+            }
+        store_->insertContact(working);
+    }
+    // By reference: an added row's new id goes to the device with it, so
+    // the id the device gives back lands on that row.
+    for (ContactChange& c : changes) {
+        if (c.action == ContactChange::ACTION_UPDATED) {
+            store_->updateData(c.kind, c.entity);
+            if (c.kind == pim::ENTITY_NAME) {
+                working.fullName = pim::fullName(c.entity);
+                store_->updateContact(working);
+            }
+        } else if (c.action == ContactChange::ACTION_DELETED) {
+            store_->deleteData(c.entity.id);
+        } else {
+            store_->insertData(working.id, c.kind, c.entity);
+        }
+    }
+    if (isConnectedDevice()) {
+        working = store_->loadContact(working.id);
+        if (!sendToDevice(&working, changes, {}))
+            return false;
+    }
+    tx.commit();
+    return true;
 }
 
 void ContactsMainForm::deleteContacts(const QList<pim::_Contact>& list) {

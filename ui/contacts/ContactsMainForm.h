@@ -68,6 +68,10 @@ private:
                       const QList<pim::_Contact>& deleted);
     void transferToIOS(const QList<pim::_Contact>& list);
     void transferToAndroid(const QList<pim::_Contact>& list);
+    // Writes changes of working into the store and sends them to a connected
+    // device, in one transaction kept only when the device took them; false
+    // when it refused them. Throws std::exception.
+    bool applyChanges(pim::_Contact& working, QList<ContactChange>& changes, bool isNew);
     // Edits reach a local database or a connected device, never a stored one.
     bool editable() const;
     void backupContacts(const QList<pim::_Contact>& list);
