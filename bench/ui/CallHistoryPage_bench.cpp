@@ -107,7 +107,7 @@ void BM_PageOpenAndDeleteSelected(benchmark::State& state) {
         CallHistoryMainForm page(node, tree.devicesRoot);
         const QItemSelection rows(page.model.index(0, 0), page.model.index(kDeleted - 1, 0));
         page.listCalls->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        page.miDelete();
+        page.runAction("miDelete");
         if (page.model.rowCount() != kCalls - kDeleted)
             state.SkipWithError("the selected calls were not deleted");
     }

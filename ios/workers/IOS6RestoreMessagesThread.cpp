@@ -9,6 +9,7 @@
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "gui/ProgressForm.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -239,8 +240,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     MergeWriter writer(work, QStringLiteral("insert into main.message (%1) select %1 from device.message where ROWID=?")
                                  .arg(columnList));
 
-    work.beginTransaction();
     try {
+        TransactionGuard tx(work);
         for (const char* table : {"chat", "handle", "chat_handle_join", "attachment"}) {
             for (Sqlite3Row& row : cachedDb_->selectAll(QString::fromLatin1(table))) {
                 if (qstrcmp(table, "chat") == 0) {
@@ -312,9 +313,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
                 writer.writeChosen(*item.message);
         }
         writer.finish();
-        work.endTransaction(true);
+        tx.commit();
     } catch (...) {
-        work.endTransaction(false);
         work.close();
         throw;
     }

@@ -7,6 +7,7 @@
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "gui/ProgressForm.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,7 +104,7 @@ void IOS8RestoreCallsThread::rebuild(const QString& path) {
     const ProgressForm::CancelHook interrupt(form_, [&store] { store.interrupt(); });
     try {
         store.open(path);
-        store.beginTransaction();
+        TransactionGuard tx(store);
         QList<Sqlite3Row> rows = store.selectAll(QStringLiteral("ZCALLRECORD"));
         store.deleteAllCalls();
 
@@ -165,9 +166,8 @@ void IOS8RestoreCallsThread::rebuild(const QString& path) {
             store.insertRow(*item.row, QStringLiteral("ZCALLRECORD"));
         }
         store.updateMaxPrimaryKey();
-        store.endTransaction(true);
+        tx.commit();
     } catch (...) {
-        store.endTransaction(false);
         store.close();
         throw;
     }

@@ -41,8 +41,8 @@ void RestoreCallsThread::run() {
             if (core.totalChanges() != before)
                 ++restoredCount;
         }
+        begun = false;  // a failed commit has rolled back already
         db.commit();
-        begun = false;
         db.close();
 
         const QString name = db.coreFileName();

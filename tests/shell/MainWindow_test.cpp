@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, APagesChangesToItsDatabaseShowInTheTree) {
         select(kind(c.type));
         AbsMainForm* page = w.currentPage();
         boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
-        ASSERT_TRUE(QMetaObject::invokeMethod(page, c.deleteAll));
+        ASSERT_TRUE(page->runAction(c.deleteAll));
         EXPECT_EQ(kind(c.type)->text, QString::fromLatin1(c.text));
         EXPECT_EQ(w.currentPage(), page);
     }
@@ -237,12 +237,12 @@ TEST_F(MainWindowTest, APagesChangesToItsDatabaseShowInTheTree) {
     });
     showNine();
     select(kind(NodeContacts));
-    ASSERT_TRUE(QMetaObject::invokeMethod(w.currentPage(), "miAdd"));
+    ASSERT_TRUE(w.currentPage()->runAction("miAdd"));
     EXPECT_EQ(kind(NodeContacts)->text, QStringLiteral("Contacts(1)"));
     const QString vcf = root().filePath(QStringLiteral("in.vcf"));
     testutil::writeFile(vcf, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
     prompts.fileAnswers = {{vcf, QStringLiteral("VCard Files(*.vcf)")}};
-    ASSERT_TRUE(QMetaObject::invokeMethod(w.currentPage(), "miImport"));
+    ASSERT_TRUE(w.currentPage()->runAction("miImport"));
     QFile::remove(vcf);
     EXPECT_EQ(kind(NodeContacts)->text, QStringLiteral("Contacts(2)"));
 }

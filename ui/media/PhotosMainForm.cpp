@@ -145,35 +145,26 @@ bool PhotosMainForm::anyIOSDevice() const {
     return devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
 }
 
-QList<PageAction> PhotosMainForm::toolbarEntries() const {
-    if (sourceKind() != Source::Android)
-        return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")),
-             "miToolbarA2I", &PhotosMainForm::miToolbarA2I, anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")),
-             "miToolbarExport", &PhotosMainForm::miToolbarExport}};
+QList<PageCommand> PhotosMainForm::commands() {
+    const bool android = sourceKind() == Source::Android;
+    const auto on = [this](void (PhotosMainForm::*op)(const QList<_Photo>&)) {
+        return [this, op](Rows rows) { (this->*op)(items(rows)); };
+    };
+    return {
+        PageCommand(":res/a2i.png", on(&PhotosMainForm::itunesNotice))
+            .at(Place::Toolbar, "miToolbarA2I", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")))
+            .at(Place::RowMenu, "miSelA2I", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")))
+            .at(Place::GroupMenu, "miBucketA2I", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")))
+            .enabledIf(anyIOSDevice())
+            .offeredIf(android),
+        PageCommand(":res/mi_export-sms.png", on(&PhotosMainForm::exportItems))
+            .at(Place::Toolbar, "miToolbarExport", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")))
+            .at(Place::RowMenu, "miSelExport", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")))
+            .at(Place::GroupMenu, "miBucketExport", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")))
+            .offeredIf(android),
+    };
 }
 
-QList<PageAction> PhotosMainForm::gridMenuEntries() const {
-    if (sourceKind() != Source::Android)
-        return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I", &PhotosMainForm::miSelA2I,
-             anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport", &PhotosMainForm::miSelExport}};
-}
-
-QList<PageAction> PhotosMainForm::bucketMenuEntries() const {
-    if (sourceKind() != Source::Android)
-        return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")),
-             "miBucketA2I", &PhotosMainForm::miBucketA2I, anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")),
-             "miBucketExport", &PhotosMainForm::miBucketExport}};
-}
-
-QList<QAction*> PhotosMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
-}
 
 void PhotosMainForm::resizeEvent(QResizeEvent* event) {
     AbsMainForm::resizeEvent(event);
@@ -363,18 +354,19 @@ QList<_Photo> PhotosMainForm::selectedItems() const {
     return list;
 }
 
-QList<_Photo> PhotosMainForm::toolbarItems() const {
-    return iconPhotos->selectionModel()->hasSelection() ? selectedItems() : gridItems();
+QList<_Photo> PhotosMainForm::items(Rows rows) const {
+    const bool any = iconPhotos->selectionModel()->hasSelection();
+    return rows == Rows::Selected || (rows == Rows::SelectedOrAll && any) ? selectedItems() : gridItems();
 }
 
 void PhotosMainForm::photoItemContextMenu() {
     if (iconPhotos->selectionModel()->hasSelection())
-        runContextMenu(this, buildPageActions(gridMenuEntries(), this, this));
+        showContextMenu(Place::RowMenu);
 }
 
 void PhotosMainForm::bucketContextMenu() {
     if (listBucket->selectionModel()->hasSelection())
-        runContextMenu(this, buildPageActions(bucketMenuEntries(), this, this));
+        showContextMenu(Place::GroupMenu);
 }
 
 void PhotosMainForm::dbClicked(const QModelIndex& index) {
@@ -434,10 +426,3 @@ void PhotosMainForm::itunesNotice(const QList<_Photo>& items) {
     showWarningBox(tr("NOT_SUPPORT_PHOTOS_TO_IOS_EXPORT_USE_ITUNES"));
     exportItems(items);
 }
-
-void PhotosMainForm::miBucketExport() { exportItems(gridItems()); }
-void PhotosMainForm::miSelExport() { exportItems(selectedItems()); }
-void PhotosMainForm::miToolbarExport() { exportItems(toolbarItems()); }
-void PhotosMainForm::miBucketA2I() { itunesNotice(gridItems()); }
-void PhotosMainForm::miSelA2I() { itunesNotice(selectedItems()); }
-void PhotosMainForm::miToolbarA2I() { itunesNotice(toolbarItems()); }

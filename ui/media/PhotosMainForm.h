@@ -10,7 +10,6 @@
 #include "ui/media/ItemModelBucket.h"
 #include "ui/media/ItemModelPhotoIcon.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,11 +32,6 @@ public:
     PhotosMainForm(int kind, AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
                    QWidget* parent = nullptr);
     ~PhotosMainForm() override;
-
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> gridMenuEntries() const;
-    QList<PageAction> bucketMenuEntries() const;
 
     // The albums of a stored device's "photos" or "videos" folder: one per
     // sub-folder in listing order, each with its "*.jpg" files and where its
@@ -69,14 +63,10 @@ public slots:
     void bucketActivated(const QItemSelection& selected, const QItemSelection& deselected);
     void dbClicked(const QModelIndex& index);
     void bucketContextMenu();
-    void miBucketExport();
-    void miSelExport();
-    void miToolbarExport();
-    void miBucketA2I();
-    void miSelA2I();
-    void miToolbarA2I();
 
 protected:
+    // The grid's menu is the row menu, the album list's the group menu.
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -86,7 +76,7 @@ private:
     bool photos() const { return kind_ == kPhotos; }
     const char* text(const char* photoKey, const char* videoKey) const { return photos() ? photoKey : videoKey; }
     bool anyIOSDevice() const;
-    QList<_Photo> toolbarItems() const;
+    QList<_Photo> items(Rows rows) const;
 
     void load();
     void loadStored(const QString& folder);

@@ -43,8 +43,6 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
-    connect(listVoicemails, &MyTreeView::createContextMenu, this, &VoicemailMainForm::contextMenu);
-    connect(listVoicemails, &MyTreeView::doubleClicked, this, &VoicemailMainForm::voicemailDbClick);
     listVoicemails->setModel(&model);
 
     if (!source_ || source_->type != NodeIOSDevice)
@@ -116,8 +114,3 @@ void VoicemailMainForm::resizeEvent(QResizeEvent* event) {
     header->resizeSection(2, int(0.25 * w));
     header->resizeSection(3, int(0.2 * w));
 }
-
-// The page is a viewer: no menu, and a double-click exports nothing.
-void VoicemailMainForm::contextMenu() {}
-
-void VoicemailMainForm::voicemailDbClick(const QModelIndex&) {}

@@ -72,9 +72,9 @@ void SMSMainForm::connectActions() {
     connect(treeViewSMS, &MyTreeView::createContextMenu, this, &SMSMainForm::SMSContextMenu);
 }
 
-QList<_MsgMessage*> SMSMainForm::toolbarMessages() const {
-    const QList<_MsgMessage*> selected = selectedMessages();
-    return selected.isEmpty() ? shownMessages() : selected;
+QList<_MsgMessage*> SMSMainForm::messages(Rows rows) const {
+    const QList<_MsgMessage*> selected = rows == Rows::All ? QList<_MsgMessage*>() : selectedMessages();
+    return rows == Rows::Selected || !selected.isEmpty() ? selected : shownMessages();
 }
 
 // Transfers -------------------------------------------------------------------
@@ -154,25 +154,6 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
     showInfoBox(text);
 }
 
-void SMSMainForm::miHandleA2I() {
-    const QList<_MsgMessage*> list = shownMessages();
-    transferToIOS(&list);
-}
-void SMSMainForm::miMMSA2I() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    transferToIOS(&list);
-}
-void SMSMainForm::miToolbarA2I() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    transferToIOS(&list);
-}
-void SMSMainForm::miHandleDB2I() { miHandleA2I(); }
-void SMSMainForm::miMMSDB2I() { miMMSA2I(); }
-void SMSMainForm::miToolbarDB2I() { miToolbarA2I(); }
-void SMSMainForm::miHandleI2I() { miHandleA2I(); }
-void SMSMainForm::miMMSI2I() { miMMSA2I(); }
-void SMSMainForm::miToolbarI2I() { miToolbarA2I(); }
-
 void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
     LoadItunesBackupDlg chooser(this);
     if (execDialog(chooser) != 1)
@@ -222,30 +203,6 @@ void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
     AndroidRestoreMessagesThread restore(&target, *list, &form, this);
     runWorker(form, restore);
 }
-
-void SMSMainForm::miHandle2Itunes() { exportToItunesBackup(&smsModel.messages); }
-void SMSMainForm::miMMS2Itunes() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    exportToItunesBackup(&list);
-}
-void SMSMainForm::miHandleA2A() {
-    const QList<_MsgMessage*> list = shownMessages();
-    transferToAndroid(&list);
-}
-void SMSMainForm::miMMSA2A() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    transferToAndroid(&list);
-}
-void SMSMainForm::miToolbarA2A() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    transferToAndroid(&list);
-}
-void SMSMainForm::miHandleI2A() { miHandleA2A(); }
-void SMSMainForm::miMMSI2A() { miMMSA2A(); }
-void SMSMainForm::miToolbarI2A() { miToolbarA2A(); }
-void SMSMainForm::miHandleDB2A() { miHandleA2A(); }
-void SMSMainForm::miMMSDB2A() { miMMSA2A(); }
-void SMSMainForm::miToolbarDB2A() { miToolbarA2A(); }
 
 // Printing, backup, extraction and export -------------------------------------
 
@@ -335,46 +292,6 @@ void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list, bool selection
     ProgressForm form(QString(), this);
     ExportMessagesThread thread(*list, path, format, &form, this);
     runWorker(form, thread);
-}
-
-void SMSMainForm::miPrintMMS() { printMessages(selectedMessages()); }
-void SMSMainForm::miPrintHandle() { printMessages(shownMessages()); }
-void SMSMainForm::miToolbarPrint() { printMessages(toolbarMessages()); }
-void SMSMainForm::miBackupMMS() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    backupMessages(&list);
-}
-void SMSMainForm::miBackupHandle() {
-    const QList<_MsgMessage*> list = shownMessages();
-    backupMessages(&list);
-}
-void SMSMainForm::miToolbarBackup() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    backupMessages(&list);
-}
-void SMSMainForm::miExtractMMSMedia() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    extractAttachments(&list);
-}
-void SMSMainForm::miExtractHandleMedia() {
-    const QList<_MsgMessage*> list = shownMessages();
-    extractAttachments(&list);
-}
-void SMSMainForm::miToolbarExtractMedia() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    extractAttachments(&list);
-}
-void SMSMainForm::miExportMMS() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    exportMessages(&list, true);
-}
-void SMSMainForm::miExportHandle() {
-    const QList<_MsgMessage*> list = shownMessages();
-    exportMessages(&list, false);
-}
-void SMSMainForm::miToolbarExport() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    exportMessages(&list, !selectedMessages().isEmpty());
 }
 
 // Deletion ----------------------------------------------------------------------
@@ -489,124 +406,92 @@ void SMSMainForm::deleteAll() {
     localDbChanged(source_);
 }
 
-void SMSMainForm::miDelMMS() { deleteSelected(); }
-void SMSMainForm::miDelHandle() { deleteConversation(); }
-void SMSMainForm::miToolbarDel() {
-    if (!selectedMessages().isEmpty())
-        deleteSelected();
-    else if (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection())
-        deleteConversation();
-    else
-        deleteAll();
-}
-
 // Actions and menus -----------------------------------------------------------
 
-namespace {
-
-// An entry's name and what it runs.
-struct Slot {
-    const char* name;
-    void (SMSMainForm::*run)();
-};
-
-// One menu's entries for a source: which of backup, transfer (with its own
-// texts per source), extraction, export, print and delete it carries.
-struct MenuTexts {
-    const char* backup;
-    Slot backupSlot;
-    const char* a2i;
-    Slot a2iSlot;
-    Slot itunesSlot;
-    const char* db2i;
-    Slot db2iSlot;
-    const char* extract;
-    Slot extractSlot;
-    const char* exportText;
-    Slot exportSlot;
-    const char* print;
-    Slot printSlot;
-    const char* del;
-    Slot delSlot;
-};
-
-const MenuTexts kToolbar{
-    "IDS_MI_BACKUP_TOOLBAR_MMS", {"miToolbarBackup", &SMSMainForm::miToolbarBackup},
-    "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I", {"miToolbarA2I", &SMSMainForm::miToolbarA2I},
-    {"miHandle2Itunes", &SMSMainForm::miHandle2Itunes},
-    "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", {"miToolbarDB2I", &SMSMainForm::miToolbarDB2I},
-    "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", {"miToolbarExtractMedia", &SMSMainForm::miToolbarExtractMedia},
-    "IDS_MI_EXPORT_TOOLBAR_MMS", {"miToolbarExport", &SMSMainForm::miToolbarExport},
-    "IDS_MI_PRINT_TOOLBAR_MMS", {"miToolbarPrint", &SMSMainForm::miToolbarPrint},
-    "IDS_MI_DEL_TOOLBAR_MMS", {"miToolbarDel", &SMSMainForm::miToolbarDel}};
-const MenuTexts kConversation{
-    "IDS_MI_BACKUP_HANDLE_MMS", {"miBackupHandle", &SMSMainForm::miBackupHandle},
-    "IDS_MI_TRANSFER_HANDLE_MMS_A2I", {"miHandleA2I", &SMSMainForm::miHandleA2I},
-    {"miHandle2Itunes", &SMSMainForm::miHandle2Itunes},
-    "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", {"miHandleDB2I", &SMSMainForm::miHandleDB2I},
-    "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", {"miExtractHandleMedia", &SMSMainForm::miExtractHandleMedia},
-    "IDS_MI_EXPORT_HANDLE_MMS", {"miExportHandle", &SMSMainForm::miExportHandle},
-    "IDS_MI_PRINT_HANDLE_MMS", {"miPrintHandle", &SMSMainForm::miPrintHandle},
-    "IDS_MI_DEL_HANDLE_MMS", {"miDelHandle", &SMSMainForm::miDelHandle}};
-const MenuTexts kMessage{
-    "IDS_MI_BACKUP_SEL_MMS", {"miBackupMMS", &SMSMainForm::miBackupMMS},
-    "IDS_MI_TRANSFER_SEL_MMS_A2I", {"miMMSA2I", &SMSMainForm::miMMSA2I},
-    {"miMMS2Itunes", &SMSMainForm::miMMS2Itunes},
-    "IDS_MI_TRANSFER_SEL_MMS_DB2I", {"miMMSDB2I", &SMSMainForm::miMMSDB2I},
-    "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES", {"miExtractMMSMedia", &SMSMainForm::miExtractMMSMedia},
-    "IDS_MI_EXPORT_SEL_MMS", {"miExportMMS", &SMSMainForm::miExportMMS},
-    "IDS_MI_PRINT_SEL_MMS", {"miPrintMMS", &SMSMainForm::miPrintMMS},
-    "IDS_MI_DEL_SEL_MMS", {"miDelMMS", &SMSMainForm::miDelMMS}};
-
-QString pageText(const char* key) { return QCoreApplication::translate("SMSMainForm", key); }
-
-QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
-    QList<PageAction> entries;
-    if (sourceType == NodeAndroidDevice) {
-        entries << PageAction{":res/save-to-database.png", pageText(t.backup), t.backupSlot.name, t.backupSlot.run}
-                << PageAction{":res/a2i.png", pageText(t.a2i), t.a2iSlot.name, t.a2iSlot.run, iPhone};
-    } else if (sourceType == NodeLocalDatabase) {
-        // A fixed English text, the only one not translated.
-        entries << PageAction{"", QStringLiteral("Export SMS to iTunes Backup"), t.itunesSlot.name, t.itunesSlot.run}
-                << PageAction{":res/db2i.png", pageText(t.db2i), t.db2iSlot.name, t.db2iSlot.run, iPhone};
-    } else {
-        return {};
-    }
-    entries << PageAction{":res/extract_meida_files.png", pageText(t.extract), t.extractSlot.name, t.extractSlot.run}
-            << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot.name, t.exportSlot.run}
-            << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot.name, t.printSlot.run};
-    if (sourceType == NodeLocalDatabase)
-        entries << PageAction{":res/shell/mi_delete.png", pageText(t.del), t.delSlot.name, t.delSlot.run};
-    return entries;
+QList<PageCommand> SMSMainForm::commands() {
+    const int type = source_ ? source_->type : 0;
+    const bool android = type == NodeAndroidDevice;
+    const bool local = type == NodeLocalDatabase;
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    const auto on = [this](void (SMSMainForm::*op)(const QList<_MsgMessage*>*)) {
+        return [this, op](Rows rows) {
+            const QList<_MsgMessage*> list = messages(rows);
+            (this->*op)(&list);
+        };
+    };
+    // The same command under its three names: tool bar, conversation list, message list.
+    const auto named = [](PageCommand command, const char* toolbar, const char* toolbarText, const char* handle,
+                          const char* handleText, const char* message, const char* messageText) {
+        return command.at(Place::Toolbar, toolbar, tr(toolbarText))
+            .at(Place::GroupMenu, handle, tr(handleText))
+            .at(Place::RowMenu, message, tr(messageText));
+    };
+    // A fixed English text, the only one not translated; the tool bar's entry
+    // takes the shown list, a selection or not.
+    const QString itunes = QStringLiteral("Export SMS to iTunes Backup");
+    return QList<PageCommand>{
+        named(PageCommand(":res/save-to-database.png", on(&SMSMainForm::backupMessages)),
+              "miToolbarBackup", "IDS_MI_BACKUP_TOOLBAR_MMS", "miBackupHandle", "IDS_MI_BACKUP_HANDLE_MMS",
+              "miBackupMMS", "IDS_MI_BACKUP_SEL_MMS")
+            .offeredIf(android),
+        named(PageCommand(":res/a2i.png", on(&SMSMainForm::transferToIOS)), "miToolbarA2I",
+              "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I", "miHandleA2I", "IDS_MI_TRANSFER_HANDLE_MMS_A2I", "miMMSA2I",
+              "IDS_MI_TRANSFER_SEL_MMS_A2I")
+            .enabledIf(iPhone)
+            .offeredIf(android),
+        PageCommand("", on(&SMSMainForm::exportToItunesBackup))
+            .at(Place::Toolbar, "miHandle2Itunes", itunes, Rows::All)
+            .at(Place::GroupMenu, "miHandle2Itunes", itunes)
+            .at(Place::RowMenu, "miMMS2Itunes", itunes)
+            .offeredIf(local),
+        named(PageCommand(":res/db2i.png", on(&SMSMainForm::transferToIOS)), "miToolbarDB2I",
+              "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", "miHandleDB2I", "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", "miMMSDB2I",
+              "IDS_MI_TRANSFER_SEL_MMS_DB2I")
+            .enabledIf(iPhone)
+            .offeredIf(local),
+        named(PageCommand(":res/extract_meida_files.png", on(&SMSMainForm::extractAttachments)),
+              "miToolbarExtractMedia", "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", "miExtractHandleMedia",
+              "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", "miExtractMMSMedia", "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES")
+            .offeredIf(android || local),
+        // The save dialog's title says whether the selection or every shown message goes.
+        named(PageCommand(":res/mi_export-sms.png",
+                          [this](Rows rows) {
+                              const QList<_MsgMessage*> list = messages(rows);
+                              exportMessages(&list, rows == Rows::Selected ||
+                                                        (rows == Rows::SelectedOrAll && !selectedMessages().isEmpty()));
+                          }),
+              "miToolbarExport",
+              "IDS_MI_EXPORT_TOOLBAR_MMS", "miExportHandle", "IDS_MI_EXPORT_HANDLE_MMS", "miExportMMS",
+              "IDS_MI_EXPORT_SEL_MMS")
+            .offeredIf(android || local),
+        named(PageCommand(":res/mi_print.png", [this](Rows rows) { printMessages(messages(rows)); }),
+              "miToolbarPrint", "IDS_MI_PRINT_TOOLBAR_MMS", "miPrintHandle", "IDS_MI_PRINT_HANDLE_MMS",
+              "miPrintMMS", "IDS_MI_PRINT_SEL_MMS")
+            .offeredIf(android || local),
+        // The tool bar's entry deletes the selected messages, else the
+        // selected conversation, else every message.
+        named(PageCommand(":res/shell/mi_delete.png",
+                          [this](Rows rows) {
+                              if (rows == Rows::Selected || (rows == Rows::SelectedOrAll && !selectedMessages().isEmpty()))
+                                  deleteSelected();
+                              else if (rows == Rows::All ||
+                                       (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection()))
+                                  deleteConversation();
+                              else
+                                  deleteAll();
+                          }),
+              "miToolbarDel", "IDS_MI_DEL_TOOLBAR_MMS", "miDelHandle", "IDS_MI_DEL_HANDLE_MMS", "miDelMMS",
+              "IDS_MI_DEL_SEL_MMS")
+            .offeredIf(local),
+    } + unofferedTransfers(on(&SMSMainForm::transferToIOS), on(&SMSMainForm::transferToAndroid), true);
 }
-
-}  // namespace
-
-QList<PageAction> SMSMainForm::toolbarEntries() const {
-    return menuEntries(kToolbar, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
-}
-
-QList<PageAction> SMSMainForm::conversationEntries() const {
-    return menuEntries(kConversation, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
-}
-
-QList<PageAction> SMSMainForm::messageEntries() const {
-    return menuEntries(kMessage, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
-}
-
-QList<QAction*> SMSMainForm::toolbarActions() { return buildPageActions(toolbarEntries(), this, this); }
 
 void SMSMainForm::handleContextMenu() {
-    if (!listHandle->selectionModel() || !listHandle->selectionModel()->hasSelection())
-        return;
-    runContextMenu(this, buildPageActions(conversationEntries(), this, nullptr));
+    if (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection())
+        showContextMenu(Place::GroupMenu);
 }
 
 void SMSMainForm::SMSContextMenu() {
-    if (selectedMessages().isEmpty())
-        return;
-    runContextMenu(this, buildPageActions(messageEntries(), this, nullptr));
+    if (!selectedMessages().isEmpty())
+        showContextMenu(Place::RowMenu);
 }

@@ -1,23 +1,20 @@
 #include "PageFlows.h"
 
 #include "gui/MessageBoxes.h"
-#include "localdb/AbsLocalDb.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QFileInfo>
 
 #include <exception>
 
-bool deleteInOneTransaction(AbsLocalDb& store, const std::function<bool()>& remove) {
+bool deleteInOneTransaction(Transactional& store, const std::function<bool()>& remove) {
     try {
-        store.beginTransaction();
-        if (!remove()) {
-            store.endTransaction(false);
+        TransactionGuard tx(store);
+        if (!remove())
             return false;
-        }
-        store.endTransaction(true);
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
-        store.endTransaction(false);
         showErrorBox(errorText(e));
         return false;
     }

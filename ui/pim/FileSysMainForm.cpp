@@ -114,34 +114,28 @@ IOSDevice& FileSysMainForm::ios() const {
     return static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
-QList<PageAction> FileSysMainForm::toolbarEntries() const {
-    switch (sourceKind()) {
-    case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
-    case Source::Phone:
-    case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport", &FileSysMainForm::miToolbarExport}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> FileSysMainForm::contextEntries() const {
-    switch (sourceKind()) {
-    case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
-    case Source::Phone:
-    case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport", &FileSysMainForm::miExport}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> FileSysMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> FileSysMainForm::commands() {
+    const Source kind = sourceKind();
+    const bool android = kind == Source::Phone || kind == Source::StoredAndroid;
+    return {
+        PageCommand(":res/import-files.png", [this](Rows) { importFiles(); })
+            .at(Place::Toolbar, "miImport", tr("IDS_IMPORT_FILES"))
+            .at(Place::RowMenu, "miImport", tr("IDS_IMPORT_FILES"))
+            .offeredIf(kind == Source::IOSDevice),
+        PageCommand(":res/shell/mi_delete.png", [this](Rows) { deleteItems(selectedItems()); })
+            .at(Place::Toolbar, "miDelete", tr("IDS_DELETE_FILES"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_DELETE_FILES"))
+            .offeredIf(kind == Source::IOSDevice),
+        // The tool bar's entry with nothing selected exports the top items.
+        PageCommand(":res/mi_export-sms.png",
+                    [this](Rows rows) {
+                        const bool any = treeFiles->selectionModel()->hasSelection();
+                        exportItems(rows == Rows::Selected || any ? selectedItems() : top_);
+                    })
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_EXPORT_FILES"))
+            .at(Place::RowMenu, "miExport", tr("IDS_EXPORT_FILES"))
+            .offeredIf(android),
+    };
 }
 
 void FileSysMainForm::resizeEvent(QResizeEvent* event) {
@@ -319,23 +313,12 @@ QList<_FileItem*> FileSysMainForm::selectedItems() const {
 }
 
 void FileSysMainForm::contextMenu() {
-    runContextMenu(this, buildPageActions(contextEntries(), this, this));
+    showContextMenu(Place::RowMenu);
 }
 
 void FileSysMainForm::dbClicked(const QModelIndex& index) {
     if (FileNode* node = nodeAt(index))
         exportItems({node->item});
-}
-
-void FileSysMainForm::miExport() {
-    exportItems(selectedItems());
-}
-
-void FileSysMainForm::miToolbarExport() {
-    if (treeFiles->selectionModel()->hasSelection())
-        miExport();
-    else
-        exportItems(top_);
 }
 
 void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
@@ -432,7 +415,7 @@ void FileSysMainForm::exportStored(const QList<_FileItem*>& items, const QDir& t
     showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
 }
 
-void FileSysMainForm::miImport() {
+void FileSysMainForm::importFiles() {
     if (sourceKind() != Source::IOSDevice)
         return;
     FileNode* node = nodeAt(treeFiles->currentIndex());
@@ -471,10 +454,9 @@ void FileSysMainForm::refreshFolder(FileNode* node) {
     }
 }
 
-void FileSysMainForm::miDelete() {
+void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
     if (sourceKind() != Source::IOSDevice)
         return;
-    const QList<_FileItem*> items = selectedItems();
     if (items.isEmpty()) {
         showWarningBox(tr("IDS_NO_FILES_TO_DELETE"));
         return;

@@ -8,7 +8,6 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/pim/ItemModelFileSys.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QItemSelection>
@@ -30,10 +29,6 @@ public:
                     QWidget* parent = nullptr);
     ~FileSysMainForm() override;
 
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
-
     // The items of the selected rows that have no selected ancestor.
     QList<_FileItem*> selectedItems() const;
     const QList<_FileItem*>& topItems() const { return top_; }
@@ -50,12 +45,9 @@ public slots:
     void dbClicked(const QModelIndex& index);
     void onFileSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void contextMenu();
-    void miExport();
-    void miToolbarExport();
-    void miImport();
-    void miDelete();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -77,6 +69,9 @@ private:
     bool onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job);
     void addChildRows(ItemModelFileSys::_FileItemNode* node);
     void exportItems(const QList<_FileItem*>& items);
+    // Imports computer files into the current folder.
+    void importFiles();
+    void deleteItems(const QList<_FileItem*>& items);
     void exportStored(const QList<_FileItem*>& items, const QDir& target);
     void refreshFolder(ItemModelFileSys::_FileItemNode* node);
     ItemModelFileSys::_FileItemNode* nodeAt(const QModelIndex& index) const;

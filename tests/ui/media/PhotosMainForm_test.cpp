@@ -178,9 +178,9 @@ TEST_F(StoredPhotos, ActionsAndMenusPerSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = page(c.source, c.kind);
-        EXPECT_EQ(names(p->toolbarEntries()), c.toolbar);
-        EXPECT_EQ(names(p->gridMenuEntries()), c.grid);
-        EXPECT_EQ(names(p->bucketMenuEntries()), c.album);
+        EXPECT_EQ(names(p->entries(Place::Toolbar)), c.toolbar);
+        EXPECT_EQ(names(p->entries(Place::RowMenu)), c.grid);
+        EXPECT_EQ(names(p->entries(Place::GroupMenu)), c.album);
         const QList<QAction*> actions = p->toolbarActions();
         EXPECT_EQ(actions.size(), c.toolbar.size());
         // Menus only over a selected row.
@@ -202,7 +202,7 @@ TEST_F(StoredPhotos, ActionsAndMenusPerSource) {
     }
     // Without an iOS device the iTunes entry is there but off.
     tree.removeNode(iosNode);
-    EXPECT_EQ(names(page(androidNode)->toolbarEntries()), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
+    EXPECT_EQ(names(page(androidNode)->entries(Place::Toolbar)), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
 }
 
 TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
@@ -211,13 +211,13 @@ TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
     auto p = page(androidNode);
 
     // A cancelled folder question ends the action.
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     const QString out = target.filePath("new/folder");
     prompts.fileAnswers = {{out, {}}};
     p->iconPhotos->selectionModel()->select(p->photoModel.index(1, 0), QItemSelectionModel::Select);
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"a.jpg"});
     EXPECT_EQ(readFile(out + "/a.jpg"), readFile(album("Camera") + "/a.jpg"));  // the picture, not its thumbnail
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -225,7 +225,7 @@ TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
 
     // The iTunes notice comes first, then the same export; names never collide.
     prompts.fileAnswers = {{out, {}}};
-    p->miBucketA2I();
+    p->runAction("miBucketA2I");
     ASSERT_EQ(boxes.shown.size(), 3);
     EXPECT_TRUE(boxes.shown[1].text.startsWith("Currecntly can't directly transfer photos/videos to iPhone."));
     EXPECT_EQ(boxes.shown[2].text, "Successfully extracted 2 files.");
@@ -235,7 +235,7 @@ TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
     // A picture gone from the store is reported by name.
     QFile::remove(album("Camera") + "/b.jpg");
     prompts.fileAnswers = {{out, {}}};
-    p->miBucketExport();
+    p->runAction("miBucketExport");
     ASSERT_EQ(boxes.shown.size(), 4);
     EXPECT_EQ(boxes.shown[3].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[3].text.contains("b.jpg"));

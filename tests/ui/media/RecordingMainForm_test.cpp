@@ -72,8 +72,8 @@ TEST_F(Recordings, AStoredDeviceReadsItsBackupFileUnderTheHashedName) {
     EXPECT_EQ(p.listRecordings->header()->sectionSize(2), 100);
     // A viewer: nothing on the tool bar, no menu, a double-click asks nothing.
     EXPECT_TRUE(p.toolbarActions().isEmpty());
-    p.contextMenu();
-    p.recordingDoubleClicked(p.model.index(0, 0));
+    emit p.listRecordings->createContextMenu();
+    emit p.listRecordings->doubleClicked(p.model.index(0, 0));
     EXPECT_TRUE(prompts.menus.isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());

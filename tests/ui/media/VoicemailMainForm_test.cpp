@@ -74,8 +74,8 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
                           header->sectionSize(3)}),
               QList<int>({120, 100, 100, 80}));
     EXPECT_TRUE(p.toolbarActions().isEmpty());
-    p.contextMenu();
-    p.voicemailDbClick(p.model.index(0, 0));
+    emit p.listVoicemails->createContextMenu();
+    emit p.listVoicemails->doubleClicked(p.model.index(0, 0));
     EXPECT_TRUE(prompts.menus.isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());

@@ -109,7 +109,7 @@ TEST_F(SmsItunesExport, EncryptedRefusedBeforeAnythingIsRead) {
     writeBackup("secret");
     const auto before = snapshot(backupFolder());
     auto p = page();
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text,
               "Failed to export SMS to iTunes backup because your current iTunes backup is encrypted.");
@@ -122,7 +122,7 @@ TEST_F(SmsItunesExport, CountsWhatWasLeftOutAndAFailedMergeChangesNothing) {
     auto p = page();
     for (int i : {0, 3, 5, 9})
         p->shownMessages()[i]->chat = nullptr;  // no known conversation
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully exported 6 new SMS (messages the backup already had are not counted). 4 messages with "
@@ -137,7 +137,7 @@ TEST_F(SmsItunesExport, CountsWhatWasLeftOutAndAFailedMergeChangesNothing) {
     for (_MsgMessage* m : p->shownMessages())
         m->chat = nullptr;
     boxes.shown.clear();
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     EXPECT_EQ(snapshot(backupFolder()), before);
     for (const ShownBox& b : boxes.shown)
         EXPECT_FALSE(b.text.startsWith("Successfully"));
@@ -149,7 +149,7 @@ TEST_F(SmsItunesExport, ARepeatAddsNothingAndSystemMessagesLeftOutAreTold) {
     p->shownMessages()[2]->item_type = 2;  // a group's name changed
     for (const char* added : {"9", "0"}) {
         boxes.shown.clear();
-        ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+        ASSERT_TRUE(p->runAction("miHandle2Itunes"));
         ASSERT_FALSE(boxes.shown.isEmpty());
         EXPECT_EQ(boxes.shown.last().text,
                   QStringLiteral("Successfully exported %1 new SMS (messages the backup already had are not counted). "

@@ -46,7 +46,7 @@ QStringList shownTexts(const SMSMainForm& page) {
 
 // The action slots are the page's protected slots, reached by name as the
 // menus reach them.
-void slot(SMSMainForm& page, const char* name) { ASSERT_TRUE(QMetaObject::invokeMethod(&page, name)); }
+void slot(SMSMainForm& page, const char* name) { ASSERT_TRUE(page.runAction(name)); }
 
 QStringList conversationNames(const SMSMainForm& page) {
     QStringList names;

@@ -303,7 +303,7 @@ TEST_F(TransferToIOS, AnIphoneThatLeavesAndRejoinsDuringTheRestoreLeavesThePageW
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully recovered 10 new messages to iPhone (messages it already had are not counted).");
     // The page goes on with the node that came back.
-    EXPECT_TRUE(p->toolbarEntries()[1].enabled);
+    EXPECT_TRUE(p->entries(Place::Toolbar)[1].enabled);
     beforeStep = nullptr;
     boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
     p->transferToIOS(&list);

@@ -104,22 +104,22 @@ TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
 
 TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnce) {
     FileSysMainForm ios(iosNode, tree.devicesRoot);
-    EXPECT_TRUE(ios.toolbarEntries().isEmpty());  // no device to import into or delete from
-    ios.miDelete();
-    ios.miImport();
+    EXPECT_TRUE(ios.entries(Place::Toolbar).isEmpty());  // no device to import into or delete from
+    ios.runAction("miDelete");
+    ios.runAction("miImport");
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     FileSysMainForm p(androidNode, tree.devicesRoot);
-    EXPECT_EQ(entrySlots(p.toolbarEntries()), QStringList{"miToolbarExport"});
-    EXPECT_EQ(entrySlots(p.contextEntries()), QStringList{"miExport"});
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), QStringList{"miToolbarExport"});
+    EXPECT_EQ(entrySlots(p.entries(Place::RowMenu)), QStringList{"miExport"});
     select(p, find(p.model, "DCIM"));
     select(p, find(p.model, "one.txt"), true);
     ASSERT_EQ(p.selectedItems().size(), 1);
 
-    p.miExport();  // cancelled folder question
+    p.runAction("miExport");  // cancelled folder question
     EXPECT_TRUE(boxes.shown.isEmpty());
     prompts.fileAnswers = {{target.filePath("out"), {}}};
-    p.miExport();
+    p.runAction("miExport");
     EXPECT_EQ(QDir(target.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"DCIM"});
     EXPECT_EQ(QDir(target.filePath("out/DCIM")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{"empty.txt", "one.txt", "sub"}));
@@ -130,7 +130,7 @@ TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnc
     // Nothing selected: the tool bar exports every top-level item.
     p.treeFiles->clearSelection();
     prompts.fileAnswers = {{target.filePath("all"), {}}};
-    p.miToolbarExport();
+    p.runAction("miToolbarExport");
     EXPECT_EQ(QDir(target.filePath("all")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{"b.txt", "DCIM"}));
 }
@@ -176,7 +176,7 @@ TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
     p.treeFiles->expandAll();
     contacttest::grab(&p, "filesys-iphone.png");
     EXPECT_EQ(rows(p.model), (QStringList{"Applications|", " Books|", " notes|", "Media|", " DCIM|", " Downloads|"}));
-    EXPECT_EQ(entrySlots(p.toolbarEntries()), (QStringList{"miImport", "miDelete"}));
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), (QStringList{"miImport", "miDelete"}));
 
     // An app container lists its own "/"; Media afterwards opens the media area again.
     select(p, find(p.model, "notes"));
@@ -217,9 +217,9 @@ TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
         if (QByteArray(c.slot) == "dbClicked")
             p.dbClicked(find(p.model, c.selection.first()));
         else if (QByteArray(c.slot) == "miExport")
-            p.miExport();
+            p.runAction("miExport");
         else
-            QMetaObject::invokeMethod(&p, c.slot);
+            p.runAction(c.slot);
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].text, c.warning);
         EXPECT_TRUE(prompts.fileRequests.isEmpty());
@@ -243,17 +243,17 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
         static_cast<QFileDialog&>(d).selectFile(local.filePath("in/new.txt"));
         return 1;
     });
-    p.miImport();
+    p.runAction("miImport");
     EXPECT_EQ(readFile(root() + "/Downloads/new.txt"), "new");
     EXPECT_EQ(rows(p.model, find(p.model, "Downloads")), (QStringList{"d.txt|1 KB", "new.txt|1 KB"}));
 
     // A cancelled question deletes nothing; a confirmed one removes the row.
     select(p, find(p.model, "new.txt"));
     boxes.answers = {QMessageBox::No};
-    p.miDelete();
+    p.runAction("miDelete");
     EXPECT_TRUE(QFileInfo::exists(root() + "/Downloads/new.txt"));
     boxes.shown.clear();
-    p.miDelete();
+    p.runAction("miDelete");
     EXPECT_FALSE(QFileInfo::exists(root() + "/Downloads/new.txt"));
     EXPECT_FALSE(find(p.model, "new.txt").isValid());
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted files.");
@@ -263,7 +263,7 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
     select(p, find(p.model, "d.txt"));
     QFile::remove(root() + "/Downloads/d.txt");
     boxes.shown.clear();
-    p.miDelete();
+    p.runAction("miDelete");
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text, "These files could not be deleted:<br>d.txt");
     EXPECT_TRUE(find(p.model, "d.txt").isValid());
@@ -320,7 +320,7 @@ TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
     EXPECT_EQ(rows(p.model, find(p.model, "sdcard")), QStringList{"a.txt|1 KB"});
     p.treeFiles->clearSelection();
     prompts.fileAnswers = {{target.path(), {}}};
-    p.miToolbarExport();
+    p.runAction("miToolbarExport");
     EXPECT_EQ(readFile(local("Alarms/x.ogg")), "x");
     EXPECT_EQ(readFile(local("sdcard/a.txt")), "a");
 }
