@@ -64,4 +64,20 @@ bool askQuestion(const QString& message) {
     return showMessageBox(QMessageBox::Question, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+void showNote(const QString& message, QWidget* parent) {
+    if (const MessageBoxHandler& h = handlerSlot()) {
+        h(QMessageBox::Information, message, QMessageBox::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QObject::tr(buildconfig::productName), message,
+                                QMessageBox::Ok, parent);
+    (new WinMovable(box))->setParent(box);
+    // Before the flags: a message box's modality sets its window flags anew.
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    box->setStyleSheet(appStyleSheet());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()).toHtmlEscaped(); }

@@ -20,6 +20,10 @@ void showInfoBox(const QString& message);
 void showWarningBox(const QString& message);
 // True only when the user chose Yes; No and Escape answer false.
 bool askQuestion(const QString& message);
+// An information box that blocks nothing: shown over parent and left to the
+// user to close (it then deletes itself); the caller goes on at once. A
+// message box handler sees it like any other box, and its answer is ignored.
+void showNote(const QString& message, QWidget* parent);
 
 // The text of the error box for message (rich text).
 QString errorBoxText(const QString& message);

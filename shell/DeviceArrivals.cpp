@@ -65,7 +65,6 @@ void DeviceArrivals::connectWifi() {
 }
 
 void DeviceArrivals::iosArrived(const QString& udid) {
-    showInfoBox(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
     IOSDevice dev;
     dev.device = udid;
     try {
@@ -92,6 +91,9 @@ void DeviceArrivals::iosArrived(const QString& udid) {
     dev.uniqueDeviceId = cacheFolderName(dev.uniqueDeviceId);
     ensureCountryCode(dev.mobileCountryCode, dev.deviceName);
     addIOSDevice(dev);
+    // After the node, and not modal: the device is in the tree while the
+    // note is read, also when it comes back after each restore of a transfer.
+    showNote(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"), window_);
 }
 
 void DeviceArrivals::iosLeft(const QString& udid) {

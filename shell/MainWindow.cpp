@@ -710,6 +710,10 @@ void MainWindow::miConnectWifi() {
 void MainWindow::androidUsbTips() {
     if (!monitor || !monitor->knownDevicesEmpty())
         return;
+    // A phone connected over Wi-Fi is found too, though adb does not list it.
+    for (Node* child : model->devicesRoot->children)
+        if (child->type == kAndroidDevice && androidRecord(child).virtualFolder.isEmpty())
+            return;
     const auto howTo = [](const char* path) {
         const QString page = webPage(QString::fromLatin1(path));
         return page.isEmpty() ? QString() : QStringLiteral(" <a href=\"%1\">How to</a>?").arg(page.toHtmlEscaped());

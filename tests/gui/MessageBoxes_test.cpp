@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QDir>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -135,6 +136,25 @@ TEST(MessageBoxes, RealErrorBoxShowsTheMessageInsideTheSupportSentence) {
     EXPECT_TRUE(text.contains(kSupport));
     EXPECT_TRUE(Qt::mightBeRichText(text) || format == Qt::RichText);
     EXPECT_TRUE(frameless);
+}
+
+TEST(MessageBoxes, ANoteBlocksNothingAndGoesWhenClosed) {
+    QWidget window;
+    window.show();
+    showNote(QStringLiteral("Found a <b>phone</b>."), &window);
+    // Back at once, with nothing modal open.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(box->text(), QStringLiteral("Found a <b>phone</b>."));
+    EXPECT_EQ(box->windowTitle(), QString::fromUtf8(buildconfig::productName));
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at the note
+        box->grab().save(QDir(dir).filePath(QStringLiteral("note.png")));
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, testutil::kPatienceMs));
 }
 
 TEST(MessageBoxes, EscapeAnswersNo) {

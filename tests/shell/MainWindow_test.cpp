@@ -19,6 +19,7 @@
 #include "localdb/LocalNotesDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -581,17 +582,23 @@ TEST_F(MainWindowTest, DisconnectDeviceRemovesTheSelectedNodeOnly) {
     EXPECT_TRUE(QFileInfo::exists(root().filePath(QStringLiteral("virtual_ios/off"))));
 }
 
-TEST_F(MainWindowTest, AnIPhoneArrivesWithTipCountryAndNode) {
+TEST_F(MainWindowTest, AnIPhoneArrivesWithCountryNodeAndTip) {
     iosValues[QStringLiteral("udid-1")] = {{QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-1")},
                                            {QStringLiteral("DeviceName"), QStringLiteral("Anna")},
                                            {QStringLiteral("ProductType"), QStringLiteral("iPhone5,2")},
                                            {QStringLiteral("ProductVersion"), QStringLiteral("7.0.4")}};
     chosenCountry = QStringLiteral("262");
     MainWindow& w = open();
+    qsizetype nodesAtTip = -1;
+    boxes.onShown = [&](const ShownBox& box) {
+        if (box.text == QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"))
+            nodesAtTip = devices()->children.size();
+    };
     w.iosDeviceConnected(QStringLiteral("udid-1"));
     ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
-    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("IDS_ANDROID_Anna_CANT_READ_MMC_NUMBER"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_ANDROID_Anna_CANT_READ_MMC_NUMBER"));
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
+    EXPECT_EQ(nodesAtTip, 1) << "the iPhone is in the tree before its tip";
     ASSERT_EQ(devices()->children.size(), 1);
     const IOSDevice& rec = static_cast<_IOSDeviceItemNode*>(devices()->children[0])->device;
     EXPECT_EQ(rec.deviceName, QStringLiteral("Anna"));
@@ -606,10 +613,31 @@ TEST_F(MainWindowTest, AnIPhoneArrivesWithTipCountryAndNode) {
 TEST_F(MainWindowTest, AnUnreadableIPhoneShowsTheErrorAndAddsNothing) {
     open();
     window->iosDeviceConnected(QStringLiteral("locked"));
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes.shown[1].text.contains(QStringLiteral("Could not connect to the device.")));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Could not connect to the device.")));
     EXPECT_TRUE(devices()->children.isEmpty());
+}
+
+// The iPhone comes back after each restore of a transfer: its tip must not
+// hold the tree (nor the device events queued behind a modal box).
+TEST_F(MainWindowTest, TheIPhonesTipBlocksNothing) {
+    iosValues[QStringLiteral("udid-1")] = {{QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-1")},
+                                           {QStringLiteral("DeviceName"), QStringLiteral("Anna")},
+                                           {QStringLiteral("MobileSubscriberCountryCode"), QStringLiteral("262")}};
+    MainWindow& w = open();
+    const MessageBoxHandler recorder = setMessageBoxHandler({});  // real boxes
+    w.iosDeviceConnected(QStringLiteral("udid-1"));
+    EXPECT_EQ(devices()->children.size(), 1);
+    QMessageBox* tip = w.findChild<QMessageBox*>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    w.iosDeviceDisconnected(QStringLiteral("udid-1"));
+    EXPECT_EQ(w.pendingDeviceEvents(), 0);
+    EXPECT_TRUE(devices()->children.isEmpty());
+    setMessageBoxHandler(recorder);
+    delete tip;
 }
 
 TEST_F(MainWindowTest, ADepartureNeverMatchesAnOfflineDevice) {
