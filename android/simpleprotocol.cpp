@@ -96,22 +96,31 @@ LocalException::LocalException(QIODevice* peer, const QString& message)
 }
 
 QString readLine(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
-    QByteArray line;
     // Every byte before the "\n" counts, dropped "\r" included, so that a peer
     // cannot hold the reader forever with a line that never grows.
-    qsizetype consumed = 0;
+    const auto tooLong = [maxBytes] {
+        return SocketDataTransferException(QStringLiteral("line over %1 bytes").arg(maxBytes));
+    };
+    QByteArray line;
     for (;;) {
-        char c;
-        if (!device->getChar(&c)) {
-            waitReadable(device, timeoutMs);
-            continue;
-        }
-        if (c == '\n')
+        // What the device holds, up to and with the next "\n", in pieces that
+        // grow with the line and never reach more than one byte past the limit.
+        const qsizetype at = line.size();
+        const qint64 want = std::min<qint64>(std::max<qsizetype>(at, 256), qint64(maxBytes) + 2 - at);
+        line.resize(at + want + 1);  // readLine adds a NUL
+        const qint64 n = device->readLine(line.data() + at, want + 1);
+        line.resize(at + std::max<qint64>(n, 0));
+        if (line.endsWith('\n')) {
+            line.chop(1);
+            if (line.size() > maxBytes)
+                throw tooLong();
+            line.removeIf([](char c) { return c == '\r'; });
             return QString::fromLatin1(line);
-        if (++consumed > maxBytes)
-            throw SocketDataTransferException(QStringLiteral("line over %1 bytes").arg(maxBytes));
-        if (c != '\r')
-            line.append(c);
+        }
+        if (line.size() > maxBytes)
+            throw tooLong();
+        if (n <= 0)
+            waitReadable(device, timeoutMs);
     }
 }
 

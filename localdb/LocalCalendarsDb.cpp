@@ -2,8 +2,6 @@
 
 #include "localdbtime.h"
 
-#include "localdbsql.h"
-
 #include "platform/sqlite/TransactionGuard.h"
 
 namespace {
@@ -39,8 +37,10 @@ qint64 LocalCalendarsDb::count() noexcept { return countRows("select count(*) fr
 
 qint64 LocalCalendarsDb::insertCalendar(const QString& name, const QString& srcId) {
     ensureOpen();
-    Sqlite3Sql find("select _id from calendars where name like ? escape '\\'");
-    find.addTextParam(localdbsql::likeLiteral(name));
+    // The match of LIKE on the escaped name, but not LIKE: SQLite prepares a
+    // statement whose LIKE pattern is a parameter anew at every new value.
+    Sqlite3Sql find("select _id from calendars where name = ? collate nocase");
+    find.addTextParam(name);
     Sqlite3Cursor c = db.queryThrow(find);
     if (c.moveNext() && c.getInt64(0) != 0)
         return c.getInt64(0);

@@ -1,7 +1,5 @@
 #include "LocalContactsDb.h"
 
-#include "localdbsql.h"
-
 #include "platform/sqlite/TransactionGuard.h"
 
 #include <QDebug>
@@ -159,8 +157,10 @@ pim::_Contact LocalContactsDb::loadContact(qint64 id) {
 
 qint64 LocalContactsDb::findContactByFullName(const QString& name) {
     ensureOpen();
-    Sqlite3Sql sql("select _id,src_id from contact where full_name like ? escape '\\' limit 1");
-    sql.addTextParam(localdbsql::likeLiteral(name));
+    // The match of LIKE on the escaped name, but not LIKE: SQLite prepares a
+    // statement whose LIKE pattern is a parameter anew at every new value.
+    Sqlite3Sql sql("select _id,src_id from contact where full_name = ? collate nocase limit 1");
+    sql.addTextParam(name);
     Sqlite3Cursor c = db.queryThrow(sql);
     return c.moveNext() ? c.getInt64(0) : 0;
 }
@@ -215,8 +215,8 @@ void LocalContactsDb::insertData(qint64 contactId, int kind, pim::_Entity& entit
 
 qint64 LocalContactsDb::insertGroup(const QString& name) {
     ensureOpen();
-    Sqlite3Sql find("select _id from contact_group where name like ? escape '\\'");
-    find.addTextParam(localdbsql::likeLiteral(name));
+    Sqlite3Sql find("select _id from contact_group where name = ? collate nocase");
+    find.addTextParam(name);
     Sqlite3Cursor c = db.queryThrow(find);
     if (c.moveNext())
         return c.getInt64(0);

@@ -4,6 +4,7 @@
 #include "android/medialines.h"
 #include "android/simpleprotocol.h"
 #include "core/FileUtils.h"
+#include "platform/FileWriteBack.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 #include <stdexcept>
 
 namespace {
+// How much of a file goes to the disk at a time while it arrives.
+constexpr qint64 kWriteBackBytes = 8 << 20;
+
 std::runtime_error failure(const QString& text) { return std::runtime_error(text.toUtf8().toStdString()); }
 }  // namespace
 
@@ -79,9 +83,16 @@ void AndroidDownloadFilesThread::downloadFile(const _FileItem* item, const QStri
     report(tr("IDS_DOWNLOADING_FILE_%1").arg(name), -1, QString());
     checkCancelled();
     buffer_.clear();  // the buffer serves one file and grows to its largest block
+    qint64 handedToDisk = 0;
     blocktransfer::receiveFile(socket_, buffer_, [&](const char* data, qint64 n, qint64 received) {
         if (file.write(data, n) != n)
             throw failure(QStringLiteral("write file %1 failed. %2").arg(target, file.errorString()));
+        // The disk writes while the rest arrives, instead of all of a big
+        // file in the commit's sync at the end.
+        if (received - handedToDisk >= kWriteBackBytes) {
+            startWriteBack(file, handedToDisk, received - handedToDisk);
+            handedToDisk = received;
+        }
         report(QString(), -1, kbText(received, size));
         checkCancelled();
     });

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -78,6 +79,7 @@ void AndroidLoadMessagesThread::load() {
     received_ = 0;
     reportProgress(progress, tr("IDS_ANDROID_LOADING_SMS"), 0, QString());
     removeDeadParts();
+    const auto dropPartFile = qScopeGuard([this] { partFile_.reset(); });
     IOS6MessageDb& db = writer_.database();
     try {
         db.open();
@@ -209,11 +211,7 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
     const QString mime = header->mime;
     const QString name = attachmentName(header->name, names);
 
-    // Message parts are private: a file only this user can read, removed
-    // whatever happens below.
-    QTemporaryFile file(partTemplate());
-    if (!file.open())
-        refuse(QStringLiteral("Create %1 error. %2").arg(file.fileName(), file.errorString()));
+    QTemporaryFile& file = emptyPartFile();
     qint64 bytes = 0;
     for (;;) {
         checkCancelled();
@@ -230,13 +228,12 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
     send(QStringLiteral("."));
     if (!file.flush())
         refuse(QStringLiteral("Write %1 error. %2").arg(file.fileName(), file.errorString()));
-    file.close();
 
     const QString type = mediaType(mime);
     if (type.isEmpty() || type == QLatin1String("application/smil"))
         return;  // layout of the parts, not content
     if (type == QLatin1String("text/plain")) {
-        if (!file.open())
+        if (!file.seek(0))
             refuse(QStringLiteral("Read %1 error. %2").arg(file.fileName(), file.errorString()));
         const QString text = QString::fromUtf8(file.readAll());
         if (text.trimmed().isEmpty())
@@ -268,6 +265,18 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
     store(m, phoneHash);
     // The record is reused for the next part: it must not point here.
     m.attachments.clear();
+}
+
+QTemporaryFile& AndroidLoadMessagesThread::emptyPartFile() {
+    if (!partFile_) {
+        // Message parts are private: a file only this user can read.
+        partFile_ = std::make_unique<QTemporaryFile>(partTemplate());
+        if (!partFile_->open())
+            refuse(QStringLiteral("Create %1 error. %2").arg(partFile_->fileName(), partFile_->errorString()));
+    }
+    if (!partFile_->resize(0) || !partFile_->seek(0))
+        refuse(QStringLiteral("Write %1 error. %2").arg(partFile_->fileName(), partFile_->errorString()));
+    return *partFile_;
 }
 
 void AndroidLoadMessagesThread::store(const _MsgMessage& m, const QString& phoneHash) {

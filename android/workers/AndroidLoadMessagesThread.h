@@ -25,7 +25,10 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 struct _MsgMessage;
+class QTemporaryFile;
 
 class AndroidLoadMessagesThread : public AndroidLoadThread {
     Q_OBJECT
@@ -47,10 +50,15 @@ private:
     void loadMessage(const QString& payload);
     // Receives one part of message and stores the row it gives, if any.
     void receivePart(_MsgMessage& message, const QString& phoneHash, QSet<QString>& names);
+    // The load's one file for the part being received, emptied.
+    QTemporaryFile& emptyPartFile();
     void store(const _MsgMessage& message, const QString& phoneHash);
     void removeVanished();
 
     ExportMessagesDb writer_;
+    // Parts pass through one file, made at the first and removed when the
+    // load ends: the writer copies each part before the next comes.
+    std::unique_ptr<QTemporaryFile> partFile_;
     int total_ = -1;
     int received_ = 0;
 };

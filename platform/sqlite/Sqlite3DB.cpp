@@ -46,6 +46,10 @@ void Sqlite3DB::openThrow(const QString& path, int flags) {
     path_ = path;
     cache_ = std::make_shared<StmtCache>();
     run("PRAGMA recursive_triggers = OFF");
+    // A bulk write (a backup, a load, a merge) is one transaction: with
+    // SQLite's own 2 MB its pages are written out and read back in the middle
+    // of it. Pages are taken only as they are used.
+    run("PRAGMA cache_size = -65536");
 }
 
 void Sqlite3DB::interrupt() {

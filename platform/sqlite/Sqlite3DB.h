@@ -18,7 +18,7 @@ class StmtCache;
 
 // One SQLite connection, used by one thread at a time. Text travels as UTF-8;
 // recursive triggers stay off (the message joins rely on "replace into"
-// not firing delete triggers).
+// not firing delete triggers); up to 64 MB of its pages stay in memory.
 class Sqlite3DB : public Transactional {
 public:
     // Immutable (with ReadOnly): the file is taken as unchangeable, so SQLite

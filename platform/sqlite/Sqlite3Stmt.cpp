@@ -60,7 +60,12 @@ void bindParams(sqlite3_stmt* stmt, const Sqlite3Sql& sql) {
 }
 
 Sqlite3Stmt::Sqlite3Stmt(sqlite3* db, sqlite3_stmt* stmt, Sqlite3Sql sql, std::weak_ptr<StmtCache> cache)
-    : db_(db), stmt_(stmt), sql_(std::move(sql)), cache_(std::move(cache)) {
+    : db_(db), stmt_(stmt), sql_(std::move(sql)), cache_(std::move(cache)) {}
+
+void Sqlite3Stmt::readNames() const {
+    if (named_)
+        return;
+    named_ = true;
     const int n = sqlite3_column_count(stmt_);
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
@@ -68,6 +73,11 @@ Sqlite3Stmt::Sqlite3Stmt(sqlite3* db, sqlite3_stmt* stmt, Sqlite3Sql sql, std::w
         if (!index_.contains(name.toLower()))
             index_.insert(name.toLower(), i);
     }
+}
+
+const QStringList& Sqlite3Stmt::columnNames() const {
+    readNames();
+    return names_;
 }
 
 Sqlite3Stmt::~Sqlite3Stmt() {
@@ -95,7 +105,10 @@ bool Sqlite3Stmt::step() {
     return false;
 }
 
-int Sqlite3Stmt::columnIndex(const QString& name) const { return index_.value(name.toLower(), -1); }
+int Sqlite3Stmt::columnIndex(const QString& name) const {
+    readNames();
+    return index_.value(name.toLower(), -1);
+}
 
 StmtCache::~StmtCache() {
     for (sqlite3_stmt* s : std::as_const(idle_))

@@ -28,15 +28,18 @@ public:
     bool step();  // true while a row is available; throws SqliteError
     bool hasRow() const { return hasRow_; }
     int columnIndex(const QString& name) const;  // -1 when absent; case-insensitive
-    const QStringList& columnNames() const { return names_; }
+    const QStringList& columnNames() const;
 
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_;
     Sqlite3Sql sql_;
     std::weak_ptr<StmtCache> cache_;
-    QStringList names_;
-    QHash<QString, int> index_;  // lower-case name -> column
+    // Read on first use: most statements are run, or read by column number.
+    void readNames() const;
+    mutable bool named_ = false;
+    mutable QStringList names_;
+    mutable QHash<QString, int> index_;  // lower-case name -> column
     bool hasRow_ = false;
     bool done_ = false;
 };

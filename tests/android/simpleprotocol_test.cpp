@@ -177,6 +177,16 @@ TEST(SimpleProtocol, StalledBlockFailsAfterAFiniteLimit) {
     EXPECT_EQ(buf.left(3), "abc");
 }
 
+TEST(SimpleProtocol, ALineMayArriveInPieces) {
+    Loopback l;
+    l.peerSends("$a:1\r\n$b");
+    EXPECT_EQ(sp::readLine(&l.client, testutil::kPatienceMs), QStringLiteral("$a:1"));
+    l.peerSends("c:\r2\n");  // the rest of the second line comes only now
+    EXPECT_EQ(sp::readLine(&l.client, testutil::kPatienceMs), QStringLiteral("$bc:2"));
+    l.peerSends("$d:" + QByteArray(5, 'x') + "\n");
+    EXPECT_THROW(sp::readLine(&l.client, testutil::kPatienceMs, 7), sp::SocketDataTransferException);
+}
+
 TEST(SimpleProtocol, PeerClosingEndsAnUnlimitedWait) {
     Loopback l;
     l.peerSends("ab");

@@ -173,11 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"percentItself", "100%", "100%", true},
                       NameCase{"backslash", "a\\b", "A\\B", true},
                       NameCase{"prefixIsNotTheName", "John Smith", "John", false},
-                      NameCase{"quoteIsText", "O'Brien", "o'brien", true}),
+                      NameCase{"quoteIsText", "O'Brien", "o'brien", true},
+                      NameCase{"otherLettersKeepTheirCase", "\xc3\x84rger", "\xc3\xa4rger", false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(LocalContactsDbTest, FullNameLookUpUsesAnIndex) {
-    Sqlite3Sql sql("explain query plan select _id,src_id from contact where full_name like ? escape '\\' limit 1");
+    Sqlite3Sql sql("explain query plan select _id,src_id from contact where full_name = ? collate nocase limit 1");
     sql.addTextParam(QStringLiteral("john smith"));
     Sqlite3Cursor c = local().connection().queryThrow(sql);
     QString plan;

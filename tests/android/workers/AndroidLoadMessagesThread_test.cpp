@@ -295,6 +295,25 @@ TEST_F(MessagesLoad, PartNamesNeverLeaveTheCacheAndNeverCollide) {
     }
 }
 
+// The parts of a load pass through one file: a short part after a long one
+// is whole and alone, and nothing stays in the temporary folder.
+TEST_F(MessagesLoad, EachPartKeepsItsOwnBytes) {
+    phone({SimPhoneMessage::sms(kMs, 1, kAnna, {}, {}, {},
+                                {Part{"$atta:image/png,long.png", QByteArray(3000, 'L')},
+                                 Part{"$atta:text/plain,t.txt", "short text"}, Part{"$atta:image/png,short.png", "S"}})});
+    ASSERT_EQ(load().result, 1);
+    EXPECT_EQ(rows(), (QList<Row>{{kPicture, "image/png", "public.png", "long.png"},
+                                  {QStringLiteral("short text"), {}, {}, {}},
+                                  {kPicture, "image/png", "public.png", "short.png"}}));
+    const QStringList files = attachmentFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(testutil::readFile(files[0]), QByteArray(3000, 'L'));
+    EXPECT_EQ(testutil::readFile(files[1]), "S");
+    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("qv-part-%1-*").arg(QCoreApplication::applicationPid())},
+                                     QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
 TEST_F(MessagesLoad, PartFilesOfAKilledLoadAreRemovedByTheNext) {
     // A process that has ended, and this one, which is still loading.
     QProcess ended;
