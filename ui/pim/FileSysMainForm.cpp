@@ -42,8 +42,12 @@ QString displayName(const _FileItem* item) {
     return item->text.isEmpty() ? item->name : item->text;
 }
 
+// Lower-casing both names at every comparison makes sorting a folder of
+// thousands cost tens of milliseconds: the listing jobs sort off the GUI
+// thread, and a sorted list is left as it is.
 void sortItems(QList<_FileItem*>& items) {
-    std::stable_sort(items.begin(), items.end(), fileItemNameLessThan);
+    if (!std::is_sorted(items.begin(), items.end(), fileItemNameLessThan))
+        std::stable_sort(items.begin(), items.end(), fileItemNameLessThan);
 }
 
 }  // namespace
@@ -294,9 +298,13 @@ bool FileSysMainForm::listInto(FileNode* node) {
     _FileItem* item = node->item;
     if (item->isFolder && item->children.isEmpty()) {
         const bool listed = sourceKind() == Source::Phone
-                                ? onPhone([item](AndroidLoadFileSys& lister) { lister.listFolder(item->path, item); })
+                                ? onPhone([item](AndroidLoadFileSys& lister) {
+                                      lister.listFolder(item->path, item);
+                                      sortItems(item->children);
+                                  })
                                 : onDevice(item->appId, [item](AfcConnection& connection) {
                                       listAfcFolder(connection, item->path, item, item->appId);
+                                      sortItems(item->children);
                                   });
         if (!listed) {
             // Failed (the dialog said why) or cancelled: left unlisted.
