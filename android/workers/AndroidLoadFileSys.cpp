@@ -43,6 +43,7 @@ QTcpSocket* AndroidLoadFileSys::connection() {
     if (!socket_) {
         const QString url = QStringLiteral("backup://127.0.0.1:%1/files").arg(simpleprotocol::nextLocalPort());
         socket_.reset(device_->openService(url, AndroidDevice::kOpenTimeoutMs));
+        socket_->setParent(this);  // moves with the lister
     }
     return socket_.get();
 }

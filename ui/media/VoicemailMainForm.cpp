@@ -89,7 +89,7 @@ void VoicemailMainForm::openConnected(IOSDevice& device) {
     }
     try {
         if (!device.manifestTime.isValid() &&
-            iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId)))
+            iosdevicehelpers::loadBackupManifest(device, lastBackupFolder(device.uniqueDeviceId)))
             device.manifestTime = QDateTime::currentDateTime();
         // No manifest read (a backup password not given): the load ends
         // quietly, and the next visit asks again.

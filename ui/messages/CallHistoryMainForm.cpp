@@ -173,8 +173,7 @@ void CallHistoryMainForm::loadIOS() {
         if (!manifestRead.isValid()) {
             // A backup whose manifest was not read (a password not given) is
             // never copied from: the load ends as a failed step.
-            if (!iosdevicehelpers::loadBackupManifest(*device,
-                                                      tempBackupRoot().filePath(device->uniqueDeviceId)))
+            if (!iosdevicehelpers::loadBackupManifest(*device, lastBackupFolder(device->uniqueDeviceId)))
                 return;
             manifestRead = QDateTime::currentDateTime();
         }

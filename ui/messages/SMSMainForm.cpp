@@ -233,7 +233,7 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
     try {
         QDateTime& manifestRead = device.manifestTime;
         if (!manifestRead.isValid()) {
-            if (!iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId))) {
+            if (!iosdevicehelpers::loadBackupManifest(device, lastBackupFolder(device.uniqueDeviceId))) {
                 // Without the manifest (a password prompt cancelled) the copy
                 // cannot run: show what an earlier load left.
                 openIos6Db(device.cacheDir(), device.mobileCountryCode, false);

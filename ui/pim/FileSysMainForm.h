@@ -59,13 +59,17 @@ private:
     void buildStored(const QDir& folder, _FileItem* parent, ItemModelFileSys::_FileItemNode* parentNode);
     void buildPhone();
     void buildIOS();
-    // Lists the folder of node from the device into its item and adds the
-    // rows; throws on a phone's failure.
+    // Lists the folder of a connected device's row at index when it is not
+    // listed yet.
+    void listOnDemand(const QModelIndex& index);
     // Lists node's folder when it has no children yet and adds their rows;
-    // false when an iPhone's listing failed or was cancelled (left unlisted).
+    // false when the listing failed or was cancelled (left unlisted, so the
+    // next selection tries again).
     bool listInto(ItemModelFileSys::_FileItemNode* node);
-    // Runs job with the connection for appId (started first) on a worker
-    // thread under a progress dialog with Cancel; true when it succeeded.
+    // Run job with the phone's lister, or with the connection for appId
+    // (started first), on a worker thread under a progress dialog with
+    // Cancel; true when it succeeded.
+    bool onPhone(const std::function<void(AndroidLoadFileSys&)>& job);
     bool onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job);
     void addChildRows(ItemModelFileSys::_FileItemNode* node);
     void exportItems(const QList<_FileItem*>& items);
@@ -83,4 +87,5 @@ private:
     std::unique_ptr<AndroidLoadFileSys> lister_;
     std::unique_ptr<AfcConnection> afc_;
     QString afcAppId_;
+    bool deviceBusy_ = false;  // an action or a job that uses the device runs
 };

@@ -325,6 +325,27 @@ TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
     EXPECT_EQ(readFile(local("sdcard/a.txt")), "a");
 }
 
+// A folder not listed yet shows an expander, and opening it lists it; a
+// folder found empty loses its expander.
+TEST_F(PhoneFiles, UnlistedFoldersHaveAnExpanderThatListsThem) {
+    ASSERT_TRUE(QDir().mkpath(onPhone("/sdcard/empty")));
+    FileSysMainForm p(node, tree.devicesRoot);
+    const QModelIndex sdcard = find(p.model, "sdcard");
+    EXPECT_TRUE(p.model.hasChildren(sdcard));
+    EXPECT_EQ(p.model.rowCount(sdcard), 0);
+    p.treeFiles->expand(sdcard);
+    QCoreApplication::processEvents();  // the listing follows the expansion
+    EXPECT_EQ(rows(p.model, sdcard), (QStringList{"a.txt|1 KB", "empty|"}));
+    const QModelIndex empty = find(p.model, "empty");
+    EXPECT_TRUE(p.model.hasChildren(empty));
+    EXPECT_FALSE(p.model.hasChildren(find(p.model, "a.txt")));
+    select(p, empty);
+    EXPECT_FALSE(p.model.hasChildren(empty));
+    // Each listing ran on a worker of its own, all over the page's one connection.
+    EXPECT_EQ(phone->receivedLines(QStringLiteral("files")).filter("$path:").size(), 3);
+    EXPECT_EQ(phone->receivedLines(QString()).filter("/files").size(), 1);
+}
+
 TEST_F(PhoneFiles, AListingFailureLeavesAnEmptyPage) {
     phone->setService(QStringLiteral("files"), [](SimSession& s) { s.sendLine("$error:" + SimSession::field("no")); });
     FileSysMainForm p(node, tree.devicesRoot);
