@@ -18,14 +18,14 @@ bool deleteInOneTransaction(AbsLocalDb& store, const std::function<bool()>& remo
         return true;
     } catch (const std::exception& e) {
         store.endTransaction(false);
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return false;
     }
 }
 
 QString confirmExportPath(const QString& answer, const QString& path, const QString& question) {
     if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(question.arg(QFileInfo(path).fileName().toHtmlEscaped())))
+        !askQuestion(question.arg(QFileInfo(path).fileName())))
         return QString();
     return path;
 }
