@@ -540,7 +540,7 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
     try {
         backup->load();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return {};
     }
     return backup;
@@ -716,15 +716,16 @@ void MainWindow::androidUsbTips() {
             return;
     const auto howTo = [](const char* path) {
         const QString page = webPage(QString::fromLatin1(path));
-        return page.isEmpty() ? QString() : QStringLiteral(" <a href=\"%1\">How to</a>?").arg(page.toHtmlEscaped());
+        return page.isEmpty() ? BoxText() : BoxText::rich(QStringLiteral(" <a href=\"%1\">How to</a>?")).arg(page);
     };
     // The maker's device manager tool is not offered: it exists only for Windows.
-    showInfoBox(QStringLiteral("<b>Android device not found.</b><br/><br/>") +
-                QStringLiteral("Want to connect Android device? If yes, please follow these steps:<br/><br/>") +
-                QStringLiteral("* Enable USB debugging on your Android device.%1<br/><br/>")
-                    .arg(howTo("/tutorial/enable-usb-debugging-on-android.html")) +
-                QStringLiteral("* Install USB driver software on your computer.%1<br/><br/>")
-                    .arg(howTo("/install-usb-driver-software-for-android.html")));
+    showInfoBox(
+        BoxText::rich(QStringLiteral("<b>Android device not found.</b><br/><br/>"
+                                     "Want to connect Android device? If yes, please follow these steps:<br/><br/>"
+                                     "* Enable USB debugging on your Android device.%1<br/><br/>"
+                                     "* Install USB driver software on your computer.%2<br/><br/>"))
+            .arg(howTo("/tutorial/enable-usb-debugging-on-android.html"),
+                 howTo("/install-usb-driver-software-for-android.html")));
 }
 
 // ---- web -----------------------------------------------------------------------

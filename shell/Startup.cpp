@@ -53,7 +53,8 @@ int runApplication(QApplication& app, const StartupOptions& options) {
     qDebug() << "main window shown";
 
     if (!iosSupport)
-        showWarningBox(mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html"))));
+        showWarningBox(BoxText::rich(
+            mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html")))));
 
     if (!UpdateLocalDbThread::foldersToConvert().isEmpty()) {
         ProgressForm form(QString(), nullptr);

@@ -121,7 +121,7 @@ void AndroidLoadFileSysThread::run() {
     } catch (int) {
         // the user closed the dialog
     } catch (const std::exception& e) {
-        reportError(progress_, simpleprotocol::peerTextHtml(QString::fromUtf8(e.what())));
+        reportError(progress_, e);
     }
 }
 

@@ -30,7 +30,7 @@ void AndroidTransferThread::run() {
         closeAll(false);  // the user closed the dialog: nothing to say
     } catch (const std::exception& e) {
         closeAll(true);
-        reportError(progress, simpleprotocol::peerTextHtml(QString::fromUtf8(e.what())));
+        reportError(progress, e);
     }
 }
 

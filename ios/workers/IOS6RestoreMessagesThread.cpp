@@ -194,7 +194,7 @@ void IOS6RestoreMessagesThread::run() {
     cachedDb_->close();
     removeWorkCopies(cachedDb_->dbPath());
     if (!QFile::copy(cachedDb_->dbPath(), workPath)) {
-        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath).toHtmlEscaped());
+        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath));
         return;
     }
     try {
@@ -203,8 +203,7 @@ void IOS6RestoreMessagesThread::run() {
         replaceInBackup(workPath, withAttachments);
     } catch (const std::exception& e) {
         removeDatabaseFiles(workPath);
-        // Texts of the database and of the backup's files; the box shows rich text.
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         removeDatabaseFiles(workPath);

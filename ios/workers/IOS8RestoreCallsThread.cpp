@@ -60,7 +60,7 @@ void IOS8RestoreCallsThread::run() {
     try {
         change.emplace(backupFolder_);
     } catch (const std::exception& e) {
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     }
     QString rebuildPath;
@@ -73,7 +73,7 @@ void IOS8RestoreCallsThread::run() {
         if (QFileInfo::exists(log) && !QFile::copy(log, rebuildPath + QStringLiteral("-wal")))
             throw std::runtime_error("log");
     } catch (const std::exception&) {
-        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(storePath).toHtmlEscaped());
+        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(storePath));
         return;
     }
     try {
@@ -89,7 +89,7 @@ void IOS8RestoreCallsThread::run() {
         change->commit();
     } catch (const std::exception& e) {
         restoredCount = 0;
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         restoredCount = 0;

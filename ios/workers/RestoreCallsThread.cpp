@@ -58,7 +58,7 @@ void RestoreCallsThread::run() {
         if (begun)
             db.rollback();
         db.close();
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         if (begun)

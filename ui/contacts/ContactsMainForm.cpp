@@ -141,7 +141,7 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     case Source::IOS: {
         IOSDevice* device = iosDevice();
         if (device->offlineFolder.isEmpty()) {
-            showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS"));
+            showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS")));
             rule.reset(new IOSContactCombineRule);
             store_ = std::make_unique<LocalContactsDb>(device->cacheDir().filePath(fileName), rule);
             loadIOS();
@@ -208,8 +208,7 @@ void ContactsMainForm::loadAndroid() {
         if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("remove %1 error. %2")
-                         .arg(store_->filePath().toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
+        showErrorBox(QStringLiteral("remove %1 error. %2").arg(store_->filePath(), QString::fromUtf8(e.what())));
     }
 }
 
@@ -234,7 +233,7 @@ void ContactsMainForm::refreshContacts() {
         // selection changes, but nothing selected means nothing shown.
         wdContactInfo->clear();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
     }
 }
 
@@ -302,7 +301,7 @@ void ContactsMainForm::onBtnSearchPressed() {
     };
     if (scan(start, rows) || (start > 0 && scan(0, start)))
         return;
-    showInfoBox(tr("IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0").arg(keyword.toHtmlEscaped()));
+    showInfoBox(tr("IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0").arg(keyword));
 }
 
 void ContactsMainForm::resizeEvent(QResizeEvent* event) {
@@ -530,7 +529,7 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         }
         return true;
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return false;
     }
 }
@@ -596,7 +595,7 @@ void ContactsMainForm::deleteAllContacts() {
         store_->deleteDatabase();
         showInfoBox(tr("IDS_DEL_ALL_CONTACTS_SUC"));
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return;
     }
     refreshContacts();

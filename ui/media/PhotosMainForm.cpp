@@ -414,12 +414,12 @@ void PhotosMainForm::exportStored(const QList<_Photo>& items, const QDir& target
         if (QFile::copy(p.path, uniqueFilePath(target.filePath(name))))
             ++copied;
         else
-            failed << p.path.toHtmlEscaped();
+            failed << p.path;
     }
     if (failed.isEmpty())
         showInfoBox(tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(copied));
     else
-        showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
+        showErrorBox(BoxText::rich(tr("IDS_FAILED_COPY_FILES_%1")).arg(failed.join(QLatin1Char('\n'))));
 }
 
 void PhotosMainForm::itunesNotice(const QList<_Photo>& items) {

@@ -90,7 +90,7 @@ void PlaylistMainForm::chooseSource() {
             if (runWorker(form, thread))
                 loaded = QDateTime::currentDateTime();
         } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
+            showErrorBox(e);
         }
         return;
     }
@@ -131,7 +131,7 @@ void PlaylistMainForm::refresh() {
         model.setPlaylists(store_->load());
         lbCount->setText(tr("Total:%1").arg(model.rowCount()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -217,7 +217,7 @@ void PlaylistMainForm::deleteAll() {
     try {
         local_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_PLAYLISTS_SUC"));

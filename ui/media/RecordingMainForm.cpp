@@ -73,7 +73,7 @@ void RecordingMainForm::openSource() {
         model.setRecordings(recordings);
         lbCount->setText(tr("Total:%1").arg(recordings.size()));
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
     }
 }
 

@@ -59,7 +59,7 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
         model.setVoicemails(list);
         lbCount->setText(tr("Total:%1").arg(list.size()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -101,7 +101,7 @@ void VoicemailMainForm::openConnected(IOSDevice& device) {
         if (runWorker(form, thread))
             store_.reset(new IOSVoicemailDb(manifest, device.cacheDir()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 

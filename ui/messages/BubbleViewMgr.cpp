@@ -150,7 +150,7 @@ void BubbleViewMgr::onLinkClicked(const QUrl& url) {
     const QString local = url.toLocalFile();
     const QString file = attachmentFileInside(local, attachmentRoot_);
     if (file.isEmpty()) {
-        showWarningBox(QStringLiteral("can not find %1.").arg(QDir::toNativeSeparators(local).toHtmlEscaped()));
+        showWarningBox(QStringLiteral("can not find %1.").arg(QDir::toNativeSeparators(local)));
         return;
     }
     openOrSave(file);

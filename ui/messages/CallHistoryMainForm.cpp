@@ -147,7 +147,7 @@ void CallHistoryMainForm::loadAndroid() {
         if (QFileInfo::exists(localStore_->filePath()))
             localStore_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     ProgressForm form(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"), this);
@@ -185,7 +185,7 @@ void CallHistoryMainForm::loadIOS() {
         if (runWorker(form, thread))
             store_.reset(new IOSCallHistoryDb(device->cacheDir()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         // Calls copied by an earlier run are still worth listing.
         store_.reset(new IOSCallHistoryDb(device->cacheDir()));
     }
@@ -201,7 +201,7 @@ void CallHistoryMainForm::refreshCalls() {
         model.setCalls(calls);
         lbCount->setText(QStringLiteral("Total:%1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -249,7 +249,7 @@ void CallHistoryMainForm::deleteAllCalls() {
     try {
         localStore_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_CALLS_SUC"));
@@ -347,7 +347,7 @@ void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
     IOSDevice& target = node->device;
     if (!iosdevicehelpers::checkBackupSettings(target, true, true))
         return;
-    showInfoBox(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"));
+    showInfoBox(BoxText::rich(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
     QDir root;
     {
         ProgressForm form(QString(), this);
@@ -361,7 +361,7 @@ void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
         manifest.readManifestPlist();
         manifest.load();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     const int added = mergeIntoBackup(manifest, list);
@@ -389,7 +389,7 @@ void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
     try {
         manifest->load();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     const int added = mergeIntoBackup(*manifest, list);

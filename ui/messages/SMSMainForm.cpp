@@ -64,8 +64,6 @@ QWidget* searchRow(QWidget* parent, QLineEdit*& edit, QToolButton*& button) {
     return row;
 }
 
-QString exceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 SMSMainForm::SMSMainForm(Node* source, Node* devicesRoot, QWidget* parent, BubbleSurface* surface)
@@ -254,7 +252,7 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
         openDetectedIosDb(device);
     } catch (const std::exception& e) {
         db_.reset();
-        showErrorBox(exceptionText(e));
+        showErrorBox(e);
     }
 }
 
@@ -277,7 +275,7 @@ void SMSMainForm::openDetectedIosDb(IOSDevice& device) {
         // The page stays without a database rather than showing a cache it
         // could not read.
         db_.reset();
-        showErrorBox(exceptionText(e));
+        showErrorBox(e);
     }
 }
 
@@ -290,7 +288,7 @@ void SMSMainForm::readMessages() {
         handleModel.setChats(groups);
         showMessages(allMessages(store_), nullptr);
     } catch (const std::exception& e) {
-        showErrorBox(exceptionText(e));
+        showErrorBox(e);
     }
 }
 

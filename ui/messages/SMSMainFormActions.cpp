@@ -116,10 +116,10 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
         !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
         return;
     const QString guide = findMyIphoneGuide();
-    const QString detail = guide.isEmpty() ? tr("detail")
-                                           : QStringLiteral("<a href=\"%1\">%2</a>")
-                                                 .arg(guide.toHtmlEscaped(), tr("detail"));
-    if (!askQuestion(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF").arg(detail)))
+    const BoxText detail = guide.isEmpty()
+                               ? BoxText(tr("detail"))
+                               : BoxText::rich(QStringLiteral("<a href=\"%1\">%2</a>")).arg(guide, tr("detail"));
+    if (!askQuestion(BoxText::rich(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF")).arg(detail)))
         return;
 
     QDir root;
@@ -135,7 +135,7 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
         manifest.readManifestPlist();
         manifest.load();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return;
     }
     MergeCounts counts;
@@ -168,7 +168,7 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
     try {
         manifest->load();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return;
     }
     MergeCounts counts;

@@ -82,9 +82,8 @@ void LoadItunesBackupDlg::fillList() {
             backup->readManifestPlist();
         } catch (const std::exception& e) {
             qWarning("%s", e.what());
-            showErrorBox(QStringLiteral("load %1 error. %2")
-                             .arg(folder.absoluteFilePath(), QString::fromUtf8(e.what()))
-                             .toHtmlEscaped());
+            showErrorBox(
+                QStringLiteral("load %1 error. %2").arg(folder.absoluteFilePath(), QString::fromUtf8(e.what())));
             continue;
         }
         model_.addBackup(backup);
@@ -118,7 +117,7 @@ void LoadItunesBackupDlg::btnAddOtherClicked(const QString&) {
         backup->readManifestPlist();
     } catch (const std::exception& e) {
         qWarning("%s", e.what());
-        showErrorBox(QStringLiteral("load %1 error. %2").arg(path, QString::fromUtf8(e.what())).toHtmlEscaped());
+        showErrorBox(QStringLiteral("load %1 error. %2").arg(path, QString::fromUtf8(e.what())));
         return;
     }
     ItemModelLoadBk::_BKItemNode* node = model_.addBackup(backup);

@@ -15,14 +15,14 @@ bool deleteInOneTransaction(Transactional& store, const std::function<bool()>& r
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return false;
     }
 }
 
 QString confirmExportPath(const QString& answer, const QString& path, const QString& question) {
     if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(question.arg(QFileInfo(path).fileName().toHtmlEscaped())))
+        !askQuestion(question.arg(QFileInfo(path).fileName())))
         return QString();
     return path;
 }

@@ -30,7 +30,7 @@ protected:
         } catch (int) {
             return;  // cancelled: the dialog is closed already
         } catch (const std::exception& e) {
-            reportError(&form_, errorText(e));
+            reportError(&form_, e);
             return;
         }
         reportSuccess(&form_, QString());

@@ -105,7 +105,7 @@ void BookmarksMainForm::load() {
             if (QFileInfo::exists(store_->filePath()))
                 store_->deleteDatabase();
         } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
+            showErrorBox(e);
             return;
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
@@ -115,7 +115,7 @@ void BookmarksMainForm::load() {
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
             return;
-        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
+        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS")));
         QDateTime& loaded = iphone->lastLoad[IOSDevice::Bookmarks];
         if (loaded.isValid())
             return;
@@ -137,7 +137,7 @@ void BookmarksMainForm::refresh() {
         roots_ = roots;
         lbCount->setText(tr("Total:%1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -175,7 +175,7 @@ void BookmarksMainForm::bookmarkDoubleClicked() {
         if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
             shellOpen(url.toString());
         else
-            showWarningBox(tr("IDS_BOOKMARK_NOT_WEB_ADDRESS_%1").arg(node->bookmark->url.toHtmlEscaped()));
+            showWarningBox(tr("IDS_BOOKMARK_NOT_WEB_ADDRESS_%1").arg(node->bookmark->url));
     }
 }
 
@@ -195,7 +195,7 @@ void BookmarksMainForm::btnSearchClicked() {
         listBookmarks->setCurrentIndex(model.indexOfNode(node).siblingAtColumn(0));
         return;
     }
-    showInfoBox(tr("IDS_CANNOT_FIND_BOOKMARKS_KW_%1").arg(keyword.toHtmlEscaped()));
+    showInfoBox(tr("IDS_CANNOT_FIND_BOOKMARKS_KW_%1").arg(keyword));
 }
 
 void BookmarksMainForm::resizeEvent(QResizeEvent* event) {
@@ -337,7 +337,7 @@ void BookmarksMainForm::deleteAllBookmarks() {
     try {
         store_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_BOOKMARKS_SUC"));

@@ -78,7 +78,7 @@ void CalendarMainForm::load() {
             if (QFileInfo::exists(store_->filePath()))
                 store_->deleteDatabase();
         } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
+            showErrorBox(e);
             return;
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
@@ -88,7 +88,7 @@ void CalendarMainForm::load() {
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
             return;
-        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
+        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS")));
         QDateTime& loaded = iphone->lastLoad[IOSDevice::Calendars];
         if (loaded.isValid())
             return;
@@ -109,7 +109,7 @@ void CalendarMainForm::refresh() {
         listCalendars->expandAll();
         lbCount->setText(QStringLiteral("Total: %1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -299,7 +299,7 @@ void CalendarMainForm::deleteAllEvents() {
     try {
         store_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC"));

@@ -360,14 +360,14 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
     bool first = true;
     for (const _FileItem* item : items) {
         if (!item->canExport) {
-            showWarningBox(tr("IDS_CAN_EXPORT_FILE_DIR_%1").arg(displayName(item).toHtmlEscaped()));
+            showWarningBox(tr("IDS_CAN_EXPORT_FILE_DIR_%1").arg(displayName(item)));
             return;
         }
         if (first) {
             appId = item->appId;
             first = false;
         } else if (item->appId != appId) {
-            showWarningBox(tr("IDS_CANNOT_EXPORT_FILE_%1_TOGETHER").arg(displayName(item).toHtmlEscaped()));
+            showWarningBox(tr("IDS_CANNOT_EXPORT_FILE_%1_TOGETHER").arg(displayName(item)));
             return;
         }
     }
@@ -441,9 +441,7 @@ void FileSysMainForm::exportStored(const QList<_FileItem*>& items, const QDir& t
         showInfoBox(tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(copied));
         return;
     }
-    for (QString& path : failed)
-        path = path.toHtmlEscaped();
-    showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
+    showErrorBox(BoxText::rich(tr("IDS_FAILED_COPY_FILES_%1")).arg(failed.join(QLatin1Char('\n'))));
 }
 
 void FileSysMainForm::importFiles() {
@@ -456,7 +454,7 @@ void FileSysMainForm::importFiles() {
         return;
     }
     if (!node->item->canImport) {
-        showWarningBox(tr("IDS_CANT_IMPORT_FILES_TO_DIR_%1").arg(displayName(node->item).toHtmlEscaped()));
+        showWarningBox(tr("IDS_CANT_IMPORT_FILES_TO_DIR_%1").arg(displayName(node->item)));
         return;
     }
     MultiSelFileDialog dialog;
@@ -492,7 +490,7 @@ void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
     }
     for (const _FileItem* item : items)
         if (!item->canDelete) {
-            showWarningBox(tr("IDS_CAN_NOT_DEL_FILE_%1").arg(displayName(item).toHtmlEscaped()));
+            showWarningBox(tr("IDS_CAN_NOT_DEL_FILE_%1").arg(displayName(item)));
             return;
         }
     if (!askQuestion(tr("IDS_CONFIRM_TO_DELETE_SEL_FILES")))
@@ -516,10 +514,10 @@ void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
                 if (connection->isStarted() && removeAfcPathRecursively(*connection, item->path))
                     removed << item;
                 else
-                    failed << displayName(item).toHtmlEscaped();
+                    failed << displayName(item);
             } catch (const std::exception& e) {
                 // A device that lists a name which loops or climbs, say.
-                failed << displayName(item).toHtmlEscaped() + QStringLiteral(": ") + errorText(e);
+                failed << displayName(item) + QStringLiteral(": ") + QString::fromUtf8(e.what());
             }
         }
     });
@@ -536,7 +534,7 @@ void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
     if (failed.isEmpty())
         showInfoBox(tr("IDS_DELETE_FILES_SUC"));
     else
-        showWarningBox(tr("IDS_DELETE_FILES_FAILED_%1").arg(failed.join(QStringLiteral("<br>"))));
+        showWarningBox(BoxText::rich(tr("IDS_DELETE_FILES_FAILED_%1")).arg(failed.join(QLatin1Char('\n'))));
 }
 
 FileNode* FileSysMainForm::nodeOfItem(const _FileItem* item) const {

@@ -74,7 +74,7 @@ void NotesMainForm::load() {
     QDateTime& loaded = iphone->lastLoad[IOSDevice::Notes];
     if (loaded.isValid())
         return;
-    showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
+    showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS")));
     ProgressForm form(QString(), this);
     IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
     if (runWorker(form, thread))
@@ -88,7 +88,7 @@ void NotesMainForm::refresh() {
         model.setNotes(notes);
         lbCount->setText(tr("Total:%1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -129,7 +129,7 @@ void NotesMainForm::noteDoubleClicked(const QModelIndex& index) {
     try {
         writeNoteDocument(note, path);
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     shellOpen(path);
@@ -254,7 +254,7 @@ void NotesMainForm::deleteAllNotes() {
     try {
         store_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_NOTES_SUC"));

@@ -139,7 +139,7 @@ void IOSMobileBackupThread::run() {
     } catch (const std::exception& e) {
         if (validId)
             removeDirRecursively(backup);
-        reportError(form_, backupToolErrorHtml(e.what()) + backupToolRestartNote());
+        reportError(form_, QString::fromUtf8(e.what()) + backupToolRestartNote());
         return;
     }
     reportSuccess(form_, QString());

@@ -96,7 +96,7 @@ void ImportItunesBackupThread::run() {
         return;
     } catch (const std::exception& e) {
         removeDirRecursively(cache_.absolutePath());
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     }
     removeDirRecursively(cache_.absolutePath());
