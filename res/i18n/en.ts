@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE</source>
-        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring.</translation>
+        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring. Check %1.</translation>
     </message>
     <message>
         <source>IDS_BACKUPING_IOS_DEVICE</source>
@@ -846,7 +846,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS</source>
-        <translation>&lt;p&gt;Before loading contacts:&lt;/p&gt;&lt;p&gt;1. Unlock the iPhone and enter its passcode on the iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn contacts sync off: on the iPhone under Settings &amp;gt; Mail, Contacts, Calendars &amp;gt; Account, and under Settings &amp;gt; iCloud.&lt;/p&gt;&lt;img src=&quot;:res/before-restore-contacts-1.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Before loading contacts:&lt;/p&gt;&lt;p&gt;1. Unlock the iPhone and enter its passcode on the iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn contacts sync off: on the iPhone under Settings &amp;gt; Mail, Contacts, Calendars &amp;gt; Account, and under Settings &amp;gt; iCloud.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-contacts-1.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0</source>
@@ -1728,7 +1728,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS</source>
-        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off safari Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-bookmarks.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off safari Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-bookmarks.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_CANNOT_FIND_BOOKMARKS_KW_%1</source>
@@ -1914,7 +1914,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS</source>
-        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off calendar Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-calendars.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off calendar Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-calendars.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS</source>
@@ -2009,7 +2009,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_NOTES_TIPS</source>
-        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off notes Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-notes.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off notes Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-notes.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>

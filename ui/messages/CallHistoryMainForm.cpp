@@ -28,6 +28,7 @@
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/TransferTargets.h"
 #include "ui/pagebase/iosdevicehelpers.h"
+#include "ui/messages/transfernotes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -347,7 +348,7 @@ void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
     IOSDevice& target = node->device;
     if (!iosdevicehelpers::checkBackupSettings(target, true, true))
         return;
-    showInfoBox(BoxText::rich(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
+    showInfoBox(transfernotes::withGuideLink(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
     QDir root;
     {
         ProgressForm form(QString(), this);

@@ -2,7 +2,6 @@
 // the tool-bar and context-menu entries per source.
 #include "SMSMainForm.h"
 
-#include "BuildConfig.h"
 #include "android/AndroidDevice.h"
 #include "core/FileUtils.h"
 #include "core/MsgChat.h"
@@ -14,6 +13,7 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/messages/AttachmentExtractThread.h"
+#include "ui/messages/transfernotes.h"
 #include "core/MsgMessage.h"
 #include "android/workers/AndroidLoadMessagesThread.h"
 #include "android/workers/AndroidRestoreMessagesThread.h"
@@ -49,15 +49,6 @@ using Node = AbsTreeItemModel::_ItemNode;
 const char kLocalMessageDb[] = "file-relay/var/mobile/Library/SMS/sms.db";
 
 QString qobjectText(const char* key) { return QCoreApplication::translate("QObject", key); }
-
-// The guide on turning Find My iPhone off, on the maker's server; empty when
-// no server is configured.
-QString findMyIphoneGuide() {
-    QString base = QString::fromUtf8(buildconfig::webBase).trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/vantorisk/turn-off-find-my-iphone.html");
-}
 
 // Adds sentence, its %1 the count, to a success text when count is above 0.
 void tell(QString& text, qint32 count, const QString& sentence) {
@@ -115,11 +106,7 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
     if (!target.productType.startsWith(QStringLiteral("iPhone"), Qt::CaseInsensitive) &&
         !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
         return;
-    const QString guide = findMyIphoneGuide();
-    const BoxText detail = guide.isEmpty()
-                               ? BoxText(tr("detail"))
-                               : BoxText::rich(QStringLiteral("<a href=\"%1\">%2</a>")).arg(guide, tr("detail"));
-    if (!askQuestion(BoxText::rich(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF")).arg(detail)))
+    if (!askQuestion(transfernotes::withGuideLink(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF"))))
         return;
 
     QDir root;

@@ -5,6 +5,7 @@
 #include "ContactTestSupport.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
+#include "RealBox.h"
 #include "SyncFixture.h"
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
@@ -85,6 +86,29 @@ TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
     for (const ShownBox& b : boxes.shown)
         tips += b.text.contains("before-restore-contacts-1.jpg");
     EXPECT_EQ(tips, 3);
+}
+
+TEST_F(IPhonePage, TipShowsItsPicture) {
+    QList<QSize> pictures;
+    QString shown;
+    QPixmap shot;
+    boxes.onShown = [&](const ShownBox& b) {
+        if (!shot.isNull())
+            return;  // the tip is the first box
+        const std::unique_ptr<QMessageBox> box = realbox::build(b);
+        pictures = realbox::pictureSizes(*box);
+        shown = realbox::shownText(*box);
+        shot = realbox::grab(*box, QStringLiteral("contacts-iphone-tip.png"));
+    };
+    ContactsMainForm page(node, tree.devicesRoot);
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Before loading contacts:\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Settings > Mail, Contacts, Calendars > Account")));
+    const QImage picture(QStringLiteral(":res/before-restore-contacts-1.jpg"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(pictures, QList<QSize>{picture.size()}) << "the picture is laid out, not Qt's stand-in icon";
+    EXPECT_GT(shot.height(), picture.height());
 }
 
 TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {

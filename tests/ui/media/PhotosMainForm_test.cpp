@@ -6,11 +6,14 @@
 #include "ContactTestSupport.h"
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
+#include "IosFixture.h"
 #include "PromptScript.h"
+#include "RealBox.h"
 #include "TestHelpers.h"
 #include "android/workers/AndroidLoadThumbnailsThread.h"
 #include "shell/ItemModelMain.h"
 #include "gui/MyListView.h"
+#include "ios/device/IOSDevice.h"
 #include "ui/media/StoredThumbnailsThread.h"
 
 #include <QAction>
@@ -314,6 +317,48 @@ TEST_F(PhonePhotos, TheDeviceLeavingWhileThumbnailsArriveIsHarmless) {
     nodeGone = true;
     p.reset();  // stops the thread, which worked on the page's own record
     SUCCEED();
+}
+
+// An iPhone whose file service does not start (its Wi-Fi sync holds it):
+// the load fails with the device's text, which the error box shows as text.
+class IPhoneWithoutFileService : public IosFixture {
+protected:
+    void SetUp() override {
+        IosFixture::SetUp();
+        FakeDeviceScript script;
+        script.serviceResults.insert(QStringLiteral("com.apple.afc"), FakeDeviceBackend::kInvalidService);
+        backend->setScript(kUdid, script);
+        IOSDevice d;
+        d.device = d.uniqueDeviceId = kUdid;
+        node = tree.addIOSDeviceNode(d);
+    }
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(IPhoneWithoutFileService, ErrorBoxShowsTheDeviceTextLineByLine) {
+    QString shown;
+    QPixmap shot;
+    boxes.onShown = [&](const ShownBox& b) {
+        const std::unique_ptr<QMessageBox> box = realbox::build(b);
+        shown = realbox::shownText(*box);
+        shot = realbox::grab(*box, QStringLiteral("photos-iphone-no-file-service.png"));
+    };
+    PhotosMainForm p(NodePhotos, node, tree.devicesRoot);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_FALSE(shown.contains(QLatin1Char('<'))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('&'))) << shown.toStdString();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Please turn off Wifi Sync on iTunes to try again.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("To do this: Launch iTunes -> Connect your device -> Go Summary -> "
+                                              "Options -> Uncheck Sync with this device over Wi-Fi.")))
+        << shown.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Error code: AMDeviceStartService(com.apple.afc)=%1")
+                                   .arg(FakeDeviceBackend::kInvalidService)));
+    EXPECT_EQ(p.photoModel.rowCount(), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/DataSourceSelForm.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/messages/transfernotes.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -298,6 +299,21 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
     const QDir extraction = CallHistoryMainForm::extractionFolder(md5Hex(vol() + "/__quillobarte_iosbk_temp/" + kUdid));
     EXPECT_TRUE(extraction.absolutePath().startsWith(appDataDir().absolutePath()));
     EXPECT_EQ(QFileInfo(extraction.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(IPhoneCalls, TransferNoteLinksTheFindMyIphoneGuideAsTheMessagesNoteDoes) {
+    auto p = localPage();
+    chooseFirstTarget();
+    cancelAt = 1;  // the note comes before the device backup, which is cancelled
+    p->miToolbarDB2I();
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    const ShownBox& note = boxes.shown[0];
+    EXPECT_EQ(note.icon, QMessageBox::Information);
+    EXPECT_TRUE(note.text.startsWith("Before the transfer:<br/>")) << note.text.toStdString();
+    EXPECT_TRUE(note.text.endsWith("before restoring. Check detail.")) << note.text.toStdString();
+    EXPECT_EQ(note.text, transfernotes::withGuideLink(QCoreApplication::translate(
+                                                          "QObject", "IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"))
+                             .html());
 }
 
 TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
