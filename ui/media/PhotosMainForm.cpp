@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -108,6 +109,8 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     setStyleSheet(appStyleSheet());
     listBucket->setModel(&bucketModel);
     iconPhotos->setModel(&photoModel);
+    connect(&photoModel, &ItemModelPhotoIcon::thumbnailWanted, &thumbnailReader_, &ThumbnailReader::read);
+    connect(&thumbnailReader_, &ThumbnailReader::decoded, &photoModel, &ItemModelPhotoIcon::thumbnailRead);
     load();
 }
 
@@ -172,33 +175,44 @@ void PhotosMainForm::resizeEvent(QResizeEvent* event) {
     splitter->setSizes({int(0.2 * w), int(0.8 * w)});
 }
 
-QString PhotosMainForm::storedThumbnailFile(const QFileInfo& picture) {
-    const QDir folder = picture.dir();
-    const QString complete = folder.filePath(picture.completeBaseName() + QStringLiteral(".thm"));
-    if (QFileInfo::exists(complete))
-        return complete;
-    // Older stores named a thumbnail after the name up to the first dot.
-    const QString firstDot = folder.filePath(picture.baseName() + QStringLiteral(".thm"));
-    if (QFileInfo(firstDot).isFile())
+namespace {
+
+// A stored picture's thumbnail, named after it: "<complete base name>.thm".
+// Older stores named it up to the first dot; such a file stands in when the
+// picture has none of its own, unless another picture of the album has that
+// name (x.thm is the thumbnail of x.jpg, never of x.1.jpg).
+QString storedThumbnailName(const QFileInfo& picture, const QSet<QString>& files, const QSet<QString>& pictureNames) {
+    const QString own = picture.completeBaseName() + QStringLiteral(".thm");
+    const QString firstDot = picture.baseName() + QStringLiteral(".thm");
+    if (!files.contains(own) && files.contains(firstDot) && !pictureNames.contains(picture.baseName()))
         return firstDot;
-    return complete;
+    return own;
 }
 
-QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder) {
+}  // namespace
+
+QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder, const std::function<bool()>& cancelled) {
     QList<_PhotoBucket> albums;
     const QFileInfoList subfolders =
         folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
     for (const QFileInfo& sub : subfolders) {
         _PhotoBucket album(albums.size() + 1, sub.fileName());
-        const QFileInfoList pictures = QDir(sub.absoluteFilePath())
-                                           .entryInfoList({QStringLiteral("*.jpg")},
-                                                          QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        const QDir dir(sub.absoluteFilePath());
+        const QFileInfoList pictures =
+            dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        // One listing tells which thumbnails exist: no file is asked for on its own.
+        const QStringList fileNames = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        const QSet<QString> files(fileNames.begin(), fileNames.end());
+        QSet<QString> pictureNames;
+        for (const QFileInfo& picture : pictures)
+            pictureNames.insert(picture.completeBaseName());
         for (const QFileInfo& picture : pictures) {
-            const QString thumb = storedThumbnailFile(picture);
+            if (cancelled && cancelled())
+                throw -1;
             _Photo photo;
             photo.name = picture.completeBaseName();
             photo.date = picture.lastModified();
-            photo.thumbPath = QFileInfo(thumb).absoluteFilePath();
+            photo.thumbPath = dir.absoluteFilePath(storedThumbnailName(picture, files, pictureNames));
             // The picture itself, so that an export copies it, not its thumbnail.
             photo.path = picture.absoluteFilePath();
             photo.albumName = album.name;
@@ -232,13 +246,22 @@ void PhotosMainForm::loadStored(const QString& folder) {
         connect(storedThumbs_.get(), &StoredThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
+    const QDir albumsFolder(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")));
+    QList<_PhotoBucket> albums;
     QList<_Photo> all;
-    for (const _PhotoBucket& album :
-         readStoredAlbums(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")))) {
-        bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
-        all += album.photos;
+    // Thousands of pictures are read off the GUI thread; Cancel leaves the page empty.
+    ProgressForm form(QString(), this);
+    if (!runJob(form, [&] {
+            albums = readStoredAlbums(albumsFolder, [&form] { return form.cancelled(); });
+            for (const _PhotoBucket& album : std::as_const(albums))
+                all += album.photos;
+            std::stable_sort(all.begin(), all.end(), photoLaterFirst);
+        })) {
+        albums.clear();
+        all.clear();
     }
-    std::stable_sort(all.begin(), all.end(), photoLaterFirst);
+    for (const _PhotoBucket& album : std::as_const(albums))
+        bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
     showItems(all);
     bucketModel.emitLayoutChanged();
 }

@@ -9,12 +9,13 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelBucket.h"
 #include "ui/media/ItemModelPhotoIcon.h"
+#include "ui/media/ThumbnailReader.h"
 #include "ui/pagebase/AbsMainForm.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QItemSelection>
 
+#include <functional>
 #include <memory>
 
 class AndroidDevice;
@@ -35,12 +36,11 @@ public:
 
     // The albums of a stored device's "photos" or "videos" folder: one per
     // sub-folder in listing order, each with its "*.jpg" files and where its
-    // thumbnail is or goes (the page makes missing ones in the background);
-    // links are not followed.
-    static QList<_PhotoBucket> readStoredAlbums(const QDir& folder);
-    // The thumbnail file of a stored picture: "<complete base name>.thm", or
-    // an existing "<name up to the first dot>.thm" of an older store.
-    static QString storedThumbnailFile(const QFileInfo& picture);
+    // thumbnail is or goes (the page makes missing ones in the background):
+    // "<complete base name>.thm", or an older store's "<name up to the first
+    // dot>.thm" that no other picture of the album is named after. Links are
+    // not followed. Any thread; throws the integer -1 when cancelled() says so.
+    static QList<_PhotoBucket> readStoredAlbums(const QDir& folder, const std::function<bool()>& cancelled = {});
 
     // Copies of the grid's items in row order, and of its selected rows.
     QList<_Photo> gridItems() const;
@@ -99,4 +99,6 @@ private:
     std::unique_ptr<AndroidLoadThumbnailsThread> androidThumbs_;
     std::unique_ptr<IOSLoadThumbnailsThread> iosThumbs_;
     std::unique_ptr<StoredThumbnailsThread> storedThumbs_;
+    // Decodes the grid's thumbnail files; goes before the models.
+    ThumbnailReader thumbnailReader_;
 };

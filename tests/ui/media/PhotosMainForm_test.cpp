@@ -56,6 +56,17 @@ QStringList names(const QList<PageAction>& entries) {
     return list;
 }
 
+// Paints the page once, so that its grid asks for the thumbnails it shows,
+// and waits for them (they are decoded off the GUI thread) before the picture.
+void grabWithThumbnails(PhotosMainForm& p, const QString& name) {
+    p.grab();
+    testutil::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return p.photoModel.thumbnailsAwaited() == 0;
+    });
+    contacttest::grab(&p, name);
+}
+
 void setTime(const QString& path, int hour) {
     QFile f(path);
     f.open(QIODevice::ReadWrite);
@@ -109,7 +120,7 @@ TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
     ASSERT_NE(p->storedThumbnails(), nullptr);
     ASSERT_TRUE(p->storedThumbnails()->wait(120000));
     QCoreApplication::processEvents();
-    contacttest::grab(p.get(), "photos-stored.png");
+    grabWithThumbnails(*p, "photos-stored.png");
     QStringList albums = rowNames(p->bucketModel);
     albums.sort();
     EXPECT_EQ(albums, (QStringList{"Camera", "Trip"}));
@@ -139,6 +150,42 @@ TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
     ASSERT_TRUE(again->storedThumbnails()->wait(120000));
     EXPECT_EQ(QFileInfo(items[2].thumbPath).lastModified().time(), QTime(3, 0)) << made.toString().toStdString();
     EXPECT_EQ(again->photoModel.rowCount(), 5);
+}
+
+// A thumbnail named up to a picture's first dot (an older store's) serves
+// only when no other picture of the album has that name: x.thm is x.jpg's,
+// and x.1.jpg gets one made from its own picture.
+TEST_F(StoredPhotos, AThumbnailNamedUpToTheFirstDotServesOnlyWhenNoOtherPictureHasThatName) {
+    struct Case {
+        const char* album;
+        QStringList pictures;
+        QStringList thumbnails;  // there before the page opens
+        QString shown;           // the picture whose thumbnail is checked
+        QString thumbnail;
+    };
+    const QList<Case> cases = {
+        {"Sibling", {"x.jpg", "x.1.jpg"}, {"x.thm"}, "x.1", "x.1.thm"},
+        {"Older", {"old.name.jpg"}, {"old.thm"}, "old.name", "old.thm"},
+        {"Own", {"y.1.jpg"}, {"y.thm", "y.1.thm"}, "y.1", "y.1.thm"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : c.pictures)
+            picture(c.album, name, 9, jpeg(300, 100, Qt::blue));
+        for (const QString& name : c.thumbnails)
+            ASSERT_TRUE(writeFile(album(c.album) + "/" + name, jpeg(128, 128, Qt::green)));
+    }
+    auto p = page(androidNode);
+    ASSERT_TRUE(p->storedThumbnails()->wait(120000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        QString thumbPath;
+        for (const _Photo& item : p->gridItems())
+            if (item.albumName == c.album && item.name == c.shown)
+                thumbPath = item.thumbPath;
+        EXPECT_EQ(thumbPath, QFileInfo(album(c.album) + "/" + c.thumbnail).absoluteFilePath());
+    }
+    EXPECT_GT(qBlue(QImage(album("Sibling") + "/x.1.thm", "JPEG").pixel(64, 64)), 200);
+    EXPECT_GT(qGreen(QImage(album("Sibling") + "/x.thm", "JPEG").pixel(64, 64)), 100);
 }
 
 TEST_F(StoredPhotos, AlbumSelectionShowsItsItemsAndAMissingFolderIsAnEmptyPage) {
@@ -285,7 +332,7 @@ TEST_F(PhonePhotos, LoadsAlbumsAndFillsThumbnailsRowByRow) {
     EXPECT_TRUE(waitFor([&] { return repaint.size() == 3; }));
     for (const _Photo& item : p.gridItems())
         EXPECT_TRUE(QFileInfo::exists(p.androidThumbnails()->thumbnailFile(item.thumbPath)));
-    contacttest::grab(&p, "photos-phone.png");
+    grabWithThumbnails(p, "photos-phone.png");
 
     // An album switch stops the thread and gives it the album's rows.
     p.listBucket->selectionModel()->select(p.bucketModel.index(0, 0), QItemSelectionModel::ClearAndSelect);
