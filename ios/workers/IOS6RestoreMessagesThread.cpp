@@ -301,10 +301,16 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
 
         sortRestoreMerge(items);
         const qsizetype n = items.size();
+        int shown = -1;
         for (qsizetype i = 0; i < n; ++i) {
             if (form_ && form_->cancelled())
                 throw -1;
-            reportProgress(form_, QString(), int(double(i + 1) / double(n) * 99), QString());
+            // A report that would show what the dialog shows already is left out:
+            // one per item costs the GUI thread more than the item.
+            const int percent = int(double(i + 1) / double(n) * 99);
+            if (percent != shown)
+                reportProgress(form_, QString(), percent, QString());
+            shown = percent;
             const RestoreMergeItem& item = items[i];
             if (item.fromDevice)
                 writer.writeDevice(item.sourceRowid, item.guid);
