@@ -305,7 +305,7 @@ TEST_F(IPhoneCalls, TransferNoteLinksTheFindMyIphoneGuideAsTheMessagesNoteDoes) 
     auto p = localPage();
     chooseFirstTarget();
     cancelAt = 1;  // the note comes before the device backup, which is cancelled
-    p->miToolbarDB2I();
+    p->runAction("miToolbarDB2I");
     ASSERT_FALSE(boxes.shown.isEmpty());
     const ShownBox& note = boxes.shown[0];
     EXPECT_EQ(note.icon, QMessageBox::Information);
