@@ -4,8 +4,8 @@
 #include "ui/media/MusicMainForm.h"
 #include "ui/media/MusicTrackFile.h"
 
-#include "AfcFixture.h"
 #include "ContactTestSupport.h"
+#include "IPhonePageTest.h"
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
 #include "PromptScript.h"
@@ -185,14 +185,10 @@ TEST_F(PhoneMusic, ListsTracksAndExtractsSelectedOnesUnderTheirFileNames) {
     EXPECT_EQ(readFile(target.filePath("all/a.mp3")), "song a");
 }
 
-class IOSMusic : public AfcFixture {
+class IOSMusic : public IPhonePageTest {
 protected:
     void SetUp() override {
-        AfcFixture::SetUp();
-        IOSDevice d;
-        d.device = kUdid;
-        d.uniqueDeviceId = kUdid;
-        node = tree.addIOSDeviceNode(d);
+        IPhonePageTest::SetUp();
         QDir().mkpath(root() + "/iTunes_Control/iTunes");
     }
     void mediaLibrary(const QString& script) {
@@ -201,10 +197,6 @@ protected:
         QString error;
         ASSERT_EQ(db.exec(script, error), 0) << error.toStdString();
     }
-    ItemModelMain tree;
-    AbsTreeItemModel::_ItemNode* node = nullptr;
-    MessageBoxRecorder boxes;
-    PromptScript prompts;
 };
 
 TEST_F(IOSMusic, MediaLibraryTracksTakeTimeAndSizeFromTheDevice) {

@@ -3,8 +3,8 @@
 // its backup, and an iPhone's media library through the fake file service.
 #include "ui/media/PlaylistMainForm.h"
 
-#include "AfcFixture.h"
 #include "ContactTestSupport.h"
+#include "IPhonePageTest.h"
 #include "LoaderHarness.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
@@ -197,20 +197,7 @@ TEST_F(PhonePlaylists, LoadsOncePerRunAndBacksUpIntoALocalDatabase) {
     EXPECT_EQ(LocalPlaylistDb(QDir(target).filePath("playlists.db")).count(), 2);
 }
 
-class IOSPlaylists : public AfcFixture {
-protected:
-    void SetUp() override {
-        AfcFixture::SetUp();
-        IOSDevice d;
-        d.device = kUdid;
-        d.uniqueDeviceId = kUdid;
-        node = tree.addIOSDeviceNode(d);
-    }
-    ItemModelMain tree;
-    AbsTreeItemModel::_ItemNode* node = nullptr;
-    MessageBoxRecorder boxes;
-    PromptScript prompts;
-};
+class IOSPlaylists : public IPhonePageTest {};
 
 TEST_F(IOSPlaylists, MediaLibraryCopiedOnceAndAMissingOneReported) {
     PlaylistMainForm missing(node, tree.devicesRoot);

@@ -10,11 +10,13 @@
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
 #include "PromptScript.h"
+#include "SimFileServices.h"
 #include "core/FileItem.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
 #include "gui/MyTreeView.h"
+#include "tests/shell/StallCancel.h"
 #include "ui/pagebase/MultiSelFileDialog.h"
 
 #include <QFile>
@@ -60,6 +62,15 @@ void select(FileSysMainForm& p, const QModelIndex& index, bool add = false) {
     p.treeFiles->selectionModel()->select(
         index, (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows);
     p.treeFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+// A device action cancelled while its peer stalled, as the stall helper
+// checks it, that showed no error.
+void expectCancelledDuringStall(const stallcancel::Outcome& out, const MessageBoxRecorder& boxes,
+                                const std::function<bool()>& clientLeft) {
+    stallcancel::expectPageCancelledDuringStall(out, clientLeft);
+    for (const auto& box : boxes.shown)
+        EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
 }
 
 class StoredFiles : public ::testing::Test {
@@ -282,6 +293,51 @@ TEST_F(IOSFiles, AnUnreadableFolderFailsTheExport) {
     EXPECT_FALSE(QFileInfo::exists(local.filePath("out/Downloads")));
 }
 
+// The file service stops answering while the page opens, lists a folder or
+// deletes one: Cancel ends each, and the tree and the device stay as they were.
+TEST_F(IOSFiles, CancelWhileTheDeviceStalls) {
+    struct Case {
+        const char* name;
+        bool whileOpening;
+        std::function<void(FileSysMainForm&)> act;
+        std::function<void(FileSysMainForm&)> check;
+    };
+    const QList<Case> cases = {
+        {"opening", true, {}, [](FileSysMainForm& p) { EXPECT_EQ(p.model.rowCount(find(p.model, "Media")), 0); }},
+        {"listing a folder", false, [](FileSysMainForm& p) { select(p, find(p.model, "DCIM")); },
+         [](FileSysMainForm& p) {
+             EXPECT_EQ(p.model.rowCount(find(p.model, "DCIM")), 0);
+             EXPECT_TRUE(p.model.hasChildren(find(p.model, "DCIM")));
+         }},
+        {"deleting",
+         false,
+         [](FileSysMainForm& p) {
+             select(p, find(p.model, "Downloads"));
+             p.miDelete();
+         },
+         [this](FileSysMainForm& p) {
+             EXPECT_TRUE(find(p.model, "Downloads").isValid());
+             EXPECT_TRUE(QFileInfo::exists(root() + "/Downloads/d.txt"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stallcancel::Outcome out;
+        const auto stalled = [this] { return afc->stall.state() == FakeStall::Stalling; };
+        prompts.answer("ProgressForm",
+                       [&](QDialog& d) { return stallcancel::execCancellingWhenStalled(d, stalled, out); });
+        boxes.shown.clear();
+        afc->stall.armed = c.whileOpening;
+        FileSysMainForm p(node, tree.devicesRoot);
+        afc->stall.armed = true;
+        if (c.act)
+            c.act(p);
+        afc->stall.armed = false;
+        expectCancelledDuringStall(out, boxes, [this] { return afc->stall.state() == FakeStall::ClientLeft; });
+        c.check(p);
+    }
+}
+
 TEST_F(IOSFiles, AConnectionThatFailedToStartIsTriedAgain) {
     afcFails(true);
     FileSysMainForm p(node, tree.devicesRoot);
@@ -344,6 +400,46 @@ TEST_F(PhoneFiles, UnlistedFoldersHaveAnExpanderThatListsThem) {
     // Each listing ran on a worker of its own, all over the page's one connection.
     EXPECT_EQ(phone->receivedLines(QStringLiteral("files")).filter("$path:").size(), 3);
     EXPECT_EQ(phone->receivedLines(QString()).filter("/files").size(), 1);
+}
+
+// The companion app holds its service back, or takes a listing request and
+// never answers it, while the page opens or lists a folder: Cancel ends the
+// wait and leaves the tree as it was.
+TEST_F(PhoneFiles, CancelWhileThePhoneStalls) {
+    struct Case {
+        const char* name;
+        bool readyHeldBack;
+        int answered;  // requests answered before the stall
+    };
+    const QList<Case> cases = {{"service never ready", true, 0}, {"opening", false, 0}, {"listing a folder", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto left = std::make_shared<std::atomic<bool>>(false);
+        phone->setService(QStringLiteral("files"), simfiles::stallingFiles(c.answered, left));
+        phone->setReadyDelayMs(c.readyHeldBack ? androidtest::kStallMs : 0);
+        const qsizetype before = phone->receivedLines(QStringLiteral("files")).size();
+        const auto stalled = [&] {
+            return c.readyHeldBack ? phone->busy()
+                                   : phone->receivedLines(QStringLiteral("files")).size() > before + c.answered;
+        };
+        stallcancel::Outcome out;
+        prompts.answer("ProgressForm",
+                       [&](QDialog& d) { return stallcancel::execCancellingWhenStalled(d, stalled, out); });
+        boxes.shown.clear();
+        FileSysMainForm p(node, tree.devicesRoot);
+        if (c.answered > 0) {
+            ASSERT_TRUE(find(p.model, "sdcard").isValid());
+            select(p, find(p.model, "sdcard"));
+            EXPECT_EQ(p.model.rowCount(find(p.model, "sdcard")), 0);
+            EXPECT_TRUE(p.model.hasChildren(find(p.model, "sdcard")));
+        } else {
+            EXPECT_TRUE(p.topItems().isEmpty());
+        }
+        if (c.readyHeldBack)
+            EXPECT_TRUE(phone->busy()) << "the page waited for the app instead of for Cancel";
+        expectCancelledDuringStall(out, boxes, [&] { return c.readyHeldBack || left->load(); });
+    }
+    phone->setReadyDelayMs(0);
 }
 
 TEST_F(PhoneFiles, AListingFailureLeavesAnEmptyPage) {
