@@ -313,7 +313,7 @@ TEST_F(IOSFiles, CancelWhileTheDeviceStalls) {
          false,
          [](FileSysMainForm& p) {
              select(p, find(p.model, "Downloads"));
-             p.miDelete();
+             p.runAction("miDelete");
          },
          [this](FileSysMainForm& p) {
              EXPECT_TRUE(find(p.model, "Downloads").isValid());
