@@ -31,6 +31,7 @@
 #include "shell/WebLinks.h"
 #include "gui/AppStyle.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/Prompts.h"
@@ -139,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
     setWindowTitle(productName());
     model = new ItemModelMain(this);
     treeMain->setModel(model);
+    sources_ = std::make_unique<PageSources>(model);
     arrivals_ = std::make_unique<DeviceArrivals>(this, model, treeMain, services_,
                                                  [this](Node* node) { removeTreeNode(node); });
     buildMenus();
@@ -314,7 +316,7 @@ void MainWindow::showFormForNode() {
         // The data pages of each kind; a kind without its page yet shows the
         // start page.
         if (node->type >= NodeMessages && node->type <= NodeRingtones && services_.buildDataPage)
-            built = services_.buildDataPage(node->type, node->parent, model->devicesRoot, this);
+            built = services_.buildDataPage(node->type, node->parent, this);
         break;
     }
     if (!built) {

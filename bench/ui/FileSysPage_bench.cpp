@@ -9,6 +9,7 @@
 #include "core/FileItem.h"
 #include "ios/workers/afcfilelisting.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "mobiledevice.h"
 #include "ui/pim/FileSysMainForm.h"
@@ -65,11 +66,12 @@ void BM_ListAfcFolder(benchmark::State& state) {
 
 void BM_FolderOpenedInPage(benchmark::State& state) {
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addIOSDeviceNode(device().phone.record());
     qint64 stall = 0;
     for (auto _ : state) {
         GuiStallMeter meter;
-        FileSysMainForm page(node, tree.devicesRoot);
+        FileSysMainForm page(sources.of(node));
         page.resize(900, 640);
         page.show();
         const QModelIndex media = page.model.index(1, 0);

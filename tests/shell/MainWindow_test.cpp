@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, ALocalDatabaseIsCountedWhenFirstSelected) {
 TEST_F(MainWindowTest, ABackupIntoTheShownDatabaseKeepsThePageOnItsNewKindNode) {
     QPointer<FakeDataPage> built;
     int builds = 0;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         ++builds;
         built = new FakeDataPage(source, w);
         return built;
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, ABackupIntoANewDatabaseAddsItsNode) {
 
 TEST_F(MainWindowTest, PageActionsWithAnIconGoOnTheToolBarAllIntoTheContextMenu) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int type, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int type, Node* source, MainWindow* w) -> AbsMainForm* {
         EXPECT_EQ(type, NodeContacts);
         built = new FakeDataPage(source, w);
         return built;
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, UnpluggingRemovesOnlyTheUsbPhone) {
 
 TEST_F(MainWindowTest, TheShownDevicesDepartureShowsTheStartPage) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         built = new FakeDataPage(source, w);
         return built;
     };
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, ThePageGoesBeforeTheTreeAtShutDown) {
         QString* seen;
     };
     QString seenAtDestruction;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         return new PeekingPage(source, w, &seenAtDestruction);
     };
     phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
@@ -482,7 +482,7 @@ TEST_F(MainWindowTest, ADepartureNeverMatchesAnOfflineDevice) {
 
 TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         built = new FakeDataPage(source, w);
         return built;
     };
@@ -518,7 +518,7 @@ TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
 
 TEST_F(MainWindowTest, DeviceEventsWaitUntilThePagesDialogHasReturned) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         built = new FakeDataPage(source, w);
         return built;
     };

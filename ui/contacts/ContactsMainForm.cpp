@@ -18,17 +18,14 @@
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/workers/BackupContactsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
 #include "ui/pagebase/RunWorker.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -43,8 +40,6 @@
 #include <exception>
 
 namespace {
-
-using Node = AbsTreeItemModel::_ItemNode;
 
 // Kinds and keys the keyword search looks into.
 const QList<std::pair<int, QStringList>>& searchedFields() {
@@ -71,8 +66,8 @@ const QStringList& exportFilters() {
 
 }  // namespace
 
-ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), source_(source), devicesRoot_(devicesRoot) {
+ContactsMainForm::ContactsMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), source_(source) {
     setObjectName(QStringLiteral("ContactsMainForm"));
     resize(1000, 600);
     setWindowTitle(QStringLiteral("Form"));
@@ -126,34 +121,27 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     connect(txtKeyword, &QLineEdit::returnPressed, this, &ContactsMainForm::onBtnSearchPressed);
     connect(treeContacts, &MyTreeView::createContextMenu, this, &ContactsMainForm::contextMenu);
 
-    const QString fileName = QStringLiteral("contacts.db");
     QSharedPointer<AbsContactCombineRule> rule(new LocalDbCombineRule);
-    switch (sourceKind()) {
-    case Source::Android: {
-        AndroidDevice* device = androidDevice();
-        const QDir folder = device->virtualFolder.isEmpty() ? device->cacheDir() : QDir(device->virtualFolder);
-        store_ = std::make_unique<LocalContactsDb>(folder.filePath(fileName), rule);
-        if (device->virtualFolder.isEmpty())
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
+        if (!source_.stored())
             loadAndroid();
         break;
-    }
-    case Source::IOS: {
-        IOSDevice* device = iosDevice();
-        if (device->offlineFolder.isEmpty()) {
+    case PageSource::Kind::IOS:
+        if (!source_.stored()) {
             showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS"));
             rule.reset(new IOSContactCombineRule);
-            store_ = std::make_unique<LocalContactsDb>(device->cacheDir().filePath(fileName), rule);
+            store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
             loadIOS();
         } else {
-            store_ = std::make_unique<LocalContactsDb>(QDir(device->offlineFolder).filePath(fileName), rule);
+            store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
         }
         break;
-    }
-    case Source::LocalDb:
-        store_ = std::make_unique<LocalContactsDb>(
-            static_cast<_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
+    case PageSource::Kind::LocalDb:
+        store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
         break;
-    case Source::Other:
+    case PageSource::Kind::None:
         store_ = std::make_unique<LocalContactsDb>(QString(), rule);
         return;
     }
@@ -165,37 +153,8 @@ ContactsMainForm::~ContactsMainForm() {
         store_->close();
 }
 
-ContactsMainForm::Source ContactsMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return Source::Android;
-    case NodeIOSDevice:
-        return Source::IOS;
-    case NodeLocalDatabase:
-        return Source::LocalDb;
-    default:
-        return Source::Other;
-    }
-}
-
-AndroidDevice* ContactsMainForm::androidDevice() const {
-    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
-}
-
-IOSDevice* ContactsMainForm::iosDevice() const {
-    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
-}
-
-bool ContactsMainForm::isConnectedDevice() const {
-    if (sourceKind() == Source::Android)
-        return androidDevice()->virtualFolder.isEmpty();
-    if (sourceKind() == Source::IOS)
-        return iosDevice()->isConnected();
-    return false;
-}
-
 void ContactsMainForm::loadAndroid() {
-    AndroidDevice* device = androidDevice();
+    AndroidDevice* device = source_.android();
     QDateTime& loaded = device->lastLoad[AndroidDevice::Contacts];
     if (loaded.isValid())
         return;
@@ -213,7 +172,7 @@ void ContactsMainForm::loadAndroid() {
 }
 
 void ContactsMainForm::loadIOS() {
-    IOSDevice* device = iosDevice();
+    IOSDevice* device = source_.ios();
     QDateTime& loaded = device->lastLoad[IOSDevice::Contacts];
     if (loaded.isValid())
         return;
@@ -263,7 +222,7 @@ void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected
 }
 
 void ContactsMainForm::onContactsTreeItemDoubleClicked(const QModelIndex& index) {
-    if (sourceKind() == Source::Android || !editable())
+    if (source_.kind() == PageSource::Kind::Android || !editable())
         return;
     if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(index.internalPointer()))
         editContact(node->contact);
@@ -316,22 +275,22 @@ void ContactsMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 QList<PageAction> ContactsMainForm::toolbarEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
+    const bool iosTarget = source_.hasTarget(PageSource::Kind::IOS);
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup", &ContactsMainForm::miToolbarBackup},
                 {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &ContactsMainForm::miToolbarA2I, iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
                 {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint}};
-    case Source::LocalDb:
+    case PageSource::Kind::LocalDb:
         return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &ContactsMainForm::miToolbarDB2I, iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
                 {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint},
                 {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
                 {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
                 {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
-    case Source::IOS:
-        if (!isConnectedDevice())
+    case PageSource::Kind::IOS:
+        if (!source_.connected())
             return {};
         return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
                 {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
@@ -342,21 +301,21 @@ QList<PageAction> ContactsMainForm::toolbarEntries() const {
 }
 
 QList<PageAction> ContactsMainForm::contextEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
+    const bool iosTarget = source_.hasTarget(PageSource::Kind::IOS);
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup", &ContactsMainForm::miBackup},
                 {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &ContactsMainForm::miA2I, iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
                 {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint}};
-    case Source::LocalDb:
+    case PageSource::Kind::LocalDb:
         return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &ContactsMainForm::miDB2I, iosTarget},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
                 {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint},
                 {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit},
                 {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
-    case Source::IOS:
-        if (!isConnectedDevice())
+    case PageSource::Kind::IOS:
+        if (!source_.connected())
             return {};
         return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
     default:
@@ -394,12 +353,7 @@ void ContactsMainForm::miToolbarPrint() {
 }
 
 void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
-    QString name;
-    if (sourceKind() == Source::Android)
-        name = androidDevice()->displayName();
-    else if (sourceKind() == Source::IOS)
-        name = iosDevice()->deviceName;
-    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
+    LocalDbSelForm chooser(this, source_.backupName());
     if (execDialog(chooser) != 1)
         return;
     LocalContactsDb target(chooser.dbDir.filePath(QStringLiteral("contacts.db")),
@@ -463,13 +417,13 @@ void ContactsMainForm::miImport() {
         return;
     }
     const QList<pim::_Contact> imported = reader.contacts();
-    if (sourceKind() == Source::Android) {
+    if (source_.kind() == PageSource::Kind::Android) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
-        AndroidRestoreContactsThread thread(androidDevice(), &imported, store_.get(), &form, this);
+        AndroidRestoreContactsThread thread(source_.android(), &imported, store_.get(), &form, this);
         runWorker(form, thread);
-    } else if (sourceKind() == Source::IOS) {
+    } else if (source_.kind() == PageSource::Kind::IOS) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
-        IOSRestoreContactsThread thread(iosDevice(), store_.get(), imported, &form, this);
+        IOSRestoreContactsThread thread(source_.ios(), store_.get(), imported, &form, this);
         runWorker(form, thread);
     } else {
         ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
@@ -491,26 +445,26 @@ void ContactsMainForm::miEdit() {
 }
 
 bool ContactsMainForm::editable() const {
-    return sourceKind() == Source::LocalDb || isConnectedDevice();
+    return source_.kind() == PageSource::Kind::LocalDb || source_.connected();
 }
 
 bool ContactsMainForm::sendToDevice(pim::_Contact* edited, const QList<ContactChange>& changes,
                                     const QList<pim::_Contact>& deleted) {
     const bool deleting = !edited;
-    if (sourceKind() == Source::Android) {
+    if (source_.kind() == PageSource::Kind::Android) {
         ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_ANDROID") : tr("IDS_SENGING_CHANGES_TO_ANDROID_DEVICE"),
                           this);
-        AndroidSendChangesThread thread(androidDevice(), store_.get(), &form, this);
+        AndroidSendChangesThread thread(source_.android(), store_.get(), &form, this);
         if (deleting)
             thread.setDeletedContacts(deleted);
         else
             thread.setChanges(edited, changes);
         return runWorker(form, thread);
     }
-    if (sourceKind() == Source::IOS) {
+    if (source_.kind() == PageSource::Kind::IOS) {
         ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_IOS") : tr("IDS_SENGING_CHANGES_TO_IOS_DEVICE"),
                           this);
-        IOSSendChangesThread thread(&form, iosDevice(), store_.get(), edited, changes, deleted);
+        IOSSendChangesThread thread(&form, source_.ios(), store_.get(), edited, changes, deleted);
         return runWorker(form, thread);
     }
     return true;
@@ -552,7 +506,7 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
                 store_->insertData(working.id, c.kind, c.entity);
             }
         }
-        if (isConnectedDevice()) {
+        if (source_.connected()) {
             working = store_->loadContact(working.id);
             if (!sendToDevice(&working, changes, {})) {
                 store_->endTransaction(false);
@@ -599,7 +553,7 @@ void ContactsMainForm::miToolbarDelete() {
         miDelete();
         return;
     }
-    if (sourceKind() != Source::LocalDb) {
+    if (source_.kind() != PageSource::Kind::LocalDb) {
         if (editable())
             showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
         return;
@@ -617,13 +571,12 @@ void ContactsMainForm::miToolbarDelete() {
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
+    if (!chosen)
         return;
     // A copy: the target's own page keeps its load time and loads afresh.
-    IOSDevice target = node->device;
-    LocalContactsDb targetStore(target.cacheDir().filePath(QStringLiteral("contacts.db")),
+    IOSDevice target = *chosen->ios();
+    LocalContactsDb targetStore(chosen->storeFile(NodeContacts),
                                 QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
     {
         ProgressForm form(QString(), this);
@@ -640,15 +593,13 @@ void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(
-        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
-                                devicesRoot_, NodeAndroidDevice, source_));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
+    if (!chosen)
         return;
     ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
-    LocalContactsDb targetStore(node->device.cacheDir().filePath(QStringLiteral("contacts.db")),
+    LocalContactsDb targetStore(chosen->storeFile(NodeContacts),
                                 QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    AndroidRestoreContactsThread thread(&node->device, &list, &targetStore, &form, this);
+    AndroidRestoreContactsThread thread(chosen->android(), &list, &targetStore, &form, this);
     runWorker(form, thread);
     targetStore.close();
 }

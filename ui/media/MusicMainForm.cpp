@@ -15,7 +15,6 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFrame.h"
 
 #include <QFileInfo>
@@ -26,22 +25,8 @@
 
 #include <exception>
 
-namespace {
-
-using Node = AbsTreeItemModel::_ItemNode;
-
-AndroidDevice& androidOf(Node* node) {
-    return static_cast<_AndroidDeviceItemNode*>(node)->device;
-}
-
-IOSDevice& iosOf(Node* node) {
-    return static_cast<_IOSDeviceItemNode*>(node)->device;
-}
-
-}  // namespace
-
-MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(kind, this), kind_(kind), source_(source), devicesRoot_(devicesRoot) {
+MusicMainForm::MusicMainForm(int kind, const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(kind, this), kind_(kind), source_(source) {
     setObjectName(QStringLiteral("MusicMainForm"));
     resize(794, 573);
     setWindowTitle(tr("Dialog"));
@@ -66,37 +51,26 @@ MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget*
 
 MusicMainForm::~MusicMainForm() = default;
 
-MusicMainForm::Source MusicMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return androidOf(source_).virtualFolder.isEmpty() ? Source::Phone : Source::Stored;
-    case NodeIOSDevice:
-        return iosOf(source_).offlineFolder.isEmpty() ? Source::IOSDevice : Source::Stored;
-    default:
-        return Source::Other;
-    }
-}
-
 bool MusicMainForm::music() const {
     return kind_ != NodeRingtones;
 }
 
 QList<PageAction> MusicMainForm::toolbarEntries() const {
-    if (sourceKind() != Source::Phone)
+    if (!source_.live(PageSource::Kind::Android))
         return {};
     if (!music())
         return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
-    const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
+    const bool anyIOS = source_.anyDevice(PageSource::Kind::IOS);
     return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", &MusicMainForm::miToolbarA2I, anyIOS},
             {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
 }
 
 QList<PageAction> MusicMainForm::contextEntries() const {
-    if (sourceKind() != Source::Phone)
+    if (!source_.live(PageSource::Kind::Android))
         return {};
     if (!music())
         return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport", &MusicMainForm::miExport}};
-    const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
+    const bool anyIOS = source_.anyDevice(PageSource::Kind::IOS);
     return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", &MusicMainForm::miA2I, anyIOS},
             {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport", &MusicMainForm::miExport}};
 }
@@ -118,22 +92,12 @@ void MusicMainForm::resizeEvent(QResizeEvent* event) {
 void MusicMainForm::load() {
     model.removeChildren(nullptr);
     QList<_MusicTrack> tracks;
-    const QString file = music() ? QStringLiteral("music.txt") : QStringLiteral("ringtones.txt");
-    switch (sourceKind()) {
-    case Source::Stored:
-        tracks = musictrackfile::read(QDir(source_->type == NodeAndroidDevice ? androidOf(source_).virtualFolder
-                                                                              : iosOf(source_).offlineFolder)
-                                          .filePath(file));
-        break;
-    case Source::Phone:
+    if (source_.stored())
+        tracks = musictrackfile::read(source_.storeFile(music() ? NodeMusic : NodeRingtones));
+    else if (source_.live(PageSource::Kind::Android))
         tracks = loadPhone();
-        break;
-    case Source::IOSDevice:
+    else if (source_.live(PageSource::Kind::IOS))
         tracks = loadIOS();
-        break;
-    case Source::Other:
-        break;
-    }
     for (const _MusicTrack& track : tracks)
         model.appendNode(new ItemModelMusic::_MusicItemNode(track));
     model.emitLayoutChanged();
@@ -142,14 +106,14 @@ void MusicMainForm::load() {
 
 QList<_MusicTrack> MusicMainForm::loadPhone() {
     ProgressForm form(tr(music() ? "IDS_LOADING_ANDROID_MUSIC" : "IDS_LOADING_ANDROID_RINGTONES"), this);
-    AndroidLoadMusicThread thread(kind_, &androidOf(source_), &form, this);
+    AndroidLoadMusicThread thread(kind_, source_.android(), &form, this);
     // What arrived before a failure or a cancel is still shown.
     runWorker(form, thread);
     return thread.tracks();
 }
 
 QList<_MusicTrack> MusicMainForm::loadIOS() {
-    IOSDevice& device = iosOf(source_);
+    IOSDevice& device = *source_.ios();
     // The media library is copied and every track checked on the device:
     // off the GUI thread, with Cancel.
     QList<_MusicTrack> tracks;
@@ -190,7 +154,7 @@ QList<_MusicTrack> MusicMainForm::toolbarTracks() const {
 }
 
 void MusicMainForm::dbClicked(const QModelIndex& index) {
-    if (sourceKind() != Source::Phone || !index.isValid())
+    if (!source_.live(PageSource::Kind::Android) || !index.isValid())
         return;
     exportTracks({static_cast<const ItemModelMusic::_MusicItemNode*>(model.index(index.row(), 0).internalPointer())
                       ->track});
@@ -203,7 +167,7 @@ void MusicMainForm::miContextMenu() {
 // Only a connected phone is asked for files: the lists of a stored device
 // carry no device paths, and an iOS page is a viewer.
 void MusicMainForm::exportTracks(const QList<_MusicTrack>& tracks) {
-    if (sourceKind() != Source::Phone)
+    if (!source_.live(PageSource::Kind::Android))
         return;
     const QString chosen = askExistingDirectory(this, QString(), QDir::home().absolutePath());
     if (chosen.isEmpty())
@@ -214,7 +178,7 @@ void MusicMainForm::exportTracks(const QList<_MusicTrack>& tracks) {
     for (const _MusicTrack& track : tracks)
         items.append(new _FileItem(nullptr, false, track.path, exportText(track), true, true, true));
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-    AndroidDownloadFilesThread thread(&androidOf(source_), items, target, &form, this);
+    AndroidDownloadFilesThread thread(source_.android(), items, target, &form, this);
     runWorker(form, thread);
     qDeleteAll(items);
 }

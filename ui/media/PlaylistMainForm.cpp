@@ -10,7 +10,6 @@
 #include "localdb/LocalPlaylistDb.h"
 #include "localdb/workers/BackupPlaylistsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -33,15 +32,13 @@
 
 namespace {
 
-using Node = AbsTreeItemModel::_ItemNode;
-
 const QString kPlaylistsFile = QStringLiteral("playlists.db");
 const QString kMediaLibrary = QStringLiteral("/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
 
 }  // namespace
 
-PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+PlaylistMainForm::PlaylistMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("PlaylistMainForm"));
     resize(779, 534);
     setWindowTitle(tr("Form"));
@@ -71,14 +68,12 @@ void PlaylistMainForm::openLocal(const QString& path) {
 }
 
 void PlaylistMainForm::chooseSource() {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice: {
-        AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
-        if (!device.virtualFolder.isEmpty()) {
-            openLocal(QDir(device.virtualFolder).filePath(kPlaylistsFile));
+    switch (source_.kind()) {
+    case PageSource::Kind::Android: {
+        openLocal(source_.storeFile(NodePlaylists));
+        if (source_.stored())
             return;
-        }
-        openLocal(device.cacheDir().filePath(kPlaylistsFile));
+        AndroidDevice& device = *source_.android();
         QDateTime& loaded = device.lastLoad[AndroidDevice::Playlists];
         if (loaded.isValid())
             return;
@@ -94,13 +89,13 @@ void PlaylistMainForm::chooseSource() {
         }
         return;
     }
-    case NodeIOSDevice: {
-        IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
-        if (!device.offlineFolder.isEmpty()) {
-            openLocal(QDir(device.offlineFolder).filePath(kPlaylistsFile));
+    case PageSource::Kind::IOS: {
+        if (source_.stored()) {
+            openLocal(source_.storeFile(NodePlaylists));
             return;
         }
-        const QString cached = device.cacheDir().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
+        IOSDevice& device = *source_.ios();
+        const QString cached = source_.folder().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
         store_.reset(new IOSPlaylistDb(cached));
         QDateTime& loaded = device.lastLoad[IOSDevice::Playlists];
         if (loaded.isValid())
@@ -116,10 +111,10 @@ void PlaylistMainForm::chooseSource() {
             loaded = QDateTime::currentDateTime();
         return;
     }
-    case NodeLocalDatabase:
-        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
+    case PageSource::Kind::LocalDb:
+        openLocal(source_.storeFile(NodePlaylists));
         return;
-    default:
+    case PageSource::Kind::None:
         return;
     }
 }
@@ -136,10 +131,10 @@ void PlaylistMainForm::refresh() {
 }
 
 QList<PageAction> PlaylistMainForm::toolbarEntries() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup", &PlaylistMainForm::miToolbarBackup}};
-    case NodeLocalDatabase:
+    case PageSource::Kind::LocalDb:
         return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete", &PlaylistMainForm::miToolbarDelete}};
     default:
         return {};
@@ -147,10 +142,10 @@ QList<PageAction> PlaylistMainForm::toolbarEntries() const {
 }
 
 QList<PageAction> PlaylistMainForm::contextEntries() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup", &PlaylistMainForm::miBackup}};
-    case NodeLocalDatabase:
+    case PageSource::Kind::LocalDb:
         return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &PlaylistMainForm::miDelete}};
     default:
         return {};
@@ -181,12 +176,7 @@ void PlaylistMainForm::miContextMenu() {
 }
 
 void PlaylistMainForm::backup(const QList<_Playlist>& list) {
-    QString name;
-    if (source_ && source_->type == NodeAndroidDevice)
-        name = static_cast<_AndroidDeviceItemNode*>(source_)->device.displayName();
-    else if (source_ && source_->type == NodeIOSDevice)
-        name = static_cast<_IOSDeviceItemNode*>(source_)->device.deviceName;
-    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
+    LocalDbSelForm chooser(this, source_.backupName());
     if (execDialog(chooser) != 1)
         return;
     LocalPlaylistDb target(chooser.dbDir.filePath(kPlaylistsFile));

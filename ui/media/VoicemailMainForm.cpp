@@ -6,7 +6,6 @@
 #include "ios/db/IOSVoicemailDb.h"
 #include "ios/device/IOSDevice.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -23,13 +22,8 @@
 
 #include <exception>
 
-namespace {
-
-}  // namespace
-
-VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                                     QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+VoicemailMainForm::VoicemailMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("VoicemailMainForm"));
     resize(822, 640);
     setWindowTitle(tr("Form"));
@@ -47,13 +41,13 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     connect(listVoicemails, &MyTreeView::doubleClicked, this, &VoicemailMainForm::voicemailDbClick);
     listVoicemails->setModel(&model);
 
-    if (!source_ || source_->type != NodeIOSDevice)
+    if (source_.kind() != PageSource::Kind::IOS)
         return;
-    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
-    if (device.offlineFolder.isEmpty())
-        openConnected(device);
-    else
+    IOSDevice& device = *source_.ios();
+    if (source_.stored())
         openStored(device);
+    else
+        openConnected(device);
     if (!store_)
         return;
     try {

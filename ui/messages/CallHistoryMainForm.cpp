@@ -16,7 +16,6 @@
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/workers/BackupCallsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -26,7 +25,6 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/TransferTargets.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
@@ -41,8 +39,6 @@
 #include <exception>
 
 namespace {
-
-using Node = AbsTreeItemModel::_ItemNode;
 
 const QString kCallsFile = QStringLiteral("calls.db");
 
@@ -60,8 +56,8 @@ QList<const BackupTreeNode*> callFiles(const BackupManifest& manifest) {
 
 }  // namespace
 
-CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+CallHistoryMainForm::CallHistoryMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("CallHistoryMainForm"));
     resize(709, 640);
     setWindowTitle(tr("Form"));
@@ -84,60 +80,24 @@ CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidge
 
 CallHistoryMainForm::~CallHistoryMainForm() = default;
 
-CallHistoryMainForm::Source CallHistoryMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return Source::Android;
-    case NodeIOSDevice:
-        return Source::IOS;
-    case NodeLocalDatabase:
-        return Source::LocalDb;
-    default:
-        return Source::Other;
-    }
-}
-
-AndroidDevice* CallHistoryMainForm::androidDevice() const {
-    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
-}
-
-IOSDevice* CallHistoryMainForm::iosDevice() const {
-    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
-}
-
-void CallHistoryMainForm::openLocal(const QDir& folder) {
-    auto* local = new LocalCallHistoryDb(folder.filePath(kCallsFile));
-    store_.reset(local);
-    localStore_ = local;
-}
-
 void CallHistoryMainForm::loadCalls() {
-    switch (sourceKind()) {
-    case Source::Android:
-        if (androidDevice()->virtualFolder.isEmpty())
-            loadAndroid();
-        else
-            openLocal(QDir(androidDevice()->virtualFolder));
-        break;
-    case Source::IOS:
-        if (iosDevice()->offlineFolder.isEmpty()) {
-            loadIOS();
-            return;
-        }
-        openLocal(QDir(iosDevice()->offlineFolder));
-        break;
-    case Source::LocalDb:
-        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir);
-        break;
-    case Source::Other:
+    if (source_.kind() == PageSource::Kind::None)
+        return;
+    if (source_.kind() == PageSource::Kind::IOS && !source_.stored()) {
+        loadIOS();
         return;
     }
+    // A phone's cache, a stored device and a local database hold "calls.db".
+    auto* local = new LocalCallHistoryDb(source_.storeFile(NodeCallHistory));
+    store_.reset(local);
+    localStore_ = local;
+    if (source_.kind() == PageSource::Kind::Android && !source_.stored())
+        loadAndroid();
     refreshCalls();
 }
 
 void CallHistoryMainForm::loadAndroid() {
-    AndroidDevice* device = androidDevice();
-    openLocal(device->cacheDir());
+    AndroidDevice* device = source_.android();
     QDateTime& loaded = device->lastLoad[AndroidDevice::Calls];
     if (loaded.isValid())
         return;
@@ -157,7 +117,7 @@ void CallHistoryMainForm::loadAndroid() {
 }
 
 void CallHistoryMainForm::loadIOS() {
-    IOSDevice* device = iosDevice();
+    IOSDevice* device = source_.ios();
     QDateTime& backedUp = device->backupTime;
     if (!backedUp.isValid()) {
         if (!iosdevicehelpers::checkBackupSettings(*device, true, false))
@@ -283,12 +243,7 @@ void CallHistoryMainForm::miToolbarExport() {
 }
 
 void CallHistoryMainForm::backupCalls(QList<_CallRecord>* list) {
-    QString name;
-    if (sourceKind() == Source::Android)
-        name = androidDevice()->displayName();
-    else if (sourceKind() == Source::IOS)
-        name = iosDevice()->deviceName;
-    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
+    LocalDbSelForm chooser(this, source_.backupName());
     if (execDialog(chooser) != 1)
         return;
     LocalCallHistoryDb target(chooser.dbDir.filePath(kCallsFile));
@@ -363,11 +318,10 @@ int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_
 }
 
 void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
-    if (!node)
+    std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
+    if (!chosen)
         return;
-    IOSDevice& target = node->device;
+    IOSDevice& target = *chosen->ios();
     if (!iosdevicehelpers::checkBackupSettings(target, true, true))
         return;
     showInfoBox(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"));
@@ -421,13 +375,12 @@ void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
 }
 
 void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
+    if (!chosen)
         return;
     ProgressForm form(tr("IDS_TRANSFER_CALLS_TO_ANDROID"), nullptr);
-    LocalCallHistoryDb cache(node->device.cacheDir().filePath(kCallsFile));
-    AndroidRestoreCallsThread thread(&node->device, &cache, list, &form, nullptr);
+    LocalCallHistoryDb cache(chosen->storeFile(NodeCallHistory));
+    AndroidRestoreCallsThread thread(chosen->android(), &cache, list, &form, nullptr);
     runWorker(form, thread);
     cache.close();
 }
@@ -478,13 +431,13 @@ void CallHistoryMainForm::miToolbarI2A() {
 // Actions and menus --------------------------------------------------------
 
 QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup", &CallHistoryMainForm::miToolbarBackup},
                 {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CallHistoryMainForm::miToolbarA2I, iPhone},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport}};
-    case Source::LocalDb:
+    case PageSource::Kind::LocalDb:
         return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes", &CallHistoryMainForm::miAll2Itunes},
                 {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CallHistoryMainForm::miToolbarDB2I, iPhone},
                 {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport},
@@ -495,13 +448,13 @@ QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
 }
 
 QList<PageAction> CallHistoryMainForm::contextEntries() const {
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup", &CallHistoryMainForm::miBackup},
                 {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CallHistoryMainForm::miA2I, iPhone},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport}};
-    case Source::LocalDb:
+    case PageSource::Kind::LocalDb:
         return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes", &CallHistoryMainForm::mi2Itunes},
                 {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CallHistoryMainForm::miDB2I, iPhone},
                 {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport},

@@ -16,7 +16,6 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOSLoadFileRelayThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -68,9 +67,8 @@ QString exceptionText(const std::exception& e) { return QString::fromUtf8(e.what
 
 }  // namespace
 
-SMSMainForm::SMSMainForm(Node* source, Node* devicesRoot, QWidget* parent, BubbleSurface* surface)
-    : AbsMainForm(parent), handleModel(this), smsModel(this), bubbleView(this), source_(source),
-      devicesRoot_(devicesRoot) {
+SMSMainForm::SMSMainForm(const PageSource& source, QWidget* parent, BubbleSurface* surface)
+    : AbsMainForm(parent), handleModel(this), smsModel(this), bubbleView(this), source_(source) {
     resetMsgStore(store_);
     buildForm(surface);
 
@@ -163,17 +161,17 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
 // ---------------------------------------------------------------- loading
 
 void SMSMainForm::loadMessages() {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        chooseAndroidDb(static_cast<_AndroidDeviceItemNode*>(source_)->device);
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        chooseAndroidDb();
         break;
-    case NodeIOSDevice:
-        chooseIosDb(static_cast<_IOSDeviceItemNode*>(source_)->device);
+    case PageSource::Kind::IOS:
+        chooseIosDb();
         break;
-    case NodeLocalDatabase:
-        openIos6Db(static_cast<_LocalDbItemNode*>(source_)->dir, QString(), false);
+    case PageSource::Kind::LocalDb:
+        openIos6Db(source_.folder(), QString(), false);
         break;
-    default:
+    case PageSource::Kind::None:
         break;
     }
     readMessages();
@@ -185,10 +183,11 @@ void SMSMainForm::openIos6Db(const QDir& folder, const QString& countryCode, boo
     bubbleView.setAttachmentRoot(folder.filePath(QStringLiteral("file-relay")));
 }
 
-void SMSMainForm::chooseAndroidDb(AndroidDevice& device) {
+void SMSMainForm::chooseAndroidDb() {
+    AndroidDevice& device = *source_.android();
     // A stored phone is read from its own folder, as it stands.
-    if (!device.virtualFolder.isEmpty()) {
-        openIos6Db(QDir(device.virtualFolder), device.mmc, true);
+    if (source_.stored()) {
+        openIos6Db(source_.folder(), device.mmc, true);
         return;
     }
     QDateTime& loaded = device.lastLoad[AndroidDevice::Messages];
@@ -201,9 +200,10 @@ void SMSMainForm::chooseAndroidDb(AndroidDevice& device) {
     openIos6Db(device.cacheDir(), device.mmc, true);
 }
 
-void SMSMainForm::chooseIosDb(IOSDevice& device) {
-    if (!device.offlineFolder.isEmpty()) {
-        openIos6Db(QDir(device.offlineFolder), device.mobileCountryCode, false);
+void SMSMainForm::chooseIosDb() {
+    IOSDevice& device = *source_.ios();
+    if (source_.stored()) {
+        openIos6Db(source_.folder(), device.mobileCountryCode, false);
         return;
     }
     const QList<int> version = device.versionNumbers();

@@ -25,13 +25,11 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "export/workers/MMSPrinter.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/TransferTargets.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
@@ -47,8 +45,6 @@ namespace {
 using Node = AbsTreeItemModel::_ItemNode;
 
 const char kLocalMessageDb[] = "file-relay/var/mobile/Library/SMS/sms.db";
-
-QString qobjectText(const char* key) { return QCoreApplication::translate("QObject", key); }
 
 // The guide on turning Find My iPhone off, on the maker's server; empty when
 // no server is configured.
@@ -95,11 +91,10 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
 }
 
 void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
-    if (!node)
+    std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
+    if (!chosen)
         return;
-    IOSDevice& target = node->device;
+    IOSDevice& target = *chosen->ios();
     const QList<int> version = target.versionNumbers();
     if (!version.isEmpty() && version.first() <= 5) {
         showWarningBox(tr("Failed to recover. Only iOS 6 or above is supported."));
@@ -198,11 +193,10 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
 }
 
 void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
-    if (!node)
+    std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
+    if (!chosen)
         return;
-    AndroidDevice& target = node->device;
+    AndroidDevice& target = *chosen->android();
     QDateTime& loaded = target.lastLoad[AndroidDevice::Messages];
     if (!loaded.isValid()) {
         ProgressForm form(QString(), this);
@@ -253,22 +247,11 @@ QString SMSMainForm::backupName(const QString& name) {
 }
 
 void SMSMainForm::backupMessages(const QList<_MsgMessage*>* list) {
-    QString name;
-    QString countryCode;
-    if (source_ && source_->type == NodeAndroidDevice) {
-        const AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
-        name = device.displayName();
-        countryCode = device.mmc;
-    } else if (source_ && source_->type == NodeIOSDevice) {
-        const IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
-        name = device.deviceName;
-        countryCode = device.mobileCountryCode;
-    }
-    LocalDbSelForm chooser(this, backupName(name));
+    LocalDbSelForm chooser(this, backupName(source_.deviceName()));
     if (execDialog(chooser) != 1)
         return;
     ProgressForm form(tr("IDS_TITLE_BACKUPING_MMS"), this);
-    BackupMMSThread thread(chooser.dbDir, countryCode, *list, &form, this);
+    BackupMMSThread thread(chooser.dbDir, source_.countryCode(), *list, &form, this);
     if (runWorker(form, thread))
         emit backupFinished(chooser.dbDir.dirName());
 }
@@ -546,12 +529,12 @@ const MenuTexts kMessage{
 
 QString pageText(const char* key) { return QCoreApplication::translate("SMSMainForm", key); }
 
-QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
+QList<PageAction> menuEntries(const MenuTexts& t, PageSource::Kind source, bool iPhone) {
     QList<PageAction> entries;
-    if (sourceType == NodeAndroidDevice) {
+    if (source == PageSource::Kind::Android) {
         entries << PageAction{":res/save-to-database.png", pageText(t.backup), t.backupSlot.name, t.backupSlot.run}
                 << PageAction{":res/a2i.png", pageText(t.a2i), t.a2iSlot.name, t.a2iSlot.run, iPhone};
-    } else if (sourceType == NodeLocalDatabase) {
+    } else if (source == PageSource::Kind::LocalDb) {
         // A fixed English text, the only one not translated.
         entries << PageAction{"", QStringLiteral("Export SMS to iTunes Backup"), t.itunesSlot.name, t.itunesSlot.run}
                 << PageAction{":res/db2i.png", pageText(t.db2i), t.db2iSlot.name, t.db2iSlot.run, iPhone};
@@ -561,7 +544,7 @@ QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
     entries << PageAction{":res/extract_meida_files.png", pageText(t.extract), t.extractSlot.name, t.extractSlot.run}
             << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot.name, t.exportSlot.run}
             << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot.name, t.printSlot.run};
-    if (sourceType == NodeLocalDatabase)
+    if (source == PageSource::Kind::LocalDb)
         entries << PageAction{":res/shell/mi_delete.png", pageText(t.del), t.delSlot.name, t.delSlot.run};
     return entries;
 }
@@ -569,18 +552,15 @@ QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
 }  // namespace
 
 QList<PageAction> SMSMainForm::toolbarEntries() const {
-    return menuEntries(kToolbar, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
+    return menuEntries(kToolbar, source_.kind(), source_.hasTarget(PageSource::Kind::IOS));
 }
 
 QList<PageAction> SMSMainForm::conversationEntries() const {
-    return menuEntries(kConversation, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
+    return menuEntries(kConversation, source_.kind(), source_.hasTarget(PageSource::Kind::IOS));
 }
 
 QList<PageAction> SMSMainForm::messageEntries() const {
-    return menuEntries(kMessage, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
+    return menuEntries(kMessage, source_.kind(), source_.hasTarget(PageSource::Kind::IOS));
 }
 
 QList<QAction*> SMSMainForm::toolbarActions() { return buildPageActions(toolbarEntries(), this, this); }

@@ -1,35 +1,84 @@
 #pragma once
-// What a page of the bookmarks, calendar or notes kind needs of the node that
-// owns it: which kind of source it is, the folder of its database file and
-// the name a backup of it proposes.
-#include "gui/AbsTreeItemModel.h"
+// What a data page shows and where it reads it: a connected Android phone or
+// iOS device, a stored copy of one (its folder under "virtual_android" or
+// "virtual_ios"), or a local database; the store file of each data kind; the
+// name a backup of it proposes; and the devices the page may send data to.
+// The application builds it from the device tree when it makes a page; the
+// page holds it by value and never sees a tree node. GUI thread only.
+#include "ui/pagebase/DeviceTreeNodeType.h"
 
 #include <QDir>
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class AndroidDevice;
 class IOSDevice;
+class QWidget;
 
 class PageSource {
 public:
-    enum class Kind { Android, IOS, LocalDb, Other };
+    enum class Kind { None, Android, IOS, LocalDb };
+    // Every device in the tree, in tree order, each as a source of its own
+    // (without a device list). Called whenever targets are asked for, so it
+    // sees the devices of that moment.
+    using DeviceList = std::function<QList<PageSource>()>;
 
-    explicit PageSource(AbsTreeItemModel::_ItemNode* node) : node_(node) {}
+    // Shows nothing and offers no target.
+    PageSource() = default;
+    // device: the record in the tree, which the page and its workers use for
+    // as long as the page lives.
+    static PageSource forAndroid(AndroidDevice* device, DeviceList devices);
+    static PageSource forIOS(IOSDevice* device, DeviceList devices);
+    static PageSource forLocalDb(const QDir& folder, DeviceList devices);
 
-    AbsTreeItemModel::_ItemNode* node() const { return node_; }
-    Kind kind() const;
-    // Null unless the node is of that kind.
-    AndroidDevice* android() const;
-    IOSDevice* ios() const;
-    // A phone or iPhone that is connected now (a stored one is not).
+    Kind kind() const { return kind_; }
+    // Null unless the source is a device of that kind, stored or connected.
+    AndroidDevice* android() const { return android_; }
+    IOSDevice* ios() const { return ios_; }
+    // A stored copy of a device, read from its folder as it stands.
+    bool stored() const;
+    // A device of kind read from the device itself, not a stored copy.
+    bool live(Kind kind) const { return kind_ == kind && !stored(); }
+    // A phone or iOS device that is connected now (a stored one is not).
     bool connected() const;
-    // Where the kind's file lies: the stored device's folder, the connected
-    // device's cache folder or the local database's folder; empty for any
-    // other node.
-    QString filePath(const QString& fileName) const;
+
+    // Where the kinds' files lie: the stored device's folder, the connected
+    // device's cache folder (created when missing) or the local database's
+    // folder; an empty path for no source.
+    QDir folder() const;
+    // The file of kind in folder(): "contacts.db", "calendars.db",
+    // "calls.db", "notes.db", "bookmarks.db", "playlists.db", the message
+    // database, and a stored device's "music.txt", "ringtones.txt", "photos",
+    // "videos" and "file-sys". Empty for no source or a kind without one.
+    QString storeFile(DeviceTreeNodeType kind) const;
+    // The device's name as the tree shows it; empty for a local database.
+    QString deviceName() const;
+    // The device's mobile country code; empty for a local database.
+    QString countryCode() const;
     // The local database name LocalDbSelForm proposes for a backup.
     QString backupName() const;
 
+    // The devices of kind (Android or IOS) this page may send data to:
+    // connected ones, in tree order, this source's own device left out.
+    QList<PageSource> targets(Kind kind) const;
+    bool hasTarget(Kind kind) const { return !targets(kind).isEmpty(); }
+    // Whether the tree holds any device of kind, connected or stored.
+    bool anyDevice(Kind kind) const;
+    // Asks the user to pick one of targets(kind) ("IDS_SEL_ONE_IOS_DEVICE" or
+    // "IDS_SEL_ONE_ANDROID_DEVICE"; the only one preselected); nothing when
+    // the user cancelled.
+    std::optional<PageSource> chooseTarget(QWidget* parent, Kind kind) const;
+
 private:
-    AbsTreeItemModel::_ItemNode* node_;
+    PageSource(Kind kind, DeviceList devices);
+    bool sameDevice(const PageSource& other) const;
+
+    Kind kind_ = Kind::None;
+    AndroidDevice* android_ = nullptr;
+    IOSDevice* ios_ = nullptr;
+    QDir localDb_;
+    DeviceList devices_;
 };

@@ -11,7 +11,6 @@
 #include "localdb/LocalBookmarkDb.h"
 #include "localdb/workers/BackupBookmarsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -20,9 +19,7 @@
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -43,8 +40,8 @@ using BookmarkNode = ItemModelBookmark::_BookmarkItemNode;
 
 }  // namespace
 
-BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+BookmarksMainForm::BookmarksMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("BookmarksMainForm"));
     resize(951, 640);
     setWindowTitle(QStringLiteral("Form"));
@@ -83,8 +80,8 @@ BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* p
     connect(txtKeyword, &QLineEdit::returnPressed, this, &BookmarksMainForm::btnSearchClicked);
     listBookmarks->setModel(&model);
 
-    store_.reset(new LocalBookmarkDb(source_.filePath(QStringLiteral("bookmarks.db"))));
-    if (source_.kind() == PageSource::Kind::Other)
+    store_.reset(new LocalBookmarkDb(source_.storeFile(NodeBookmarks)));
+    if (source_.kind() == PageSource::Kind::None)
         return;
     load();
     refresh();
@@ -205,7 +202,7 @@ void BookmarksMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 QList<PageAction> BookmarksMainForm::toolbarEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const bool iosTarget = source_.hasTarget(PageSource::Kind::IOS);
     switch (source_.kind()) {
     case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup", &BookmarksMainForm::miToolbarBackup},
@@ -221,7 +218,7 @@ QList<PageAction> BookmarksMainForm::toolbarEntries() const {
 }
 
 QList<PageAction> BookmarksMainForm::contextEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const bool iosTarget = source_.hasTarget(PageSource::Kind::IOS);
     switch (source_.kind()) {
     case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup", &BookmarksMainForm::miBackup},
@@ -279,14 +276,12 @@ void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
 void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
-        source_.node()));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
+    if (!chosen)
         return;
     // A copy: the target's own page keeps its load time.
-    IOSDevice target = node->device;
-    LocalBookmarkDb cache(target.cacheDir().filePath(QStringLiteral("bookmarks.db")));
+    IOSDevice target = *chosen->ios();
+    LocalBookmarkDb cache(chosen->storeFile(NodeBookmarks));
     {
         ProgressForm form(QString(), this);
         IOSLoadBookmarksThread loader(&target, &cache, &form, this);
@@ -304,14 +299,12 @@ void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
 void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_AndroidDeviceItemNode*>(
-        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
-                                devicesRoot_, NodeAndroidDevice, source_.node()));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
+    if (!chosen)
         return;
     ProgressForm form(tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this);
-    LocalBookmarkDb cache(node->device.cacheDir().filePath(QStringLiteral("bookmarks.db")));
-    AndroidRestoreBookmarksThread thread(&node->device, &cache, list, &form, this);
+    LocalBookmarkDb cache(chosen->storeFile(NodeBookmarks));
+    AndroidRestoreBookmarksThread thread(chosen->android(), &cache, list, &form, this);
     runWorker(form, thread);
     cache.close();
 }

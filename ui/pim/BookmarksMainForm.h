@@ -19,8 +19,7 @@ class QToolButton;
 class BookmarksMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    BookmarksMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                      QWidget* parent = nullptr);
+    explicit BookmarksMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~BookmarksMainForm() override;
 
     QList<QAction*> toolbarActions() override;
@@ -76,7 +75,6 @@ private:
     void deleteBookmarks(const QList<_Bookmark*>& list);
 
     PageSource source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
     QSharedPointer<LocalBookmarkDb> store_;
     QList<_Bookmark*> roots_;  // owned, each with its subtree
 };

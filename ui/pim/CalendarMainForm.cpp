@@ -10,7 +10,6 @@
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/workers/BackupCalendarsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -19,9 +18,7 @@
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -37,8 +34,8 @@ using Node = AbsTreeItemModel::_ItemNode;
 
 }  // namespace
 
-CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+CalendarMainForm::CalendarMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("CalendarMainForm"));
     resize(867, 640);
     setWindowTitle(QStringLiteral("Form"));
@@ -58,8 +55,8 @@ CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* par
     setStyleSheet(appStyleSheet());
     listCalendars->setModel(&model);
 
-    store_.reset(new LocalCalendarsDb(source_.filePath(QStringLiteral("calendars.db"))));
-    if (source_.kind() == PageSource::Kind::Other)
+    store_.reset(new LocalCalendarsDb(source_.storeFile(NodeCalendar)));
+    if (source_.kind() == PageSource::Kind::None)
         return;
     load();
     refresh();
@@ -154,7 +151,7 @@ void CalendarMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 QList<PageAction> CalendarMainForm::toolbarEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const bool iosTarget = source_.hasTarget(PageSource::Kind::IOS);
     switch (source_.kind()) {
     case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup", &CalendarMainForm::miToolbarBackup},
@@ -170,7 +167,7 @@ QList<PageAction> CalendarMainForm::toolbarEntries() const {
 }
 
 QList<PageAction> CalendarMainForm::contextEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const bool iosTarget = source_.hasTarget(PageSource::Kind::IOS);
     switch (source_.kind()) {
     case PageSource::Kind::Android:
         return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup", &CalendarMainForm::miBackup},
@@ -240,14 +237,12 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
 void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
-        source_.node()));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
+    if (!chosen)
         return;
     // A copy: the target's own page keeps its load time.
-    IOSDevice target = node->device;
-    LocalCalendarsDb cache(target.cacheDir().filePath(QStringLiteral("calendars.db")));
+    IOSDevice target = *chosen->ios();
+    LocalCalendarsDb cache(chosen->storeFile(NodeCalendar));
     {
         ProgressForm form(QString(), this);
         IOSLoadCalendarsThread loader(&target, &cache, &form, this);
@@ -265,14 +260,12 @@ void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
 void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_AndroidDeviceItemNode*>(
-        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
-                                devicesRoot_, NodeAndroidDevice, source_.node()));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
+    if (!chosen)
         return;
     ProgressForm form(tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this);
-    LocalCalendarsDb cache(node->device.cacheDir().filePath(QStringLiteral("calendars.db")));
-    AndroidRestoreCalendarsThread thread(&node->device, &cache, list, &form, this);
+    LocalCalendarsDb cache(chosen->storeFile(NodeCalendar));
+    AndroidRestoreCalendarsThread thread(chosen->android(), &cache, list, &form, this);
     runWorker(form, thread);
     cache.close();
 }

@@ -17,8 +17,7 @@ class QLabel;
 class CalendarMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    CalendarMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                     QWidget* parent = nullptr);
+    explicit CalendarMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~CalendarMainForm() override;
 
     QList<QAction*> toolbarActions() override;
@@ -70,6 +69,5 @@ private:
     void deleteEvents(const QList<_CalendarEvent>& list);
 
     PageSource source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
     QSharedPointer<LocalCalendarsDb> store_;
 };

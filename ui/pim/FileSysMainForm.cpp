@@ -13,7 +13,6 @@
 #include "ios/workers/IOSLoadFilesSysThread.h"
 #include "ios/workers/IOSUploadAfcFilesThread.h"
 #include "ios/workers/afcfilelisting.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -45,8 +44,8 @@ void sortItems(QList<_FileItem*>& items) {
 
 }  // namespace
 
-FileSysMainForm::FileSysMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+FileSysMainForm::FileSysMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("FileSysMainForm"));
     resize(907, 640);
     setWindowTitle(tr("Form"));
@@ -66,22 +65,12 @@ FileSysMainForm::FileSysMainForm(Node* source, Node* devicesRoot, QWidget* paren
     connect(treeFiles, &MyTreeView::createContextMenu, this, &FileSysMainForm::contextMenu);
     treeFiles->setModel(&model);
 
-    switch (sourceKind()) {
-    case Source::StoredAndroid:
-        buildStored(QDir(android().virtualFolder).filePath(QStringLiteral("file-sys")), nullptr, nullptr);
-        break;
-    case Source::StoredIOS:
-        buildStored(QDir(ios().offlineFolder).filePath(QStringLiteral("file-sys")), nullptr, nullptr);
-        break;
-    case Source::Phone:
+    if (source_.stored())
+        buildStored(source_.storeFile(NodeFileSystem), nullptr, nullptr);
+    else if (source_.live(PageSource::Kind::Android))
         buildPhone();
-        break;
-    case Source::IOSDevice:
+    else if (source_.live(PageSource::Kind::IOS))
         buildIOS();
-        break;
-    case Source::Other:
-        break;
-    }
     model.emitLayoutChanged();
 }
 
@@ -95,49 +84,22 @@ FileSysMainForm::~FileSysMainForm() {
     qDeleteAll(top_);
 }
 
-FileSysMainForm::Source FileSysMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return android().virtualFolder.isEmpty() ? Source::Phone : Source::StoredAndroid;
-    case NodeIOSDevice:
-        return ios().offlineFolder.isEmpty() ? Source::IOSDevice : Source::StoredIOS;
-    default:
-        return Source::Other;
-    }
-}
-
-AndroidDevice& FileSysMainForm::android() const {
-    return static_cast<_AndroidDeviceItemNode*>(source_)->device;
-}
-
-IOSDevice& FileSysMainForm::ios() const {
-    return static_cast<_IOSDeviceItemNode*>(source_)->device;
-}
-
 QList<PageAction> FileSysMainForm::toolbarEntries() const {
-    switch (sourceKind()) {
-    case Source::IOSDevice:
+    if (source_.live(PageSource::Kind::IOS))
         return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
                 {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
-    case Source::Phone:
-    case Source::StoredAndroid:
+    if (source_.kind() == PageSource::Kind::Android)
         return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport", &FileSysMainForm::miToolbarExport}};
-    default:
-        return {};
-    }
+    return {};
 }
 
 QList<PageAction> FileSysMainForm::contextEntries() const {
-    switch (sourceKind()) {
-    case Source::IOSDevice:
+    if (source_.live(PageSource::Kind::IOS))
         return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
                 {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
-    case Source::Phone:
-    case Source::StoredAndroid:
+    if (source_.kind() == PageSource::Kind::Android)
         return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport", &FileSysMainForm::miExport}};
-    default:
-        return {};
-    }
+    return {};
 }
 
 QList<QAction*> FileSysMainForm::toolbarActions() {
@@ -176,7 +138,7 @@ void FileSysMainForm::buildStored(const QDir& folder, _FileItem* parent, FileNod
 }
 
 void FileSysMainForm::buildPhone() {
-    lister_ = std::make_unique<AndroidLoadFileSys>(&android(), nullptr);
+    lister_ = std::make_unique<AndroidLoadFileSys>(source_.android(), nullptr);
     try {
         top_ = lister_->listFolder(QStringLiteral("/"), nullptr);
     } catch (const std::exception& e) {
@@ -206,7 +168,7 @@ void FileSysMainForm::buildIOS() {
     ProgressForm form(QString(), this);
     const bool listed = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
-        entries = listInstalledUserApps(ios().device);
+        entries = listInstalledUserApps(source_.ios()->device);
         connection->start();
         listAfcFolder(*connection, QStringLiteral("/"), media, QString());
     });
@@ -242,12 +204,12 @@ bool FileSysMainForm::onDevice(const QString& appId, const std::function<void(Af
 }
 
 AfcConnection* FileSysMainForm::connectionFor(const QString& appId) {
-    if (sourceKind() != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::IOS))
         return nullptr;
     if (!afc_ || afcAppId_ != appId) {
         if (afc_)
             afc_->close();
-        afc_ = std::make_unique<AfcConnection>(ios().device);
+        afc_ = std::make_unique<AfcConnection>(source_.ios()->device);
         afcAppId_ = appId;
     }
     return afc_.get();
@@ -269,7 +231,7 @@ void FileSysMainForm::addChildRows(FileNode* node) {
 bool FileSysMainForm::listInto(FileNode* node) {
     _FileItem* item = node->item;
     if (item->isFolder && item->children.isEmpty()) {
-        if (sourceKind() == Source::Phone) {
+        if (source_.live(PageSource::Kind::Android)) {
             lister_->listFolder(item->path, item);
         } else if (!onDevice(item->appId, [item](AfcConnection& connection) {
                        listAfcFolder(connection, item->path, item, item->appId);
@@ -288,8 +250,7 @@ void FileSysMainForm::onFileSelectionChanged(const QItemSelection& selected, con
     const QModelIndexList indexes = selected.indexes();
     if (indexes.isEmpty())
         return;
-    const Source source = sourceKind();
-    if (source != Source::Phone && source != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::Android) && !source_.live(PageSource::Kind::IOS))
         return;
     FileNode* node = nodeAt(indexes.first());
     if (!node || node->loaded)
@@ -339,8 +300,7 @@ void FileSysMainForm::miToolbarExport() {
 }
 
 void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
-    const Source source = sourceKind();
-    if (source == Source::Other)
+    if (!source_.android() && !source_.ios())
         return;
     QString appId;
     bool first = true;
@@ -362,11 +322,11 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
         return;
     const QDir target(chosen);
     QDir().mkpath(target.absolutePath());
-    if (source == Source::StoredAndroid || source == Source::StoredIOS) {
+    if (source_.stored()) {
         exportStored(items, target);
         return;
     }
-    if (source == Source::Phone) {
+    if (source_.live(PageSource::Kind::Android)) {
         {
             ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
             AndroidLoadFileSysThread load(lister_.get(), items, &form, this);
@@ -374,7 +334,7 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
                 return;
         }
         ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-        AndroidDownloadFilesThread download(&android(), items, target, &form, this);
+        AndroidDownloadFilesThread download(source_.android(), items, target, &form, this);
         runWorker(form, download);
         return;
     }
@@ -387,7 +347,7 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
             return;
     }
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-    IOSDownloadAfcFilesThread download(&ios(), items, target, &form, this);
+    IOSDownloadAfcFilesThread download(source_.ios(), items, target, &form, this);
     runWorker(form, download);
 }
 
@@ -433,7 +393,7 @@ void FileSysMainForm::exportStored(const QList<_FileItem*>& items, const QDir& t
 }
 
 void FileSysMainForm::miImport() {
-    if (sourceKind() != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::IOS))
         return;
     FileNode* node = nodeAt(treeFiles->currentIndex());
     if (!node || !node->item->isFolder) {
@@ -452,7 +412,7 @@ void FileSysMainForm::miImport() {
         files.append(QFileInfo(path));
     {
         ProgressForm form(tr("IDS_TITLE_UPLOAD_FILES_TO_IOS"), this);
-        IOSUploadAfcFilesThread upload(&ios(), node->item->path, node->item->appId, files, &form, this);
+        IOSUploadAfcFilesThread upload(source_.ios(), node->item->path, node->item->appId, files, &form, this);
         runWorker(form, upload);
     }
     refreshFolder(node);
@@ -472,7 +432,7 @@ void FileSysMainForm::refreshFolder(FileNode* node) {
 }
 
 void FileSysMainForm::miDelete() {
-    if (sourceKind() != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::IOS))
         return;
     const QList<_FileItem*> items = selectedItems();
     if (items.isEmpty()) {

@@ -8,7 +8,6 @@
 #include "localdb/LocalNotesDb.h"
 #include "localdb/workers/BackupNotesThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -17,9 +16,7 @@
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
@@ -35,8 +32,8 @@ using Node = AbsTreeItemModel::_ItemNode;
 
 }  // namespace
 
-NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+NotesMainForm::NotesMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("NotesMainForm"));
     resize(881, 640);
     setWindowTitle(QStringLiteral("Form"));
@@ -56,7 +53,7 @@ NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
     connect(listNotes, &MyTreeView::createContextMenu, this, &NotesMainForm::contextMenu);
     listNotes->setModel(&model);
 
-    store_.reset(new LocalNotesDb(source_.filePath(QStringLiteral("notes.db"))));
+    store_.reset(new LocalNotesDb(source_.storeFile(NodeNotes)));
     if (source_.kind() != PageSource::Kind::IOS && source_.kind() != PageSource::Kind::LocalDb)
         return;
     load();
@@ -146,7 +143,7 @@ QList<PageAction> NotesMainForm::toolbarEntries() const {
     if (source_.kind() != PageSource::Kind::LocalDb)
         return {};
     return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &NotesMainForm::miToolbarDB2I,
-             transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
+             source_.hasTarget(PageSource::Kind::IOS)},
             {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport", &NotesMainForm::miToolbarExport},
             {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete", &NotesMainForm::miToolbarDelete}};
 }
@@ -155,7 +152,7 @@ QList<PageAction> NotesMainForm::contextEntries() const {
     if (source_.kind() != PageSource::Kind::LocalDb)
         return {};
     return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &NotesMainForm::miDB2I,
-             transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
+             source_.hasTarget(PageSource::Kind::IOS)},
             {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport", &NotesMainForm::miExport},
             {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &NotesMainForm::miDelete}};
 }
@@ -203,14 +200,12 @@ void NotesMainForm::backupNotes(const QList<_Note>& list) {
 void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
-        source_.node()));
-    if (!node)
+    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
+    if (!chosen)
         return;
     // A copy: the target's own page keeps its load time.
-    IOSDevice target = node->device;
-    LocalNotesDb cache(target.cacheDir().filePath(QStringLiteral("notes.db")));
+    IOSDevice target = *chosen->ios();
+    LocalNotesDb cache(chosen->storeFile(NodeNotes));
     {
         ProgressForm form(QString(), this);
         IOSLoadNotesThread loader(&target, &cache, &form, this);

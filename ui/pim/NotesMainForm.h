@@ -17,8 +17,7 @@ class QLabel;
 class NotesMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    NotesMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                  QWidget* parent = nullptr);
+    explicit NotesMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~NotesMainForm() override;
 
     QList<QAction*> toolbarActions() override;
@@ -62,6 +61,5 @@ private:
     void transferToIOS(const QList<_Note>& list);
 
     PageSource source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
     QSharedPointer<LocalNotesDb> store_;
 };

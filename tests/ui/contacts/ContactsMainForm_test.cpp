@@ -14,6 +14,7 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/contacts/ContactDisplayer.h"
@@ -87,12 +88,13 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<ContactsMainForm> page(AbsTreeItemModel::_ItemNode* source) {
-        return std::make_unique<ContactsMainForm>(source, tree.devicesRoot);
+        return std::make_unique<ContactsMainForm>(sources.of(source));
     }
 
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;

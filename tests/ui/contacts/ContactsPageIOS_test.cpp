@@ -9,6 +9,7 @@
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/contacts/ContactEditor.h"
@@ -64,6 +65,7 @@ protected:
     }
 
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -74,12 +76,12 @@ protected:
 
 TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
     cancelNext = true;
-    ContactsMainForm(node, tree.devicesRoot);
+    ContactsMainForm(sources.of(node));
     EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
-    ContactsMainForm second(node, tree.devicesRoot);
+    ContactsMainForm second(sources.of(node));
     EXPECT_TRUE(record->lastLoad[IOSDevice::Contacts].isValid());
     EXPECT_EQ(second.lbCount->text(), "Total:0");
-    ContactsMainForm third(node, tree.devicesRoot);
+    ContactsMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2) << "loaded once after the cancelled load";
     int tips = 0;
     for (const ShownBox& b : boxes.shown)
@@ -88,7 +90,7 @@ TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
 }
 
 TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
-    ContactsMainForm page(node, tree.devicesRoot);
+    ContactsMainForm page(sources.of(node));
     add(page, "Ann", "Lee");
     EXPECT_EQ(page.lbCount->text(), "Total:1");
     ASSERT_EQ(stored().size(), 1);
@@ -117,7 +119,7 @@ TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
 }
 
 TEST_F(IPhonePage, ImportSendsTheFilesContactsToTheDevice) {
-    ContactsMainForm page(node, tree.devicesRoot);
+    ContactsMainForm page(sources.of(node));
     QTemporaryDir files;
     const QString vcf = files.filePath("in.vcf");
     QFile f(vcf);
@@ -139,7 +141,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     kept.offlineFolder = local.filePath("kept");
     kept.deviceName = "Kept";
     tree.addIOSDeviceNode(kept);
-    ContactsMainForm page(db, tree.devicesRoot);
+    ContactsMainForm page(sources.of(db));
     const QList<PageAction> entries = page.toolbarEntries();
     ASSERT_EQ(QString(entries[0].name), "miToolbarDB2I");
     EXPECT_TRUE(entries[0].enabled);
@@ -161,7 +163,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
 
     offered.clear();
-    ContactsMainForm own(node, tree.devicesRoot);
+    ContactsMainForm own(sources.of(node));
     titles.clear();
     own.miToolbarI2I();
     EXPECT_TRUE(offered.isEmpty()) << "the source is left out";

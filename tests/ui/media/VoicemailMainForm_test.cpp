@@ -12,6 +12,7 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
@@ -57,12 +58,13 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     bare.write(dir.filePath("bare"));
 
     ItemModelMain tree;
+    PageSources sources{&tree};
     MessageBoxRecorder boxes;
     PromptScript prompts;
     IOSDevice stored;
     stored.offlineFolder = dir.filePath("stored");
     stored.uniqueDeviceId = "stored";
-    VoicemailMainForm p(tree.addIOSDeviceNode(stored), tree.devicesRoot);
+    VoicemailMainForm p(sources.of(tree.addIOSDeviceNode(stored)));
     p.resize(423, 300);
     p.show();
     contacttest::grab(&p, "voicemail-stored.png");
@@ -83,7 +85,7 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     IOSDevice noVoicemail;
     noVoicemail.offlineFolder = dir.filePath("bare");
     noVoicemail.uniqueDeviceId = "bare";
-    VoicemailMainForm empty(tree.addIOSDeviceNode(noVoicemail), tree.devicesRoot);
+    VoicemailMainForm empty(sources.of(tree.addIOSDeviceNode(noVoicemail)));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains("Cannot find voicemail.db."));
     EXPECT_EQ(empty.lbCount->text(), "Total: 0");
@@ -92,7 +94,7 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     IOSDevice broken;
     broken.offlineFolder = dir.filePath("nothing");
     broken.uniqueDeviceId = "nothing";
-    VoicemailMainForm none(tree.addIOSDeviceNode(broken), tree.devicesRoot);
+    VoicemailMainForm none(sources.of(tree.addIOSDeviceNode(broken)));
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(none.model.rowCount(), 0);
 }
@@ -134,6 +136,7 @@ protected:
     }
     FakeVolumes volumes;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -146,18 +149,18 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/Voicemail/voicemail.db", dbBytes(kVoicemailDb));
     cancelBackup = true;
     {
-        VoicemailMainForm cancelled(node, tree.devicesRoot);
+        VoicemailMainForm cancelled(sources.of(node));
         EXPECT_EQ(cancelled.model.rowCount(), 0);
         EXPECT_FALSE(record->backupTime.isValid());
     }
     cancelBackup = false;
     titles.clear();
-    VoicemailMainForm p(node, tree.devicesRoot);
+    VoicemailMainForm p(sources.of(node));
     contacttest::grab(&p, "voicemail-iphone.png");
     EXPECT_EQ(titles, (QStringList{"Backing up iPhone data...", "Loading Voicemail from iPhone..."}));
     EXPECT_EQ(p.lbCount->text(), "Total:2");
     titles.clear();
-    VoicemailMainForm again(node, tree.devicesRoot);
+    VoicemailMainForm again(sources.of(node));
     EXPECT_EQ(titles, QStringList{"Loading Voicemail from iPhone..."});
     EXPECT_EQ(again.model.rowCount(), 2);
 }

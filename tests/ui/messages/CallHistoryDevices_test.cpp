@@ -16,6 +16,7 @@
 #include "platform/VolumeProvider.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/DataSourceSelForm.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
@@ -90,6 +91,7 @@ protected:
     SimCompanionApp sim{testutil::sourcePath("tools/android/sample")};
     AndroidDevice phone;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     AndroidDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -104,17 +106,17 @@ TEST_F(PhonePage, LoadsOncePerRunFromAnEmptiedCacheAndAgainAfterACancel) {
             cancelProgress(d);
             return d.exec();
         });
-        CallHistoryMainForm p(node, tree.devicesRoot);
+        CallHistoryMainForm p(sources.of(node));
         EXPECT_FALSE(record->lastLoad[AndroidDevice::Calls].isValid());
         EXPECT_EQ(p.lbCount->text(), "Total:0") << "the cancelled load rolled back into the emptied cache";
     }
     PromptScript plain;
-    CallHistoryMainForm p(node, tree.devicesRoot);
+    CallHistoryMainForm p(sources.of(node));
     EXPECT_TRUE(record->lastLoad[AndroidDevice::Calls].isValid());
     EXPECT_EQ(plain.dialogs.size(), 1);
     EXPECT_EQ(p.lbCount->text(), "Total:5");
     EXPECT_FALSE(storedAddresses(record->cacheDir().path()).contains("stale"));
-    CallHistoryMainForm again(node, tree.devicesRoot);
+    CallHistoryMainForm again(sources.of(node));
     EXPECT_EQ(plain.dialogs.size(), 1) << "loaded once per run";
     EXPECT_EQ(again.lbCount->text(), "Total:5");
     again.resize(640, 300);
@@ -137,7 +139,7 @@ TEST_F(PhonePage, TransferToAndroidOffersOtherPhonesOnly) {
     PromptScript prompts;
     record->lastLoad[AndroidDevice::Calls] = QDateTime::currentDateTime();
     fillCalls(record->cacheDir().path(), {call("555-0300", 3000, 4)});
-    CallHistoryMainForm p(node, tree.devicesRoot);
+    CallHistoryMainForm p(sources.of(node));
     QStringList offered;
     prompts.answer("DataSourceSelForm", [&](QDialog& d) {
         auto* box = d.findChild<QComboBox*>();
@@ -212,7 +214,7 @@ protected:
     std::unique_ptr<CallHistoryMainForm> localPage() {
         fillCalls(local.path(), {call("+1555001", 978307200 + 1000, 4), call("+1555009", 978307200 + 5000, 5),
                                  call("+1555008", 978307200 + 500, 4)});
-        return std::make_unique<CallHistoryMainForm>(tree.addLocalDbNode(QDir(local.path()), {}), tree.devicesRoot);
+        return std::make_unique<CallHistoryMainForm>(sources.of(tree.addLocalDbNode(QDir(local.path()), {})));
     }
     void chooseFirstTarget() {
         prompts.answer("DataSourceSelForm", [](QDialog& d) {
@@ -225,6 +227,7 @@ protected:
     FakeVolumes volumes;
     IOSDevice iphone;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -238,7 +241,7 @@ TEST_F(IPhoneCalls, CloudBackupOnShowsTheBoxAndAnEmptyPageEveryTime) {
     setCloudBackup(true);
     for (int run = 0; run < 2; ++run) {
         boxes.shown.clear();
-        CallHistoryMainForm p(node, tree.devicesRoot);
+        CallHistoryMainForm p(sources.of(node));
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_TRUE(boxes.shown[0].text.contains("iCloud"));
         EXPECT_EQ(p.lbCount->text(), "Total: 0");
@@ -250,7 +253,7 @@ TEST_F(IPhoneCalls, CloudBackupOnShowsTheBoxAndAnEmptyPageEveryTime) {
 TEST_F(IPhoneCalls, OneBackupPerConnectionSharedWithTheOtherPages) {
     deviceHasStore();
     {
-        CallHistoryMainForm p(node, tree.devicesRoot);
+        CallHistoryMainForm p(sources.of(node));
         EXPECT_EQ(p.lbCount->text(), "Total:2");
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
         p.resize(640, 300);
@@ -258,14 +261,14 @@ TEST_F(IPhoneCalls, OneBackupPerConnectionSharedWithTheOtherPages) {
     }
     EXPECT_TRUE(record->backupTime.isValid());
     EXPECT_TRUE(record->manifestTime.isValid());
-    CallHistoryMainForm again(node, tree.devicesRoot);
+    CallHistoryMainForm again(sources.of(node));
     EXPECT_EQ(again.lbCount->text(), "Total:2");
     EXPECT_EQ(tool->backups().size(), 1) << "the backup of this connection is reused";
 }
 
 TEST_F(IPhoneCalls, BackupWithoutCallDatabaseReportsBothNames) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "x");
-    CallHistoryMainForm p(node, tree.devicesRoot);
+    CallHistoryMainForm p(sources.of(node));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Cannot find %1 or %2.")
                                                  .arg(QLatin1String(IOSCallHistoryDb::kCallStoreFile),

@@ -9,6 +9,7 @@
 #include "localdb/LocalCallHistoryDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -41,7 +42,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<CallHistoryMainForm> page(AbsTreeItemModel::_ItemNode* source) {
-        return std::make_unique<CallHistoryMainForm>(source, tree.devicesRoot);
+        return std::make_unique<CallHistoryMainForm>(sources.of(source));
     }
     QStringList rows(const CallHistoryMainForm& p) {
         QStringList list;
@@ -53,6 +54,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;

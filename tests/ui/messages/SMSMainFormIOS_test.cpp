@@ -17,6 +17,7 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "platform/VolumeProvider.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page() {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(node, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(node), nullptr, s);
         s->setParent(p.get());
         return p;
     }
@@ -90,6 +91,7 @@ protected:
 
     FakeVolumes volumes;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     std::shared_ptr<FakeFileRelayDevice> relay;

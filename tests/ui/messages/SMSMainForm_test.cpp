@@ -14,6 +14,7 @@
 #include "core/MsgMessage.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 
 #include <QHeaderView>
@@ -65,7 +66,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page(AbsTreeItemModel::_ItemNode* source) {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(source, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(source), nullptr, s);
         s->setParent(p.get());
         surface = s;
         return p;
@@ -78,6 +79,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;

@@ -12,6 +12,7 @@
 #include "TestHelpers.h"
 #include "android/AndroidDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -25,6 +26,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     SimCompanionApp sim(testutil::sourcePath("tools/android/sample"));
     const quint16 port = sim.start();
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto phone = [&](const char* uid, const char* model) {
         AndroidDevice d;
         d.wifi = true;
@@ -41,7 +43,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     MessageBoxRecorder boxes;
     PromptScript prompts;
     auto* surface = new FakeSurface;
-    SMSMainForm page(source, tree.devicesRoot, nullptr, surface);
+    SMSMainForm page(sources.of(source), nullptr, surface);
     surface->setParent(&page);
     ASSERT_FALSE(page.shownMessages().isEmpty());
     // The target holds another message than the source.

@@ -11,6 +11,7 @@
 #include "TestHelpers.h"
 #include "localdb/LocalBookmarkDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "platform/sqlite/Sqlite3DB.h"
@@ -81,7 +82,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<BookmarksMainForm> page(AbsTreeItemModel::_ItemNode* source) {
-        return std::make_unique<BookmarksMainForm>(source, tree.devicesRoot);
+        return std::make_unique<BookmarksMainForm>(sources.of(source));
     }
     static QModelIndex find(BookmarksMainForm& p, const QString& title) {
         for (AbsTreeItemModel::_ItemNode* n : p.model.allNodes())
@@ -104,6 +105,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -351,6 +353,7 @@ protected:
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -361,11 +364,11 @@ protected:
 
 TEST_F(IPhoneBookmarks, TipEveryTimeLoadOncePerRunAndNoActions) {
     cancel = true;
-    BookmarksMainForm(node, tree.devicesRoot);
+    BookmarksMainForm(sources.of(node));
     EXPECT_FALSE(record->lastLoad[IOSDevice::Bookmarks].isValid());
-    BookmarksMainForm second(node, tree.devicesRoot);
+    BookmarksMainForm second(sources.of(node));
     EXPECT_TRUE(record->lastLoad[IOSDevice::Bookmarks].isValid());
-    BookmarksMainForm third(node, tree.devicesRoot);
+    BookmarksMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2) << "no load once one succeeded";
     int tips = 0;
     for (const ShownBox& b : boxes.shown)
@@ -381,7 +384,7 @@ TEST_F(IPhoneBookmarks, TransferStopsAfterACancelledIPhoneLoad) {
     fillStore(local.filePath("Home"), kNews);
     auto* localNode = tree.addLocalDbNode(QDir(local.filePath("Home")), {});
     record->lastLoad[IOSDevice::Bookmarks] = QDateTime::currentDateTime();
-    BookmarksMainForm p(localNode, tree.devicesRoot);
+    BookmarksMainForm p(sources.of(localNode));
     EXPECT_TRUE(std::get<3>(entriesOf(p.toolbarEntries())[0])) << "a connected iPhone enables the transfer";
     IOSDevice kept;
     kept.offlineFolder = local.filePath("kept");

@@ -13,6 +13,7 @@
 #include "localdb/LocalCalendarsDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -74,7 +75,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<CalendarMainForm> page(Node* source) {
-        return std::make_unique<CalendarMainForm>(source, tree.devicesRoot);
+        return std::make_unique<CalendarMainForm>(sources.of(source));
     }
     // The row of a calendar or of an event by its name or summary.
     static QModelIndex find(CalendarMainForm& p, const QString& name) {
@@ -97,6 +98,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     Node* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -317,6 +319,7 @@ protected:
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     Node* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -327,11 +330,11 @@ protected:
 
 TEST_F(IPhoneCalendar, TipAsksToTurnOffCalendarSyncAndLoadsOncePerRun) {
     cancel = true;
-    CalendarMainForm(node, tree.devicesRoot);
+    CalendarMainForm(sources.of(node));
     EXPECT_FALSE(record->lastLoad[IOSDevice::Calendars].isValid());
-    CalendarMainForm second(node, tree.devicesRoot);
+    CalendarMainForm second(sources.of(node));
     EXPECT_TRUE(record->lastLoad[IOSDevice::Calendars].isValid());
-    CalendarMainForm third(node, tree.devicesRoot);
+    CalendarMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2);
     ASSERT_EQ(boxes.shown.size(), 3) << "the tip at every opening";
     EXPECT_TRUE(boxes.shown[0].text.contains("Turn off calendar Sync"));
@@ -348,7 +351,7 @@ TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
                                  {{"calendar", array({"1/1"})}, {"summary", str("Lunch")},
                                   {"start date", gmt("2013-05-06T10:00:00Z")}, {"end date", gmt("2013-05-06T11:00:00Z")}})}}),
           batch({{"1/1", syncfixture::record(QString(), {{"title", str("Home")}})}})});
-    CalendarMainForm p(localNode, tree.devicesRoot);
+    CalendarMainForm p(sources.of(localNode));
     EXPECT_TRUE(std::get<3>(entriesOf(p.toolbarEntries())[0]));
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;

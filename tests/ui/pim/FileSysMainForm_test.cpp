@@ -14,6 +14,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/MultiSelFileDialog.h"
 
@@ -86,6 +87,7 @@ protected:
     }
     QTemporaryDir dir, target;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* androidNode = nullptr;
     AbsTreeItemModel::_ItemNode* iosNode = nullptr;
     MessageBoxRecorder boxes;
@@ -93,7 +95,7 @@ protected:
 };
 
 TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
-    FileSysMainForm p(androidNode, tree.devicesRoot);
+    FileSysMainForm p(sources.of(androidNode));
     p.resize(900, 400);
     p.treeFiles->expandAll();
     contacttest::grab(&p, "filesys-stored.png");
@@ -103,13 +105,13 @@ TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
 }
 
 TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnce) {
-    FileSysMainForm ios(iosNode, tree.devicesRoot);
+    FileSysMainForm ios(sources.of(iosNode));
     EXPECT_TRUE(ios.toolbarEntries().isEmpty());  // no device to import into or delete from
     ios.miDelete();
     ios.miImport();
     EXPECT_TRUE(boxes.shown.isEmpty());
 
-    FileSysMainForm p(androidNode, tree.devicesRoot);
+    FileSysMainForm p(sources.of(androidNode));
     EXPECT_EQ(entrySlots(p.toolbarEntries()), QStringList{"miToolbarExport"});
     EXPECT_EQ(entrySlots(p.contextEntries()), QStringList{"miExport"});
     select(p, find(p.model, "DCIM"));
@@ -165,13 +167,14 @@ protected:
 
     QTemporaryDir local;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     p.resize(900, 400);
     p.treeFiles->expandAll();
     contacttest::grab(&p, "filesys-iphone.png");
@@ -228,7 +231,7 @@ TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
 }
 
 TEST_F(IOSFiles, ExportImportAndDelete) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     // Double-click exports a media folder with its content.
     prompts.fileAnswers = {{local.filePath("out"), {}}};
     p.dbClicked(find(p.model, "Downloads"));
@@ -272,7 +275,7 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
 // A folder the device cannot read fails the export: nothing passes for an
 // empty folder, and no success is reported.
 TEST_F(IOSFiles, AnUnreadableFolderFailsTheExport) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     afc->failListing(QStringLiteral("/Downloads"));
     prompts.fileAnswers = {{local.filePath("out"), {}}};
     p.dbClicked(find(p.model, "Downloads"));
@@ -284,7 +287,7 @@ TEST_F(IOSFiles, AnUnreadableFolderFailsTheExport) {
 
 TEST_F(IOSFiles, AConnectionThatFailedToStartIsTriedAgain) {
     afcFails(true);
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(p.model.rowCount(find(p.model, "Media")), 0);
@@ -305,13 +308,14 @@ protected:
         node = tree.addAndroidDeviceNode(device);
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     contacttest::grab(&p, "filesys-phone.png");
     EXPECT_EQ(rows(p.model), (QStringList{"Alarms|", "sdcard|"}));
     for (const _FileItem* item : p.topItems())
@@ -327,7 +331,7 @@ TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
 
 TEST_F(PhoneFiles, AListingFailureLeavesAnEmptyPage) {
     phone->setService(QStringLiteral("files"), [](SimSession& s) { s.sendLine("$error:" + SimSession::field("no")); });
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     EXPECT_EQ(p.model.rowCount(), 0);
     EXPECT_TRUE(p.topItems().isEmpty());
     ASSERT_EQ(boxes.shown.size(), 1);
