@@ -378,20 +378,11 @@ void MainWindow::miClearCache() {
         }
     });
     // The pages must load the devices' data afresh into new cache files.
-    resetLoadTimes();
+    sources_->forgetLoads();
     if (cleared)
         showInfoBox(tr("IDS_CLEAR_CACHES_SUC"));
     else
         showErrorBox(tr("IDS_CLEAR_CACHES_FAILED"));
-}
-
-void MainWindow::resetLoadTimes() {
-    for (Node* child : model->devicesRoot->children) {
-        if (child->type == kAndroidDevice)
-            androidRecord(child).lastLoad.fill(QDateTime());
-        else if (child->type == kIOSDevice)
-            iosRecord(child).lastLoad.fill(QDateTime());
-    }
 }
 
 void MainWindow::miRemoveLocalDb() {

@@ -4,8 +4,8 @@
 // model with every node, the current page, the Android device monitor and the
 // update check client. GUI thread only.
 //
-// Nodes and pages: a page is built on the PageSource of its node and may
-// point into the node's device record. Before any node leaves the tree (departure, replacement, "Disconnect
+// Nodes and pages: a page is built on the PageSource of its node, with a copy
+// of the node's device record and the device's session. Before any node leaves the tree (departure, replacement, "Disconnect
 // Device", "Delete local Database") the window replaces a page that belongs
 // to that node by the start page, so no page outlives its node on screen.
 // Recounting a local database remakes its kind nodes: a page built for one of
@@ -127,8 +127,6 @@ private:
     void deviceEvent(std::function<void()> event);
     bool deviceEventsBlocked() const;
     void drainDeviceEvents();
-
-    void resetLoadTimes();
 
     struct Ui;
     Ui* ui = nullptr;

@@ -7,12 +7,14 @@
 #include "shell/LocalDbDescForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
 #include "shell/IOSDeviceInfoForm.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
+#include "ui/pagebase/DeviceRunSession.h"
 
 #include <QAction>
 #include <QLabel>
@@ -265,8 +267,8 @@ TEST_F(MainWindowTest, DeleteLocalDatabaseRemovesTheFolderWithItsDotFiles) {
 TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     testutil::writeFile(root().filePath(QStringLiteral("virtual_android/p1/dev.txt")), "uid=abc;manufacturer=Acme");
     open();
-    auto& rec = static_cast<_AndroidDeviceItemNode*>(devices()->children[0])->device;
-    rec.lastLoad[AndroidDevice::Contacts] = QDateTime::currentDateTimeUtc();
+    const QSharedPointer<DeviceRunSession> session = window->pageSources().session(devices()->children[0]);
+    session->setLoaded(NodeContacts);
     testutil::writeFile(root().filePath(QStringLiteral("android_cache/123/contacts.db")), "x");
     testutil::writeFile(root().filePath(QStringLiteral("ios_cache")), "a file where the folder belongs");
     window->miClearCache();
@@ -274,7 +276,7 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("IDS_CLEAR_CACHES_FAILED")));
-    EXPECT_TRUE(rec.lastLoad[AndroidDevice::Contacts].isNull());
+    EXPECT_TRUE(session->lastLoad(NodeContacts).isNull());
 
     QFile::remove(root().filePath(QStringLiteral("ios_cache")));
     boxes.shown.clear();
@@ -353,13 +355,13 @@ TEST_F(MainWindowTest, AReconnectedPhoneReplacesItsNode) {
     phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
     open();
     auto* offline = static_cast<_AndroidDeviceItemNode*>(devices()->children[0]);
-    offline->device.lastLoad[0] = QDateTime::currentDateTimeUtc();
+    window->pageSources().session(offline)->setLoaded(NodePlaylists);
     window->onAndroidUSBConnected(adb(QStringLiteral("S")));
     window->onAndroidUSBConnected(adb(QStringLiteral("S")));
     ASSERT_EQ(devices()->children.size(), 1);
     auto* node = static_cast<_AndroidDeviceItemNode*>(devices()->children[0]);
     EXPECT_EQ(node->text, QStringLiteral("Acme X1"));
-    EXPECT_TRUE(node->device.lastLoad[0].isNull());
+    EXPECT_TRUE(window->pageSources().session(node)->lastLoad(NodePlaylists).isNull());
     EXPECT_EQ(window->tree()->currentIndex(), model().indexOfNode(node));
 }
 

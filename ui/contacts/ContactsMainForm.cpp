@@ -154,32 +154,23 @@ ContactsMainForm::~ContactsMainForm() {
 }
 
 void ContactsMainForm::loadAndroid() {
-    AndroidDevice* device = source_.android();
-    QDateTime& loaded = device->lastLoad[AndroidDevice::Contacts];
-    if (loaded.isValid())
-        return;
-    try {
-        if (QFileInfo::exists(store_->filePath()))
-            store_->deleteDatabase();
-        ProgressForm form(tr("IDS_LOADING_ANDROID_CONTACTS"), this);
-        AndroidLoadContactsThread thread(store_.get(), device, &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
-    } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("remove %1 error. %2")
-                         .arg(store_->filePath().toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
-    }
+    source_.loadOnce(NodeContacts, [&] {
+        try {
+            if (QFileInfo::exists(store_->filePath()))
+                store_->deleteDatabase();
+            return runUnder<AndroidLoadContactsThread>(tr("IDS_LOADING_ANDROID_CONTACTS"), this, store_.get(),
+                                                       source_.android());
+        } catch (const std::exception& e) {
+            showErrorBox(QStringLiteral("remove %1 error. %2")
+                             .arg(store_->filePath().toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
+            return false;
+        }
+    });
 }
 
 void ContactsMainForm::loadIOS() {
-    IOSDevice* device = source_.ios();
-    QDateTime& loaded = device->lastLoad[IOSDevice::Contacts];
-    if (loaded.isValid())
-        return;
-    ProgressForm form(QString(), this);
-    IOSLoadContactsThread thread(device, store_.get(), &form, this);
-    if (runWorker(form, thread))
-        loaded = QDateTime::currentDateTime();
+    source_.loadOnce(NodeContacts,
+                     [&] { return runUnder<IOSLoadContactsThread>(QString(), this, source_.ios(), store_.get()); });
 }
 
 void ContactsMainForm::refreshContacts() {

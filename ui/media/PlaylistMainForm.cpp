@@ -19,9 +19,7 @@
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/RunWorker.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -73,20 +71,11 @@ void PlaylistMainForm::chooseSource() {
         openLocal(source_.storeFile(NodePlaylists));
         if (source_.stored())
             return;
-        AndroidDevice& device = *source_.android();
-        QDateTime& loaded = device.lastLoad[AndroidDevice::Playlists];
-        if (loaded.isValid())
-            return;
-        try {
-            // A cancelled load leaves the time unset: the next page starts afresh.
-            local_->deleteDatabase();
-            ProgressForm form(tr("IDS_LOADING_ANDROID_PLAYLISTS"), this);
-            AndroidLoadPlaylistsThread thread(&device, local_, &form, this);
-            if (runWorker(form, thread))
-                loaded = QDateTime::currentDateTime();
-        } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
-        }
+        // A cancelled load counts as not loaded: the next page starts afresh.
+        source_.loadOnce(NodePlaylists, [&] {
+            return emptyStore(*local_) && runUnder<AndroidLoadPlaylistsThread>(tr("IDS_LOADING_ANDROID_PLAYLISTS"),
+                                                                                this, source_.android(), local_);
+        });
         return;
     }
     case PageSource::Kind::IOS: {
@@ -94,21 +83,18 @@ void PlaylistMainForm::chooseSource() {
             openLocal(source_.storeFile(NodePlaylists));
             return;
         }
-        IOSDevice& device = *source_.ios();
         const QString cached = source_.folder().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
         store_.reset(new IOSPlaylistDb(cached));
-        QDateTime& loaded = device.lastLoad[IOSDevice::Playlists];
-        if (loaded.isValid())
-            return;
-        ProgressForm form(QString(), this);
-        if (runJob(form, [&] {
+        source_.loadOnce(NodePlaylists, [&] {
+            ProgressForm form(QString(), this);
+            return runJob(form, [&] {
                 const DeviceCancelScope cancel(&form);
-                AfcConnection connection(device.device);
+                AfcConnection connection(source_.ios()->device);
                 connection.start();
                 if (!downloadAfcSqliteDb(connection, kMediaLibrary, cached))
                     throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
-            }))
-            loaded = QDateTime::currentDateTime();
+            });
+        });
         return;
     }
     case PageSource::Kind::LocalDb:

@@ -1,7 +1,6 @@
 #include "VoicemailMainForm.h"
 
 #include "ios/backup/BackupManifest.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/backup/workers/LoadBkThread.h"
 #include "ios/db/IOSVoicemailDb.h"
 #include "ios/device/IOSDevice.h"
@@ -10,11 +9,11 @@
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -66,7 +65,7 @@ VoicemailMainForm::~VoicemailMainForm() = default;
 void VoicemailMainForm::openStored(IOSDevice& device) {
     try {
         auto manifest = QSharedPointer<BackupManifest>::create(device.offlineFolder);
-        device.backupManifest = manifest;
+        source_.session()->backupManifest = manifest;
         manifest->readManifestPlist();
         manifest->load();
         store_.reset(new IOSVoicemailDb(manifest.data(), QDir(device.offlineFolder)));
@@ -76,22 +75,13 @@ void VoicemailMainForm::openStored(IOSDevice& device) {
 }
 
 void VoicemailMainForm::openConnected(IOSDevice& device) {
-    if (!device.backupTime.isValid()) {
-        ProgressForm form(QCoreApplication::translate("QObject", "IDS_BACKUPING_IOS_DEVICE"), this);
-        IOSMobileBackupThread thread(&device, &form, this);
-        if (!runWorker(form, thread))
-            return;
-        device.backupTime = QDateTime::currentDateTime();
-    }
     try {
-        if (!device.manifestTime.isValid() &&
-            iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId)))
-            device.manifestTime = QDateTime::currentDateTime();
         // No manifest read (a backup password not given): the load ends
         // quietly, and the next visit asks again.
-        if (!device.backupManifest)
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(
+            device, *source_.session(), QCoreApplication::translate("QObject", "IDS_BACKUPING_IOS_DEVICE"), this);
+        if (!manifest)
             return;
-        BackupManifest* manifest = device.backupManifest.data();
         ProgressForm form(tr("IDS_LOADING_VOICEMAIL"), this);
         LoadBkThread thread(manifest, {manifest->voicemailDbNode()}, device.cacheDir(), &form, this);
         if (runWorker(form, thread))

@@ -24,6 +24,7 @@
 #include "gui/Prompts.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
@@ -97,50 +98,23 @@ void CallHistoryMainForm::loadCalls() {
 }
 
 void CallHistoryMainForm::loadAndroid() {
-    AndroidDevice* device = source_.android();
-    QDateTime& loaded = device->lastLoad[AndroidDevice::Calls];
-    if (loaded.isValid())
-        return;
-    try {
-        // The load starts from an empty store; a cancelled one leaves the time
-        // unset, so the next page deletes the cache and loads again.
-        if (QFileInfo::exists(localStore_->filePath()))
-            localStore_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
-        return;
-    }
-    ProgressForm form(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"), this);
-    AndroidLoadCallsThread thread(device, localStore_, &form, this);
-    if (runWorker(form, thread))
-        loaded = QDateTime::currentDateTime();
+    // The load starts from an empty store; a cancelled one counts as not
+    // loaded, so the next page empties the cache and loads again.
+    source_.loadOnce(NodeCallHistory, [&] {
+        return emptyStore(*localStore_) && runUnder<AndroidLoadCallsThread>(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"),
+                                                                             this, source_.android(), localStore_);
+    });
 }
 
 void CallHistoryMainForm::loadIOS() {
     IOSDevice* device = source_.ios();
-    QDateTime& backedUp = device->backupTime;
-    if (!backedUp.isValid()) {
-        if (!iosdevicehelpers::checkBackupSettings(*device, true, false))
-            return;
-        ProgressForm form(qobjectText("IDS_BACKUPING_IOS_DEVICE"), this);
-        IOSMobileBackupThread thread(device, &form, this);
-        if (!runWorker(form, thread))
-            return;
-        backedUp = QDateTime::currentDateTime();
-    }
+    if (!source_.session()->backupTime.isValid() && !iosdevicehelpers::checkBackupSettings(*device, true, false))
+        return;
     try {
-        QDateTime& manifestRead = device->manifestTime;
-        if (!manifestRead.isValid()) {
-            // A backup whose manifest was not read (a password not given) is
-            // never copied from: the load ends as a failed step.
-            if (!iosdevicehelpers::loadBackupManifest(*device,
-                                                      tempBackupRoot().filePath(device->uniqueDeviceId)))
-                return;
-            manifestRead = QDateTime::currentDateTime();
-        }
-        if (!device->backupManifest)
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(
+            *device, *source_.session(), qobjectText("IDS_BACKUPING_IOS_DEVICE"), this);
+        if (!manifest)
             return;
-        BackupManifest* manifest = device->backupManifest.data();
         ProgressForm form(tr("IDS_LOADING_CALL_HISTORY"), this);
         LoadBkThread thread(manifest, callFiles(*manifest), device->cacheDir(), &form, this);
         if (runWorker(form, thread))

@@ -9,7 +9,6 @@
 #include "core/MsgOrder.h"
 #include "core/MsgStore.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/messages/AbsIOSMessageDb.h"
 #include "ios/messages/IOS5MessageDb.h"
@@ -19,10 +18,10 @@
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -190,13 +189,7 @@ void SMSMainForm::chooseAndroidDb() {
         openIos6Db(source_.folder(), device.mmc, true);
         return;
     }
-    QDateTime& loaded = device.lastLoad[AndroidDevice::Messages];
-    if (!loaded.isValid()) {
-        ProgressForm form(QString(), this);
-        AndroidLoadMessagesThread loader(&device, &form, this);
-        if (runWorker(form, loader))
-            loaded = QDateTime::currentDateTime();
-    }
+    source_.loadOnce(NodeMessages, [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &device); });
     openIos6Db(device.cacheDir(), device.mmc, true);
 }
 
@@ -220,33 +213,16 @@ void SMSMainForm::chooseIosDb() {
 
     if (!iosdevicehelpers::checkBackupSettings(device, true, false))
         return;
-    QDateTime& backedUp = device.backupTime;
-    if (!backedUp.isValid()) {
-        ProgressForm form(QString(), this);
-        IOSMobileBackupThread backup(&device, &form, this);
-        if (!runWorker(form, backup)) {
-            openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
-            return;
-        }
-        backedUp = QDateTime::currentDateTime();
-    }
     try {
-        QDateTime& manifestRead = device.manifestTime;
-        if (!manifestRead.isValid()) {
-            if (!iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId))) {
-                // Without the manifest (a password prompt cancelled) the copy
-                // cannot run: show what an earlier load left.
-                openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
-                return;
-            }
-            manifestRead = QDateTime::currentDateTime();
-        }
-        if (!device.backupManifest) {
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(device, *source_.session(), QString(), this);
+        if (!manifest) {
+            // Without the backup and its manifest (a password prompt
+            // cancelled) the copy cannot run: show what an earlier load left.
             openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
             return;
         }
         ProgressForm form(QString(), this);
-        ITunesCacheSMSThread copy(device.backupManifest.data(), device.cacheDir(), &form, this);
+        ITunesCacheSMSThread copy(manifest, device.cacheDir(), &form, this);
         if (!runWorker(form, copy)) {
             openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
             return;

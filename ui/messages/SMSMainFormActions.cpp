@@ -197,14 +197,10 @@ void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
     if (!chosen)
         return;
     AndroidDevice& target = *chosen->android();
-    QDateTime& loaded = target.lastLoad[AndroidDevice::Messages];
-    if (!loaded.isValid()) {
-        ProgressForm form(QString(), this);
-        AndroidLoadMessagesThread loader(&target, &form, this);
-        if (!runWorker(form, loader))
-            return;
-        loaded = QDateTime::currentDateTime();
-    }
+    // The restore merges into the phone's messages as this run loaded them.
+    if (!chosen->loadOnce(NodeMessages,
+                          [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &target); }))
+        return;
     ProgressForm form(tr("IDS_TRANSFER_SMS_TO_ANDROID"), nullptr);
     AndroidRestoreMessagesThread restore(&target, *list, &form, this);
     runWorker(form, restore);

@@ -3,6 +3,7 @@
 #include "android/AndroidDevice.h"
 #include "ios/device/IOSDevice.h"
 #include "ui/pagebase/DataSourceSelForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QCoreApplication>
@@ -47,15 +48,18 @@ QString fileOf(DeviceTreeNodeType kind) {
 
 PageSource::PageSource(Kind kind, DeviceList devices) : kind_(kind), devices_(std::move(devices)) {}
 
-PageSource PageSource::forAndroid(AndroidDevice* device, DeviceList devices) {
+PageSource PageSource::forAndroid(const AndroidDevice& device, QSharedPointer<DeviceRunSession> session,
+                                  DeviceList devices) {
     PageSource s(Kind::Android, std::move(devices));
-    s.android_ = device;
+    s.android_ = std::make_shared<AndroidDevice>(device);
+    s.session_ = std::move(session);
     return s;
 }
 
-PageSource PageSource::forIOS(IOSDevice* device, DeviceList devices) {
+PageSource PageSource::forIOS(const IOSDevice& device, QSharedPointer<DeviceRunSession> session, DeviceList devices) {
     PageSource s(Kind::IOS, std::move(devices));
-    s.ios_ = device;
+    s.ios_ = std::make_shared<IOSDevice>(device);
+    s.session_ = std::move(session);
     return s;
 }
 
@@ -63,6 +67,10 @@ PageSource PageSource::forLocalDb(const QDir& folder, DeviceList devices) {
     PageSource s(Kind::LocalDb, std::move(devices));
     s.localDb_ = folder;
     return s;
+}
+
+bool PageSource::loadOnce(DeviceTreeNodeType kind, const std::function<bool()>& load) const {
+    return session_ ? session_->loadOnce(kind, load) : load();
 }
 
 bool PageSource::stored() const {

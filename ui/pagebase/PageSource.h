@@ -2,19 +2,23 @@
 // What a data page shows and where it reads it: a connected Android phone or
 // iOS device, a stored copy of one (its folder under "virtual_android" or
 // "virtual_ios"), or a local database; the store file of each data kind; the
-// name a backup of it proposes; and the devices the page may send data to.
-// The application builds it from the device tree when it makes a page; the
-// page holds it by value and never sees a tree node. GUI thread only.
+// name a backup of it proposes; the devices the page may send data to; and,
+// for a device, the session of this run that its pages share. The
+// application builds it from the device tree when it makes a page; the page
+// holds it by value and never sees a tree node. GUI thread only.
 #include "ui/pagebase/DeviceTreeNodeType.h"
 
 #include <QDir>
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AndroidDevice;
+class DeviceRunSession;
 class IOSDevice;
 class QWidget;
 
@@ -28,16 +32,23 @@ public:
 
     // Shows nothing and offers no target.
     PageSource() = default;
-    // device: the record in the tree, which the page and its workers use for
-    // as long as the page lives.
-    static PageSource forAndroid(AndroidDevice* device, DeviceList devices);
-    static PageSource forIOS(IOSDevice* device, DeviceList devices);
+    // A copy of the device's record, which the page and its workers use, and
+    // the device's session.
+    static PageSource forAndroid(const AndroidDevice& device, QSharedPointer<DeviceRunSession> session,
+                                 DeviceList devices);
+    static PageSource forIOS(const IOSDevice& device, QSharedPointer<DeviceRunSession> session, DeviceList devices);
     static PageSource forLocalDb(const QDir& folder, DeviceList devices);
 
     Kind kind() const { return kind_; }
-    // Null unless the source is a device of that kind, stored or connected.
-    AndroidDevice* android() const { return android_; }
-    IOSDevice* ios() const { return ios_; }
+    // Null unless the source is a device of that kind, stored or connected:
+    // the source's copy of its record, shared by copies of the source.
+    AndroidDevice* android() const { return android_.get(); }
+    IOSDevice* ios() const { return ios_.get(); }
+    // The device's session; null for a local database or no source.
+    DeviceRunSession* session() const { return session_.data(); }
+    // DeviceRunSession::loadOnce on the device's session; without one, load
+    // runs every time.
+    bool loadOnce(DeviceTreeNodeType kind, const std::function<bool()>& load) const;
     // A stored copy of a device, read from its folder as it stands.
     bool stored() const;
     // A device of kind read from the device itself, not a stored copy.
@@ -77,8 +88,9 @@ private:
     bool sameDevice(const PageSource& other) const;
 
     Kind kind_ = Kind::None;
-    AndroidDevice* android_ = nullptr;
-    IOSDevice* ios_ = nullptr;
+    std::shared_ptr<AndroidDevice> android_;
+    std::shared_ptr<IOSDevice> ios_;
+    QSharedPointer<DeviceRunSession> session_;
     QDir localDb_;
     DeviceList devices_;
 };

@@ -21,7 +21,6 @@
 #include "ui/pagebase/LocalDbSelForm.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,32 +93,17 @@ BookmarksMainForm::~BookmarksMainForm() {
 }
 
 void BookmarksMainForm::load() {
+    if (!source_.connected())
+        return;
     if (AndroidDevice* phone = source_.android()) {
-        QDateTime& loaded = phone->lastLoad[AndroidDevice::Bookmarks];
-        if (!source_.connected() || loaded.isValid())
-            return;
-        try {
-            if (QFileInfo::exists(store_->filePath()))
-                store_->deleteDatabase();
-        } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
-            return;
-        }
-        ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
-        AndroidLoadBookmarksThread thread(phone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
+        source_.loadOnce(NodeBookmarks, [&] {
+            return emptyStore(*store_) && runUnder<AndroidLoadBookmarksThread>(tr("IDS_LOADING_ANDROID_BOOKMARKS"),
+                                                                                this, phone, store_.data());
+        });
     } else if (IOSDevice* iphone = source_.ios()) {
-        if (!source_.connected())
-            return;
         showInfoBox(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
-        QDateTime& loaded = iphone->lastLoad[IOSDevice::Bookmarks];
-        if (loaded.isValid())
-            return;
-        ProgressForm form(QString(), this);
-        IOSLoadBookmarksThread thread(iphone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
+        source_.loadOnce(NodeBookmarks,
+                         [&] { return runUnder<IOSLoadBookmarksThread>(QString(), this, iphone, store_.data()); });
     }
 }
 

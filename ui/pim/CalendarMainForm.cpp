@@ -67,32 +67,17 @@ CalendarMainForm::~CalendarMainForm() {
 }
 
 void CalendarMainForm::load() {
+    if (!source_.connected())
+        return;
     if (AndroidDevice* phone = source_.android()) {
-        QDateTime& loaded = phone->lastLoad[AndroidDevice::Calendars];
-        if (!source_.connected() || loaded.isValid())
-            return;
-        try {
-            if (QFileInfo::exists(store_->filePath()))
-                store_->deleteDatabase();
-        } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
-            return;
-        }
-        ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
-        AndroidLoadCalendarsThread thread(phone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
+        source_.loadOnce(NodeCalendar, [&] {
+            return emptyStore(*store_) && runUnder<AndroidLoadCalendarsThread>(tr("IDS_LOADING_ANDROID_CALENDARS"),
+                                                                                this, phone, store_.data());
+        });
     } else if (IOSDevice* iphone = source_.ios()) {
-        if (!source_.connected())
-            return;
         showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
-        QDateTime& loaded = iphone->lastLoad[IOSDevice::Calendars];
-        if (loaded.isValid())
-            return;
-        ProgressForm form(QString(), this);
-        IOSLoadCalendarsThread thread(iphone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
+        source_.loadOnce(NodeCalendar,
+                         [&] { return runUnder<IOSLoadCalendarsThread>(QString(), this, iphone, store_.data()); });
     }
 }
 

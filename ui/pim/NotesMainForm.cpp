@@ -68,14 +68,10 @@ void NotesMainForm::load() {
     IOSDevice* iphone = source_.ios();
     if (!iphone || !source_.connected())
         return;
-    QDateTime& loaded = iphone->lastLoad[IOSDevice::Notes];
-    if (loaded.isValid())
-        return;
-    showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
-    ProgressForm form(QString(), this);
-    IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
-    if (runWorker(form, thread))
-        loaded = QDateTime::currentDateTime();
+    source_.loadOnce(NodeNotes, [&] {
+        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
+        return runUnder<IOSLoadNotesThread>(QString(), this, iphone, store_.data());
+    });
 }
 
 void NotesMainForm::refresh() {

@@ -10,6 +10,7 @@
 #include "localdb/LocalContactsDb.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/contacts/ContactEditor.h"
@@ -77,9 +78,9 @@ protected:
 TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
     cancelNext = true;
     ContactsMainForm(sources.of(node));
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeContacts).isValid());
     ContactsMainForm second(sources.of(node));
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Contacts].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeContacts).isValid());
     EXPECT_EQ(second.lbCount->text(), "Total:0");
     ContactsMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2) << "loaded once after the cancelled load";
@@ -160,7 +161,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     EXPECT_EQ(offered, QStringList{"Ann's iPhone"}) << "stored devices are no targets";
     EXPECT_EQ(preselected, 0);
     EXPECT_EQ(titles.size(), 1) << "no restore after a cancelled load";
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeContacts).isValid());
 
     offered.clear();
     ContactsMainForm own(sources.of(node));

@@ -13,6 +13,7 @@
 #include "platform/VolumeProvider.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
@@ -151,7 +152,7 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     {
         VoicemailMainForm cancelled(sources.of(node));
         EXPECT_EQ(cancelled.model.rowCount(), 0);
-        EXPECT_FALSE(record->backupTime.isValid());
+        EXPECT_FALSE(sources.session(node)->backupTime.isValid());
     }
     cancelBackup = false;
     titles.clear();

@@ -17,6 +17,7 @@
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/DataSourceSelForm.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
@@ -107,12 +108,12 @@ TEST_F(PhonePage, LoadsOncePerRunFromAnEmptiedCacheAndAgainAfterACancel) {
             return d.exec();
         });
         CallHistoryMainForm p(sources.of(node));
-        EXPECT_FALSE(record->lastLoad[AndroidDevice::Calls].isValid());
+        EXPECT_FALSE(sources.session(node)->lastLoad(NodeCallHistory).isValid());
         EXPECT_EQ(p.lbCount->text(), "Total:0") << "the cancelled load rolled back into the emptied cache";
     }
     PromptScript plain;
     CallHistoryMainForm p(sources.of(node));
-    EXPECT_TRUE(record->lastLoad[AndroidDevice::Calls].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeCallHistory).isValid());
     EXPECT_EQ(plain.dialogs.size(), 1);
     EXPECT_EQ(p.lbCount->text(), "Total:5");
     EXPECT_FALSE(storedAddresses(record->cacheDir().path()).contains("stale"));
@@ -137,7 +138,7 @@ TEST_F(PhonePage, TransferToAndroidOffersOtherPhonesOnly) {
     QTemporaryDir local;
     fillCalls(local.path(), {call("555-0101", 1000, 4), call("555-0102", 2000, 5)});
     PromptScript prompts;
-    record->lastLoad[AndroidDevice::Calls] = QDateTime::currentDateTime();
+    sources.session(node)->setLoaded(NodeCallHistory);
     fillCalls(record->cacheDir().path(), {call("555-0300", 3000, 4)});
     CallHistoryMainForm p(sources.of(node));
     QStringList offered;
@@ -259,8 +260,8 @@ TEST_F(IPhoneCalls, OneBackupPerConnectionSharedWithTheOtherPages) {
         p.resize(640, 300);
         callpage::grab(&p, "calls-iphone.png");
     }
-    EXPECT_TRUE(record->backupTime.isValid());
-    EXPECT_TRUE(record->manifestTime.isValid());
+    EXPECT_TRUE(sources.session(node)->backupTime.isValid());
+    EXPECT_TRUE(sources.session(node)->manifestTime.isValid());
     CallHistoryMainForm again(sources.of(node));
     EXPECT_EQ(again.lbCount->text(), "Total:2");
     EXPECT_EQ(tool->backups().size(), 1) << "the backup of this connection is reused";
@@ -287,7 +288,7 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
         << "the iPhone's own calls remain beside the three new ones";
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully restored 3 new call history to iPhone (calls it already had are not counted).");
-    EXPECT_FALSE(record->backupTime.isValid()) << "the transfer leaves the page times alone";
+    EXPECT_FALSE(sources.session(node)->backupTime.isValid()) << "the transfer leaves the page times alone";
 
     // The restored iPhone now holds them: a second transfer adds none.
     const QDir restored = tool->restoredFolder(kUdid);

@@ -10,6 +10,7 @@
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -170,9 +171,10 @@ TEST_F(CallPage, DeleteOnAnIOSStoreOrWithoutStoreDoesNothing) {
     IOSDevice online;
     online.device = online.uniqueDeviceId = "0000c0ffee";
     // iCloud refused by the check: the store stays null.
-    online.backupTime = QDateTime::currentDateTime();
-    online.manifestTime = QDateTime::currentDateTime();
-    auto p = page(tree.addIOSDeviceNode(online));
+    auto* node = tree.addIOSDeviceNode(online);
+    sources.session(node)->backupTime = QDateTime::currentDateTime();
+    sources.session(node)->manifestTime = QDateTime::currentDateTime();
+    auto p = page(node);
     boxes.shown.clear();
     p->miToolbarDelete();
     p->miDelete();

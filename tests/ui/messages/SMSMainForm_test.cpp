@@ -15,6 +15,7 @@
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 
 #include <QHeaderView>
@@ -237,18 +238,17 @@ TEST_F(MessagesPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
     phone.port = sim.start();
     phone.uid = "sim-messages-page";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
 
     prompts.answer("ProgressForm", [](QDialog& d) {
         QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
         return d.exec();
     });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeMessages).isValid());
 
     PromptScript plain;  // dialogs run as they are
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeMessages).isValid());
     EXPECT_EQ(plain.dialogs.size(), 1);
     const QString count = p->lbCount->text();
     EXPECT_NE(count, "Total: 0");

@@ -13,6 +13,7 @@
 #include "android/AndroidDevice.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -39,7 +40,6 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     };
     auto* source = phone("sms-a2a-source", "Source");
     auto* targetNode = phone("sms-a2a-target", "Target");
-    AndroidDevice& target = static_cast<_AndroidDeviceItemNode*>(targetNode)->device;
     MessageBoxRecorder boxes;
     PromptScript prompts;
     auto* surface = new FakeSurface;
@@ -73,7 +73,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     ASSERT_TRUE(QMetaObject::invokeMethod(&page, "miToolbarA2A"));
     EXPECT_EQ(offered, QStringList{"Sim Target"});
     EXPECT_EQ(progress, 1);
-    EXPECT_FALSE(target.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_FALSE(sources.session(targetNode)->lastLoad(NodeMessages).isValid());
     EXPECT_TRUE(sim.messages().received().isEmpty());
 
     // Loaded, then restored.
@@ -81,7 +81,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     progress = 0;
     ASSERT_TRUE(QMetaObject::invokeMethod(&page, "miHandleDB2A"));
     EXPECT_EQ(progress, 2);
-    EXPECT_TRUE(target.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_TRUE(sources.session(targetNode)->lastLoad(NodeMessages).isValid());
     const qsizetype received = sim.messages().received().size();
     EXPECT_GT(received, 0);
 

@@ -1,5 +1,6 @@
 // The seams every data page uses: transfer targets, action lists and the
 // scripted prompts.
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/PageActions.h"
 #include "ui/pagebase/PageSource.h"
 
@@ -137,6 +138,26 @@ TEST(TransferTargets, ChooserPreselectsTheOnlyEntryAndReturnsItsNode) {
     EXPECT_EQ(current, -1);
     EXPECT_TRUE(t.sources.of(t.ios1).chooseTarget(nullptr, PageSource::Kind::Android));
     EXPECT_EQ(icons, (QStringList{"iphone", "iphone", "iphone", "android"})) << "each entry shows its kind's picture";
+}
+
+TEST(PageSources, OneSessionPerDeviceNodeForAsLongAsItIsInTheTree) {
+    Tree t;
+    const PageSource first = t.sources.of(t.ios1);
+    ASSERT_TRUE(first.session());
+    first.session()->setLoaded(NodeNotes);
+    EXPECT_EQ(t.sources.of(t.ios1).session(), first.session()) << "every page of the device shares it";
+    EXPECT_NE(t.sources.of(t.ios2).session(), first.session());
+    EXPECT_EQ(t.sources.of(t.localDb).session(), nullptr);
+
+    t.sources.forgetLoads();
+    EXPECT_TRUE(first.session()->lastLoad(NodeNotes).isNull()) << "the caches were cleared";
+    first.session()->setLoaded(NodeNotes);
+    t.model.removeNode(t.ios1);
+    EXPECT_TRUE(first.session()->lastLoad(NodeNotes).isValid()) << "a page built before keeps its session";
+    auto* again = t.model.addIOSDeviceNode(iphone("U1", "First", true));
+    const PageSource next = t.sources.of(again);
+    EXPECT_TRUE(next.session()->lastLoad(NodeNotes).isNull()) << "the device arrived again: a fresh start";
+    EXPECT_EQ(next.ios()->deviceName, "First");
 }
 
 TEST(PageActions, BuildsNamedEnabledActionsThatRunTheirSlot) {

@@ -12,6 +12,7 @@
 #include "localdb/LocalBookmarkDb.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "platform/sqlite/Sqlite3DB.h"
@@ -328,9 +329,9 @@ TEST_F(BookmarksPage, ConnectedPhoneLoadsOncePerRunAfterDeletingItsCache) {
     QStringList titlesSeen;
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, titlesSeen); });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Bookmarks].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Bookmarks].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
     EXPECT_EQ(p->lbCount->text(), "Total:3");
     EXPECT_FALSE(find(*p, "Stale").isValid());
     EXPECT_EQ(titlesSeen, (QStringList{"Loading Bookmarks from Android...", "Loading Bookmarks from Android..."}));
@@ -365,9 +366,9 @@ protected:
 TEST_F(IPhoneBookmarks, TipEveryTimeLoadOncePerRunAndNoActions) {
     cancel = true;
     BookmarksMainForm(sources.of(node));
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Bookmarks].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
     BookmarksMainForm second(sources.of(node));
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Bookmarks].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
     BookmarksMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2) << "no load once one succeeded";
     int tips = 0;
@@ -383,7 +384,7 @@ TEST_F(IPhoneBookmarks, TransferStopsAfterACancelledIPhoneLoad) {
     QTemporaryDir local;
     fillStore(local.filePath("Home"), kNews);
     auto* localNode = tree.addLocalDbNode(QDir(local.filePath("Home")), {});
-    record->lastLoad[IOSDevice::Bookmarks] = QDateTime::currentDateTime();
+    sources.session(node)->setLoaded(NodeBookmarks);
     BookmarksMainForm p(sources.of(localNode));
     EXPECT_TRUE(std::get<3>(entriesOf(p.toolbarEntries())[0])) << "a connected iPhone enables the transfer";
     IOSDevice kept;

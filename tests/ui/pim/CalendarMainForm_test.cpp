@@ -14,6 +14,7 @@
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -295,9 +296,9 @@ TEST_F(CalendarPage, ConnectedPhoneLoadsOncePerRunAfterDeletingItsCache) {
     QStringList titles;
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Calendars].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeCalendar).isValid());
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Calendars].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeCalendar).isValid());
     EXPECT_EQ(p->lbCount->text(), "Total: 3");
     EXPECT_FALSE(find(*p, "Home").isValid()) << "the stale cache is gone";
     EXPECT_EQ(titles, (QStringList{"Loading Calendar from Android...", "Loading Calendar from Android..."}));
@@ -331,9 +332,9 @@ protected:
 TEST_F(IPhoneCalendar, TipAsksToTurnOffCalendarSyncAndLoadsOncePerRun) {
     cancel = true;
     CalendarMainForm(sources.of(node));
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Calendars].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeCalendar).isValid());
     CalendarMainForm second(sources.of(node));
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Calendars].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeCalendar).isValid());
     CalendarMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2);
     ASSERT_EQ(boxes.shown.size(), 3) << "the tip at every opening";
@@ -364,7 +365,7 @@ TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalCalendarsDb(record->cacheDir().filePath("calendars.db")).count(), 4)
         << "the iPhone's own event is kept beside the three sent";
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Calendars].isValid()) << "the target's own page still loads";
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeCalendar).isValid()) << "the target's own page still loads";
 }
 
 }  // namespace

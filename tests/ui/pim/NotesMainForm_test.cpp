@@ -11,6 +11,7 @@
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -253,7 +254,7 @@ TEST_F(IPhoneNotes, TipAndLoadUntilOneLoadSucceeded) {
     cancel = true;
     NotesMainForm(sources.of(node));
     NotesMainForm second(sources.of(node));
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Notes].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeNotes).isValid());
     NotesMainForm third(sources.of(node));
     EXPECT_EQ(seen.size(), 2);
     ASSERT_EQ(boxes.shown.size(), 2) << "the tip comes with each load";
