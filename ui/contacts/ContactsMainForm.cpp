@@ -23,13 +23,13 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/PageFrame.h"
 #include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,17 +83,7 @@ ContactsMainForm::ContactsMainForm(const PageSource& source, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setSpacing(0);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    auto* searchRow = new QWidget(left);
-    searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setSpacing(0);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    txtKeyword = new QLineEdit(searchRow);
-    btnSearch = new QToolButton(searchRow);
-    btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
-    btnSearch->setText(QStringLiteral("..."));
-    searchLayout->addWidget(txtKeyword);
-    searchLayout->addWidget(btnSearch);
+    QWidget* searchRow = newSearchRow(left, txtKeyword, btnSearch);
     treeContacts = new MyTreeView(left);
     treeContacts->setStyleSheet(QString());
     treeContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -344,17 +334,9 @@ void ContactsMainForm::miToolbarPrint() {
 }
 
 void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalContactsDb target(chooser.dbDir.filePath(QStringLiteral("contacts.db")),
-                           QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
-    BackupContactsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    transferflow::toLocalDb<LocalContactsDb, BackupContactsThread>(
+        this, source_, NodeContacts, tr("IDS_TITLE_BACKUPING_CONTACTS"), list,
+        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
@@ -562,37 +544,18 @@ void ContactsMainForm::miToolbarDelete() {
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
-    if (!chosen)
-        return;
-    // A copy: the target's own page keeps its load time and loads afresh.
-    IOSDevice target = *chosen->ios();
-    LocalContactsDb targetStore(chosen->storeFile(NodeContacts),
-                                QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadContactsThread loader(&target, &targetStore, &form, this);
-        if (!runWorker(form, loader)) {
-            targetStore.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
-    IOSRestoreContactsThread restore(&target, &targetStore, list, &form, this);
-    runWorker(form, restore);
-    targetStore.close();
+    transferflow::toIPhoneBySync<LocalContactsDb, IOSLoadContactsThread, IOSRestoreContactsThread>(
+        this, source_, NodeContacts, tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), list,
+        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
-    if (!chosen)
-        return;
-    ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
-    LocalContactsDb targetStore(chosen->storeFile(NodeContacts),
-                                QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    AndroidRestoreContactsThread thread(chosen->android(), &list, &targetStore, &form, this);
-    runWorker(form, thread);
-    targetStore.close();
+    transferflow::toAndroid<LocalContactsDb>(
+        this, source_, NodeContacts, tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this,
+        [&](AndroidDevice* phone, LocalContactsDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreContactsThread>(phone, &list, store, form, this);
+        },
+        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::miA2I() {

@@ -24,23 +24,17 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 MusicMainForm::MusicMainForm(int kind, const PageSource& source, QWidget* parent)
     : AbsMainForm(parent), model(kind, this), kind_(kind), source_(source) {
     setObjectName(QStringLiteral("MusicMainForm"));
     resize(794, 573);
     setWindowTitle(tr("Dialog"));
-    const auto [widget, layout] = buildPageBody(this);
-    listMusic = newPageList(widget, "listMusic", 5);
-    listMusic->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total:0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
+    std::tie(listMusic, lbCount) = buildListPageBody(this, "listMusic", 5, tr("Total:0"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lbCount->setMinimumSize(25, 25);
     lbCount->setSizeIncrement(25, 25);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listMusic);
-    layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listMusic, &MyTreeView::doubleClicked, this, &MusicMainForm::dbClicked);

@@ -10,14 +10,15 @@
 #include "localdb/LocalPlaylistDb.h"
 #include "localdb/workers/BackupPlaylistsThread.h"
 #include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -26,11 +27,11 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 #include <stdexcept>
 
 namespace {
 
-const QString kPlaylistsFile = QStringLiteral("playlists.db");
 const QString kMediaLibrary = QStringLiteral("/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
 
 }  // namespace
@@ -40,15 +41,8 @@ PlaylistMainForm::PlaylistMainForm(const PageSource& source, QWidget* parent)
     setObjectName(QStringLiteral("PlaylistMainForm"));
     resize(779, 534);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listPl = newPageList(widget, "listPl", 0);
+    std::tie(listPl, lbCount) = buildListPageBody(this, "listPl", 0, tr("Total: 0"));
     listPl->setWordWrap(true);
-    listPl->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listPl);
-    layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listPl, &MyTreeView::createContextMenu, this, &PlaylistMainForm::miContextMenu);
@@ -162,14 +156,8 @@ void PlaylistMainForm::miContextMenu() {
 }
 
 void PlaylistMainForm::backup(const QList<_Playlist>& list) {
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalPlaylistDb target(chooser.dbDir.filePath(kPlaylistsFile));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_PLAYLISTS"), this);
-    BackupPlaylistsThread thread(&target, list, &form, this);
-    if (runWorker(form, thread))
-        emit backupFinished(chooser.dbDir.dirName());
+    transferflow::toLocalDb<LocalPlaylistDb, BackupPlaylistsThread>(this, source_, NodePlaylists,
+                                                                    tr("IDS_TITLE_BACKUPING_PLAYLISTS"), list);
 }
 
 void PlaylistMainForm::miBackup() {

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 #include <stdexcept>
 
 RecordingMainForm::RecordingMainForm(const PageSource& source, QWidget* parent)
@@ -27,14 +28,7 @@ RecordingMainForm::RecordingMainForm(const PageSource& source, QWidget* parent)
     setObjectName(QStringLiteral("RecordingMainForm"));
     resize(816, 640);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listRecordings = newPageList(widget, "listRecordings", 0);
-    listRecordings->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listRecordings);
-    layout->addWidget(lbCount);
+    std::tie(listRecordings, lbCount) = buildListPageBody(this, "listRecordings", 0, tr("Total: 0"));
 
     setStyleSheet(appStyleSheet());
     connect(listRecordings, &MyTreeView::doubleClicked, this, &RecordingMainForm::recordingDoubleClicked);

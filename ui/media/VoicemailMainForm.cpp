@@ -20,20 +20,14 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 VoicemailMainForm::VoicemailMainForm(const PageSource& source, QWidget* parent)
     : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("VoicemailMainForm"));
     resize(822, 640);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listVoicemails = newPageList(widget, "listVoicemails", 0);
-    listVoicemails->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listVoicemails);
-    layout->addWidget(lbCount);
+    std::tie(listVoicemails, lbCount) = buildListPageBody(this, "listVoicemails", 0, tr("Total: 0"));
 
     setStyleSheet(appStyleSheet());
     connect(listVoicemails, &MyTreeView::createContextMenu, this, &VoicemailMainForm::contextMenu);

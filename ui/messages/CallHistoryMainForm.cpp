@@ -6,8 +6,6 @@
 #include "core/FileUtils.h"
 #include "export/workers/ExportCallHistoryThread.h"
 #include "ios/backup/BackupManifest.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
-#include "ios/backup/workers/IOSMobileRestoreThread.h"
 #include "ios/backup/workers/LoadBkThread.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "ios/device/IOSDevice.h"
@@ -16,16 +14,16 @@
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/workers/BackupCallsThread.h"
 #include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
-#include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferFlows.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
@@ -38,10 +36,9 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace {
-
-const QString kCallsFile = QStringLiteral("calls.db");
 
 QString qobjectText(const char* key) {
     return QCoreApplication::translate("QObject", key);
@@ -62,16 +59,8 @@ CallHistoryMainForm::CallHistoryMainForm(const PageSource& source, QWidget* pare
     setObjectName(QStringLiteral("CallHistoryMainForm"));
     resize(709, 640);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listCalls = newPageList(widget, "listCalls", 0);
-    // The page sizes every column itself (resizeEvent).
-    listCalls->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
+    std::tie(listCalls, lbCount) = buildListPageBody(this, "listCalls", 0, tr("Total: 0"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listCalls);
-    layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listCalls, &MyTreeView::createContextMenu, this, &CallHistoryMainForm::contextMenu);
@@ -217,16 +206,8 @@ void CallHistoryMainForm::miToolbarExport() {
 }
 
 void CallHistoryMainForm::backupCalls(QList<_CallRecord>* list) {
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalCallHistoryDb target(chooser.dbDir.filePath(kCallsFile));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_CALLS"), this);
-    BackupCallsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    transferflow::toLocalDb<LocalCallHistoryDb, BackupCallsThread>(this, source_, NodeCallHistory,
+                                                                   tr("IDS_TITLE_BACKUPING_CALLS"), list);
 }
 
 QString CallHistoryMainForm::defaultExportPath() {
@@ -292,71 +273,36 @@ int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_
 }
 
 void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
-    std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
-    if (!chosen)
-        return;
-    IOSDevice& target = *chosen->ios();
-    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
-        return;
-    showInfoBox(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"));
-    QDir root;
-    {
-        ProgressForm form(QString(), this);
-        IOSMobileBackupThread backup(&target, &form, this);
-        if (!runWorker(form, backup))
-            return;
-        root = backup.rootDir();
-    }
-    BackupManifest manifest(root.filePath(target.uniqueDeviceId));
-    try {
-        manifest.readManifestPlist();
-        manifest.load();
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
-        return;
-    }
-    const int added = mergeIntoBackup(manifest, list);
-    if (added < 0)
-        return;
-    ProgressForm form(QString(), this);
-    IOSMobileRestoreThread restore(&target, root, &form, this);
-    if (!runWorker(form, restore))
-        return;
-    showInfoBox(tr("IDS_SUC_RESTORE_%1_CALL_HISTORY_TO_IOS").arg(added));
+    int added = -1;
+    transferflow::BackupTransfer transfer;
+    transfer.confirm = [](const IOSDevice&) {
+        showInfoBox(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"));
+        return true;
+    };
+    transfer.merge = [&](BackupManifest& backup, const IOSDevice&) {
+        added = mergeIntoBackup(backup, list);
+        return added >= 0;
+    };
+    if (transferflow::toIPhoneByBackup(this, source_, transfer))
+        showInfoBox(tr("IDS_SUC_RESTORE_%1_CALL_HISTORY_TO_IOS").arg(added));
 }
 
 void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
-    LoadItunesBackupDlg chooser(this);
-    if (execDialog(chooser) != 1)
+    const QSharedPointer<BackupManifest> backup = transferflow::itunesBackupToMergeInto(
+        this, tr("Failed to export Call history to iTunes backup because your current iTunes backup is encrypted."));
+    if (!backup)
         return;
-    const QSharedPointer<BackupManifest> manifest = chooser.chosenBackup();
-    if (!manifest)
-        return;
-    if (manifest->info().IsEncrypted) {
-        showWarningBox(tr("Failed to export Call history to iTunes backup because your current iTunes backup is "
-                          "encrypted."));
-        return;
-    }
-    try {
-        manifest->load();
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
-        return;
-    }
-    const int added = mergeIntoBackup(*manifest, list);
+    const int added = mergeIntoBackup(*backup, list);
     if (added >= 0)
         showInfoBox(tr("Successfully exported %1 new Call history.").arg(added));
 }
 
 void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
-    if (!chosen)
-        return;
-    ProgressForm form(tr("IDS_TRANSFER_CALLS_TO_ANDROID"), nullptr);
-    LocalCallHistoryDb cache(chosen->storeFile(NodeCallHistory));
-    AndroidRestoreCallsThread thread(chosen->android(), &cache, list, &form, nullptr);
-    runWorker(form, thread);
-    cache.close();
+    transferflow::toAndroid<LocalCallHistoryDb>(
+        this, source_, NodeCallHistory, tr("IDS_TRANSFER_CALLS_TO_ANDROID"), nullptr,
+        [&](AndroidDevice* phone, LocalCallHistoryDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreCallsThread>(phone, store, list, form, nullptr);
+        });
 }
 
 void CallHistoryMainForm::miA2I() {

@@ -19,10 +19,10 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/pagebase/DeviceRunSession.h"
+#include "ui/pagebase/PageFrame.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,22 +44,6 @@ QVBoxLayout* flatVBox(QWidget* w) {
     l->setSpacing(0);
     l->setContentsMargins(0, 0, 0, 0);
     return l;
-}
-
-// A search row: a line edit and its search button.
-QWidget* searchRow(QWidget* parent, QLineEdit*& edit, QToolButton*& button) {
-    auto* row = new QWidget(parent);
-    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* l = new QHBoxLayout(row);
-    l->setSpacing(0);
-    l->setContentsMargins(0, 0, 0, 0);
-    edit = new QLineEdit(row);
-    button = new QToolButton(row);
-    button->setIcon(QIcon(QStringLiteral(":/res/search.png")));
-    button->setText(QStringLiteral("..."));
-    l->addWidget(edit);
-    l->addWidget(button);
-    return row;
 }
 
 QString exceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -113,7 +97,7 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
 
     auto* widget_5 = new QWidget(splitter_2);
     auto* leftLayout = flatVBox(widget_5);
-    leftLayout->addWidget(searchRow(widget_5, txtHandleKeyword, btnSearchHandle));
+    leftLayout->addWidget(newSearchRow(widget_5, txtHandleKeyword, btnSearchHandle));
     listHandle = new MyTreeView(widget_5);
     listHandle->setIndentation(0);
     listHandle->setHeaderHidden(true);
@@ -126,7 +110,7 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
     auto* widget = new QWidget(splitter);
     widget->setFocusPolicy(Qt::WheelFocus);
     auto* listLayout = flatVBox(widget);
-    listLayout->addWidget(searchRow(widget, txtSMSKeyword, btnSearchSMS));
+    listLayout->addWidget(newSearchRow(widget, txtSMSKeyword, btnSearchSMS));
     treeViewSMS = new MyTreeView(widget);
     treeViewSMS->setStyleSheet(QString());
     treeViewSMS->setDropIndicatorShown(false);

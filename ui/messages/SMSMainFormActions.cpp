@@ -11,7 +11,6 @@
 #include "localdb/workers/BackupMMSThread.h"
 #include "localdb/workers/DeleteMMSThread.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/messages/AttachmentExtractThread.h"
 #include "core/MsgMessage.h"
@@ -19,8 +18,6 @@
 #include "android/workers/AndroidRestoreMessagesThread.h"
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
-#include "ios/backup/workers/IOSMobileRestoreThread.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
@@ -30,7 +27,7 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/iosdevicehelpers.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,50 +88,31 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
 }
 
 void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
-    std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
-    if (!chosen)
-        return;
-    IOSDevice& target = *chosen->ios();
-    const QList<int> version = target.versionNumbers();
-    if (!version.isEmpty() && version.first() <= 5) {
-        showWarningBox(tr("Failed to recover. Only iOS 6 or above is supported."));
-        return;
-    }
-    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
-        return;
-    if (!target.productType.startsWith(QStringLiteral("iPhone"), Qt::CaseInsensitive) &&
-        !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
-        return;
-    const QString guide = findMyIphoneGuide();
-    const QString detail = guide.isEmpty() ? tr("detail")
-                                           : QStringLiteral("<a href=\"%1\">%2</a>")
-                                                 .arg(guide.toHtmlEscaped(), tr("detail"));
-    if (!askQuestion(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF").arg(detail)))
-        return;
-
-    QDir root;
-    {
-        ProgressForm form(QString(), this);
-        IOSMobileBackupThread backup(&target, &form, this);
-        if (!runWorker(form, backup))
-            return;
-        root = backup.rootDir();
-    }
-    BackupManifest manifest(root.filePath(target.uniqueDeviceId), this);
-    try {
-        manifest.readManifestPlist();
-        manifest.load();
-    } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
-        return;
-    }
     qint32 taken = 0;
     qint32 skipped = 0;
-    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, taken, skipped))
-        return;
-    ProgressForm form(QString(), this);
-    IOSMobileRestoreThread restore(&target, root, &form, this);
-    if (!runWorker(form, restore))
+    transferflow::BackupTransfer transfer;
+    transfer.check = [](const IOSDevice& target) {
+        const QList<int> version = target.versionNumbers();
+        if (!version.isEmpty() && version.first() <= 5) {
+            showWarningBox(tr("Failed to recover. Only iOS 6 or above is supported."));
+            return false;
+        }
+        return true;
+    };
+    transfer.confirm = [](const IOSDevice& target) {
+        if (!target.productType.startsWith(QStringLiteral("iPhone"), Qt::CaseInsensitive) &&
+            !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
+            return false;
+        const QString guide = findMyIphoneGuide();
+        const QString detail = guide.isEmpty() ? tr("detail")
+                                               : QStringLiteral("<a href=\"%1\">%2</a>")
+                                                     .arg(guide.toHtmlEscaped(), tr("detail"));
+        return askQuestion(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF").arg(detail));
+    };
+    transfer.merge = [&](BackupManifest& backup, const IOSDevice& target) {
+        return mergeIntoBackup(backup, list, target.mobileCountryCode, taken, skipped);
+    };
+    if (!transferflow::toIPhoneByBackup(this, source_, transfer))
         return;
     if (skipped < 1)
         showInfoBox(tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS").arg(taken));
@@ -162,25 +140,13 @@ void SMSMainForm::miMMSI2I() { miMMSA2I(); }
 void SMSMainForm::miToolbarI2I() { miToolbarA2I(); }
 
 void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
-    LoadItunesBackupDlg chooser(this);
-    if (execDialog(chooser) != 1)
+    const QSharedPointer<BackupManifest> backup = transferflow::itunesBackupToMergeInto(
+        this, tr("Failed to export SMS to iTunes backup because your current iTunes backup is encrypted."));
+    if (!backup)
         return;
-    const QSharedPointer<BackupManifest> manifest = chooser.chosenBackup();
-    if (!manifest)
-        return;
-    if (manifest->info().IsEncrypted) {
-        showWarningBox(tr("Failed to export SMS to iTunes backup because your current iTunes backup is encrypted."));
-        return;
-    }
-    try {
-        manifest->load();
-    } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
-        return;
-    }
     qint32 taken = 0;
     qint32 skipped = 0;
-    if (!mergeIntoBackup(*manifest, list, QString(), taken, skipped))
+    if (!mergeIntoBackup(*backup, list, QString(), taken, skipped))
         return;
     // Messages left out are told, as after a transfer to an iPhone.
     if (skipped < 1)

@@ -7,17 +7,6 @@
 
 #include <exception>
 
-bool emptyStore(AbsLocalDb& store) {
-    try {
-        if (QFileInfo::exists(store.filePath()))
-            store.deleteDatabase();
-        return true;
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
-        return false;
-    }
-}
-
 bool deleteInOneTransaction(AbsLocalDb& store, const std::function<bool()>& remove) {
     try {
         store.beginTransaction();

@@ -1,16 +1,11 @@
 #pragma once
-// Steps every data page takes the same way: emptying a device's cache store
-// before a load, deleting records from its local database, and settling the
-// file an export writes.
+// Steps every data page takes the same way: deleting records from its local
+// database, and settling the file an export writes.
 #include <QString>
 
 #include <functional>
 
 class AbsLocalDb;
-
-// Deletes store's file, when there is one, so that a load from the device
-// starts from an empty store; false after the error box when it cannot be.
-bool emptyStore(AbsLocalDb& store);
 
 // Runs remove inside one transaction of store: committed when remove returns
 // true, rolled back when it returns false or throws; what it threw is shown

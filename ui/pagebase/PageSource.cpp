@@ -10,10 +10,8 @@
 
 #include <algorithm>
 
-namespace {
-
 // The one table of the kinds' files inside a source's folder.
-QString fileOf(DeviceTreeNodeType kind) {
+QString PageSource::storeFileName(DeviceTreeNodeType kind) {
     switch (kind) {
     case NodeMessages:
         return QStringLiteral("file-relay/var/mobile/Library/SMS/sms.db");
@@ -43,8 +41,6 @@ QString fileOf(DeviceTreeNodeType kind) {
         return QString();
     }
 }
-
-}  // namespace
 
 PageSource::PageSource(Kind kind, DeviceList devices) : kind_(kind), devices_(std::move(devices)) {}
 
@@ -98,7 +94,7 @@ QDir PageSource::folder() const {
 }
 
 QString PageSource::storeFile(DeviceTreeNodeType kind) const {
-    const QString name = fileOf(kind);
+    const QString name = storeFileName(kind);
     return kind_ == Kind::None || name.isEmpty() ? QString() : folder().filePath(name);
 }
 

@@ -65,6 +65,8 @@ public:
     // database, and a stored device's "music.txt", "ringtones.txt", "photos",
     // "videos" and "file-sys". Empty for no source or a kind without one.
     QString storeFile(DeviceTreeNodeType kind) const;
+    // The name of that file in any source's folder.
+    static QString storeFileName(DeviceTreeNodeType kind);
     // The device's name as the tree shows it; empty for a local database.
     QString deviceName() const;
     // The device's mobile country code; empty for a local database.

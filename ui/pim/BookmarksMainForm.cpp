@@ -11,6 +11,7 @@
 #include "localdb/LocalBookmarkDb.h"
 #include "localdb/workers/BackupBookmarsThread.h"
 #include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -18,10 +19,9 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,21 +45,11 @@ BookmarksMainForm::BookmarksMainForm(const PageSource& source, QWidget* parent)
     resize(951, 640);
     setWindowTitle(QStringLiteral("Form"));
     const auto [body, bodyLayout] = buildPageBody(this);
-    auto* searchRow = new QWidget(body);
+    QWidget* searchRow = newSearchRow(body, txtKeyword, btnSearch);
     searchRow->setObjectName(QStringLiteral("widget_2"));
-    searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    searchLayout->setSpacing(0);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    txtKeyword = new QLineEdit(searchRow);
+    searchRow->layout()->setObjectName(QStringLiteral("horizontalLayout"));
     txtKeyword->setObjectName(QStringLiteral("txtKeyword"));
-    btnSearch = new QToolButton(searchRow);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearch->setText(QStringLiteral("..."));
-    btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
-    searchLayout->addWidget(txtKeyword);
-    searchLayout->addWidget(btnSearch);
     listBookmarks = newPageList(body, "listBookmarks", 20);
     listBookmarks->header()->setVisible(true);
     // The page sizes both columns itself (resizeEvent).
@@ -93,18 +83,9 @@ BookmarksMainForm::~BookmarksMainForm() {
 }
 
 void BookmarksMainForm::load() {
-    if (!source_.connected())
-        return;
-    if (AndroidDevice* phone = source_.android()) {
-        source_.loadOnce(NodeBookmarks, [&] {
-            return emptyStore(*store_) && runUnder<AndroidLoadBookmarksThread>(tr("IDS_LOADING_ANDROID_BOOKMARKS"),
-                                                                                this, phone, store_.data());
-        });
-    } else if (IOSDevice* iphone = source_.ios()) {
-        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
-        source_.loadOnce(NodeBookmarks,
-                         [&] { return runUnder<IOSLoadBookmarksThread>(QString(), this, iphone, store_.data()); });
-    }
+    loadDeviceStore<AndroidLoadBookmarksThread, IOSLoadBookmarksThread>(
+        this, source_, NodeBookmarks, *store_, tr("IDS_LOADING_ANDROID_BOOKMARKS"),
+        tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
 }
 
 void BookmarksMainForm::refresh() {
@@ -230,18 +211,9 @@ void BookmarksMainForm::contextMenu() {
 }
 
 void BookmarksMainForm::backupBookmarks(const QList<_Bookmark*>& list) {
-    if (list.isEmpty())
-        return;
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalBookmarkDb target(chooser.dbDir.filePath(QStringLiteral("bookmarks.db")));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_BOOKMARKS"), this);
-    BackupBookmarsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    if (!list.isEmpty())
+        transferflow::toLocalDb<LocalBookmarkDb, BackupBookmarsThread>(this, source_, NodeBookmarks,
+                                                                       tr("IDS_TITLE_BACKUPING_BOOKMARKS"), list);
 }
 
 void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
@@ -260,37 +232,18 @@ void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
 void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
-    if (!chosen)
-        return;
-    // A copy: the target's own page keeps its load time.
-    IOSDevice target = *chosen->ios();
-    LocalBookmarkDb cache(chosen->storeFile(NodeBookmarks));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadBookmarksThread loader(&target, &cache, &form, this);
-        if (!runWorker(form, loader)) {
-            cache.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), this);
-    IOSRestoreBookmarksThread restore(&target, &cache, list, &form, this);
-    runWorker(form, restore);
-    cache.close();
+    transferflow::toIPhoneBySync<LocalBookmarkDb, IOSLoadBookmarksThread, IOSRestoreBookmarksThread>(
+        this, source_, NodeBookmarks, tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), list);
 }
 
 void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
-    if (!chosen)
-        return;
-    ProgressForm form(tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this);
-    LocalBookmarkDb cache(chosen->storeFile(NodeBookmarks));
-    AndroidRestoreBookmarksThread thread(chosen->android(), &cache, list, &form, this);
-    runWorker(form, thread);
-    cache.close();
+    transferflow::toAndroid<LocalBookmarkDb>(
+        this, source_, NodeBookmarks, tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this,
+        [&](AndroidDevice* phone, LocalBookmarkDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreBookmarksThread>(phone, store, list, form, this);
+        });
 }
 
 void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {

@@ -10,6 +10,7 @@
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/workers/BackupCalendarsThread.h"
 #include "gui/AppStyle.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -17,7 +18,7 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -39,17 +41,9 @@ CalendarMainForm::CalendarMainForm(const PageSource& source, QWidget* parent)
     setObjectName(QStringLiteral("CalendarMainForm"));
     resize(867, 640);
     setWindowTitle(QStringLiteral("Form"));
-    const auto [body, bodyLayout] = buildPageBody(this);
-    listCalendars = newPageList(body, "listCalendars", 15);
+    std::tie(listCalendars, lbCount) = buildListPageBody(this, "listCalendars", 15, QStringLiteral("Total: 0"));
     listCalendars->header()->setVisible(true);
-    // The page sizes every column itself (resizeEvent).
-    listCalendars->header()->setStretchLastSection(false);
-    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bodyLayout->addWidget(listCalendars);
-    bodyLayout->addWidget(lbCount);
 
     connect(listCalendars, &MyTreeView::createContextMenu, this, &CalendarMainForm::contextMenu);
     setStyleSheet(appStyleSheet());
@@ -67,18 +61,9 @@ CalendarMainForm::~CalendarMainForm() {
 }
 
 void CalendarMainForm::load() {
-    if (!source_.connected())
-        return;
-    if (AndroidDevice* phone = source_.android()) {
-        source_.loadOnce(NodeCalendar, [&] {
-            return emptyStore(*store_) && runUnder<AndroidLoadCalendarsThread>(tr("IDS_LOADING_ANDROID_CALENDARS"),
-                                                                                this, phone, store_.data());
-        });
-    } else if (IOSDevice* iphone = source_.ios()) {
-        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
-        source_.loadOnce(NodeCalendar,
-                         [&] { return runUnder<IOSLoadCalendarsThread>(QString(), this, iphone, store_.data()); });
-    }
+    loadDeviceStore<AndroidLoadCalendarsThread, IOSLoadCalendarsThread>(
+        this, source_, NodeCalendar, *store_, tr("IDS_LOADING_ANDROID_CALENDARS"),
+        tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
 }
 
 void CalendarMainForm::refresh() {
@@ -180,18 +165,9 @@ void CalendarMainForm::contextMenu() {
 }
 
 void CalendarMainForm::backupEvents(const QList<_CalendarEvent>& list) {
-    if (list.isEmpty())
-        return;
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalCalendarsDb target(chooser.dbDir.filePath(QStringLiteral("calendars.db")));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_CALENDARS"), this);
-    BackupCalendarsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    if (!list.isEmpty())
+        transferflow::toLocalDb<LocalCalendarsDb, BackupCalendarsThread>(this, source_, NodeCalendar,
+                                                                         tr("IDS_TITLE_BACKUPING_CALENDARS"), list);
 }
 
 void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
@@ -222,37 +198,18 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
 void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
-    if (!chosen)
-        return;
-    // A copy: the target's own page keeps its load time.
-    IOSDevice target = *chosen->ios();
-    LocalCalendarsDb cache(chosen->storeFile(NodeCalendar));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadCalendarsThread loader(&target, &cache, &form, this);
-        if (!runWorker(form, loader)) {
-            cache.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), this);
-    IOSRestoreCalendarsThread restore(&target, &cache, list, &form, this);
-    runWorker(form, restore);
-    cache.close();
+    transferflow::toIPhoneBySync<LocalCalendarsDb, IOSLoadCalendarsThread, IOSRestoreCalendarsThread>(
+        this, source_, NodeCalendar, tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), list);
 }
 
 void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
-    if (!chosen)
-        return;
-    ProgressForm form(tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this);
-    LocalCalendarsDb cache(chosen->storeFile(NodeCalendar));
-    AndroidRestoreCalendarsThread thread(chosen->android(), &cache, list, &form, this);
-    runWorker(form, thread);
-    cache.close();
+    transferflow::toAndroid<LocalCalendarsDb>(
+        this, source_, NodeCalendar, tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this,
+        [&](AndroidDevice* phone, LocalCalendarsDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreCalendarsThread>(phone, store, list, form, this);
+        });
 }
 
 void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {

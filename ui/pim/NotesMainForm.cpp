@@ -15,7 +15,7 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -37,16 +38,8 @@ NotesMainForm::NotesMainForm(const PageSource& source, QWidget* parent)
     setObjectName(QStringLiteral("NotesMainForm"));
     resize(881, 640);
     setWindowTitle(QStringLiteral("Form"));
-    const auto [body, bodyLayout] = buildPageBody(this);
-    listNotes = newPageList(body, "listNotes", 0);
-    // The page sizes every column itself (resizeEvent).
-    listNotes->header()->setStretchLastSection(false);
-    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
+    std::tie(listNotes, lbCount) = buildListPageBody(this, "listNotes", 0, QStringLiteral("Total: 0"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bodyLayout->addWidget(listNotes);
-    bodyLayout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listNotes, &MyTreeView::doubleClicked, this, &NotesMainForm::noteDoubleClicked);
@@ -179,41 +172,16 @@ void NotesMainForm::exportNotes(const QList<_Note>& list) {
 }
 
 void NotesMainForm::backupNotes(const QList<_Note>& list) {
-    if (list.isEmpty())
-        return;
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalNotesDb target(chooser.dbDir.filePath(QStringLiteral("notes.db")));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_NOTES"), this);
-    BackupNotesThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    if (!list.isEmpty())
+        transferflow::toLocalDb<LocalNotesDb, BackupNotesThread>(this, source_, NodeNotes,
+                                                                 tr("IDS_TITLE_BACKUPING_NOTES"), list);
 }
 
 void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     if (list.isEmpty())
         return;
-    const std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::IOS);
-    if (!chosen)
-        return;
-    // A copy: the target's own page keeps its load time.
-    IOSDevice target = *chosen->ios();
-    LocalNotesDb cache(chosen->storeFile(NodeNotes));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadNotesThread loader(&target, &cache, &form, this);
-        if (!runWorker(form, loader)) {
-            cache.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_NOTES_TO_IOS"), this);
-    IOSRestoreNotesThread restore(&target, &cache, list, &form, this);
-    runWorker(form, restore);
-    cache.close();
+    transferflow::toIPhoneBySync<LocalNotesDb, IOSLoadNotesThread, IOSRestoreNotesThread>(
+        this, source_, NodeNotes, tr("IDS_TRANSFERING_NOTES_TO_IOS"), list);
 }
 
 void NotesMainForm::miExport() {
