@@ -1,22 +1,16 @@
 #pragma once
 // One Android phone: how it is reached (adb serial over USB, or address over
-// Wi-Fi), what the companion app reported, its cache folder and the load
-// times of this run. A plain value record; workers keep a pointer to the
-// caller's copy for the length of their run.
-#include <QDateTime>
+// Wi-Fi), what the companion app reported and its cache folder. A plain value
+// record; workers keep a pointer to the caller's copy for the length of their
+// run.
 #include <QDir>
 #include <QString>
-
-#include <array>
 
 class QObject;
 class QTcpSocket;
 
 class AndroidDevice {
 public:
-    // Slots of lastLoad.
-    enum LoadSlot { Playlists = 0, Messages = 1, Contacts = 2, Calendars = 3, Calls = 4, Bookmarks = 5, Unused = 6 };
-
     static constexpr int kControlPort = 48889;
     static constexpr int kOpenTimeoutMs = 10000;
     static constexpr const char* kPackage = "com.quillobarte.datasync";
@@ -34,7 +28,6 @@ public:
     QString imei;
     QString sdk;  // Android version text
     QString mmc;  // mobile country code
-    std::array<QDateTime, 7> lastLoad;
 
     // "Manufacturer Model", trimmed.
     QString displayName() const;

@@ -32,6 +32,7 @@
 #include "shell/WebLinks.h"
 #include "gui/AppStyle.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/Prompts.h"
@@ -158,6 +159,7 @@ MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
     setWindowTitle(productName());
     model = new ItemModelMain(this);
     treeMain->setModel(model);
+    sources_ = std::make_unique<PageSources>(model);
     arrivals_ = std::make_unique<DeviceArrivals>(this, model, treeMain, services_,
                                                  [this](Node* node) { removeTreeNode(node); });
     buildMenus();
@@ -337,7 +339,7 @@ void MainWindow::showFormForNode() {
         // The data pages of each kind; a kind without its page yet shows the
         // start page.
         if (node->type >= NodeMessages && node->type <= NodeRingtones && services_.buildDataPage)
-            built = services_.buildDataPage(node->type, node->parent, model->devicesRoot, this);
+            built = services_.buildDataPage(node->type, node->parent, this);
         break;
     }
     if (!built) {
@@ -400,20 +402,11 @@ void MainWindow::miClearCache() {
         }
     });
     // The pages must load the devices' data afresh into new cache files.
-    resetLoadTimes();
+    sources_->forgetLoads();
     if (cleared)
         showInfoBox(tr("IDS_CLEAR_CACHES_SUC"));
     else
         showErrorBox(tr("IDS_CLEAR_CACHES_FAILED"));
-}
-
-void MainWindow::resetLoadTimes() {
-    for (Node* child : model->devicesRoot->children) {
-        if (child->type == kAndroidDevice)
-            androidRecord(child).lastLoad.fill(QDateTime());
-        else if (child->type == kIOSDevice)
-            iosRecord(child).lastLoad.fill(QDateTime());
-    }
 }
 
 void MainWindow::miRemoveLocalDb() {

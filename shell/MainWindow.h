@@ -4,8 +4,8 @@
 // model with every node, the current page, the Android device monitor and the
 // update check client. GUI thread only.
 //
-// Nodes and pages: a page may keep pointers to the node it was built for.
-// Before any node leaves the tree (departure, replacement, "Disconnect
+// Nodes and pages: a page is built on the PageSource of its node, with a copy
+// of the node's device record and the device's session. Before any node leaves the tree (departure, replacement, "Disconnect
 // Device", "Delete local Database") the window replaces a page that belongs
 // to that node by the start page, so no page outlives its node on screen.
 // Recounting a local database remakes its kind nodes: a page built for one of
@@ -36,6 +36,7 @@ class DeviceArrivals;
 class IOSDevice;
 class ItemModelMain;
 class MyTreeView;
+class PageSources;
 class QAction;
 class QSplitter;
 class QTimer;
@@ -63,6 +64,8 @@ public:
     static std::array<qint64, 7> countLocalDb(const QDir& dir);
 
     ItemModelMain* treeModel() const { return model; }
+    // What the data pages are built on.
+    PageSources& pageSources() const { return *sources_; }
     MyTreeView* tree() const { return treeMain; }
     AbsMainForm* currentPage() const { return page; }
     QToolBar* mainToolBar() const { return toolBar; }
@@ -125,8 +128,6 @@ private:
     bool deviceEventsBlocked() const;
     void drainDeviceEvents();
 
-    void resetLoadTimes();
-
     struct Ui;
     Ui* ui = nullptr;
     AbsMainForm* page = nullptr;
@@ -144,6 +145,7 @@ private:
 
     MainWindowServices services_;
     std::unique_ptr<DeviceArrivals> arrivals_;  // arrivals and departures of phones
+    std::unique_ptr<PageSources> sources_;
     // The node the current page was built for (compared, never followed).
     Node* pageNode_ = nullptr;
     QPointer<AbsMainForm> lastClickedPage_;

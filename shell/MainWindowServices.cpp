@@ -7,6 +7,7 @@
 #include "gui/ProgressForm.h"
 #include "shell/MainWindow.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "ui/contacts/ContactsMainForm.h"
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/CallHistoryMainForm.h"
@@ -67,35 +68,35 @@ void fillDeviceServiceDefaults(MainWindowServices& services) {
             return true;
         };
     if (!services.buildDataPage)
-        services.buildDataPage = [](int type, AbsTreeItemModel::_ItemNode* source,
-                                    AbsTreeItemModel::_ItemNode* devicesRoot, MainWindow* window) -> AbsMainForm* {
+        services.buildDataPage = [](int type, AbsTreeItemModel::_ItemNode* node, MainWindow* window) -> AbsMainForm* {
+            const PageSource source = window->pageSources().of(node);
             switch (type) {
             case NodeContacts:
-                return new ContactsMainForm(source, devicesRoot, window);
+                return new ContactsMainForm(source, window);
             case NodeMessages:
-                return new SMSMainForm(source, devicesRoot, window);
+                return new SMSMainForm(source, window);
             case NodeCallHistory:
-                return new CallHistoryMainForm(source, devicesRoot, window);
+                return new CallHistoryMainForm(source, window);
             case NodePhotos:
             case NodeVideos:
-                return new PhotosMainForm(type, source, devicesRoot, window);
+                return new PhotosMainForm(type, source, window);
             case NodeFileSystem:
-                return new FileSysMainForm(source, devicesRoot, window);
+                return new FileSysMainForm(source, window);
             case NodePlaylists:
-                return new PlaylistMainForm(source, devicesRoot, window);
+                return new PlaylistMainForm(source, window);
             case NodeRecordings:
-                return new RecordingMainForm(source, devicesRoot, window);
+                return new RecordingMainForm(source, window);
             case NodeVoicemail:
-                return new VoicemailMainForm(source, devicesRoot, window);
+                return new VoicemailMainForm(source, window);
             case NodeMusic:
             case NodeRingtones:
-                return new MusicMainForm(type, source, devicesRoot, window);
+                return new MusicMainForm(type, source, window);
             case NodeBookmarks:
-                return new BookmarksMainForm(source, devicesRoot, window);
+                return new BookmarksMainForm(source, window);
             case NodeCalendar:
-                return new CalendarMainForm(source, devicesRoot, window);
+                return new CalendarMainForm(source, window);
             case NodeNotes:
-                return new NotesMainForm(source, devicesRoot, window);
+                return new NotesMainForm(source, window);
             default:
                 return nullptr;
             }

@@ -45,12 +45,11 @@ struct MainWindowServices {
     // application's own event loop runs.
     std::function<void()> quitApplication;
     // Builds the data page of a kind node (types 6 to 19) for its source (the
-    // device or local database node), with the Devices root and the window;
-    // null, or no builder, shows the start page. The window replaces the page
-    // before source leaves the tree.
-    std::function<AbsMainForm*(int type, AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                               MainWindow* window)>
-        buildDataPage;
+    // device or local database node) as the window's parent; the default
+    // hands the page window->pageSources().of(source). Null, or no builder,
+    // shows the start page. The window replaces the page before source
+    // leaves the tree.
+    std::function<AbsMainForm*(int type, AbsTreeItemModel::_ItemNode* source, MainWindow* window)> buildDataPage;
 };
 
 // Fills every call left empty with the real device layers.

@@ -16,6 +16,7 @@
 #include "localdb/workers/DeleteMMSThread.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -159,9 +160,10 @@ void BM_DeleteThroughPage(benchmark::State& state) {
         QTemporaryDir work;
         copyFolder(fixture(), work.path());
         ItemModelMain tree;
+        PageSources sources{&tree};
         auto* node = tree.addLocalDbNode(QDir(work.path()), {});
         auto* surface = new NullSurface;
-        SMSMainForm page(node, tree.devicesRoot, nullptr, surface);
+        SMSMainForm page(sources.of(node), nullptr, surface);
         surface->setParent(&page);
         // The 10k conversation is the oldest: the last row.
         page.listHandle->setCurrentIndex(page.handleModel.index(page.handleModel.rowCount() - 1, 0));

@@ -14,6 +14,7 @@
 #include "export/ExportMessagesDb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/messages/BubblePage.h"
 #include "ui/messages/BubbleSurface.h"
@@ -104,10 +105,11 @@ void BM_ReadIntoStore(benchmark::State& state) {
 void BM_OpenPageAndSwitch(benchmark::State& state) {
     const QDir folder(database().path());
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addLocalDbNode(folder, {});
     for (auto _ : state) {
         auto* surface = new NullSurface;
-        SMSMainForm page(node, tree.devicesRoot, nullptr, surface);
+        SMSMainForm page(sources.of(node), nullptr, surface);
         surface->setParent(&page);
         // The 20k conversation is the oldest: the last row.
         const int last = page.handleModel.rowCount() - 1;

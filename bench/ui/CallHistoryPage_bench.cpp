@@ -4,6 +4,7 @@
 // most twice the load and the plain delete together.
 #include "localdb/LocalCallHistoryDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "ui/messages/CallHistoryMainForm.h"
@@ -95,6 +96,7 @@ void BM_PlainDeleteInOneTransaction(benchmark::State& state) {
 void BM_PageOpenAndDeleteSelected(benchmark::State& state) {
     Fixture& f = fixture();
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addLocalDbNode(QDir(f.folder), {});
     const MessageBoxHandler previous = setMessageBoxHandler(
         [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons buttons) {
@@ -104,7 +106,7 @@ void BM_PageOpenAndDeleteSelected(benchmark::State& state) {
         state.PauseTiming();
         f.fresh();
         state.ResumeTiming();
-        CallHistoryMainForm page(node, tree.devicesRoot);
+        CallHistoryMainForm page(sources.of(node));
         const QItemSelection rows(page.model.index(0, 0), page.model.index(kDeleted - 1, 0));
         page.listCalls->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         page.runAction("miDelete");

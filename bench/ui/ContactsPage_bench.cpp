@@ -4,6 +4,7 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/contacts/ContactsMainForm.h"
 
@@ -68,9 +69,10 @@ void BM_StoreLoad(benchmark::State& state) {
 void BM_PageOpenAndSearchLast(benchmark::State& state) {
     Fixture& f = fixture();
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addLocalDbNode(QDir(f.folder), {});
     for (auto _ : state) {
-        ContactsMainForm page(node, tree.devicesRoot);
+        ContactsMainForm page(sources.of(node));
         page.txtKeyword->setText(QStringLiteral("zebracorn"));
         page.onBtnSearchPressed();
         if (page.treeContacts->currentIndex().row() != kContacts - 1)

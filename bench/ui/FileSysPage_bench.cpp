@@ -11,6 +11,7 @@
 #include "core/FileItem.h"
 #include "ios/workers/afcfilelisting.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "mobiledevice.h"
 #include "ui/pim/FileSysMainForm.h"
@@ -67,11 +68,12 @@ void BM_ListAfcFolder(benchmark::State& state) {
 
 void BM_FolderOpenedInPage(benchmark::State& state) {
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addIOSDeviceNode(device().phone.record());
     {
         // A page opens in a window that has painted text and shown dialogs
         // already: the process's first font and style set-up is no page's stall.
-        FileSysMainForm warm(node, tree.devicesRoot);
+        FileSysMainForm warm(sources.of(node));
         warm.show();
         warm.treeFiles->viewport()->repaint();
     }
@@ -79,7 +81,7 @@ void BM_FolderOpenedInPage(benchmark::State& state) {
     qint64 busy = 0;
     for (auto _ : state) {
         GuiStallMeter meter;
-        FileSysMainForm page(node, tree.devicesRoot);
+        FileSysMainForm page(sources.of(node));
         page.resize(900, 640);
         page.show();
         const QModelIndex media = page.model.index(1, 0);

@@ -5,6 +5,7 @@
 // stall over 50 ms.
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "ui/media/MusicMainForm.h"
 
 #include "BenchIPhone.h"
@@ -54,11 +55,12 @@ struct Device {
 void BM_LibraryOpenedInPage(benchmark::State& state) {
     static Device device;
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addIOSDeviceNode(device.phone.record());
     qint64 stall = 0;
     for (auto _ : state) {
         GuiStallMeter meter;
-        MusicMainForm page(NodeMusic, node, tree.devicesRoot);
+        MusicMainForm page(NodeMusic, sources.of(node));
         stall = std::max(stall, meter.finish());
         if (page.model.rowCount() != kTracks)
             state.SkipWithError("the library was not read");

@@ -5,6 +5,7 @@
 // at most 1.5 times the plain loads.
 #include "android/AndroidDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyListView.h"
 #include "ui/media/PhotosMainForm.h"
 
@@ -65,12 +66,13 @@ void BM_LoadThumbnailsIntoImages(benchmark::State& state) {
 void BM_PageShownAndScrolled(benchmark::State& state) {
     Fixture& f = fixture();
     ItemModelMain tree;
+    PageSources sources{&tree};
     AndroidDevice device;
     device.virtualFolder = f.stored;
     device.uid = QStringLiteral("bench");
     auto* node = tree.addAndroidDeviceNode(device);
     for (auto _ : state) {
-        PhotosMainForm page(NodePhotos, node, tree.devicesRoot);
+        PhotosMainForm page(NodePhotos, sources.of(node));
         page.resize(954, 640);
         page.show();
         QScrollBar* bar = page.iconPhotos->verticalScrollBar();

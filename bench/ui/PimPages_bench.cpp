@@ -4,6 +4,7 @@
 #include "localdb/LocalBookmarkDb.h"
 #include "localdb/LocalCalendarsDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "ui/pim/BookmarksMainForm.h"
 #include "ui/pim/CalendarMainForm.h"
 
@@ -78,9 +79,10 @@ void BM_BookmarkStoreLoad(benchmark::State& state) {
 
 void BM_BookmarksPageOpen(benchmark::State& state) {
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addLocalDbNode(QDir(fixture().folder), {});
     for (auto _ : state) {
-        BookmarksMainForm page(node, tree.devicesRoot);
+        BookmarksMainForm page(sources.of(node));
         if (page.lbCount->text() != QStringLiteral("Total:%1").arg(kFolders * kPerFolder))
             state.SkipWithError("the page did not count every bookmark");
     }
@@ -96,9 +98,10 @@ void BM_CalendarStoreLoad(benchmark::State& state) {
 
 void BM_CalendarPageOpen(benchmark::State& state) {
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto* node = tree.addLocalDbNode(QDir(fixture().folder), {});
     for (auto _ : state) {
-        CalendarMainForm page(node, tree.devicesRoot);
+        CalendarMainForm page(sources.of(node));
         if (page.lbCount->text() != QStringLiteral("Total: %1").arg(kEvents))
             state.SkipWithError("the page did not count every event");
     }

@@ -1,23 +1,12 @@
 #pragma once
 // One iOS device, connected or offline, passed around by value: the device
 // tree node holds it, pages and workers keep pointers to or copies of it.
-// Copies share the backup manifest.
-#include <QDateTime>
 #include <QDir>
 #include <QList>
-#include <QSharedPointer>
 #include <QString>
-
-#include <array>
-
-class BackupManifest;
 
 class IOSDevice {
 public:
-    // Slots of lastLoad, one per kind a page loads from the device.
-    enum LoadSlot { Contacts = 0, Messages = 1, Calls = 2, Voicemail = 3, Calendars = 4, Notes = 5, Bookmarks = 6,
-                    Recordings = 7, Playlists = 8 };
-
     // The lockdown keys read on arrival, in the order they are read.
     static const QStringList& lockdownKeys();
 
@@ -38,13 +27,6 @@ public:
     QString device;
     QString imei;  // "InternationalMobileEquipmentIdentity"
     QString mobileCountryCode;  // "MobileSubscriberCountryCode"
-    QSharedPointer<BackupManifest> backupManifest;  // made by the pages on first use
-    std::array<QDateTime, 9> lastLoad;  // one per data kind, null at first
-    // Shared by the pages that work from one full device backup (messages,
-    // call history, voicemail): when the backup was made and when its
-    // manifest was read; null until then.
-    QDateTime backupTime;
-    QDateTime manifestTime;
 
     bool isConnected() const { return !device.isEmpty(); }
     // "ios_cache/<uniqueDeviceId>" under the data root, created when missing

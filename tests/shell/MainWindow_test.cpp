@@ -8,6 +8,7 @@
 #include "shell/LocalDbDescForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
 #include "shell/IOSDeviceInfoForm.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
@@ -17,6 +18,7 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
+#include "ui/pagebase/DeviceRunSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,7 +154,7 @@ TEST_F(MainWindowTest, ALocalDatabaseIsCountedWhenFirstSelected) {
 TEST_F(MainWindowTest, ABackupIntoTheShownDatabaseKeepsThePageOnItsNewKindNode) {
     QPointer<FakeDataPage> built;
     int builds = 0;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         ++builds;
         built = new FakeDataPage(source, w);
         return built;
@@ -259,7 +261,7 @@ TEST_F(MainWindowTest, ABackupIntoANewDatabaseAddsItsNode) {
 
 TEST_F(MainWindowTest, PageActionsWithAnIconGoOnTheToolBarAllIntoTheContextMenu) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int type, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int type, Node* source, MainWindow* w) -> AbsMainForm* {
         EXPECT_EQ(type, NodeContacts);
         built = new FakeDataPage(source, w);
         return built;
@@ -314,7 +316,7 @@ void grab(QWidget& w, const char* name) {
 }
 
 TEST_F(MainWindowTest, TheTreeStaysInPlaceWhetherThePageHasToolBarButtonsOrNot) {
-    services.buildDataPage = [](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [](int, Node* source, MainWindow* w) -> AbsMainForm* {
         return new FakeDataPage(source, w);
     };
     QDir().mkpath(root().filePath(QStringLiteral("local_databases/Home")));
@@ -387,8 +389,8 @@ TEST_F(MainWindowTest, DeleteLocalDatabaseRemovesTheFolderWithItsDotFiles) {
 TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     testutil::writeFile(root().filePath(QStringLiteral("virtual_android/p1/dev.txt")), "uid=abc;manufacturer=Acme");
     open();
-    auto& rec = static_cast<_AndroidDeviceItemNode*>(devices()->children[0])->device;
-    rec.lastLoad[AndroidDevice::Contacts] = QDateTime::currentDateTimeUtc();
+    const QSharedPointer<DeviceRunSession> session = window->pageSources().session(devices()->children[0]);
+    session->setLoaded(NodeContacts);
     testutil::writeFile(root().filePath(QStringLiteral("android_cache/123/contacts.db")), "x");
     testutil::writeFile(root().filePath(QStringLiteral("ios_cache")), "a file where the folder belongs");
     window->miClearCache();
@@ -396,7 +398,7 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("IDS_CLEAR_CACHES_FAILED")));
-    EXPECT_TRUE(rec.lastLoad[AndroidDevice::Contacts].isNull());
+    EXPECT_TRUE(session->lastLoad(NodeContacts).isNull());
 
     QFile::remove(root().filePath(QStringLiteral("ios_cache")));
     boxes.shown.clear();
@@ -496,13 +498,13 @@ TEST_F(MainWindowTest, AReconnectedPhoneReplacesItsNode) {
     phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
     open();
     auto* offline = static_cast<_AndroidDeviceItemNode*>(devices()->children[0]);
-    offline->device.lastLoad[0] = QDateTime::currentDateTimeUtc();
+    window->pageSources().session(offline)->setLoaded(NodePlaylists);
     window->onAndroidUSBConnected(adb(QStringLiteral("S")));
     window->onAndroidUSBConnected(adb(QStringLiteral("S")));
     ASSERT_EQ(devices()->children.size(), 1);
     auto* node = static_cast<_AndroidDeviceItemNode*>(devices()->children[0]);
     EXPECT_EQ(node->text, QStringLiteral("Acme X1"));
-    EXPECT_TRUE(node->device.lastLoad[0].isNull());
+    EXPECT_TRUE(window->pageSources().session(node)->lastLoad(NodePlaylists).isNull());
     EXPECT_EQ(window->tree()->currentIndex(), model().indexOfNode(node));
 }
 
@@ -527,7 +529,7 @@ TEST_F(MainWindowTest, UnpluggingRemovesOnlyTheUsbPhone) {
 
 TEST_F(MainWindowTest, TheShownDevicesDepartureShowsTheStartPage) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         built = new FakeDataPage(source, w);
         return built;
     };
@@ -553,7 +555,7 @@ TEST_F(MainWindowTest, ThePageGoesBeforeTheTreeAtShutDown) {
         QString* seen;
     };
     QString seenAtDestruction;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         return new PeekingPage(source, w, &seenAtDestruction);
     };
     phones.insert(QStringLiteral("S"), phone(QStringLiteral("S"), QStringLiteral("u1")));
@@ -652,7 +654,7 @@ TEST_F(MainWindowTest, ADepartureNeverMatchesAnOfflineDevice) {
 
 TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         built = new FakeDataPage(source, w);
         return built;
     };
@@ -688,7 +690,7 @@ TEST_F(MainWindowTest, DeviceEventsDuringAProgressDialogWaitForIt) {
 
 TEST_F(MainWindowTest, DeviceEventsWaitUntilThePagesDialogHasReturned) {
     QPointer<FakeDataPage> built;
-    services.buildDataPage = [&](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+    services.buildDataPage = [&](int, Node* source, MainWindow* w) -> AbsMainForm* {
         built = new FakeDataPage(source, w);
         return built;
     };

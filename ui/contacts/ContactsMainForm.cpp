@@ -18,22 +18,19 @@
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/workers/BackupContactsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "platform/sqlite/TransactionGuard.h"
 #include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/PageFrame.h"
 #include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferFlows.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,8 +41,6 @@
 #include <exception>
 
 namespace {
-
-using Node = AbsTreeItemModel::_ItemNode;
 
 // Kinds and keys the keyword search looks into.
 const QList<std::pair<int, QStringList>>& searchedFields() {
@@ -72,8 +67,8 @@ const QStringList& exportFilters() {
 
 }  // namespace
 
-ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), source_(source), devicesRoot_(devicesRoot) {
+ContactsMainForm::ContactsMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), source_(source) {
     setObjectName(QStringLiteral("ContactsMainForm"));
     resize(1000, 600);
     setWindowTitle(QStringLiteral("Form"));
@@ -89,17 +84,7 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setSpacing(0);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    auto* searchRow = new QWidget(left);
-    searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setSpacing(0);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    txtKeyword = new QLineEdit(searchRow);
-    btnSearch = new QToolButton(searchRow);
-    btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
-    btnSearch->setText(QStringLiteral("..."));
-    searchLayout->addWidget(txtKeyword);
-    searchLayout->addWidget(btnSearch);
+    QWidget* searchRow = newSearchRow(left, txtKeyword, btnSearch);
     treeContacts = new MyTreeView(left);
     treeContacts->setStyleSheet(QString());
     treeContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -127,34 +112,27 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     connect(txtKeyword, &QLineEdit::returnPressed, this, &ContactsMainForm::onBtnSearchPressed);
     connect(treeContacts, &MyTreeView::createContextMenu, this, &ContactsMainForm::contextMenu);
 
-    const QString fileName = QStringLiteral("contacts.db");
     QSharedPointer<AbsContactCombineRule> rule(new LocalDbCombineRule);
-    switch (sourceKind()) {
-    case Source::Android: {
-        AndroidDevice* device = androidDevice();
-        const QDir folder = device->virtualFolder.isEmpty() ? device->cacheDir() : QDir(device->virtualFolder);
-        store_ = std::make_unique<LocalContactsDb>(folder.filePath(fileName), rule);
-        if (device->virtualFolder.isEmpty())
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
+        if (!source_.stored())
             loadAndroid();
         break;
-    }
-    case Source::IOS: {
-        IOSDevice* device = iosDevice();
-        if (device->offlineFolder.isEmpty()) {
+    case PageSource::Kind::IOS:
+        if (!source_.stored()) {
             showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS")));
             rule.reset(new IOSContactCombineRule);
-            store_ = std::make_unique<LocalContactsDb>(device->cacheDir().filePath(fileName), rule);
+            store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
             loadIOS();
         } else {
-            store_ = std::make_unique<LocalContactsDb>(QDir(device->offlineFolder).filePath(fileName), rule);
+            store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
         }
         break;
-    }
-    case Source::LocalDb:
-        store_ = std::make_unique<LocalContactsDb>(
-            static_cast<_LocalDbItemNode*>(source_)->dir.filePath(fileName), rule);
+    case PageSource::Kind::LocalDb:
+        store_ = std::make_unique<LocalContactsDb>(source_.storeFile(NodeContacts), rule);
         break;
-    case Source::Other:
+    case PageSource::Kind::None:
         store_ = std::make_unique<LocalContactsDb>(QString(), rule);
         return;
     }
@@ -166,61 +144,23 @@ ContactsMainForm::~ContactsMainForm() {
         store_->close();
 }
 
-ContactsMainForm::Source ContactsMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return Source::Android;
-    case NodeIOSDevice:
-        return Source::IOS;
-    case NodeLocalDatabase:
-        return Source::LocalDb;
-    default:
-        return Source::Other;
-    }
-}
-
-AndroidDevice* ContactsMainForm::androidDevice() const {
-    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
-}
-
-IOSDevice* ContactsMainForm::iosDevice() const {
-    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
-}
-
-bool ContactsMainForm::isConnectedDevice() const {
-    if (sourceKind() == Source::Android)
-        return androidDevice()->virtualFolder.isEmpty();
-    if (sourceKind() == Source::IOS)
-        return iosDevice()->isConnected();
-    return false;
-}
-
 void ContactsMainForm::loadAndroid() {
-    AndroidDevice* device = androidDevice();
-    QDateTime& loaded = device->lastLoad[AndroidDevice::Contacts];
-    if (loaded.isValid())
-        return;
-    try {
-        if (QFileInfo::exists(store_->filePath()))
-            store_->deleteDatabase();
-        ProgressForm form(tr("IDS_LOADING_ANDROID_CONTACTS"), this);
-        AndroidLoadContactsThread thread(store_.get(), device, &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
-    } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("remove %1 error. %2").arg(store_->filePath(), QString::fromUtf8(e.what())));
-    }
+    source_.loadOnce(NodeContacts, [&] {
+        try {
+            if (QFileInfo::exists(store_->filePath()))
+                store_->deleteDatabase();
+            return runUnder<AndroidLoadContactsThread>(tr("IDS_LOADING_ANDROID_CONTACTS"), this, store_.get(),
+                                                       source_.android());
+        } catch (const std::exception& e) {
+            showErrorBox(QStringLiteral("remove %1 error. %2").arg(store_->filePath(), QString::fromUtf8(e.what())));
+            return false;
+        }
+    });
 }
 
 void ContactsMainForm::loadIOS() {
-    IOSDevice* device = iosDevice();
-    QDateTime& loaded = device->lastLoad[IOSDevice::Contacts];
-    if (loaded.isValid())
-        return;
-    ProgressForm form(QString(), this);
-    IOSLoadContactsThread thread(device, store_.get(), &form, this);
-    if (runWorker(form, thread))
-        loaded = QDateTime::currentDateTime();
+    source_.loadOnce(NodeContacts,
+                     [&] { return runUnder<IOSLoadContactsThread>(QString(), this, source_.ios(), store_.get()); });
 }
 
 void ContactsMainForm::refreshContacts() {
@@ -263,7 +203,7 @@ void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected
 }
 
 void ContactsMainForm::onContactsTreeItemDoubleClicked(const QModelIndex& index) {
-    if (sourceKind() == Source::Android || !editable())
+    if (source_.kind() == PageSource::Kind::Android || !editable())
         return;
     if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(index.internalPointer()))
         editContact(node->contact);
@@ -316,12 +256,12 @@ void ContactsMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 QList<PageCommand> ContactsMainForm::commands() {
-    const Source kind = sourceKind();
-    const bool android = kind == Source::Android;
-    const bool local = kind == Source::LocalDb;
+    const PageSource::Kind kind = source_.kind();
+    const bool android = kind == PageSource::Kind::Android;
+    const bool local = kind == PageSource::Kind::LocalDb;
     // A stored iPhone offers nothing: no action may reach a missing connection.
-    const bool editing = local || (kind == Source::IOS && isConnectedDevice());
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    const bool editing = local || (kind == PageSource::Kind::IOS && source_.connected());
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
     const auto on = [this](void (ContactsMainForm::*op)(const QList<pim::_Contact>&)) {
         return [this, op](Rows rows) { (this->*op)(contacts(rows)); };
     };
@@ -381,22 +321,9 @@ void ContactsMainForm::contextMenu() {
 }
 
 void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
-    QString name;
-    if (sourceKind() == Source::Android)
-        name = androidDevice()->displayName();
-    else if (sourceKind() == Source::IOS)
-        name = iosDevice()->deviceName;
-    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
-    if (execDialog(chooser) != 1)
-        return;
-    LocalContactsDb target(chooser.dbDir.filePath(QStringLiteral("contacts.db")),
-                           QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
-    BackupContactsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    transferflow::toLocalDb<LocalContactsDb, BackupContactsThread>(
+        this, source_, NodeContacts, tr("IDS_TITLE_BACKUPING_CONTACTS"), list,
+        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
@@ -450,13 +377,13 @@ void ContactsMainForm::importContacts() {
         return;
     }
     const QList<pim::_Contact> imported = reader.contacts();
-    if (sourceKind() == Source::Android) {
+    if (source_.kind() == PageSource::Kind::Android) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
-        AndroidRestoreContactsThread thread(androidDevice(), &imported, store_.get(), &form, this);
+        AndroidRestoreContactsThread thread(source_.android(), &imported, store_.get(), &form, this);
         runWorker(form, thread);
-    } else if (sourceKind() == Source::IOS) {
+    } else if (source_.kind() == PageSource::Kind::IOS) {
         ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
-        IOSRestoreContactsThread thread(iosDevice(), store_.get(), imported, &form, this);
+        IOSRestoreContactsThread thread(source_.ios(), store_.get(), imported, &form, this);
         runWorker(form, thread);
     } else {
         ProgressForm form(tr("IDS_TITLE_BACKUPING_CONTACTS"), this);
@@ -474,26 +401,26 @@ void ContactsMainForm::editCurrentContact() {
 }
 
 bool ContactsMainForm::editable() const {
-    return sourceKind() == Source::LocalDb || isConnectedDevice();
+    return source_.kind() == PageSource::Kind::LocalDb || source_.connected();
 }
 
 bool ContactsMainForm::sendToDevice(pim::_Contact* edited, const QList<ContactChange>& changes,
                                     const QList<pim::_Contact>& deleted) {
     const bool deleting = !edited;
-    if (sourceKind() == Source::Android) {
+    if (source_.kind() == PageSource::Kind::Android) {
         ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_ANDROID") : tr("IDS_SENGING_CHANGES_TO_ANDROID_DEVICE"),
                           this);
-        AndroidSendChangesThread thread(androidDevice(), store_.get(), &form, this);
+        AndroidSendChangesThread thread(source_.android(), store_.get(), &form, this);
         if (deleting)
             thread.setDeletedContacts(deleted);
         else
             thread.setChanges(edited, changes);
         return runWorker(form, thread);
     }
-    if (sourceKind() == Source::IOS) {
+    if (source_.kind() == PageSource::Kind::IOS) {
         ProgressForm form(deleting ? tr("IDS_DELETING_CONTACTS_FROM_IOS") : tr("IDS_SENGING_CHANGES_TO_IOS_DEVICE"),
                           this);
-        IOSSendChangesThread thread(&form, iosDevice(), store_.get(), edited, changes, deleted);
+        IOSSendChangesThread thread(&form, source_.ios(), store_.get(), edited, changes, deleted);
         return runWorker(form, thread);
     }
     return true;
@@ -560,7 +487,7 @@ bool ContactsMainForm::applyChanges(pim::_Contact& working, QList<ContactChange>
             store_->updateContact(working);
         }
     }
-    if (isConnectedDevice()) {
+    if (source_.connected()) {
         working = store_->loadContact(working.id);
         if (!sendToDevice(&working, changes, {}))
             return false;
@@ -584,7 +511,7 @@ void ContactsMainForm::deleteContacts(const QList<pim::_Contact>& list) {
 }
 
 void ContactsMainForm::deleteAllContacts() {
-    if (sourceKind() != Source::LocalDb) {
+    if (source_.kind() != PageSource::Kind::LocalDb) {
         if (editable())
             showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
         return;
@@ -603,38 +530,16 @@ void ContactsMainForm::deleteAllContacts() {
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
-    if (!node)
-        return;
-    // A copy: the target's own page keeps its load time and loads afresh.
-    IOSDevice target = node->device;
-    LocalContactsDb targetStore(target.cacheDir().filePath(QStringLiteral("contacts.db")),
-                                QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadContactsThread loader(&target, &targetStore, &form, this);
-        if (!runWorker(form, loader)) {
-            targetStore.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), this);
-    IOSRestoreContactsThread restore(&target, &targetStore, list, &form, this);
-    runWorker(form, restore);
-    targetStore.close();
+    transferflow::toIPhoneBySync<LocalContactsDb, IOSLoadContactsThread, IOSRestoreContactsThread>(
+        this, source_, NodeContacts, tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), list,
+        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(
-        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
-                                devicesRoot_, NodeAndroidDevice, source_));
-    if (!node)
-        return;
-    ProgressForm form(tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this);
-    LocalContactsDb targetStore(node->device.cacheDir().filePath(QStringLiteral("contacts.db")),
-                                QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
-    AndroidRestoreContactsThread thread(&node->device, &list, &targetStore, &form, this);
-    runWorker(form, thread);
-    targetStore.close();
+    transferflow::toAndroid<LocalContactsDb>(
+        this, source_, NodeContacts, tr("IDS_TRANSFERING_CONTACTS_TO_ANDROID"), this,
+        [&](AndroidDevice* phone, LocalContactsDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreContactsThread>(phone, &list, store, form, this);
+        },
+        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }

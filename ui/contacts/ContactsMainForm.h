@@ -4,16 +4,14 @@
 // actions (backup, export, print, import, add, edit, delete). Every action
 // runs on the GUI thread and keeps the user out by its modal dialogs.
 #include "core/ContactChange.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/contacts/ItemModelContacts.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QItemSelection>
 #include <memory>
 
-class AndroidDevice;
 class ContactDisplayer;
-class IOSDevice;
 class LocalContactsDb;
 class MyTreeView;
 class QLabel;
@@ -24,8 +22,7 @@ class QToolButton;
 class ContactsMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    ContactsMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                     QWidget* parent = nullptr);
+    explicit ContactsMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~ContactsMainForm() override;
 
     QList<pim::_Contact> selectedContacts() const;
@@ -54,11 +51,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Source { Android, IOS, LocalDb, Other };
-    Source sourceKind() const;
-    AndroidDevice* androidDevice() const;
-    IOSDevice* iosDevice() const;
-    bool isConnectedDevice() const;
     QList<pim::_Contact> contacts(Rows rows) const;
     void loadAndroid();
     void loadIOS();
@@ -84,7 +76,6 @@ private:
     void deleteAllContacts();
     bool rowMatches(int row, const QString& keyword) const;
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     std::unique_ptr<LocalContactsDb> store_;
 };

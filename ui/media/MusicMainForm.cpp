@@ -15,7 +15,6 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFrame.h"
 
 #include <QFileInfo>
@@ -25,37 +24,17 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
-namespace {
-
-using Node = AbsTreeItemModel::_ItemNode;
-
-AndroidDevice& androidOf(Node* node) {
-    return static_cast<_AndroidDeviceItemNode*>(node)->device;
-}
-
-IOSDevice& iosOf(Node* node) {
-    return static_cast<_IOSDeviceItemNode*>(node)->device;
-}
-
-}  // namespace
-
-MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(kind, this), kind_(kind), source_(source), devicesRoot_(devicesRoot) {
+MusicMainForm::MusicMainForm(int kind, const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(kind, this), kind_(kind), source_(source) {
     setObjectName(QStringLiteral("MusicMainForm"));
     resize(794, 573);
     setWindowTitle(tr("Dialog"));
-    const auto [widget, layout] = buildPageBody(this);
-    listMusic = newPageList(widget, "listMusic", 5);
-    listMusic->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total:0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
+    std::tie(listMusic, lbCount) = buildListPageBody(this, "listMusic", 5, tr("Total:0"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lbCount->setMinimumSize(25, 25);
     lbCount->setSizeIncrement(25, 25);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listMusic);
-    layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listMusic, &MyTreeView::doubleClicked, this, &MusicMainForm::dbClicked);
@@ -66,23 +45,12 @@ MusicMainForm::MusicMainForm(int kind, Node* source, Node* devicesRoot, QWidget*
 
 MusicMainForm::~MusicMainForm() = default;
 
-MusicMainForm::Source MusicMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return androidOf(source_).virtualFolder.isEmpty() ? Source::Phone : Source::Stored;
-    case NodeIOSDevice:
-        return iosOf(source_).offlineFolder.isEmpty() ? Source::IOSDevice : Source::Stored;
-    default:
-        return Source::Other;
-    }
-}
-
 bool MusicMainForm::music() const {
     return kind_ != NodeRingtones;
 }
 
 QList<PageCommand> MusicMainForm::commands() {
-    const bool phone = sourceKind() == Source::Phone;
+    const bool phone = source_.live(PageSource::Kind::Android);
     const auto on = [this](void (MusicMainForm::*op)(const QList<_MusicTrack>&)) {
         return [this, op](Rows rows) { (this->*op)(tracks(rows)); };
     };
@@ -90,7 +58,7 @@ QList<PageCommand> MusicMainForm::commands() {
         PageCommand(":res/a2i.png", on(&MusicMainForm::itunesNotice))
             .at(Place::Toolbar, "miToolbarA2I", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"))
             .at(Place::RowMenu, "miA2I", tr("IDS_TRANSFER_SEL_MUSIC_A2I"))
-            .enabledIf(devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0)
+            .enabledIf(source_.anyDevice(PageSource::Kind::IOS))
             .offeredIf(phone && music()),
         PageCommand(":res/mi_export-sms.png", on(&MusicMainForm::exportTracks))
             .at(Place::Toolbar, "miToolbarExport",
@@ -113,22 +81,12 @@ void MusicMainForm::resizeEvent(QResizeEvent* event) {
 void MusicMainForm::load() {
     model.removeChildren(nullptr);
     QList<_MusicTrack> tracks;
-    const QString file = music() ? QStringLiteral("music.txt") : QStringLiteral("ringtones.txt");
-    switch (sourceKind()) {
-    case Source::Stored:
-        tracks = musictrackfile::read(QDir(source_->type == NodeAndroidDevice ? androidOf(source_).virtualFolder
-                                                                              : iosOf(source_).offlineFolder)
-                                          .filePath(file));
-        break;
-    case Source::Phone:
+    if (source_.stored())
+        tracks = musictrackfile::read(source_.storeFile(music() ? NodeMusic : NodeRingtones));
+    else if (source_.live(PageSource::Kind::Android))
         tracks = loadPhone();
-        break;
-    case Source::IOSDevice:
+    else if (source_.live(PageSource::Kind::IOS))
         tracks = loadIOS();
-        break;
-    case Source::Other:
-        break;
-    }
     for (const _MusicTrack& track : tracks)
         model.appendNode(new ItemModelMusic::_MusicItemNode(track));
     model.emitLayoutChanged();
@@ -137,14 +95,14 @@ void MusicMainForm::load() {
 
 QList<_MusicTrack> MusicMainForm::loadPhone() {
     ProgressForm form(tr(music() ? "IDS_LOADING_ANDROID_MUSIC" : "IDS_LOADING_ANDROID_RINGTONES"), this);
-    AndroidLoadMusicThread thread(kind_, &androidOf(source_), &form, this);
+    AndroidLoadMusicThread thread(kind_, source_.android(), &form, this);
     // What arrived before a failure or a cancel is still shown.
     runWorker(form, thread);
     return thread.tracks();
 }
 
 QList<_MusicTrack> MusicMainForm::loadIOS() {
-    IOSDevice& device = iosOf(source_);
+    IOSDevice& device = *source_.ios();
     // The media library is copied and every track checked on the device:
     // off the GUI thread, with Cancel.
     QList<_MusicTrack> tracks;
@@ -186,7 +144,7 @@ QList<_MusicTrack> MusicMainForm::tracks(Rows rows) const {
 }
 
 void MusicMainForm::dbClicked(const QModelIndex& index) {
-    if (sourceKind() != Source::Phone || !index.isValid())
+    if (!source_.live(PageSource::Kind::Android) || !index.isValid())
         return;
     exportTracks({static_cast<const ItemModelMusic::_MusicItemNode*>(model.index(index.row(), 0).internalPointer())
                       ->track});
@@ -199,7 +157,7 @@ void MusicMainForm::miContextMenu() {
 // Only a connected phone is asked for files: the lists of a stored device
 // carry no device paths, and an iOS page is a viewer.
 void MusicMainForm::exportTracks(const QList<_MusicTrack>& tracks) {
-    if (sourceKind() != Source::Phone)
+    if (!source_.live(PageSource::Kind::Android))
         return;
     const QString chosen = askExistingDirectory(this, QString(), QDir::home().absolutePath());
     if (chosen.isEmpty())
@@ -210,7 +168,7 @@ void MusicMainForm::exportTracks(const QList<_MusicTrack>& tracks) {
     for (const _MusicTrack& track : tracks)
         items.append(new _FileItem(nullptr, false, track.path, exportText(track), true, true, true));
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-    AndroidDownloadFilesThread thread(&androidOf(source_), items, target, &form, this);
+    AndroidDownloadFilesThread thread(source_.android(), items, target, &form, this);
     runWorker(form, thread);
     qDeleteAll(items);
 }

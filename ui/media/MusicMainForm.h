@@ -4,9 +4,9 @@
 // connected phone the export of files to a folder of the computer. A stored
 // device's list has no device paths, so nothing is offered there.
 #include "core/MusicTrack.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelMusic.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 class MyTreeView;
 class QLabel;
@@ -14,8 +14,8 @@ class QLabel;
 class MusicMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    MusicMainForm(int kind, AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                  QWidget* parent = nullptr);
+    // kind: NodeMusic or NodeRingtones.
+    MusicMainForm(int kind, const PageSource& source, QWidget* parent = nullptr);
     ~MusicMainForm() override;
 
     // The name an exported copy is given: the title, with the suffix of the
@@ -38,8 +38,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Source { Phone, IOSDevice, Stored, Other };
-    Source sourceKind() const;
     bool music() const;
     QList<_MusicTrack> tracks(Rows rows) const;
     void load();
@@ -49,6 +47,5 @@ private:
     void itunesNotice(const QList<_MusicTrack>& tracks);
 
     int kind_;
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
 };

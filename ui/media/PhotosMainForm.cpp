@@ -13,7 +13,6 @@
 #include "ios/workers/IOSLoadPhotosThread.h"
 #include "ios/workers/IOSLoadThumbnailsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyListView.h"
@@ -35,8 +34,6 @@
 
 namespace {
 
-using Node = AbsTreeItemModel::_ItemNode;
-
 // File items for a download worker: one per photo, owned by the holder.
 struct FileItems {
     explicit FileItems(const QList<_Photo>& photos) {
@@ -51,9 +48,8 @@ struct FileItems {
 
 }  // namespace
 
-PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), bucketModel(this), photoModel(this), kind_(kind), source_(source),
-      devicesRoot_(devicesRoot) {
+PhotosMainForm::PhotosMainForm(int kind, const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), bucketModel(this), photoModel(this), kind_(kind), source_(source) {
     setObjectName(QStringLiteral("PhotosMainForm"));
     resize(954, 640);
     setWindowTitle(tr("Form"));
@@ -121,35 +117,8 @@ PhotosMainForm::~PhotosMainForm() {
     storedThumbs_.reset();
 }
 
-PhotosMainForm::Source PhotosMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return Source::Android;
-    case NodeIOSDevice:
-        return Source::IOS;
-    default:
-        return Source::Other;
-    }
-}
-
-QString PhotosMainForm::storedFolder() const {
-    switch (sourceKind()) {
-    case Source::Android:
-        return static_cast<_AndroidDeviceItemNode*>(source_)->device.virtualFolder;
-    case Source::IOS:
-        return static_cast<_IOSDeviceItemNode*>(source_)->device.offlineFolder;
-    case Source::Other:
-        break;
-    }
-    return {};
-}
-
-bool PhotosMainForm::anyIOSDevice() const {
-    return devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-}
-
 QList<PageCommand> PhotosMainForm::commands() {
-    const bool android = sourceKind() == Source::Android;
+    const bool android = source_.kind() == PageSource::Kind::Android;
     const auto on = [this](void (PhotosMainForm::*op)(const QList<_Photo>&)) {
         return [this, op](Rows rows) { (this->*op)(items(rows)); };
     };
@@ -158,7 +127,7 @@ QList<PageCommand> PhotosMainForm::commands() {
             .at(Place::Toolbar, "miToolbarA2I", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")))
             .at(Place::RowMenu, "miSelA2I", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")))
             .at(Place::GroupMenu, "miBucketA2I", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")))
-            .enabledIf(anyIOSDevice())
+            .enabledIf(source_.anyDevice(PageSource::Kind::IOS))
             .offeredIf(android),
         PageCommand(":res/mi_export-sms.png", on(&PhotosMainForm::exportItems))
             .at(Place::Toolbar, "miToolbarExport", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")))
@@ -227,18 +196,17 @@ QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder, const s
 void PhotosMainForm::load() {
     bucketModel.removeChildren(nullptr);
     photoModel.removeChildren(nullptr);
-    const QString folder = storedFolder();
-    if (!folder.isEmpty())
-        loadStored(folder);
-    else if (sourceKind() == Source::Android)
+    if (source_.stored())
+        loadStored();
+    else if (source_.kind() == PageSource::Kind::Android)
         loadAndroid();
-    else if (sourceKind() == Source::IOS)
+    else if (source_.kind() == PageSource::Kind::IOS)
         loadIOS();
     lbBucketTitle->setText(tr(text("IDS_ALL_PHOTOS", "IDS_ALL_VIDEOS")));
     lbCount->setText(tr("Total:%1").arg(photoModel.rowCount()));
 }
 
-void PhotosMainForm::loadStored(const QString& folder) {
+void PhotosMainForm::loadStored() {
     if (storedThumbs_) {
         storedThumbs_->stop();
     } else {
@@ -246,7 +214,7 @@ void PhotosMainForm::loadStored(const QString& folder) {
         connect(storedThumbs_.get(), &StoredThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
-    const QDir albumsFolder(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")));
+    const QDir albumsFolder(source_.storeFile(photos() ? NodePhotos : NodeVideos));
     QList<_PhotoBucket> albums;
     QList<_Photo> all;
     // Thousands of pictures are read off the GUI thread; Cancel leaves the page empty.
@@ -276,17 +244,16 @@ void PhotosMainForm::stopThumbnails() {
 }
 
 void PhotosMainForm::loadAndroid() {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(source_);
     if (androidThumbs_) {
         androidThumbs_->stop();
     } else {
-        androidCopy_ = std::make_unique<AndroidDevice>(node->device);
+        androidCopy_ = std::make_unique<AndroidDevice>(*source_.android());
         androidThumbs_ = std::make_unique<AndroidLoadThumbnailsThread>(androidCopy_.get(), nullptr);
         connect(androidThumbs_.get(), &AndroidLoadThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
     ProgressForm form(tr(text("IDS_LOADING_ANDROID_IMAGES", "IDS_LOADING_ANDROID_VIDEOS")), this);
-    AndroidLoadImagesThread thread(kind_, &node->device, &form, this);
+    AndroidLoadImagesThread thread(kind_, source_.android(), &form, this);
     // What arrived before a failure or a cancel is still shown.
     runWorker(form, thread);
     for (const _PhotoBucket& album : thread.albums())
@@ -296,17 +263,16 @@ void PhotosMainForm::loadAndroid() {
 }
 
 void PhotosMainForm::loadIOS() {
-    auto* node = static_cast<_IOSDeviceItemNode*>(source_);
     if (iosThumbs_) {
         iosThumbs_->stop();
     } else {
-        iosCopy_ = std::make_unique<IOSDevice>(node->device);
+        iosCopy_ = std::make_unique<IOSDevice>(*source_.ios());
         iosThumbs_ = std::make_unique<IOSLoadThumbnailsThread>(iosCopy_.get());
         connect(iosThumbs_.get(), &IOSLoadThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
     ProgressForm form(tr(text("IDS_LOADING_IOS_IMAGES", "IDS_LOADING_IOS_VIDEOS")), this);
-    IOSLoadPhotosThread thread(kind_, &node->device, &form, this);
+    IOSLoadPhotosThread thread(kind_, source_.ios(), &form, this);
     if (!runWorker(form, thread))
         return;
     bucketModel.removeChildren(nullptr);
@@ -357,7 +323,7 @@ void PhotosMainForm::bucketActivated(const QItemSelection& selected, const QItem
     const auto* node = static_cast<const ItemModelBucket::_BucketItemNode*>(indexes.first().internalPointer());
     QList<_Photo> items = node->bucket.photos;
     std::stable_sort(items.begin(), items.end(), photoLaterFirst);
-    if (sourceKind() == Source::Other)
+    if (!source_.android() && !source_.ios())
         items.clear();
     showItems(items);
     lbBucketTitle->setText(node->bucket.name);
@@ -393,7 +359,7 @@ void PhotosMainForm::bucketContextMenu() {
 }
 
 void PhotosMainForm::dbClicked(const QModelIndex& index) {
-    if (sourceKind() != Source::Android || !index.isValid())
+    if (source_.kind() != PageSource::Kind::Android || !index.isValid())
         return;
     const QList<_Photo> all = photoModel.photos();
     if (index.row() < all.size())
@@ -401,26 +367,24 @@ void PhotosMainForm::dbClicked(const QModelIndex& index) {
 }
 
 void PhotosMainForm::exportItems(const QList<_Photo>& items) {
-    if (sourceKind() == Source::Other || items.isEmpty())
+    if ((!source_.android() && !source_.ios()) || items.isEmpty())
         return;
     const QString chosen = askExistingDirectory(this, QString(), QDir::home().absolutePath());
     if (chosen.isEmpty())
         return;
     QDir target(chosen);
     target.mkpath(QStringLiteral("."));
-    if (!storedFolder().isEmpty()) {
+    if (source_.stored()) {
         exportStored(items, target);
         return;
     }
     FileItems files(items);
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-    if (sourceKind() == Source::Android) {
-        auto* node = static_cast<_AndroidDeviceItemNode*>(source_);
-        AndroidDownloadFilesThread thread(&node->device, files.items, target, &form, this);
+    if (source_.kind() == PageSource::Kind::Android) {
+        AndroidDownloadFilesThread thread(source_.android(), files.items, target, &form, this);
         runWorker(form, thread);
     } else {
-        auto* node = static_cast<_IOSDeviceItemNode*>(source_);
-        IOSDownloadAfcFilesThread thread(&node->device, files.items, target, &form, this);
+        IOSDownloadAfcFilesThread thread(source_.ios(), files.items, target, &form, this);
         runWorker(form, thread);
     }
 }

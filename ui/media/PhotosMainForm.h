@@ -6,11 +6,11 @@
 // before the grid changes and before the page goes, so a device leaving the
 // tree while thumbnails load is harmless.
 #include "core/Photo.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelBucket.h"
 #include "ui/media/ItemModelPhotoIcon.h"
 #include "ui/media/ThumbnailReader.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QDir>
 #include <QItemSelection>
@@ -30,8 +30,7 @@ class StoredThumbnailsThread;
 class PhotosMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    PhotosMainForm(int kind, AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                   QWidget* parent = nullptr);
+    PhotosMainForm(int kind, const PageSource& source, QWidget* parent = nullptr);
     ~PhotosMainForm() override;
 
     // The albums of a stored device's "photos" or "videos" folder: one per
@@ -70,16 +69,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Source { Android, IOS, Other };
-    Source sourceKind() const;
-    QString storedFolder() const;
     bool photos() const { return kind_ == kPhotos; }
     const char* text(const char* photoKey, const char* videoKey) const { return photos() ? photoKey : videoKey; }
-    bool anyIOSDevice() const;
     QList<_Photo> items(Rows rows) const;
 
     void load();
-    void loadStored(const QString& folder);
+    void loadStored();
     void loadAndroid();
     void loadIOS();
     void stopThumbnails();
@@ -91,8 +86,7 @@ private:
     static constexpr int kPhotos = 15;
 
     int kind_;
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     // The threads' own copies of the device record, made with the threads.
     std::unique_ptr<AndroidDevice> androidCopy_;
     std::unique_ptr<IOSDevice> iosCopy_;

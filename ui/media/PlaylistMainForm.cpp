@@ -10,50 +10,39 @@
 #include "localdb/LocalPlaylistDb.h"
 #include "localdb/workers/BackupPlaylistsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/TransferFlows.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 #include <stdexcept>
 
 namespace {
 
-using Node = AbsTreeItemModel::_ItemNode;
-
-const QString kPlaylistsFile = QStringLiteral("playlists.db");
 const QString kMediaLibrary = QStringLiteral("/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
 
 }  // namespace
 
-PlaylistMainForm::PlaylistMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+PlaylistMainForm::PlaylistMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("PlaylistMainForm"));
     resize(779, 534);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listPl = newPageList(widget, "listPl", 0);
+    std::tie(listPl, lbCount) = buildListPageBody(this, "listPl", 0, tr("Total: 0"));
     listPl->setWordWrap(true);
-    listPl->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listPl);
-    layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listPl, &MyTreeView::createContextMenu, this, &PlaylistMainForm::miContextMenu);
@@ -71,55 +60,41 @@ void PlaylistMainForm::openLocal(const QString& path) {
 }
 
 void PlaylistMainForm::chooseSource() {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice: {
-        AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
-        if (!device.virtualFolder.isEmpty()) {
-            openLocal(QDir(device.virtualFolder).filePath(kPlaylistsFile));
+    switch (source_.kind()) {
+    case PageSource::Kind::Android: {
+        openLocal(source_.storeFile(NodePlaylists));
+        if (source_.stored())
             return;
-        }
-        openLocal(device.cacheDir().filePath(kPlaylistsFile));
-        QDateTime& loaded = device.lastLoad[AndroidDevice::Playlists];
-        if (loaded.isValid())
-            return;
-        try {
-            // A cancelled load leaves the time unset: the next page starts afresh.
-            local_->deleteDatabase();
-            ProgressForm form(tr("IDS_LOADING_ANDROID_PLAYLISTS"), this);
-            AndroidLoadPlaylistsThread thread(&device, local_, &form, this);
-            if (runWorker(form, thread))
-                loaded = QDateTime::currentDateTime();
-        } catch (const std::exception& e) {
-            showErrorBox(e);
-        }
+        // A cancelled load counts as not loaded: the next page starts afresh.
+        source_.loadOnce(NodePlaylists, [&] {
+            return emptyStore(*local_) && runUnder<AndroidLoadPlaylistsThread>(tr("IDS_LOADING_ANDROID_PLAYLISTS"),
+                                                                                this, source_.android(), local_);
+        });
         return;
     }
-    case NodeIOSDevice: {
-        IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
-        if (!device.offlineFolder.isEmpty()) {
-            openLocal(QDir(device.offlineFolder).filePath(kPlaylistsFile));
+    case PageSource::Kind::IOS: {
+        if (source_.stored()) {
+            openLocal(source_.storeFile(NodePlaylists));
             return;
         }
-        const QString cached = device.cacheDir().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
+        const QString cached = source_.folder().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
         store_.reset(new IOSPlaylistDb(cached));
-        QDateTime& loaded = device.lastLoad[IOSDevice::Playlists];
-        if (loaded.isValid())
-            return;
-        ProgressForm form(QString(), this);
-        if (runJob(form, [&] {
+        source_.loadOnce(NodePlaylists, [&] {
+            ProgressForm form(QString(), this);
+            return runJob(form, [&] {
                 const DeviceCancelScope cancel(&form);
-                AfcConnection connection(device.device);
+                AfcConnection connection(source_.ios()->device);
                 connection.start();
                 if (!downloadAfcSqliteDb(connection, kMediaLibrary, cached))
                     throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
-            }))
-            loaded = QDateTime::currentDateTime();
+            });
+        });
         return;
     }
-    case NodeLocalDatabase:
-        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir.filePath(kPlaylistsFile));
+    case PageSource::Kind::LocalDb:
+        openLocal(source_.storeFile(NodePlaylists));
         return;
-    default:
+    case PageSource::Kind::None:
         return;
     }
 }
@@ -136,7 +111,7 @@ void PlaylistMainForm::refresh() {
 }
 
 QList<PageCommand> PlaylistMainForm::commands() {
-    const int type = source_ ? source_->type : 0;
+    const PageSource::Kind kind = source_.kind();
     return {
         PageCommand(":res/save-to-database.png",
                     [this](Rows rows) {
@@ -145,7 +120,7 @@ QList<PageCommand> PlaylistMainForm::commands() {
                     })
             .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"))
             .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_PLAYLISTS"))
-            .offeredIf(type == NodeAndroidDevice),
+            .offeredIf(kind == PageSource::Kind::Android),
         PageCommand(":res/shell/mi_delete.png",
                     [this](Rows rows) {
                         if (rows == Rows::SelectedOrAll && !listPl->selectionModel()->hasSelection())
@@ -155,7 +130,7 @@ QList<PageCommand> PlaylistMainForm::commands() {
                     })
             .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"))
             .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
-            .offeredIf(type == NodeLocalDatabase),
+            .offeredIf(kind == PageSource::Kind::LocalDb),
     };
 }
 
@@ -179,19 +154,8 @@ void PlaylistMainForm::miContextMenu() {
 }
 
 void PlaylistMainForm::backup(const QList<_Playlist>& list) {
-    QString name;
-    if (source_ && source_->type == NodeAndroidDevice)
-        name = static_cast<_AndroidDeviceItemNode*>(source_)->device.displayName();
-    else if (source_ && source_->type == NodeIOSDevice)
-        name = static_cast<_IOSDeviceItemNode*>(source_)->device.deviceName;
-    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
-    if (execDialog(chooser) != 1)
-        return;
-    LocalPlaylistDb target(chooser.dbDir.filePath(kPlaylistsFile));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_PLAYLISTS"), this);
-    BackupPlaylistsThread thread(&target, list, &form, this);
-    if (runWorker(form, thread))
-        emit backupFinished(chooser.dbDir.dirName());
+    transferflow::toLocalDb<LocalPlaylistDb, BackupPlaylistsThread>(this, source_, NodePlaylists,
+                                                                    tr("IDS_TITLE_BACKUPING_PLAYLISTS"), list);
 }
 
 // All or none: the selected playlists go in one transaction.

@@ -4,9 +4,9 @@
 // database and deletion from a local database (the selected ones in one
 // transaction, or the whole file).
 #include "core/Playlist.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelPlaylist.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QSharedPointer>
 
@@ -18,8 +18,7 @@ class QLabel;
 class PlaylistMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    PlaylistMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                     QWidget* parent = nullptr);
+    explicit PlaylistMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~PlaylistMainForm() override;
 
     QList<_Playlist> selectedPlaylists() const;
@@ -44,8 +43,7 @@ private:
     void deleteSelected();
     void deleteAll();
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     QSharedPointer<IPlaylistDb> store_;
     LocalPlaylistDb* local_ = nullptr;  // the same store when it is a local one
 };

@@ -11,7 +11,6 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFrame.h"
 
 #include <QDir>
@@ -21,22 +20,15 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 #include <stdexcept>
 
-RecordingMainForm::RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                                     QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+RecordingMainForm::RecordingMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("RecordingMainForm"));
     resize(816, 640);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listRecordings = newPageList(widget, "listRecordings", 0);
-    listRecordings->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listRecordings);
-    layout->addWidget(lbCount);
+    std::tie(listRecordings, lbCount) = buildListPageBody(this, "listRecordings", 0, tr("Total: 0"));
 
     setStyleSheet(appStyleSheet());
     listRecordings->setModel(&model);
@@ -50,14 +42,14 @@ QString RecordingMainForm::storedDatabaseName() {
 }
 
 void RecordingMainForm::openSource() {
-    if (!source_ || source_->type != NodeIOSDevice)
+    if (source_.kind() != PageSource::Kind::IOS)
         return;
-    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
+    IOSDevice& device = *source_.ios();
     try {
-        if (!device.offlineFolder.isEmpty()) {
-            store_.reset(new IOSRecordingDb(QDir(device.offlineFolder).filePath(storedDatabaseName())));
+        if (source_.stored()) {
+            store_.reset(new IOSRecordingDb(source_.folder().filePath(storedDatabaseName())));
         } else {
-            const QString local = device.cacheDir().absoluteFilePath(QStringLiteral("Recordings.db"));
+            const QString local = source_.folder().absoluteFilePath(QStringLiteral("Recordings.db"));
             ProgressForm form(QString(), this);
             if (!runJob(form, [&] {
                     const DeviceCancelScope cancel(&form);

@@ -3,9 +3,9 @@
 // copied anew at each visit) or stored (its backup file read in place):
 // name, date and duration with a count. A viewer: it offers no action.
 #include "core/Recording.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelRecording.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QSharedPointer>
 
@@ -16,8 +16,7 @@ class QLabel;
 class RecordingMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                      QWidget* parent = nullptr);
+    explicit RecordingMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~RecordingMainForm() override;
 
     // The file a device backup keeps the recordings database in.
@@ -33,7 +32,6 @@ protected:
 private:
     void openSource();
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     QSharedPointer<IRecordingDb> store_;
 };

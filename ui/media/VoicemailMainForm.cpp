@@ -1,57 +1,44 @@
 #include "VoicemailMainForm.h"
 
 #include "ios/backup/BackupManifest.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/backup/workers/LoadBkThread.h"
 #include "ios/db/IOSVoicemailDb.h"
 #include "ios/device/IOSDevice.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
-namespace {
-
-}  // namespace
-
-VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                                     QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+VoicemailMainForm::VoicemailMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("VoicemailMainForm"));
     resize(822, 640);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listVoicemails = newPageList(widget, "listVoicemails", 0);
-    listVoicemails->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listVoicemails);
-    layout->addWidget(lbCount);
+    std::tie(listVoicemails, lbCount) = buildListPageBody(this, "listVoicemails", 0, tr("Total: 0"));
 
     setStyleSheet(appStyleSheet());
     listVoicemails->setModel(&model);
 
-    if (!source_ || source_->type != NodeIOSDevice)
+    if (source_.kind() != PageSource::Kind::IOS)
         return;
-    IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
-    if (device.offlineFolder.isEmpty())
-        openConnected(device);
-    else
+    IOSDevice& device = *source_.ios();
+    if (source_.stored())
         openStored(device);
+    else
+        openConnected(device);
     if (!store_)
         return;
     try {
@@ -70,7 +57,7 @@ VoicemailMainForm::~VoicemailMainForm() = default;
 void VoicemailMainForm::openStored(IOSDevice& device) {
     try {
         auto manifest = QSharedPointer<BackupManifest>::create(device.offlineFolder);
-        device.backupManifest = manifest;
+        source_.session()->backupManifest = manifest;
         manifest->readManifestPlist();
         manifest->load();
         store_.reset(new IOSVoicemailDb(manifest.data(), QDir(device.offlineFolder)));
@@ -80,22 +67,13 @@ void VoicemailMainForm::openStored(IOSDevice& device) {
 }
 
 void VoicemailMainForm::openConnected(IOSDevice& device) {
-    if (!device.backupTime.isValid()) {
-        ProgressForm form(QCoreApplication::translate("QObject", "IDS_BACKUPING_IOS_DEVICE"), this);
-        IOSMobileBackupThread thread(&device, &form, this);
-        if (!runWorker(form, thread))
-            return;
-        device.backupTime = QDateTime::currentDateTime();
-    }
     try {
-        if (!device.manifestTime.isValid() &&
-            iosdevicehelpers::loadBackupManifest(device, lastBackupFolder(device.uniqueDeviceId)))
-            device.manifestTime = QDateTime::currentDateTime();
         // No manifest read (a backup password not given): the load ends
         // quietly, and the next visit asks again.
-        if (!device.backupManifest)
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(
+            device, *source_.session(), QCoreApplication::translate("QObject", "IDS_BACKUPING_IOS_DEVICE"), this);
+        if (!manifest)
             return;
-        BackupManifest* manifest = device.backupManifest.data();
         ProgressForm form(tr("IDS_LOADING_VOICEMAIL"), this);
         LoadBkThread thread(manifest, {manifest->voicemailDbNode()}, device.cacheDir(), &form, this);
         if (runWorker(form, thread))

@@ -3,9 +3,9 @@
 // backup (made at most once per run and shared with the other backup pages),
 // a stored one from its folder as a backup. A viewer: it offers no action.
 #include "core/Voicemail.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelVoicemail.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QSharedPointer>
 
@@ -17,8 +17,7 @@ class QLabel;
 class VoicemailMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                      QWidget* parent = nullptr);
+    explicit VoicemailMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~VoicemailMainForm() override;
 
     ItemModelVoicemail model;
@@ -32,7 +31,6 @@ private:
     void openStored(IOSDevice& device);
     void openConnected(IOSDevice& device);
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     QSharedPointer<IVoicemailDb> store_;
 };

@@ -6,8 +6,6 @@
 #include "core/FileUtils.h"
 #include "export/workers/ExportCallHistoryThread.h"
 #include "ios/backup/BackupManifest.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
-#include "ios/backup/workers/IOSMobileRestoreThread.h"
 #include "ios/backup/workers/LoadBkThread.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "ios/device/IOSDevice.h"
@@ -16,17 +14,16 @@
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/workers/BackupCallsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
-#include "ui/pagebase/LocalDbSelForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/TransferFlows.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 #include "ui/messages/transfernotes.h"
 
@@ -40,12 +37,9 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace {
-
-using Node = AbsTreeItemModel::_ItemNode;
-
-const QString kCallsFile = QStringLiteral("calls.db");
 
 QString qobjectText(const char* key) {
     return QCoreApplication::translate("QObject", key);
@@ -61,21 +55,13 @@ QList<const BackupTreeNode*> callFiles(const BackupManifest& manifest) {
 
 }  // namespace
 
-CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+CallHistoryMainForm::CallHistoryMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("CallHistoryMainForm"));
     resize(709, 640);
     setWindowTitle(tr("Form"));
-    const auto [widget, layout] = buildPageBody(this);
-    listCalls = newPageList(widget, "listCalls", 0);
-    // The page sizes every column itself (resizeEvent).
-    listCalls->header()->setStretchLastSection(false);
-    lbCount = new QLabel(tr("Total: 0"), widget);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
+    std::tie(listCalls, lbCount) = buildListPageBody(this, "listCalls", 0, tr("Total: 0"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(listCalls);
-    layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listCalls, &MyTreeView::createContextMenu, this, &CallHistoryMainForm::contextMenu);
@@ -85,102 +71,40 @@ CallHistoryMainForm::CallHistoryMainForm(Node* source, Node* devicesRoot, QWidge
 
 CallHistoryMainForm::~CallHistoryMainForm() = default;
 
-CallHistoryMainForm::Source CallHistoryMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return Source::Android;
-    case NodeIOSDevice:
-        return Source::IOS;
-    case NodeLocalDatabase:
-        return Source::LocalDb;
-    default:
-        return Source::Other;
-    }
-}
-
-AndroidDevice* CallHistoryMainForm::androidDevice() const {
-    return &static_cast<_AndroidDeviceItemNode*>(source_)->device;
-}
-
-IOSDevice* CallHistoryMainForm::iosDevice() const {
-    return &static_cast<_IOSDeviceItemNode*>(source_)->device;
-}
-
-void CallHistoryMainForm::openLocal(const QDir& folder) {
-    auto* local = new LocalCallHistoryDb(folder.filePath(kCallsFile));
-    store_.reset(local);
-    localStore_ = local;
-}
-
 void CallHistoryMainForm::loadCalls() {
-    switch (sourceKind()) {
-    case Source::Android:
-        if (androidDevice()->virtualFolder.isEmpty())
-            loadAndroid();
-        else
-            openLocal(QDir(androidDevice()->virtualFolder));
-        break;
-    case Source::IOS:
-        if (iosDevice()->offlineFolder.isEmpty()) {
-            loadIOS();
-            return;
-        }
-        openLocal(QDir(iosDevice()->offlineFolder));
-        break;
-    case Source::LocalDb:
-        openLocal(static_cast<_LocalDbItemNode*>(source_)->dir);
-        break;
-    case Source::Other:
+    if (source_.kind() == PageSource::Kind::None)
+        return;
+    if (source_.kind() == PageSource::Kind::IOS && !source_.stored()) {
+        loadIOS();
         return;
     }
+    // A phone's cache, a stored device and a local database hold "calls.db".
+    auto* local = new LocalCallHistoryDb(source_.storeFile(NodeCallHistory));
+    store_.reset(local);
+    localStore_ = local;
+    if (source_.kind() == PageSource::Kind::Android && !source_.stored())
+        loadAndroid();
     refreshCalls();
 }
 
 void CallHistoryMainForm::loadAndroid() {
-    AndroidDevice* device = androidDevice();
-    openLocal(device->cacheDir());
-    QDateTime& loaded = device->lastLoad[AndroidDevice::Calls];
-    if (loaded.isValid())
-        return;
-    try {
-        // The load starts from an empty store; a cancelled one leaves the time
-        // unset, so the next page deletes the cache and loads again.
-        if (QFileInfo::exists(localStore_->filePath()))
-            localStore_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    ProgressForm form(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"), this);
-    AndroidLoadCallsThread thread(device, localStore_, &form, this);
-    if (runWorker(form, thread))
-        loaded = QDateTime::currentDateTime();
+    // The load starts from an empty store; a cancelled one counts as not
+    // loaded, so the next page empties the cache and loads again.
+    source_.loadOnce(NodeCallHistory, [&] {
+        return emptyStore(*localStore_) && runUnder<AndroidLoadCallsThread>(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"),
+                                                                             this, source_.android(), localStore_);
+    });
 }
 
 void CallHistoryMainForm::loadIOS() {
-    IOSDevice* device = iosDevice();
-    QDateTime& backedUp = device->backupTime;
-    if (!backedUp.isValid()) {
-        if (!iosdevicehelpers::checkBackupSettings(*device, true, false))
-            return;
-        ProgressForm form(qobjectText("IDS_BACKUPING_IOS_DEVICE"), this);
-        IOSMobileBackupThread thread(device, &form, this);
-        if (!runWorker(form, thread))
-            return;
-        backedUp = QDateTime::currentDateTime();
-    }
+    IOSDevice* device = source_.ios();
+    if (!source_.session()->backupTime.isValid() && !iosdevicehelpers::checkBackupSettings(*device, true, false))
+        return;
     try {
-        QDateTime& manifestRead = device->manifestTime;
-        if (!manifestRead.isValid()) {
-            // A backup whose manifest was not read (a password not given) is
-            // never copied from: the load ends as a failed step.
-            if (!iosdevicehelpers::loadBackupManifest(*device, lastBackupFolder(device->uniqueDeviceId)))
-                return;
-            manifestRead = QDateTime::currentDateTime();
-        }
-        if (!device->backupManifest)
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(
+            *device, *source_.session(), qobjectText("IDS_BACKUPING_IOS_DEVICE"), this);
+        if (!manifest)
             return;
-        BackupManifest* manifest = device->backupManifest.data();
         ProgressForm form(tr("IDS_LOADING_CALL_HISTORY"), this);
         LoadBkThread thread(manifest, callFiles(*manifest), device->cacheDir(), &form, this);
         if (runWorker(form, thread))
@@ -261,21 +185,8 @@ void CallHistoryMainForm::deleteAllCalls() {
 // Backup and export --------------------------------------------------------
 
 void CallHistoryMainForm::backupCalls(QList<_CallRecord>* list) {
-    QString name;
-    if (sourceKind() == Source::Android)
-        name = androidDevice()->displayName();
-    else if (sourceKind() == Source::IOS)
-        name = iosDevice()->deviceName;
-    LocalDbSelForm chooser(this, LocalDbSelForm::proposedNameFor(name));
-    if (execDialog(chooser) != 1)
-        return;
-    LocalCallHistoryDb target(chooser.dbDir.filePath(kCallsFile));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_CALLS"), this);
-    BackupCallsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    transferflow::toLocalDb<LocalCallHistoryDb, BackupCallsThread>(this, source_, NodeCallHistory,
+                                                                   tr("IDS_TITLE_BACKUPING_CALLS"), list);
 }
 
 QString CallHistoryMainForm::defaultExportPath() {
@@ -341,80 +252,43 @@ int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_
 }
 
 void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
-    if (!node)
-        return;
-    IOSDevice& target = node->device;
-    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
-        return;
-    showInfoBox(transfernotes::withGuideLink(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
-    QDir root;
-    {
-        ProgressForm form(QString(), this);
-        IOSMobileBackupThread backup(&target, &form, this);
-        if (!runWorker(form, backup))
-            return;
-        root = backup.rootDir();
-    }
-    BackupManifest manifest(root.filePath(target.uniqueDeviceId));
-    try {
-        manifest.readManifestPlist();
-        manifest.load();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    const int added = mergeIntoBackup(manifest, list);
-    if (added < 0)
-        return;
-    ProgressForm form(QString(), this);
-    IOSMobileRestoreThread restore(&target, root, &form, this);
-    if (!runWorker(form, restore))
-        return;
-    showInfoBox(tr("IDS_SUC_RESTORE_%1_CALL_HISTORY_TO_IOS").arg(added));
+    int added = -1;
+    transferflow::BackupTransfer transfer;
+    transfer.confirm = [](const IOSDevice&) {
+        showInfoBox(transfernotes::withGuideLink(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
+        return true;
+    };
+    transfer.merge = [&](BackupManifest& backup, const IOSDevice&) {
+        added = mergeIntoBackup(backup, list);
+        return added >= 0;
+    };
+    if (transferflow::toIPhoneByBackup(this, source_, transfer))
+        showInfoBox(tr("IDS_SUC_RESTORE_%1_CALL_HISTORY_TO_IOS").arg(added));
 }
 
 void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
-    LoadItunesBackupDlg chooser(this);
-    if (execDialog(chooser) != 1)
+    const QSharedPointer<BackupManifest> backup = transferflow::itunesBackupToMergeInto(
+        this, tr("Failed to export Call history to iTunes backup because your current iTunes backup is encrypted."));
+    if (!backup)
         return;
-    const QSharedPointer<BackupManifest> manifest = chooser.chosenBackup();
-    if (!manifest)
-        return;
-    if (manifest->info().IsEncrypted) {
-        showWarningBox(tr("Failed to export Call history to iTunes backup because your current iTunes backup is "
-                          "encrypted."));
-        return;
-    }
-    try {
-        manifest->load();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    const int added = mergeIntoBackup(*manifest, list);
+    const int added = mergeIntoBackup(*backup, list);
     if (added >= 0)
         showInfoBox(tr("Successfully exported %1 new Call history.").arg(added));
 }
 
 void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
-    if (!node)
-        return;
-    ProgressForm form(tr("IDS_TRANSFER_CALLS_TO_ANDROID"), nullptr);
-    LocalCallHistoryDb cache(node->device.cacheDir().filePath(kCallsFile));
-    AndroidRestoreCallsThread thread(&node->device, &cache, list, &form, nullptr);
-    runWorker(form, thread);
-    cache.close();
+    transferflow::toAndroid<LocalCallHistoryDb>(
+        this, source_, NodeCallHistory, tr("IDS_TRANSFER_CALLS_TO_ANDROID"), nullptr,
+        [&](AndroidDevice* phone, LocalCallHistoryDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreCallsThread>(phone, store, list, form, nullptr);
+        });
 }
 
 // Actions and menus --------------------------------------------------------
 
 QList<PageCommand> CallHistoryMainForm::commands() {
-    const Source kind = sourceKind();
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    const PageSource::Kind kind = source_.kind();
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
     const auto on = [this](void (CallHistoryMainForm::*op)(const QList<_CallRecord>&)) {
         return [this, op](Rows rows) { (this->*op)(calls(rows)); };
     };
@@ -426,26 +300,26 @@ QList<PageCommand> CallHistoryMainForm::commands() {
                     })
             .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"))
             .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_CALLS"))
-            .offeredIf(kind == Source::Android),
+            .offeredIf(kind == PageSource::Kind::Android),
         PageCommand(":res/a2i.png", on(&CallHistoryMainForm::transferToIOS))
             .at(Place::Toolbar, "miToolbarA2I", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"))
             .at(Place::RowMenu, "miA2I", tr("IDS_MI_TRANSFER_A2I"))
             .enabledIf(iPhone)
-            .offeredIf(kind == Source::Android),
+            .offeredIf(kind == PageSource::Kind::Android),
         // The tool bar's entry takes every call, a selection or not.
         PageCommand("", on(&CallHistoryMainForm::exportToItunesBackup))
             .at(Place::Toolbar, "miAll2Itunes", tr("Export Call History to iTunes Backup"), Rows::All)
             .at(Place::RowMenu, "mi2Itunes", tr("Export Call History to iTunes Backup"))
-            .offeredIf(kind == Source::LocalDb),
+            .offeredIf(kind == PageSource::Kind::LocalDb),
         PageCommand(":res/db2i.png", on(&CallHistoryMainForm::transferToIOS))
             .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
             .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
             .enabledIf(iPhone)
-            .offeredIf(kind == Source::LocalDb),
+            .offeredIf(kind == PageSource::Kind::LocalDb),
         PageCommand(":res/mi_export-sms.png", on(&CallHistoryMainForm::exportCalls))
             .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"))
             .at(Place::RowMenu, "miExport", tr("IDS_MI_EXPORT_CALLS"))
-            .offeredIf(kind == Source::Android || kind == Source::LocalDb),
+            .offeredIf(kind == PageSource::Kind::Android || kind == PageSource::Kind::LocalDb),
         // With nothing selected the tool bar's entry deletes the whole store.
         PageCommand(":res/shell/mi_delete.png",
                     [this](Rows rows) {
@@ -457,7 +331,7 @@ QList<PageCommand> CallHistoryMainForm::commands() {
                     })
             .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_CALLS"))
             .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
-            .offeredIf(kind == Source::LocalDb),
+            .offeredIf(kind == PageSource::Kind::LocalDb),
     } + unofferedTransfers(on(&CallHistoryMainForm::transferToIOS), on(&CallHistoryMainForm::transferToAndroid));
 }
 

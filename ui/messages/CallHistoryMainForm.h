@@ -5,17 +5,15 @@
 // a device backup), into an iTunes backup and to an Android phone. Every
 // action runs on the GUI thread and keeps the user out by its modal dialogs.
 #include "core/CallRecord.h"
-#include "gui/AbsTreeItemModel.h"
 #include "ui/messages/ItemModelCall.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QDir>
 #include <QSharedPointer>
 
-class AndroidDevice;
 class BackupManifest;
 class ICallHistoryDb;
-class IOSDevice;
 class LocalCallHistoryDb;
 class MyTreeView;
 class QLabel;
@@ -23,8 +21,7 @@ class QLabel;
 class CallHistoryMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    CallHistoryMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                        QWidget* parent = nullptr);
+    explicit CallHistoryMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~CallHistoryMainForm() override;
 
     QList<_CallRecord> selectedCalls() const;
@@ -53,13 +50,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Source { Android, IOS, LocalDb, Other };
-    Source sourceKind() const;
-    AndroidDevice* androidDevice() const;
-    IOSDevice* iosDevice() const;
     QList<_CallRecord> calls(Rows rows) const;
     void loadCalls();
-    void openLocal(const QDir& folder);
     void loadAndroid();
     void loadIOS();
     void backupCalls(QList<_CallRecord>* list);
@@ -74,8 +66,7 @@ private:
     void deleteCalls(const QList<_CallRecord>& list);
     void deleteAllCalls();
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     QSharedPointer<ICallHistoryDb> store_;
     // The same store when it is a local one (the only kind calls are deleted from).
     LocalCallHistoryDb* localStore_ = nullptr;

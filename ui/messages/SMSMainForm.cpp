@@ -9,22 +9,20 @@
 #include "core/MsgOrder.h"
 #include "core/MsgStore.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/messages/AbsIOSMessageDb.h"
 #include "ios/messages/IOS5MessageDb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOSLoadFileRelayThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
+#include "ui/pagebase/DeviceRunSession.h"
+#include "ui/pagebase/PageFrame.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
-#include <QDateTime>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,27 +46,10 @@ QVBoxLayout* flatVBox(QWidget* w) {
     return l;
 }
 
-// A search row: a line edit and its search button.
-QWidget* searchRow(QWidget* parent, QLineEdit*& edit, QToolButton*& button) {
-    auto* row = new QWidget(parent);
-    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* l = new QHBoxLayout(row);
-    l->setSpacing(0);
-    l->setContentsMargins(0, 0, 0, 0);
-    edit = new QLineEdit(row);
-    button = new QToolButton(row);
-    button->setIcon(QIcon(QStringLiteral(":/res/search.png")));
-    button->setText(QStringLiteral("..."));
-    l->addWidget(edit);
-    l->addWidget(button);
-    return row;
-}
-
 }  // namespace
 
-SMSMainForm::SMSMainForm(Node* source, Node* devicesRoot, QWidget* parent, BubbleSurface* surface)
-    : AbsMainForm(parent), handleModel(this), smsModel(this), bubbleView(this), source_(source),
-      devicesRoot_(devicesRoot) {
+SMSMainForm::SMSMainForm(const PageSource& source, QWidget* parent, BubbleSurface* surface)
+    : AbsMainForm(parent), handleModel(this), smsModel(this), bubbleView(this), source_(source) {
     resetMsgStore(store_);
     buildForm(surface);
 
@@ -114,7 +95,7 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
 
     auto* widget_5 = new QWidget(splitter_2);
     auto* leftLayout = flatVBox(widget_5);
-    leftLayout->addWidget(searchRow(widget_5, txtHandleKeyword, btnSearchHandle));
+    leftLayout->addWidget(newSearchRow(widget_5, txtHandleKeyword, btnSearchHandle));
     listHandle = new MyTreeView(widget_5);
     listHandle->setIndentation(0);
     listHandle->setHeaderHidden(true);
@@ -127,7 +108,7 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
     auto* widget = new QWidget(splitter);
     widget->setFocusPolicy(Qt::WheelFocus);
     auto* listLayout = flatVBox(widget);
-    listLayout->addWidget(searchRow(widget, txtSMSKeyword, btnSearchSMS));
+    listLayout->addWidget(newSearchRow(widget, txtSMSKeyword, btnSearchSMS));
     treeViewSMS = new MyTreeView(widget);
     treeViewSMS->setStyleSheet(QString());
     treeViewSMS->setDropIndicatorShown(false);
@@ -161,17 +142,17 @@ void SMSMainForm::buildForm(BubbleSurface* surface) {
 // ---------------------------------------------------------------- loading
 
 void SMSMainForm::loadMessages() {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        chooseAndroidDb(static_cast<_AndroidDeviceItemNode*>(source_)->device);
+    switch (source_.kind()) {
+    case PageSource::Kind::Android:
+        chooseAndroidDb();
         break;
-    case NodeIOSDevice:
-        chooseIosDb(static_cast<_IOSDeviceItemNode*>(source_)->device);
+    case PageSource::Kind::IOS:
+        chooseIosDb();
         break;
-    case NodeLocalDatabase:
-        openIos6Db(static_cast<_LocalDbItemNode*>(source_)->dir, QString(), false);
+    case PageSource::Kind::LocalDb:
+        openIos6Db(source_.folder(), QString(), false);
         break;
-    default:
+    case PageSource::Kind::None:
         break;
     }
     readMessages();
@@ -183,25 +164,21 @@ void SMSMainForm::openIos6Db(const QDir& folder, const QString& countryCode, boo
     bubbleView.setAttachmentRoot(folder.filePath(QStringLiteral("file-relay")));
 }
 
-void SMSMainForm::chooseAndroidDb(AndroidDevice& device) {
+void SMSMainForm::chooseAndroidDb() {
+    AndroidDevice& device = *source_.android();
     // A stored phone is read from its own folder, as it stands.
-    if (!device.virtualFolder.isEmpty()) {
-        openIos6Db(QDir(device.virtualFolder), device.mmc, true);
+    if (source_.stored()) {
+        openIos6Db(source_.folder(), device.mmc, true);
         return;
     }
-    QDateTime& loaded = device.lastLoad[AndroidDevice::Messages];
-    if (!loaded.isValid()) {
-        ProgressForm form(QString(), this);
-        AndroidLoadMessagesThread loader(&device, &form, this);
-        if (runWorker(form, loader))
-            loaded = QDateTime::currentDateTime();
-    }
+    source_.loadOnce(NodeMessages, [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &device); });
     openIos6Db(device.cacheDir(), device.mmc, true);
 }
 
-void SMSMainForm::chooseIosDb(IOSDevice& device) {
-    if (!device.offlineFolder.isEmpty()) {
-        openIos6Db(QDir(device.offlineFolder), device.mobileCountryCode, false);
+void SMSMainForm::chooseIosDb() {
+    IOSDevice& device = *source_.ios();
+    if (source_.stored()) {
+        openIos6Db(source_.folder(), device.mobileCountryCode, false);
         return;
     }
     const QList<int> version = device.versionNumbers();
@@ -218,33 +195,16 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
 
     if (!iosdevicehelpers::checkBackupSettings(device, true, false))
         return;
-    QDateTime& backedUp = device.backupTime;
-    if (!backedUp.isValid()) {
-        ProgressForm form(QString(), this);
-        IOSMobileBackupThread backup(&device, &form, this);
-        if (!runWorker(form, backup)) {
-            openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
-            return;
-        }
-        backedUp = QDateTime::currentDateTime();
-    }
     try {
-        QDateTime& manifestRead = device.manifestTime;
-        if (!manifestRead.isValid()) {
-            if (!iosdevicehelpers::loadBackupManifest(device, lastBackupFolder(device.uniqueDeviceId))) {
-                // Without the manifest (a password prompt cancelled) the copy
-                // cannot run: show what an earlier load left.
-                openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
-                return;
-            }
-            manifestRead = QDateTime::currentDateTime();
-        }
-        if (!device.backupManifest) {
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(device, *source_.session(), QString(), this);
+        if (!manifest) {
+            // Without the backup and its manifest (a password prompt
+            // cancelled) the copy cannot run: show what an earlier load left.
             openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
             return;
         }
         ProgressForm form(QString(), this);
-        ITunesCacheSMSThread copy(device.backupManifest.data(), device.cacheDir(), &form, this);
+        ITunesCacheSMSThread copy(manifest, device.cacheDir(), &form, this);
         if (!runWorker(form, copy)) {
             openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
             return;

@@ -5,10 +5,10 @@
 // The constructor loads the source's message database (running its loaders
 // under progress dialogs) and reads it whole into the page's message store.
 // GUI thread only.
-#include "gui/AbsTreeItemModel.h"
 #include "ui/messages/ItemModelSMSHandle.h"
 #include "ui/messages/ItemModelSms.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 #include "ui/messages/BubbleViewMgr.h"
 
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QSharedPointer>
 
 class AbsMessageDb;
-class AndroidDevice;
 class BackupManifest;
 class BubbleSurface;
 class IOSDevice;
@@ -34,8 +33,7 @@ class SMSMainForm : public AbsMainForm {
     Q_OBJECT
 public:
     // surface: what shows the conversation pages; null makes the web view.
-    SMSMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                QWidget* parent = nullptr, BubbleSurface* surface = nullptr);
+    explicit SMSMainForm(const PageSource& source, QWidget* parent = nullptr, BubbleSurface* surface = nullptr);
     ~SMSMainForm() override;
 
     // Puts list on an iPhone the user chooses: device backup, cache copy,
@@ -71,8 +69,6 @@ public:
     QList<_MsgMessage*> selectedMessages() const;
 
     // What the actions work on.
-    AbsTreeItemModel::_ItemNode* sourceNode() const { return source_; }
-    AbsTreeItemModel::_ItemNode* devicesRoot() const { return devicesRoot_; }
     const QSharedPointer<AbsMessageDb>& messageDb() const { return db_; }
     const QSharedPointer<_MsgStore>& messageStore() const { return store_; }
     const QList<_MsgMessage*>& shownMessages() const { return smsModel.messages; }
@@ -140,16 +136,15 @@ private:
     void deleteSelected();
     void deleteConversation();
     void deleteAll();
-    void chooseAndroidDb(AndroidDevice& device);
-    void chooseIosDb(IOSDevice& device);
+    void chooseAndroidDb();
+    void chooseIosDb();
     // The connected device's cache read by the generation its database has.
     void openDetectedIosDb(IOSDevice& device);
     void openIos6Db(const QDir& folder, const QString& countryCode, bool upgrade);
     void readMessages();
     void searchNext(QAbstractItemView* view, QLineEdit* edit, bool messages);
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     QSharedPointer<AbsMessageDb> db_;
     QSharedPointer<_MsgStore> store_;
     _MsgChat* currentChat_ = nullptr;

@@ -10,7 +10,6 @@
 #include "localdb/workers/BackupMMSThread.h"
 #include "localdb/workers/DeleteMMSThread.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/messages/AttachmentExtractThread.h"
 #include "ui/messages/transfernotes.h"
@@ -19,20 +18,16 @@
 #include "android/workers/AndroidRestoreMessagesThread.h"
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
-#include "ios/backup/workers/IOSMobileRestoreThread.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "export/workers/MMSPrinter.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/TransferTargets.h"
-#include "ui/pagebase/iosdevicehelpers.h"
+#include "ui/pagebase/TransferFlows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,8 +42,6 @@ namespace {
 using Node = AbsTreeItemModel::_ItemNode;
 
 const char kLocalMessageDb[] = "file-relay/var/mobile/Library/SMS/sms.db";
-
-QString qobjectText(const char* key) { return QCoreApplication::translate("QObject", key); }
 
 // Adds sentence, its %1 the count, to a success text when count is above 0.
 void tell(QString& text, qint32 count, const QString& sentence) {
@@ -91,46 +84,26 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
 }
 
 void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice, source_));
-    if (!node)
-        return;
-    IOSDevice& target = node->device;
-    const QList<int> version = target.versionNumbers();
-    if (!version.isEmpty() && version.first() <= 5) {
-        showWarningBox(tr("Failed to recover. Only iOS 6 or above is supported."));
-        return;
-    }
-    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
-        return;
-    if (!target.productType.startsWith(QStringLiteral("iPhone"), Qt::CaseInsensitive) &&
-        !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
-        return;
-    if (!askQuestion(transfernotes::withGuideLink(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF"))))
-        return;
-
-    QDir root;
-    {
-        ProgressForm form(QString(), this);
-        IOSMobileBackupThread backup(&target, &form, this);
-        if (!runWorker(form, backup))
-            return;
-        root = backup.rootDir();
-    }
-    BackupManifest manifest(root.filePath(target.uniqueDeviceId), this);
-    try {
-        manifest.readManifestPlist();
-        manifest.load();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
     MergeCounts counts;
-    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, counts))
-        return;
-    ProgressForm form(QString(), this);
-    IOSMobileRestoreThread restore(&target, root, &form, this);
-    if (!runWorker(form, restore))
+    transferflow::BackupTransfer transfer;
+    transfer.check = [](const IOSDevice& target) {
+        const QList<int> version = target.versionNumbers();
+        if (!version.isEmpty() && version.first() <= 5) {
+            showWarningBox(tr("Failed to recover. Only iOS 6 or above is supported."));
+            return false;
+        }
+        return true;
+    };
+    transfer.confirm = [](const IOSDevice& target) {
+        if (!target.productType.startsWith(QStringLiteral("iPhone"), Qt::CaseInsensitive) &&
+            !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
+            return false;
+        return askQuestion(transfernotes::withGuideLink(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF")));
+    };
+    transfer.merge = [&](BackupManifest& backup, const IOSDevice& target) {
+        return mergeIntoBackup(backup, list, target.mobileCountryCode, counts);
+    };
+    if (!transferflow::toIPhoneByBackup(this, source_, transfer))
         return;
     QString text = counts.unknownChat < 1 ? tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS").arg(counts.added)
                                           : tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER")
@@ -142,24 +115,12 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
 }
 
 void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
-    LoadItunesBackupDlg chooser(this);
-    if (execDialog(chooser) != 1)
+    const QSharedPointer<BackupManifest> backup = transferflow::itunesBackupToMergeInto(
+        this, tr("Failed to export SMS to iTunes backup because your current iTunes backup is encrypted."));
+    if (!backup)
         return;
-    const QSharedPointer<BackupManifest> manifest = chooser.chosenBackup();
-    if (!manifest)
-        return;
-    if (manifest->info().IsEncrypted) {
-        showWarningBox(tr("Failed to export SMS to iTunes backup because your current iTunes backup is encrypted."));
-        return;
-    }
-    try {
-        manifest->load();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
     MergeCounts counts;
-    if (!mergeIntoBackup(*manifest, list, QString(), counts))
+    if (!mergeIntoBackup(*backup, list, QString(), counts))
         return;
     // Messages left out are told, as after a transfer to an iPhone.
     QString text = tr("Successfully exported %1 new SMS (messages the backup already had are not counted).")
@@ -173,19 +134,14 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
 }
 
 void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
-    auto* node = static_cast<_AndroidDeviceItemNode*>(transfertargets::choose(
-        this, qobjectText("IDS_SEL_ONE_ANDROID_DEVICE"), devicesRoot_, NodeAndroidDevice, source_));
-    if (!node)
+    std::optional<PageSource> chosen = source_.chooseTarget(this, PageSource::Kind::Android);
+    if (!chosen)
         return;
-    AndroidDevice& target = node->device;
-    QDateTime& loaded = target.lastLoad[AndroidDevice::Messages];
-    if (!loaded.isValid()) {
-        ProgressForm form(QString(), this);
-        AndroidLoadMessagesThread loader(&target, &form, this);
-        if (!runWorker(form, loader))
-            return;
-        loaded = QDateTime::currentDateTime();
-    }
+    AndroidDevice& target = *chosen->android();
+    // The restore merges into the phone's messages as this run loaded them.
+    if (!chosen->loadOnce(NodeMessages,
+                          [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &target); }))
+        return;
     ProgressForm form(tr("IDS_TRANSFER_SMS_TO_ANDROID"), nullptr);
     AndroidRestoreMessagesThread restore(&target, *list, &form, this);
     runWorker(form, restore);
@@ -204,22 +160,11 @@ QString SMSMainForm::backupName(const QString& name) {
 }
 
 void SMSMainForm::backupMessages(const QList<_MsgMessage*>* list) {
-    QString name;
-    QString countryCode;
-    if (source_ && source_->type == NodeAndroidDevice) {
-        const AndroidDevice& device = static_cast<_AndroidDeviceItemNode*>(source_)->device;
-        name = device.displayName();
-        countryCode = device.mmc;
-    } else if (source_ && source_->type == NodeIOSDevice) {
-        const IOSDevice& device = static_cast<_IOSDeviceItemNode*>(source_)->device;
-        name = device.deviceName;
-        countryCode = device.mobileCountryCode;
-    }
-    LocalDbSelForm chooser(this, backupName(name));
+    LocalDbSelForm chooser(this, backupName(source_.deviceName()));
     if (execDialog(chooser) != 1)
         return;
     ProgressForm form(tr("IDS_TITLE_BACKUPING_MMS"), this);
-    BackupMMSThread thread(chooser.dbDir, countryCode, *list, &form, this);
+    BackupMMSThread thread(chooser.dbDir, source_.countryCode(), *list, &form, this);
     if (runWorker(form, thread))
         emit backupFinished(chooser.dbDir.dirName());
 }
@@ -396,10 +341,9 @@ void SMSMainForm::deleteAll() {
 // Actions and menus -----------------------------------------------------------
 
 QList<PageCommand> SMSMainForm::commands() {
-    const int type = source_ ? source_->type : 0;
-    const bool android = type == NodeAndroidDevice;
-    const bool local = type == NodeLocalDatabase;
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    const bool android = source_.kind() == PageSource::Kind::Android;
+    const bool local = source_.kind() == PageSource::Kind::LocalDb;
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
     const auto on = [this](void (SMSMainForm::*op)(const QList<_MsgMessage*>*)) {
         return [this, op](Rows rows) {
             const QList<_MsgMessage*> list = messages(rows);

@@ -1,10 +1,10 @@
 #include "AbsMainForm.h"
 
-#include "DeviceTreeNodes.h"
+#include "PageSource.h"
 
-void AbsMainForm::localDbChanged(const AbsTreeItemModel::_ItemNode* source) {
-    if (source && source->type == NodeLocalDatabase)
-        emit backupFinished(static_cast<const _LocalDbItemNode*>(source)->dir.dirName());
+void AbsMainForm::localDbChanged(const PageSource& source) {
+    if (source.kind() == PageSource::Kind::LocalDb)
+        emit backupFinished(source.folder().dirName());
 }
 
 QList<QAction*> AbsMainForm::toolbarActions() {

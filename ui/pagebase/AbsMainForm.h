@@ -1,11 +1,12 @@
 #pragma once
 // Base of every page shown in the main window's page area.
-#include "gui/AbsTreeItemModel.h"
 #include "ui/pagebase/PageActions.h"
 
 #include <QAction>
 #include <QList>
 #include <QWidget>
+
+class PageSource;
 
 class AbsMainForm : public QWidget {
     Q_OBJECT
@@ -32,8 +33,8 @@ signals:
 
 protected:
     // After an add, delete or import: emits backupFinished when source (the
-    // page's source node) is a local database.
-    void localDbChanged(const AbsTreeItemModel::_ItemNode* source);
+    // page's source) is a local database.
+    void localDbChanged(const PageSource& source);
     // Everything the page can do, each declared once; decided anew at every
     // call, so that enabled states follow the device tree of that moment.
     virtual QList<PageCommand> commands() { return {}; }

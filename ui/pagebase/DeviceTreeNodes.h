@@ -1,39 +1,16 @@
 #pragma once
-// The nodes of the main window's device tree that a page is built on: a
-// phone (with a copy of its record), a local database folder with its
-// counts, and the type of every node. The tree model (shell/ItemModelMain)
-// owns them; pages keep pointers to their source node and to the Devices
-// root for as long as they live.
+// The nodes of the main window's device tree: a phone (with a copy of its
+// record) and a local database folder with its counts. The tree model
+// (shell/ItemModelMain) owns them; the application builds each page's
+// PageSource from them, so pages never hold a node.
 #include "android/AndroidDevice.h"
 #include "gui/AbsTreeItemModel.h"
 #include "ios/device/IOSDevice.h"
+#include "ui/pagebase/DeviceTreeNodeType.h"
 
 #include <QDir>
 
 #include <array>
-
-// The type of every node of the device tree.
-enum DeviceTreeNodeType : int {
-    NodeDevices = 1,
-    NodeLocalDatabases = 2,
-    NodeIOSDevice = 3,
-    NodeAndroidDevice = 4,
-    NodeLocalDatabase = 5,
-    NodeMessages = 6,
-    NodeContacts = 7,
-    NodeVoicemail = 8,
-    NodeCalendar = 9,
-    NodeNotes = 10,
-    NodeCallHistory = 11,
-    NodeRecordings = 12,
-    NodeBookmarks = 13,
-    NodeFileSystem = 14,
-    NodePhotos = 15,
-    NodeVideos = 16,
-    NodeMusic = 17,
-    NodePlaylists = 18,
-    NodeRingtones = 19,
-};
 
 struct _RootDeviceItemNode : AbsTreeItemModel::_ItemNode {
     explicit _RootDeviceItemNode(const QString& text) : AbsTreeItemModel::_ItemNode(NodeDevices, text, nullptr) {}

@@ -3,15 +3,26 @@
 // on a worker thread under its progress dialog, through runUnderDialog of
 // Prompts.h (start it, run the dialog, wait for its end without blocking the
 // event loop).
+#include "gui/ProgressForm.h"
+
 #include <QThread>
 
 #include <functional>
+#include <utility>
 
-class ProgressForm;
 class QObject;
 
 // True when the dialog closed with success and was not cancelled.
 bool runWorker(ProgressForm& form, QThread& worker);
+// The same for a Worker built from args followed by the dialog and parent
+// (the workers' common constructor tail), under a new progress dialog titled
+// title over parent.
+template <class Worker, class... Args>
+bool runUnder(const QString& title, QWidget* parent, Args&&... args) {
+    ProgressForm form(title, parent);
+    Worker worker(std::forward<Args>(args)..., &form, parent);
+    return runWorker(form, worker);
+}
 // The same for a page's own device calls that have no worker class: job runs
 // on a thread of its own and talks to the user only through form's reporters
 // (never a widget); it tests form's cancelled flag between items and throws

@@ -1,11 +1,15 @@
 #include "iosdevicehelpers.h"
 
 #include "ios/backup/BackupManifest.h"
+#include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/device/mobiledevice.h"
 #include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
+#include "ui/pagebase/DeviceRunSession.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <exception>
 
@@ -46,7 +50,7 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
     return false;
 }
 
-bool loadBackupManifest(IOSDevice& device, const QString& backupFolder) {
+bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder) {
     auto manifest = QSharedPointer<BackupManifest>::create(backupFolder);
     manifest->readManifestPlist();
     if (manifest->info().IsEncrypted) {
@@ -55,8 +59,27 @@ bool loadBackupManifest(IOSDevice& device, const QString& backupFolder) {
             return false;
     }
     manifest->load();
-    device.backupManifest = manifest;
+    session.backupManifest = manifest;
     return true;
+}
+
+BackupManifest* sharedDeviceBackup(IOSDevice& device, DeviceRunSession& session, const QString& title, QWidget* parent) {
+    if (!session.backupTime.isValid()) {
+        ProgressForm form(title, parent);
+        IOSMobileBackupThread backup(&device, &form, parent);
+        if (!runWorker(form, backup))
+            return nullptr;
+        session.backupTime = QDateTime::currentDateTime();
+        session.backupFolder = backup.rootDir().filePath(device.uniqueDeviceId);
+    }
+    if (!session.manifestTime.isValid()) {
+        // A backup whose manifest was not read (a password not given) is
+        // never worked from: the caller ends as after a failed step.
+        if (!loadBackupManifest(session, session.backupFolder))
+            return nullptr;
+        session.manifestTime = QDateTime::currentDateTime();
+    }
+    return session.backupManifest.data();
 }
 
 }  // namespace iosdevicehelpers

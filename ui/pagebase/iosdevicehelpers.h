@@ -1,11 +1,15 @@
 #pragma once
 // What the pages check and load of an iOS device before they work from a
-// backup of it: the device's backup settings, and the manifest of a backup
-// folder with the password dialog for an encrypted one. GUI thread only:
-// both may show a box or a dialog.
+// backup of it: the device's backup settings, the manifest of a backup
+// folder with the password dialog for an encrypted one, and the one full
+// device backup of a run that several pages share. GUI thread only: each may
+// show a box or a dialog.
 #include <QString>
 
+class BackupManifest;
+class DeviceRunSession;
 class IOSDevice;
+class QWidget;
 
 namespace iosdevicehelpers {
 
@@ -18,10 +22,19 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 
 // Reads the backup in backupFolder into a fresh BackupManifest (its summary,
 // the password when it is encrypted, its file list) and only then gives it to
-// device.backupManifest, so no holder ever works from another folder or from
-// an index that changed since it was read. False, with the record as it
+// session.backupManifest, so no holder ever works from another folder or from
+// an index that changed since it was read. False, with the session as it
 // was, when the user cancels the password dialog. The manifest's
 // std::runtime_error (such as "Cannot find <path>") passes to the caller.
-bool loadBackupManifest(IOSDevice& device, const QString& backupFolder);
+bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder);
+
+// The full backup of the connected device that its pages share in a run:
+// made with the backup tool under a progress dialog titled title over parent
+// when the session has none yet, then its manifest read once
+// (loadBackupManifest on the device's folder in the backup root). The
+// manifest, or null when the backup failed or was cancelled or no manifest
+// was read; the next call tries the missing step again. Throws what reading
+// the manifest throws.
+BackupManifest* sharedDeviceBackup(IOSDevice& device, DeviceRunSession& session, const QString& title, QWidget* parent);
 
 }  // namespace iosdevicehelpers

@@ -11,7 +11,7 @@
 #include "localdb/LocalBookmarkDb.h"
 #include "localdb/workers/BackupBookmarsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -19,13 +19,9 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/TransferFlows.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,27 +39,17 @@ using BookmarkNode = ItemModelBookmark::_BookmarkItemNode;
 
 }  // namespace
 
-BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+BookmarksMainForm::BookmarksMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("BookmarksMainForm"));
     resize(951, 640);
     setWindowTitle(QStringLiteral("Form"));
     const auto [body, bodyLayout] = buildPageBody(this);
-    auto* searchRow = new QWidget(body);
+    QWidget* searchRow = newSearchRow(body, txtKeyword, btnSearch);
     searchRow->setObjectName(QStringLiteral("widget_2"));
-    searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    searchLayout->setSpacing(0);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    txtKeyword = new QLineEdit(searchRow);
+    searchRow->layout()->setObjectName(QStringLiteral("horizontalLayout"));
     txtKeyword->setObjectName(QStringLiteral("txtKeyword"));
-    btnSearch = new QToolButton(searchRow);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearch->setText(QStringLiteral("..."));
-    btnSearch->setIcon(QIcon(QStringLiteral(":/res/search.png")));
-    searchLayout->addWidget(txtKeyword);
-    searchLayout->addWidget(btnSearch);
     listBookmarks = newPageList(body, "listBookmarks", 20);
     listBookmarks->header()->setVisible(true);
     // The page sizes both columns itself (resizeEvent).
@@ -83,8 +69,8 @@ BookmarksMainForm::BookmarksMainForm(Node* source, Node* devicesRoot, QWidget* p
     connect(txtKeyword, &QLineEdit::returnPressed, this, &BookmarksMainForm::btnSearchClicked);
     listBookmarks->setModel(&model);
 
-    store_.reset(new LocalBookmarkDb(source_.filePath(QStringLiteral("bookmarks.db"))));
-    if (source_.kind() == PageSource::Kind::Other)
+    store_.reset(new LocalBookmarkDb(source_.storeFile(NodeBookmarks)));
+    if (source_.kind() == PageSource::Kind::None)
         return;
     load();
     refresh();
@@ -97,33 +83,9 @@ BookmarksMainForm::~BookmarksMainForm() {
 }
 
 void BookmarksMainForm::load() {
-    if (AndroidDevice* phone = source_.android()) {
-        QDateTime& loaded = phone->lastLoad[AndroidDevice::Bookmarks];
-        if (!source_.connected() || loaded.isValid())
-            return;
-        try {
-            if (QFileInfo::exists(store_->filePath()))
-                store_->deleteDatabase();
-        } catch (const std::exception& e) {
-            showErrorBox(e);
-            return;
-        }
-        ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
-        AndroidLoadBookmarksThread thread(phone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
-    } else if (IOSDevice* iphone = source_.ios()) {
-        if (!source_.connected())
-            return;
-        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS")));
-        QDateTime& loaded = iphone->lastLoad[IOSDevice::Bookmarks];
-        if (loaded.isValid())
-            return;
-        ProgressForm form(QString(), this);
-        IOSLoadBookmarksThread thread(iphone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
-    }
+    loadDeviceStore<AndroidLoadBookmarksThread, IOSLoadBookmarksThread>(
+        this, source_, NodeBookmarks, *store_, tr("IDS_LOADING_ANDROID_BOOKMARKS"),
+        tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
 }
 
 void BookmarksMainForm::refresh() {
@@ -207,7 +169,7 @@ void BookmarksMainForm::resizeEvent(QResizeEvent* event) {
 
 QList<PageCommand> BookmarksMainForm::commands() {
     const PageSource::Kind kind = source_.kind();
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
     const auto on = [this](void (BookmarksMainForm::*op)(const QList<_Bookmark*>&)) {
         return [this, op](Rows rows) { (this->*op)(bookmarks(rows)); };
     };
@@ -249,18 +211,9 @@ void BookmarksMainForm::contextMenu() {
 }
 
 void BookmarksMainForm::backupBookmarks(const QList<_Bookmark*>& list) {
-    if (list.isEmpty())
-        return;
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalBookmarkDb target(chooser.dbDir.filePath(QStringLiteral("bookmarks.db")));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_BOOKMARKS"), this);
-    BackupBookmarsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    if (!list.isEmpty())
+        transferflow::toLocalDb<LocalBookmarkDb, BackupBookmarsThread>(this, source_, NodeBookmarks,
+                                                                       tr("IDS_TITLE_BACKUPING_BOOKMARKS"), list);
 }
 
 void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
@@ -279,41 +232,18 @@ void BookmarksMainForm::exportBookmarks(const QList<_Bookmark*>& list) {
 void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
-        source_.node()));
-    if (!node)
-        return;
-    // A copy: the target's own page keeps its load time.
-    IOSDevice target = node->device;
-    LocalBookmarkDb cache(target.cacheDir().filePath(QStringLiteral("bookmarks.db")));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadBookmarksThread loader(&target, &cache, &form, this);
-        if (!runWorker(form, loader)) {
-            cache.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), this);
-    IOSRestoreBookmarksThread restore(&target, &cache, list, &form, this);
-    runWorker(form, restore);
-    cache.close();
+    transferflow::toIPhoneBySync<LocalBookmarkDb, IOSLoadBookmarksThread, IOSRestoreBookmarksThread>(
+        this, source_, NodeBookmarks, tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), list);
 }
 
 void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_AndroidDeviceItemNode*>(
-        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
-                                devicesRoot_, NodeAndroidDevice, source_.node()));
-    if (!node)
-        return;
-    ProgressForm form(tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this);
-    LocalBookmarkDb cache(node->device.cacheDir().filePath(QStringLiteral("bookmarks.db")));
-    AndroidRestoreBookmarksThread thread(&node->device, &cache, list, &form, this);
-    runWorker(form, thread);
-    cache.close();
+    transferflow::toAndroid<LocalBookmarkDb>(
+        this, source_, NodeBookmarks, tr("IDS_RESTORE_BOOKMARKS_TO_ANDROID"), this,
+        [&](AndroidDevice* phone, LocalBookmarkDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreBookmarksThread>(phone, store, list, form, this);
+        });
 }
 
 void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
@@ -328,7 +258,7 @@ void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
         return;
     showInfoBox(tr("IDS_DEL_BOOKMARKS_SUC"));
     refresh();
-    localDbChanged(source_.node());
+    localDbChanged(source_);
 }
 
 void BookmarksMainForm::deleteAllBookmarks() {
@@ -342,5 +272,5 @@ void BookmarksMainForm::deleteAllBookmarks() {
     }
     showInfoBox(tr("IDS_DEL_ALL_BOOKMARKS_SUC"));
     refresh();
-    localDbChanged(source_.node());
+    localDbChanged(source_);
 }

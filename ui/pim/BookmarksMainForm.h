@@ -18,8 +18,7 @@ class QToolButton;
 class BookmarksMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    BookmarksMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                      QWidget* parent = nullptr);
+    explicit BookmarksMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~BookmarksMainForm() override;
 
     // The selected records less those a selected folder already carries, in
@@ -55,7 +54,6 @@ private:
     void deleteAllBookmarks();
 
     PageSource source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
     QSharedPointer<LocalBookmarkDb> store_;
     QList<_Bookmark*> roots_;  // owned, each with its subtree
 };

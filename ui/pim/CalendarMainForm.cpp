@@ -10,7 +10,7 @@
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/workers/BackupCalendarsThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
+#include "ui/pagebase/DeviceLoads.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -18,10 +18,8 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/TransferFlows.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -30,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -37,29 +36,21 @@ using Node = AbsTreeItemModel::_ItemNode;
 
 }  // namespace
 
-CalendarMainForm::CalendarMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+CalendarMainForm::CalendarMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("CalendarMainForm"));
     resize(867, 640);
     setWindowTitle(QStringLiteral("Form"));
-    const auto [body, bodyLayout] = buildPageBody(this);
-    listCalendars = newPageList(body, "listCalendars", 15);
+    std::tie(listCalendars, lbCount) = buildListPageBody(this, "listCalendars", 15, QStringLiteral("Total: 0"));
     listCalendars->header()->setVisible(true);
-    // The page sizes every column itself (resizeEvent).
-    listCalendars->header()->setStretchLastSection(false);
-    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bodyLayout->addWidget(listCalendars);
-    bodyLayout->addWidget(lbCount);
 
     connect(listCalendars, &MyTreeView::createContextMenu, this, &CalendarMainForm::contextMenu);
     setStyleSheet(appStyleSheet());
     listCalendars->setModel(&model);
 
-    store_.reset(new LocalCalendarsDb(source_.filePath(QStringLiteral("calendars.db"))));
-    if (source_.kind() == PageSource::Kind::Other)
+    store_.reset(new LocalCalendarsDb(source_.storeFile(NodeCalendar)));
+    if (source_.kind() == PageSource::Kind::None)
         return;
     load();
     refresh();
@@ -70,33 +61,9 @@ CalendarMainForm::~CalendarMainForm() {
 }
 
 void CalendarMainForm::load() {
-    if (AndroidDevice* phone = source_.android()) {
-        QDateTime& loaded = phone->lastLoad[AndroidDevice::Calendars];
-        if (!source_.connected() || loaded.isValid())
-            return;
-        try {
-            if (QFileInfo::exists(store_->filePath()))
-                store_->deleteDatabase();
-        } catch (const std::exception& e) {
-            showErrorBox(e);
-            return;
-        }
-        ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
-        AndroidLoadCalendarsThread thread(phone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
-    } else if (IOSDevice* iphone = source_.ios()) {
-        if (!source_.connected())
-            return;
-        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS")));
-        QDateTime& loaded = iphone->lastLoad[IOSDevice::Calendars];
-        if (loaded.isValid())
-            return;
-        ProgressForm form(QString(), this);
-        IOSLoadCalendarsThread thread(iphone, store_.data(), &form, this);
-        if (runWorker(form, thread))
-            loaded = QDateTime::currentDateTime();
-    }
+    loadDeviceStore<AndroidLoadCalendarsThread, IOSLoadCalendarsThread>(
+        this, source_, NodeCalendar, *store_, tr("IDS_LOADING_ANDROID_CALENDARS"),
+        tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
 }
 
 void CalendarMainForm::refresh() {
@@ -155,7 +122,7 @@ void CalendarMainForm::resizeEvent(QResizeEvent* event) {
 
 QList<PageCommand> CalendarMainForm::commands() {
     const PageSource::Kind kind = source_.kind();
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const bool iPhone = source_.hasTarget(PageSource::Kind::IOS);
     const auto on = [this](void (CalendarMainForm::*op)(const QList<_CalendarEvent>&)) {
         return [this, op](Rows rows) { (this->*op)(events(rows)); };
     };
@@ -197,18 +164,9 @@ void CalendarMainForm::contextMenu() {
 }
 
 void CalendarMainForm::backupEvents(const QList<_CalendarEvent>& list) {
-    if (list.isEmpty())
-        return;
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalCalendarsDb target(chooser.dbDir.filePath(QStringLiteral("calendars.db")));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_CALENDARS"), this);
-    BackupCalendarsThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    if (!list.isEmpty())
+        transferflow::toLocalDb<LocalCalendarsDb, BackupCalendarsThread>(this, source_, NodeCalendar,
+                                                                         tr("IDS_TITLE_BACKUPING_CALENDARS"), list);
 }
 
 void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
@@ -239,41 +197,18 @@ void CalendarMainForm::exportEvents(const QList<_CalendarEvent>& list) {
 void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
-        source_.node()));
-    if (!node)
-        return;
-    // A copy: the target's own page keeps its load time.
-    IOSDevice target = node->device;
-    LocalCalendarsDb cache(target.cacheDir().filePath(QStringLiteral("calendars.db")));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadCalendarsThread loader(&target, &cache, &form, this);
-        if (!runWorker(form, loader)) {
-            cache.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), this);
-    IOSRestoreCalendarsThread restore(&target, &cache, list, &form, this);
-    runWorker(form, restore);
-    cache.close();
+    transferflow::toIPhoneBySync<LocalCalendarsDb, IOSLoadCalendarsThread, IOSRestoreCalendarsThread>(
+        this, source_, NodeCalendar, tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), list);
 }
 
 void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_AndroidDeviceItemNode*>(
-        transfertargets::choose(this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
-                                devicesRoot_, NodeAndroidDevice, source_.node()));
-    if (!node)
-        return;
-    ProgressForm form(tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this);
-    LocalCalendarsDb cache(node->device.cacheDir().filePath(QStringLiteral("calendars.db")));
-    AndroidRestoreCalendarsThread thread(&node->device, &cache, list, &form, this);
-    runWorker(form, thread);
-    cache.close();
+    transferflow::toAndroid<LocalCalendarsDb>(
+        this, source_, NodeCalendar, tr("IDS_TRANSFER_CALENDAR_TO_ANDROID"), this,
+        [&](AndroidDevice* phone, LocalCalendarsDb* store, ProgressForm* form) {
+            return std::make_unique<AndroidRestoreCalendarsThread>(phone, store, list, form, this);
+        });
 }
 
 void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
@@ -290,7 +225,7 @@ void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
         return;
     showInfoBox(tr("IDS_DEL_CALENDAR_SUC"));
     refresh();
-    localDbChanged(source_.node());
+    localDbChanged(source_);
 }
 
 void CalendarMainForm::deleteAllEvents() {
@@ -304,5 +239,5 @@ void CalendarMainForm::deleteAllEvents() {
     }
     showInfoBox(tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC"));
     refresh();
-    localDbChanged(source_.node());
+    localDbChanged(source_);
 }

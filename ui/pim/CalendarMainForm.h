@@ -16,8 +16,7 @@ class QLabel;
 class CalendarMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    CalendarMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                     QWidget* parent = nullptr);
+    explicit CalendarMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~CalendarMainForm() override;
 
     // The events of the selected rows, each taken once, in the selection's
@@ -49,6 +48,5 @@ private:
     void deleteAllEvents();
 
     PageSource source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
     QSharedPointer<LocalCalendarsDb> store_;
 };

@@ -14,7 +14,6 @@
 #include "ios/workers/IOSLoadFilesSysThread.h"
 #include "ios/workers/IOSUploadAfcFilesThread.h"
 #include "ios/workers/afcfilelisting.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
@@ -52,8 +51,8 @@ void sortItems(QList<_FileItem*>& items) {
 
 }  // namespace
 
-FileSysMainForm::FileSysMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+FileSysMainForm::FileSysMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("FileSysMainForm"));
     resize(907, 640);
     setWindowTitle(tr("Form"));
@@ -79,22 +78,12 @@ FileSysMainForm::FileSysMainForm(Node* source, Node* devicesRoot, QWidget* paren
     });
     treeFiles->setModel(&model);
 
-    switch (sourceKind()) {
-    case Source::StoredAndroid:
-        buildStored(QDir(android().virtualFolder).filePath(QStringLiteral("file-sys")), nullptr, nullptr);
-        break;
-    case Source::StoredIOS:
-        buildStored(QDir(ios().offlineFolder).filePath(QStringLiteral("file-sys")), nullptr, nullptr);
-        break;
-    case Source::Phone:
+    if (source_.stored())
+        buildStored(source_.storeFile(NodeFileSystem), nullptr, nullptr);
+    else if (source_.live(PageSource::Kind::Android))
         buildPhone();
-        break;
-    case Source::IOSDevice:
+    else if (source_.live(PageSource::Kind::IOS))
         buildIOS();
-        break;
-    case Source::Other:
-        break;
-    }
     model.emitLayoutChanged();
 }
 
@@ -108,37 +97,17 @@ FileSysMainForm::~FileSysMainForm() {
     qDeleteAll(top_);
 }
 
-FileSysMainForm::Source FileSysMainForm::sourceKind() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return android().virtualFolder.isEmpty() ? Source::Phone : Source::StoredAndroid;
-    case NodeIOSDevice:
-        return ios().offlineFolder.isEmpty() ? Source::IOSDevice : Source::StoredIOS;
-    default:
-        return Source::Other;
-    }
-}
-
-AndroidDevice& FileSysMainForm::android() const {
-    return static_cast<_AndroidDeviceItemNode*>(source_)->device;
-}
-
-IOSDevice& FileSysMainForm::ios() const {
-    return static_cast<_IOSDeviceItemNode*>(source_)->device;
-}
-
 QList<PageCommand> FileSysMainForm::commands() {
-    const Source kind = sourceKind();
-    const bool android = kind == Source::Phone || kind == Source::StoredAndroid;
+    const bool iosDevice = source_.live(PageSource::Kind::IOS);
     return {
         PageCommand(":res/import-files.png", [this](Rows) { importFiles(); })
             .at(Place::Toolbar, "miImport", tr("IDS_IMPORT_FILES"))
             .at(Place::RowMenu, "miImport", tr("IDS_IMPORT_FILES"))
-            .offeredIf(kind == Source::IOSDevice),
+            .offeredIf(iosDevice),
         PageCommand(":res/shell/mi_delete.png", [this](Rows) { deleteItems(selectedItems()); })
             .at(Place::Toolbar, "miDelete", tr("IDS_DELETE_FILES"))
             .at(Place::RowMenu, "miDelete", tr("IDS_DELETE_FILES"))
-            .offeredIf(kind == Source::IOSDevice),
+            .offeredIf(iosDevice),
         // The tool bar's entry with nothing selected exports the top items.
         PageCommand(":res/mi_export-sms.png",
                     [this](Rows rows) {
@@ -147,7 +116,7 @@ QList<PageCommand> FileSysMainForm::commands() {
                     })
             .at(Place::Toolbar, "miToolbarExport", tr("IDS_EXPORT_FILES"))
             .at(Place::RowMenu, "miExport", tr("IDS_EXPORT_FILES"))
-            .offeredIf(android),
+            .offeredIf(source_.kind() == PageSource::Kind::Android),
     };
 }
 
@@ -183,7 +152,7 @@ void FileSysMainForm::buildStored(const QDir& folder, _FileItem* parent, FileNod
 }
 
 void FileSysMainForm::buildPhone() {
-    lister_ = std::make_unique<AndroidLoadFileSys>(&android(), nullptr);
+    lister_ = std::make_unique<AndroidLoadFileSys>(source_.android(), nullptr);
     QList<_FileItem*> items;
     if (!onPhone([&items](AndroidLoadFileSys& lister) {
             items = lister.listFolder(QStringLiteral("/"), nullptr);
@@ -214,7 +183,7 @@ void FileSysMainForm::buildIOS() {
     ProgressForm form(QString(), this);
     const bool listed = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
-        entries = listInstalledUserApps(ios().device);
+        entries = listInstalledUserApps(source_.ios()->device);
         connection->start();
         listAfcFolder(*connection, QStringLiteral("/"), media, QString());
     });
@@ -264,12 +233,12 @@ bool FileSysMainForm::onDevice(const QString& appId, const std::function<void(Af
 }
 
 AfcConnection* FileSysMainForm::connectionFor(const QString& appId) {
-    if (sourceKind() != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::IOS))
         return nullptr;
     if (!afc_ || afcAppId_ != appId) {
         if (afc_)
             afc_->close();
-        afc_ = std::make_unique<AfcConnection>(ios().device);
+        afc_ = std::make_unique<AfcConnection>(source_.ios()->device);
         afcAppId_ = appId;
     }
     return afc_.get();
@@ -291,7 +260,7 @@ void FileSysMainForm::addChildRows(FileNode* node) {
 bool FileSysMainForm::listInto(FileNode* node) {
     _FileItem* item = node->item;
     if (item->isFolder && item->children.isEmpty()) {
-        const bool listed = sourceKind() == Source::Phone
+        const bool listed = source_.live(PageSource::Kind::Android)
                                 ? onPhone([item](AndroidLoadFileSys& lister) {
                                       lister.listFolder(item->path, item);
                                       sortItems(item->children);
@@ -318,11 +287,10 @@ void FileSysMainForm::onFileSelectionChanged(const QItemSelection& selected, con
 }
 
 void FileSysMainForm::listOnDemand(const QModelIndex& index) {
-    const Source source = sourceKind();
     // A request that arrives while a device job runs (queued, or from a
     // programmatic expansion) is dropped: the connection is in use, and the
     // user still lists the folder by selecting it.
-    if ((source != Source::Phone && source != Source::IOSDevice) || deviceBusy_)
+    if ((!source_.live(PageSource::Kind::Android) && !source_.live(PageSource::Kind::IOS)) || deviceBusy_)
         return;
     FileNode* node = nodeAt(index);
     if (node && !node->loaded)
@@ -352,8 +320,7 @@ void FileSysMainForm::dbClicked(const QModelIndex& index) {
 }
 
 void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
-    const Source source = sourceKind();
-    if (source == Source::Other)
+    if (!source_.android() && !source_.ios())
         return;
     const QScopedValueRollback busy(deviceBusy_, true);  // the workers fill the items
     QString appId;
@@ -376,11 +343,11 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
         return;
     const QDir target(chosen);
     QDir().mkpath(target.absolutePath());
-    if (source == Source::StoredAndroid || source == Source::StoredIOS) {
+    if (source_.stored()) {
         exportStored(items, target);
         return;
     }
-    if (source == Source::Phone) {
+    if (source_.live(PageSource::Kind::Android)) {
         {
             ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
             AndroidLoadFileSysThread load(lister_.get(), items, &form, this);
@@ -388,7 +355,7 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
                 return;
         }
         ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-        AndroidDownloadFilesThread download(&android(), items, target, &form, this);
+        AndroidDownloadFilesThread download(source_.android(), items, target, &form, this);
         runWorker(form, download);
         return;
     }
@@ -401,7 +368,7 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
             return;
     }
     ProgressForm form(tr("IDS_DOWNLOADING_FILES"), this);
-    IOSDownloadAfcFilesThread download(&ios(), items, target, &form, this);
+    IOSDownloadAfcFilesThread download(source_.ios(), items, target, &form, this);
     runWorker(form, download);
 }
 
@@ -445,7 +412,7 @@ void FileSysMainForm::exportStored(const QList<_FileItem*>& items, const QDir& t
 }
 
 void FileSysMainForm::importFiles() {
-    if (sourceKind() != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::IOS))
         return;
     const QScopedValueRollback busy(deviceBusy_, true);
     FileNode* node = nodeAt(treeFiles->currentIndex());
@@ -465,7 +432,7 @@ void FileSysMainForm::importFiles() {
         files.append(QFileInfo(path));
     {
         ProgressForm form(tr("IDS_TITLE_UPLOAD_FILES_TO_IOS"), this);
-        IOSUploadAfcFilesThread upload(&ios(), node->item->path, node->item->appId, files, &form, this);
+        IOSUploadAfcFilesThread upload(source_.ios(), node->item->path, node->item->appId, files, &form, this);
         runWorker(form, upload);
     }
     refreshFolder(node);
@@ -481,7 +448,7 @@ void FileSysMainForm::refreshFolder(FileNode* node) {
 }
 
 void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
-    if (sourceKind() != Source::IOSDevice)
+    if (!source_.live(PageSource::Kind::IOS))
         return;
     const QScopedValueRollback busy(deviceBusy_, true);
     if (items.isEmpty()) {

@@ -5,9 +5,9 @@
 // A stored device has no device to reach: its tree is read from its
 // "file-sys" folder (links are not followed), export copies from there, and
 // import and delete are not offered.
-#include "gui/AbsTreeItemModel.h"
 #include "ui/pim/ItemModelFileSys.h"
 #include "ui/pagebase/AbsMainForm.h"
+#include "ui/pagebase/PageSource.h"
 
 #include <QDir>
 #include <QItemSelection>
@@ -25,8 +25,7 @@ struct _FileItem;
 class FileSysMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    FileSysMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                    QWidget* parent = nullptr);
+    explicit FileSysMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~FileSysMainForm() override;
 
     // The items of the selected rows that have no selected ancestor.
@@ -51,11 +50,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Source { Phone, IOSDevice, StoredAndroid, StoredIOS, Other };
-    Source sourceKind() const;
-    AndroidDevice& android() const;
-    IOSDevice& ios() const;
-
     void buildStored(const QDir& folder, _FileItem* parent, ItemModelFileSys::_FileItemNode* parentNode);
     void buildPhone();
     void buildIOS();
@@ -81,8 +75,7 @@ private:
     ItemModelFileSys::_FileItemNode* nodeAt(const QModelIndex& index) const;
     ItemModelFileSys::_FileItemNode* nodeOfItem(const _FileItem* item) const;
 
-    AbsTreeItemModel::_ItemNode* source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
+    PageSource source_;
     QList<_FileItem*> top_;
     std::unique_ptr<AndroidLoadFileSys> lister_;
     std::unique_ptr<AfcConnection> afc_;

@@ -8,7 +8,6 @@
 #include "localdb/LocalNotesDb.h"
 #include "localdb/workers/BackupNotesThread.h"
 #include "gui/AppStyle.h"
-#include "ui/pagebase/DeviceTreeNodes.h"
 #include "ui/pagebase/PageFlows.h"
 #include "ui/pagebase/PageFrame.h"
 #include "gui/MessageBoxes.h"
@@ -16,10 +15,8 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/RunWorker.h"
-#include "ui/pagebase/LocalDbSelForm.h"
-#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/TransferFlows.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
@@ -28,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -35,28 +33,20 @@ using Node = AbsTreeItemModel::_ItemNode;
 
 }  // namespace
 
-NotesMainForm::NotesMainForm(Node* source, Node* devicesRoot, QWidget* parent)
-    : AbsMainForm(parent), model(this), source_(source), devicesRoot_(devicesRoot) {
+NotesMainForm::NotesMainForm(const PageSource& source, QWidget* parent)
+    : AbsMainForm(parent), model(this), source_(source) {
     setObjectName(QStringLiteral("NotesMainForm"));
     resize(881, 640);
     setWindowTitle(QStringLiteral("Form"));
-    const auto [body, bodyLayout] = buildPageBody(this);
-    listNotes = newPageList(body, "listNotes", 0);
-    // The page sizes every column itself (resizeEvent).
-    listNotes->header()->setStretchLastSection(false);
-    lbCount = new QLabel(QStringLiteral("Total: 0"), body);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
+    std::tie(listNotes, lbCount) = buildListPageBody(this, "listNotes", 0, QStringLiteral("Total: 0"));
     lbCount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bodyLayout->addWidget(listNotes);
-    bodyLayout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
     connect(listNotes, &MyTreeView::doubleClicked, this, &NotesMainForm::noteDoubleClicked);
     connect(listNotes, &MyTreeView::createContextMenu, this, &NotesMainForm::contextMenu);
     listNotes->setModel(&model);
 
-    store_.reset(new LocalNotesDb(source_.filePath(QStringLiteral("notes.db"))));
+    store_.reset(new LocalNotesDb(source_.storeFile(NodeNotes)));
     if (source_.kind() != PageSource::Kind::IOS && source_.kind() != PageSource::Kind::LocalDb)
         return;
     load();
@@ -71,14 +61,10 @@ void NotesMainForm::load() {
     IOSDevice* iphone = source_.ios();
     if (!iphone || !source_.connected())
         return;
-    QDateTime& loaded = iphone->lastLoad[IOSDevice::Notes];
-    if (loaded.isValid())
-        return;
-    showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS")));
-    ProgressForm form(QString(), this);
-    IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
-    if (runWorker(form, thread))
-        loaded = QDateTime::currentDateTime();
+    source_.loadOnce(NodeNotes, [&] {
+        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS")));
+        return runUnder<IOSLoadNotesThread>(QString(), this, iphone, store_.data());
+    });
 }
 
 void NotesMainForm::refresh() {
@@ -152,7 +138,7 @@ QList<PageCommand> NotesMainForm::commands() {
         PageCommand(":res/db2i.png", on(&NotesMainForm::transferToIOS))
             .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
             .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
-            .enabledIf(transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node()))
+            .enabledIf(source_.hasTarget(PageSource::Kind::IOS))
             .offeredIf(local),
         PageCommand(":res/mi_export-sms.png", on(&NotesMainForm::exportNotes))
             .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"))
@@ -195,43 +181,16 @@ void NotesMainForm::exportNotes(const QList<_Note>& list) {
 }
 
 void NotesMainForm::backupNotes(const QList<_Note>& list) {
-    if (list.isEmpty())
-        return;
-    LocalDbSelForm chooser(this, source_.backupName());
-    if (execDialog(chooser) != 1)
-        return;
-    LocalNotesDb target(chooser.dbDir.filePath(QStringLiteral("notes.db")));
-    ProgressForm form(tr("IDS_TITLE_BACKUPING_NOTES"), this);
-    BackupNotesThread thread(&target, list, &form, this);
-    const bool done = runWorker(form, thread);
-    target.close();
-    if (done)
-        emit backupFinished(chooser.dbDir.dirName());
+    if (!list.isEmpty())
+        transferflow::toLocalDb<LocalNotesDb, BackupNotesThread>(this, source_, NodeNotes,
+                                                                 tr("IDS_TITLE_BACKUPING_NOTES"), list);
 }
 
 void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     if (list.isEmpty())
         return;
-    auto* node = static_cast<_IOSDeviceItemNode*>(transfertargets::choose(
-        this, QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE"), devicesRoot_, NodeIOSDevice,
-        source_.node()));
-    if (!node)
-        return;
-    // A copy: the target's own page keeps its load time.
-    IOSDevice target = node->device;
-    LocalNotesDb cache(target.cacheDir().filePath(QStringLiteral("notes.db")));
-    {
-        ProgressForm form(QString(), this);
-        IOSLoadNotesThread loader(&target, &cache, &form, this);
-        if (!runWorker(form, loader)) {
-            cache.close();
-            return;
-        }
-    }
-    ProgressForm form(tr("IDS_TRANSFERING_NOTES_TO_IOS"), this);
-    IOSRestoreNotesThread restore(&target, &cache, list, &form, this);
-    runWorker(form, restore);
-    cache.close();
+    transferflow::toIPhoneBySync<LocalNotesDb, IOSLoadNotesThread, IOSRestoreNotesThread>(
+        this, source_, NodeNotes, tr("IDS_TRANSFERING_NOTES_TO_IOS"), list);
 }
 
 void NotesMainForm::deleteNotes(const QList<_Note>& list) {
@@ -245,7 +204,7 @@ void NotesMainForm::deleteNotes(const QList<_Note>& list) {
         return;
     showInfoBox(tr("IDS_DEL_NOTES_SUC"));
     refresh();
-    localDbChanged(source_.node());
+    localDbChanged(source_);
 }
 
 void NotesMainForm::deleteAllNotes() {
@@ -259,5 +218,5 @@ void NotesMainForm::deleteAllNotes() {
     }
     showInfoBox(tr("IDS_DEL_ALL_NOTES_SUC"));
     refresh();
-    localDbChanged(source_.node());
+    localDbChanged(source_);
 }

@@ -16,8 +16,7 @@ class QLabel;
 class NotesMainForm : public AbsMainForm {
     Q_OBJECT
 public:
-    NotesMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
-                  QWidget* parent = nullptr);
+    explicit NotesMainForm(const PageSource& source, QWidget* parent = nullptr);
     ~NotesMainForm() override;
 
     QList<_Note> selectedNotes() const;
@@ -50,6 +49,5 @@ private:
     void deleteAllNotes();
 
     PageSource source_;
-    AbsTreeItemModel::_ItemNode* devicesRoot_;
     QSharedPointer<LocalNotesDb> store_;
 };

@@ -47,9 +47,6 @@ TEST(IOSDevice, NewRecordIsEmptyAndOffline) {
     const IOSDevice d;
     EXPECT_FALSE(d.isConnected());
     EXPECT_TRUE(d.uniqueDeviceId.isNull());
-    EXPECT_TRUE(d.backupManifest.isNull());
-    for (const QDateTime& t : d.lastLoad)
-        EXPECT_TRUE(t.isNull());
 }
 
 struct CacheCase {

@@ -14,6 +14,8 @@
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/contacts/ContactDisplayer.h"
@@ -87,12 +89,13 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<ContactsMainForm> page(AbsTreeItemModel::_ItemNode* source) {
-        return std::make_unique<ContactsMainForm>(source, tree.devicesRoot);
+        return std::make_unique<ContactsMainForm>(sources.of(source));
     }
 
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -183,8 +186,8 @@ TEST_F(ContactsPage, ActionsPerSource) {
     // asked for its entries here.
     IOSDevice online;
     online.device = online.uniqueDeviceId = "0000c0ffee";
-    online.lastLoad[IOSDevice::Contacts] = QDateTime::currentDateTime();
     auto* connectedNode = tree.addIOSDeviceNode(online);
+    sources.session(connectedNode)->setLoaded(NodeContacts);
     struct Case {
         const char* name;
         AbsTreeItemModel::_ItemNode* source;
@@ -459,18 +462,17 @@ TEST_F(ContactsPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
     phone.port = sim.start();
     phone.uid = "sim-page";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
 
     prompts.answer("ProgressForm", [](QDialog& d) {
         QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
         return d.exec();
     });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Contacts].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeContacts).isValid());
 
     PromptScript plain;  // dialogs run as they are
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Contacts].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeContacts).isValid());
     EXPECT_EQ(p->lbCount->text(), "Total:3");
     const int loads = int(plain.dialogs.size());
     EXPECT_EQ(loads, 1);

@@ -10,6 +10,8 @@
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "ui/contacts/ContactEditor.h"
@@ -65,6 +67,7 @@ protected:
     }
 
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -75,12 +78,12 @@ protected:
 
 TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
     cancelNext = true;
-    ContactsMainForm(node, tree.devicesRoot);
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
-    ContactsMainForm second(node, tree.devicesRoot);
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Contacts].isValid());
+    ContactsMainForm(sources.of(node));
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeContacts).isValid());
+    ContactsMainForm second(sources.of(node));
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeContacts).isValid());
     EXPECT_EQ(second.lbCount->text(), "Total:0");
-    ContactsMainForm third(node, tree.devicesRoot);
+    ContactsMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2) << "loaded once after the cancelled load";
     int tips = 0;
     for (const ShownBox& b : boxes.shown)
@@ -100,7 +103,7 @@ TEST_F(IPhonePage, TipShowsItsPicture) {
         shown = realbox::shownText(*box);
         shot = realbox::grab(*box, QStringLiteral("contacts-iphone-tip.png"));
     };
-    ContactsMainForm page(node, tree.devicesRoot);
+    ContactsMainForm page(sources.of(node));
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Information);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Before loading contacts:\n"))) << shown.toStdString();
@@ -112,7 +115,7 @@ TEST_F(IPhonePage, TipShowsItsPicture) {
 }
 
 TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
-    ContactsMainForm page(node, tree.devicesRoot);
+    ContactsMainForm page(sources.of(node));
     add(page, "Ann", "Lee");
     EXPECT_EQ(page.lbCount->text(), "Total:1");
     ASSERT_EQ(stored().size(), 1);
@@ -141,7 +144,7 @@ TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
 }
 
 TEST_F(IPhonePage, ImportSendsTheFilesContactsToTheDevice) {
-    ContactsMainForm page(node, tree.devicesRoot);
+    ContactsMainForm page(sources.of(node));
     QTemporaryDir files;
     const QString vcf = files.filePath("in.vcf");
     QFile f(vcf);
@@ -163,7 +166,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     kept.offlineFolder = local.filePath("kept");
     kept.deviceName = "Kept";
     tree.addIOSDeviceNode(kept);
-    ContactsMainForm page(db, tree.devicesRoot);
+    ContactsMainForm page(sources.of(db));
     const QList<PageAction> entries = page.entries(Place::Toolbar);
     ASSERT_EQ(QString(entries[0].name), "miToolbarDB2I");
     EXPECT_TRUE(entries[0].enabled);
@@ -182,10 +185,10 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     EXPECT_EQ(offered, QStringList{"Ann's iPhone"}) << "stored devices are no targets";
     EXPECT_EQ(preselected, 0);
     EXPECT_EQ(titles.size(), 1) << "no restore after a cancelled load";
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Contacts].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeContacts).isValid());
 
     offered.clear();
-    ContactsMainForm own(node, tree.devicesRoot);
+    ContactsMainForm own(sources.of(node));
     titles.clear();
     own.runAction("miToolbarI2I");
     EXPECT_TRUE(offered.isEmpty()) << "the source is left out";

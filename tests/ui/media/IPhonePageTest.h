@@ -1,12 +1,14 @@
 #pragma once
 // A page test on a connected iPhone: the fake device with its file service
-// over a temporary folder (AfcFixture), its node in the device tree, and the
-// message boxes and prompts answered as scripted.
+// over a temporary folder (AfcFixture), its node in the device tree, the
+// pages' sources of that tree, and the message boxes and prompts answered as
+// scripted.
 #include "AfcFixture.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 
 class IPhonePageTest : public AfcFixture {
 protected:
@@ -18,6 +20,7 @@ protected:
         node = tree.addIOSDeviceNode(d);
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;

@@ -19,17 +19,13 @@ class StalledIPhone : public IPhonePageTest {};
 TEST_F(StalledIPhone, CancelEndsTheCopyOfEachMediaPage) {
     struct Case {
         const char* name;
-        std::function<int(ItemModelMain&, AbsTreeItemModel::_ItemNode*)> rowsShown;  // builds the page
+        std::function<int(const PageSource&)> rowsShown;  // builds the page
     };
     const QList<Case> cases = {
         {"playlists",
-         [](ItemModelMain& tree, AbsTreeItemModel::_ItemNode* node) {
-             return PlaylistMainForm(node, tree.devicesRoot).model.rowCount();
-         }},
+         [](const PageSource& source) { return PlaylistMainForm(source).model.rowCount(); }},
         {"voice memos",
-         [](ItemModelMain& tree, AbsTreeItemModel::_ItemNode* node) {
-             return RecordingMainForm(node, tree.devicesRoot).model.rowCount();
-         }},
+         [](const PageSource& source) { return RecordingMainForm(source).model.rowCount(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,7 +35,7 @@ TEST_F(StalledIPhone, CancelEndsTheCopyOfEachMediaPage) {
                 d, [this] { return afc->stall.state() == FakeStall::Stalling; }, out);
         });
         afc->stall.armed = true;
-        EXPECT_EQ(c.rowsShown(tree, node), 0);
+        EXPECT_EQ(c.rowsShown(sources.of(node)), 0);
         afc->stall.armed = false;
         stallcancel::expectPageCancelledDuringStall(out, [this] { return afc->stall.state() == FakeStall::ClientLeft; });
     }

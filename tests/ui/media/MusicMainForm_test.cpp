@@ -12,6 +12,7 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 
 #include <QLabel>
@@ -92,6 +93,7 @@ protected:
     }
     QTemporaryDir dir;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -101,7 +103,7 @@ TEST_F(StoredMusic, ShowsTheTrackFileOfItsKindWithoutActions) {
     ASSERT_TRUE(writeFile(dir.filePath("music.txt"),
                           "Song;2013-2-5 7:3:9;4096;245\nSmall;2013-2-5 7:3:9;1023;3600\n\nHidden;;;\n"));
     ASSERT_TRUE(writeFile(dir.filePath("ringtones.txt"), "Ring;2013-2-5 7:3:9;1025;5\n"));
-    MusicMainForm music(NodeMusic, node, tree.devicesRoot);
+    MusicMainForm music(NodeMusic, sources.of(node));
     music.resize(800, 300);
     contacttest::grab(&music, "music-stored.png");
     ASSERT_EQ(music.model.rowCount(), 2);
@@ -116,7 +118,7 @@ TEST_F(StoredMusic, ShowsTheTrackFileOfItsKindWithoutActions) {
     music.runAction("miToolbarExport");
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
 
-    MusicMainForm ringtones(NodeRingtones, node, tree.devicesRoot);
+    MusicMainForm ringtones(NodeRingtones, sources.of(node));
     EXPECT_EQ(row(ringtones.model, 0).last(), "1 KB");
     EXPECT_EQ(ringtones.lbCount->text(), "Total:1");
 }
@@ -141,19 +143,20 @@ protected:
         node = tree.addAndroidDeviceNode(device);
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(PhoneMusic, ListsTracksAndExtractsSelectedOnesUnderTheirFileNames) {
-    MusicMainForm p(NodeMusic, node, tree.devicesRoot);
+    MusicMainForm p(NodeMusic, sources.of(node));
     contacttest::grab(&p, "music-phone.png");
     ASSERT_EQ(p.model.rowCount(), 2);
     EXPECT_EQ(p.lbCount->text(), "Total:2");
     EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
     EXPECT_EQ(entrySlots(p.entries(Place::RowMenu)), (QStringList{"miA2I(off)", "miExport"}));
-    EXPECT_EQ(entrySlots(MusicMainForm(NodeRingtones, node, tree.devicesRoot).entries(Place::Toolbar)),
+    EXPECT_EQ(entrySlots(MusicMainForm(NodeRingtones, sources.of(node)).entries(Place::Toolbar)),
               QStringList{"miToolbarExport"});
 
     // The menu is shown with or without a selection.
@@ -210,7 +213,7 @@ TEST_F(IOSMusic, MediaLibraryTracksTakeTimeAndSizeFromTheDevice) {
         "insert into item_extra values(9007199254740993,'Here',1,245999,'ABCD.mp3'),"
         " (2,'Gone',1,1000,'/Elsewhere/gone.m4a');");
     ASSERT_TRUE(writeFile(root() + "/iTunes_Control/Music/F01/ABCD.mp3", QByteArray(2048, 'x')));
-    MusicMainForm p(NodeMusic, node, tree.devicesRoot);
+    MusicMainForm p(NodeMusic, sources.of(node));
     contacttest::grab(&p, "music-iphone.png");
     ASSERT_EQ(p.model.rowCount(), 2);
     const QList<_MusicTrack> tracks = p.allTracks();
@@ -245,7 +248,7 @@ TEST_F(IOSMusic, CancelWhileTheDeviceStallsEndsTheRead) {
         ticker.start(5);
         return dialog.exec();
     });
-    MusicMainForm p(NodeMusic, node, tree.devicesRoot);
+    MusicMainForm p(NodeMusic, sources.of(node));
     EXPECT_EQ(p.model.rowCount(), 0);
     EXPECT_TRUE(boxes.shown.isEmpty());
     const QDeadlineTimer ceiling(60000);
@@ -256,12 +259,12 @@ TEST_F(IOSMusic, CancelWhileTheDeviceStallsEndsTheRead) {
 
 TEST_F(IOSMusic, MissingOrBrokenSourcesGiveAnEmptyList) {
     // No media library and no ringtone list: empty, without a message.
-    EXPECT_EQ(MusicMainForm(NodeMusic, node, tree.devicesRoot).model.rowCount(), 0);
-    EXPECT_EQ(MusicMainForm(NodeRingtones, node, tree.devicesRoot).model.rowCount(), 0);
+    EXPECT_EQ(MusicMainForm(NodeMusic, sources.of(node)).model.rowCount(), 0);
+    EXPECT_EQ(MusicMainForm(NodeRingtones, sources.of(node)).model.rowCount(), 0);
     EXPECT_TRUE(boxes.shown.isEmpty());
     // A library without the expected tables is an error, shown once.
     mediaLibrary("create table other(x);");
-    MusicMainForm broken(NodeMusic, node, tree.devicesRoot);
+    MusicMainForm broken(NodeMusic, sources.of(node));
     EXPECT_EQ(broken.model.rowCount(), 0);
     EXPECT_EQ(broken.lbCount->text(), "Total:0");
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -278,7 +281,7 @@ TEST_F(IOSMusic, RingtonesComeFromThePropertyList) {
                           "<key>Total Time</key><string>x</string></dict>"
                           "</dict></dict></plist>"));
     ASSERT_TRUE(writeFile(root() + "/iTunes_Control/Ringtones/AAAA.m4r", QByteArray(4096, 'r')));
-    MusicMainForm p(NodeRingtones, node, tree.devicesRoot);
+    MusicMainForm p(NodeRingtones, sources.of(node));
     ASSERT_EQ(p.model.rowCount(), 2);
     const QList<_MusicTrack> tracks = p.allTracks();
     EXPECT_EQ(tracks[0].id, "G1");

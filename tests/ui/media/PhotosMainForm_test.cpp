@@ -12,6 +12,7 @@
 #include "TestHelpers.h"
 #include "android/workers/AndroidLoadThumbnailsThread.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyListView.h"
 #include "ios/device/IOSDevice.h"
 #include "ui/media/StoredThumbnailsThread.h"
@@ -89,7 +90,7 @@ protected:
         setTime(album(albumName) + "/" + file, hour);
     }
     std::unique_ptr<PhotosMainForm> page(AbsTreeItemModel::_ItemNode* source, int kind = NodePhotos) {
-        return std::make_unique<PhotosMainForm>(kind, source, tree.devicesRoot);
+        return std::make_unique<PhotosMainForm>(kind, sources.of(source));
     }
     void selectAlbum(PhotosMainForm& p, int row) {
         p.listBucket->selectionModel()->select(p.bucketModel.index(row, 0), QItemSelectionModel::ClearAndSelect);
@@ -98,6 +99,7 @@ protected:
     QTemporaryDir dir, target;
     QString stored;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* androidNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -317,13 +319,14 @@ protected:
     static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, testutil::kPatienceMs); }
 
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(PhonePhotos, LoadsAlbumsAndFillsThumbnailsRowByRow) {
-    PhotosMainForm p(NodePhotos, node, tree.devicesRoot);
+    PhotosMainForm p(NodePhotos, sources.of(node));
     EXPECT_EQ(rowNames(p.bucketModel), (QStringList{"Camera", "Trip"}));
     EXPECT_EQ(rowNames(p.photoModel), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
     EXPECT_EQ(p.lbCount->text(), "Total:3");
@@ -358,7 +361,7 @@ TEST_F(PhonePhotos, TheDeviceLeavingWhileThumbnailsArriveIsHarmless) {
         s.sendLine("$file:0");
         s.sendLine(".");
     });
-    auto p = std::make_unique<PhotosMainForm>(NodePhotos, node, tree.devicesRoot);
+    auto p = std::make_unique<PhotosMainForm>(NodePhotos, sources.of(node));
     ASSERT_EQ(p->photoModel.rowCount(), 3);
     tree.removeNode(node);
     nodeGone = true;
@@ -380,6 +383,7 @@ protected:
         node = tree.addIOSDeviceNode(d);
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
 };
@@ -392,7 +396,7 @@ TEST_F(IPhoneWithoutFileService, ErrorBoxShowsTheDeviceTextLineByLine) {
         shown = realbox::shownText(*box);
         shot = realbox::grab(*box, QStringLiteral("photos-iphone-no-file-service.png"));
     };
-    PhotosMainForm p(NodePhotos, node, tree.devicesRoot);
+    PhotosMainForm p(NodePhotos, sources.of(node));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(shot.isNull());

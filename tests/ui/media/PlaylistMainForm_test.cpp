@@ -12,6 +12,7 @@
 #include "localdb/LocalPlaylistDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -69,13 +70,14 @@ protected:
     QTemporaryDir dir;
     QString folder;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(LocalPlaylists, ListsByNameWithMembersAndSplitsTheWidth) {
-    PlaylistMainForm p(node, tree.devicesRoot);
+    PlaylistMainForm p(sources.of(node));
     p.resize(523, 300);
     p.show();
     contacttest::grab(&p, "playlists-local.png");
@@ -101,7 +103,7 @@ TEST_F(LocalPlaylists, DeletingSelectedPlaylistsIsAllOrNone) {
                   0)
             << error.toStdString();
     }
-    PlaylistMainForm p(node, tree.devicesRoot);
+    PlaylistMainForm p(sources.of(node));
     selectRow(p, 0);
     selectRow(p, 2);
     boxes.answers = {QMessageBox::No};
@@ -142,8 +144,8 @@ TEST_F(LocalPlaylists, StoredDevicesReadTheirFolderAndIOSPagesOfferNothing) {
     IOSDevice iphone;
     iphone.offlineFolder = stored;
     iphone.uniqueDeviceId = "stored-ios";
-    PlaylistMainForm android(tree.addAndroidDeviceNode(phone), tree.devicesRoot);
-    PlaylistMainForm ios(tree.addIOSDeviceNode(iphone), tree.devicesRoot);
+    PlaylistMainForm android(sources.of(tree.addAndroidDeviceNode(phone)));
+    PlaylistMainForm ios(sources.of(tree.addIOSDeviceNode(iphone)));
     EXPECT_EQ(shown(android), QStringList{"Old=a.mp3"});
     EXPECT_EQ(shown(ios), QStringList{"Old=a.mp3"});
     EXPECT_EQ(entrySlots(android.entries(Place::Toolbar)), QStringList{"miToolbarBackup"});
@@ -165,18 +167,19 @@ protected:
     std::unique_ptr<SimCompanionApp> sample;
     QTemporaryDir dbs;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(PhonePlaylists, LoadsOncePerRunAndBacksUpIntoALocalDatabase) {
-    auto p = std::make_unique<PlaylistMainForm>(node, tree.devicesRoot);
+    auto p = std::make_unique<PlaylistMainForm>(sources.of(node));
     contacttest::grab(p.get(), "playlists-phone.png");
     EXPECT_EQ(shown(*p), (QStringList{"Morgen=Sonnenaufgang.mp3", "Road=Highway.mp3, Night Drive.mp3"}));
     const int loads = sample->receivedLines("playlists").size();
     // A second visit shows the cache without asking the phone again.
-    p = std::make_unique<PlaylistMainForm>(node, tree.devicesRoot);
+    p = std::make_unique<PlaylistMainForm>(sources.of(node));
     EXPECT_EQ(sample->receivedLines("playlists").size(), loads);
     EXPECT_EQ(p->model.rowCount(), 2);
 
@@ -200,7 +203,7 @@ TEST_F(PhonePlaylists, LoadsOncePerRunAndBacksUpIntoALocalDatabase) {
 class IOSPlaylists : public IPhonePageTest {};
 
 TEST_F(IOSPlaylists, MediaLibraryCopiedOnceAndAMissingOneReported) {
-    PlaylistMainForm missing(node, tree.devicesRoot);
+    PlaylistMainForm missing(sources.of(node));
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_TRUE(boxes.shown[0].text.contains("Can not load /iTunes_Control/iTunes/MediaLibrary.sqlitedb."));
     EXPECT_EQ(missing.model.rowCount(), 0);
@@ -220,13 +223,13 @@ TEST_F(IOSPlaylists, MediaLibraryCopiedOnceAndAMissingOneReported) {
         << error.toStdString();
     db.close();
     boxes.shown.clear();
-    PlaylistMainForm p(node, tree.devicesRoot);
+    PlaylistMainForm p(sources.of(node));
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(shown(p), QStringList{"Mix=Five"});
     EXPECT_TRUE(p.entries(Place::Toolbar).isEmpty());
     // Copied once per run: a library gone from the device still shows the copy.
     QFile::remove(root() + "/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
-    PlaylistMainForm again(node, tree.devicesRoot);
+    PlaylistMainForm again(sources.of(node));
     EXPECT_EQ(shown(again), QStringList{"Mix=Five"});
 }
 

@@ -10,6 +10,7 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 
 #include <QHeaderView>
@@ -48,7 +49,7 @@ TEST_F(Recordings, AStoredDeviceReadsItsBackupFileUnderTheHashedName) {
     IOSDevice d;
     d.offlineFolder = stored;
     d.uniqueDeviceId = "stored";
-    RecordingMainForm p(tree.addIOSDeviceNode(d), tree.devicesRoot);
+    RecordingMainForm p(sources.of(tree.addIOSDeviceNode(d)));
     p.resize(523, 300);
     p.show();
     contacttest::grab(&p, "recordings-stored.png");
@@ -69,20 +70,20 @@ TEST_F(Recordings, AStoredDeviceReadsItsBackupFileUnderTheHashedName) {
     IOSDevice empty;
     empty.offlineFolder = tmp.filePath("empty");
     empty.uniqueDeviceId = "empty";
-    RecordingMainForm none(tree.addIOSDeviceNode(empty), tree.devicesRoot);
+    RecordingMainForm none(sources.of(tree.addIOSDeviceNode(empty)));
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(none.lbCount->text(), "Total: 0");
 }
 
 TEST_F(Recordings, AnIPhoneIsCopiedAtEveryVisitAndAMissingDatabaseIsShownOnce) {
-    RecordingMainForm missing(node, tree.devicesRoot);
+    RecordingMainForm missing(sources.of(node));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains("can not load /Recordings/Recordings.db."));
     EXPECT_EQ(missing.model.rowCount(), 0);
     EXPECT_EQ(missing.lbCount->text(), "Total: 0");
 
     recordingsDb(root() + "/Recordings/Recordings.db", "(1, 0, 5, '/var/mobile/Media/Recordings/one.m4a')");
-    RecordingMainForm first(node, tree.devicesRoot);
+    RecordingMainForm first(sources.of(node));
     EXPECT_EQ(names(first), QStringList{"one.m4a|5 s"});
     {
         Sqlite3DB db;
@@ -90,7 +91,7 @@ TEST_F(Recordings, AnIPhoneIsCopiedAtEveryVisitAndAMissingDatabaseIsShownOnce) {
         QString error;
         ASSERT_EQ(db.exec("insert into ZRECORDING values(2, 50, 7, '/var/mobile/Media/Recordings/two.m4a');", error), 0);
     }
-    RecordingMainForm second(node, tree.devicesRoot);
+    RecordingMainForm second(sources.of(node));
     EXPECT_EQ(names(second), (QStringList{"two.m4a|7 s", "one.m4a|5 s"}));
     EXPECT_EQ(boxes.shown.size(), 1);
 }

@@ -13,6 +13,8 @@
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
@@ -61,12 +63,13 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     bare.write(dir.filePath("bare"));
 
     ItemModelMain tree;
+    PageSources sources{&tree};
     MessageBoxRecorder boxes;
     PromptScript prompts;
     IOSDevice stored;
     stored.offlineFolder = dir.filePath("stored");
     stored.uniqueDeviceId = "stored";
-    VoicemailMainForm p(tree.addIOSDeviceNode(stored), tree.devicesRoot);
+    VoicemailMainForm p(sources.of(tree.addIOSDeviceNode(stored)));
     p.resize(423, 300);
     p.show();
     contacttest::grab(&p, "voicemail-stored.png");
@@ -87,7 +90,7 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     IOSDevice noVoicemail;
     noVoicemail.offlineFolder = dir.filePath("bare");
     noVoicemail.uniqueDeviceId = "bare";
-    VoicemailMainForm empty(tree.addIOSDeviceNode(noVoicemail), tree.devicesRoot);
+    VoicemailMainForm empty(sources.of(tree.addIOSDeviceNode(noVoicemail)));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains("Cannot find voicemail.db."));
     EXPECT_EQ(empty.lbCount->text(), "Total: 0");
@@ -96,7 +99,7 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     IOSDevice broken;
     broken.offlineFolder = dir.filePath("nothing");
     broken.uniqueDeviceId = "nothing";
-    VoicemailMainForm none(tree.addIOSDeviceNode(broken), tree.devicesRoot);
+    VoicemailMainForm none(sources.of(tree.addIOSDeviceNode(broken)));
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(none.model.rowCount(), 0);
 }
@@ -143,6 +146,7 @@ protected:
     }
     FakeVolumes volumes;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -155,18 +159,18 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/Voicemail/voicemail.db", dbBytes(kVoicemailDb));
     cancelBackup = true;
     {
-        VoicemailMainForm cancelled(node, tree.devicesRoot);
+        VoicemailMainForm cancelled(sources.of(node));
         EXPECT_EQ(cancelled.model.rowCount(), 0);
-        EXPECT_FALSE(record->backupTime.isValid());
+        EXPECT_FALSE(sources.session(node)->backupTime.isValid());
     }
     cancelBackup = false;
     titles.clear();
-    VoicemailMainForm p(node, tree.devicesRoot);
+    VoicemailMainForm p(sources.of(node));
     contacttest::grab(&p, "voicemail-iphone.png");
     EXPECT_EQ(titles, (QStringList{"Backing up iPhone data...", "Loading Voicemail from iPhone..."}));
     EXPECT_EQ(p.lbCount->text(), "Total:2");
     titles.clear();
-    VoicemailMainForm again(node, tree.devicesRoot);
+    VoicemailMainForm again(sources.of(node));
     EXPECT_EQ(titles, QStringList{"Loading Voicemail from iPhone..."});
     EXPECT_EQ(again.model.rowCount(), 2);
 }
@@ -177,13 +181,13 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
 TEST_F(IPhoneVoicemail, ReadsTheBackupWhereItWasMadeWithoutAskingVolumesOnTheGuiThread) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/Voicemail/voicemail.db", dbBytes(kVoicemailDb));
     volumes.guiThreadQueries = 0;
-    EXPECT_EQ(VoicemailMainForm(node, tree.devicesRoot).model.rowCount(), 2);
+    EXPECT_EQ(VoicemailMainForm(sources.of(node)).model.rowCount(), 2);
     // The manifest not read (a password not given, say): the next visit reads it.
-    record->manifestTime = QDateTime();
-    record->backupManifest.reset();
+    sources.session(node)->manifestTime = QDateTime();
+    sources.session(node)->backupManifest.reset();
     ASSERT_TRUE(QFile::remove(appDataDir().absoluteFilePath("__quillobarte_iosbk_temp.path")));
     titles.clear();
-    VoicemailMainForm again(node, tree.devicesRoot);
+    VoicemailMainForm again(sources.of(node));
     EXPECT_EQ(titles, QStringList{"Loading Voicemail from iPhone..."});
     EXPECT_EQ(again.model.rowCount(), 2);
     EXPECT_EQ(volumes.guiThreadQueries, 0);

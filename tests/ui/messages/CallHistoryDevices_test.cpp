@@ -16,6 +16,8 @@
 #include "platform/VolumeProvider.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/DataSourceSelForm.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
@@ -91,6 +93,7 @@ protected:
     SimCompanionApp sim{testutil::sourcePath("tools/android/sample")};
     AndroidDevice phone;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     AndroidDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -105,17 +108,17 @@ TEST_F(PhonePage, LoadsOncePerRunFromAnEmptiedCacheAndAgainAfterACancel) {
             cancelProgress(d);
             return d.exec();
         });
-        CallHistoryMainForm p(node, tree.devicesRoot);
-        EXPECT_FALSE(record->lastLoad[AndroidDevice::Calls].isValid());
+        CallHistoryMainForm p(sources.of(node));
+        EXPECT_FALSE(sources.session(node)->lastLoad(NodeCallHistory).isValid());
         EXPECT_EQ(p.lbCount->text(), "Total:0") << "the cancelled load rolled back into the emptied cache";
     }
     PromptScript plain;
-    CallHistoryMainForm p(node, tree.devicesRoot);
-    EXPECT_TRUE(record->lastLoad[AndroidDevice::Calls].isValid());
+    CallHistoryMainForm p(sources.of(node));
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeCallHistory).isValid());
     EXPECT_EQ(plain.dialogs.size(), 1);
     EXPECT_EQ(p.lbCount->text(), "Total:5");
     EXPECT_FALSE(storedAddresses(record->cacheDir().path()).contains("stale"));
-    CallHistoryMainForm again(node, tree.devicesRoot);
+    CallHistoryMainForm again(sources.of(node));
     EXPECT_EQ(plain.dialogs.size(), 1) << "loaded once per run";
     EXPECT_EQ(again.lbCount->text(), "Total:5");
     again.resize(640, 300);
@@ -136,9 +139,9 @@ TEST_F(PhonePage, TransferToAndroidOffersOtherPhonesOnly) {
     QTemporaryDir local;
     fillCalls(local.path(), {call("555-0101", 1000, 4), call("555-0102", 2000, 5)});
     PromptScript prompts;
-    record->lastLoad[AndroidDevice::Calls] = QDateTime::currentDateTime();
+    sources.session(node)->setLoaded(NodeCallHistory);
     fillCalls(record->cacheDir().path(), {call("555-0300", 3000, 4)});
-    CallHistoryMainForm p(node, tree.devicesRoot);
+    CallHistoryMainForm p(sources.of(node));
     QStringList offered;
     prompts.answer("DataSourceSelForm", [&](QDialog& d) {
         auto* box = d.findChild<QComboBox*>();
@@ -213,7 +216,7 @@ protected:
     std::unique_ptr<CallHistoryMainForm> localPage() {
         fillCalls(local.path(), {call("+1555001", 978307200 + 1000, 4), call("+1555009", 978307200 + 5000, 5),
                                  call("+1555008", 978307200 + 500, 4)});
-        return std::make_unique<CallHistoryMainForm>(tree.addLocalDbNode(QDir(local.path()), {}), tree.devicesRoot);
+        return std::make_unique<CallHistoryMainForm>(sources.of(tree.addLocalDbNode(QDir(local.path()), {})));
     }
     void chooseFirstTarget() {
         prompts.answer("DataSourceSelForm", [](QDialog& d) {
@@ -226,6 +229,7 @@ protected:
     FakeVolumes volumes;
     IOSDevice iphone;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -239,7 +243,7 @@ TEST_F(IPhoneCalls, CloudBackupOnShowsTheBoxAndAnEmptyPageEveryTime) {
     setCloudBackup(true);
     for (int run = 0; run < 2; ++run) {
         boxes.shown.clear();
-        CallHistoryMainForm p(node, tree.devicesRoot);
+        CallHistoryMainForm p(sources.of(node));
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_TRUE(boxes.shown[0].text.contains("iCloud"));
         EXPECT_EQ(p.lbCount->text(), "Total: 0");
@@ -251,22 +255,22 @@ TEST_F(IPhoneCalls, CloudBackupOnShowsTheBoxAndAnEmptyPageEveryTime) {
 TEST_F(IPhoneCalls, OneBackupPerConnectionSharedWithTheOtherPages) {
     deviceHasStore();
     {
-        CallHistoryMainForm p(node, tree.devicesRoot);
+        CallHistoryMainForm p(sources.of(node));
         EXPECT_EQ(p.lbCount->text(), "Total:2");
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
         p.resize(640, 300);
         callpage::grab(&p, "calls-iphone.png");
     }
-    EXPECT_TRUE(record->backupTime.isValid());
-    EXPECT_TRUE(record->manifestTime.isValid());
-    CallHistoryMainForm again(node, tree.devicesRoot);
+    EXPECT_TRUE(sources.session(node)->backupTime.isValid());
+    EXPECT_TRUE(sources.session(node)->manifestTime.isValid());
+    CallHistoryMainForm again(sources.of(node));
     EXPECT_EQ(again.lbCount->text(), "Total:2");
     EXPECT_EQ(tool->backups().size(), 1) << "the backup of this connection is reused";
 }
 
 TEST_F(IPhoneCalls, BackupWithoutCallDatabaseReportsBothNames) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "x");
-    CallHistoryMainForm p(node, tree.devicesRoot);
+    CallHistoryMainForm p(sources.of(node));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Cannot find %1 or %2.")
                                                  .arg(QLatin1String(IOSCallHistoryDb::kCallStoreFile),
@@ -285,7 +289,7 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
         << "the iPhone's own calls remain beside the three new ones";
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully restored 3 new call history to iPhone (calls it already had are not counted).");
-    EXPECT_FALSE(record->backupTime.isValid()) << "the transfer leaves the page times alone";
+    EXPECT_FALSE(sources.session(node)->backupTime.isValid()) << "the transfer leaves the page times alone";
 
     // The restored iPhone now holds them: a second transfer adds none.
     const QDir restored = tool->restoredFolder(kUdid);

@@ -9,6 +9,8 @@
 #include "localdb/LocalCallHistoryDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -41,7 +43,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<CallHistoryMainForm> page(AbsTreeItemModel::_ItemNode* source) {
-        return std::make_unique<CallHistoryMainForm>(source, tree.devicesRoot);
+        return std::make_unique<CallHistoryMainForm>(sources.of(source));
     }
     QStringList rows(const CallHistoryMainForm& p) {
         QStringList list;
@@ -53,6 +55,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -168,9 +171,10 @@ TEST_F(CallPage, DeleteOnAnIOSStoreOrWithoutStoreDoesNothing) {
     IOSDevice online;
     online.device = online.uniqueDeviceId = "0000c0ffee";
     // iCloud refused by the check: the store stays null.
-    online.backupTime = QDateTime::currentDateTime();
-    online.manifestTime = QDateTime::currentDateTime();
-    auto p = page(tree.addIOSDeviceNode(online));
+    auto* node = tree.addIOSDeviceNode(online);
+    sources.session(node)->backupTime = QDateTime::currentDateTime();
+    sources.session(node)->manifestTime = QDateTime::currentDateTime();
+    auto p = page(node);
     boxes.shown.clear();
     p->runAction("miToolbarDelete");
     p->runAction("miDelete");

@@ -9,6 +9,7 @@
 #include "core/MsgMessage.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page(AbsTreeItemModel::_ItemNode* source) {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(source, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(source), nullptr, s);
         s->setParent(p.get());
         return p;
     }
@@ -60,6 +61,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     AbsTreeItemModel::_ItemNode* androidNode = nullptr;
     AbsTreeItemModel::_ItemNode* iosNode = nullptr;

@@ -12,6 +12,7 @@
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "tests/ios/messages/MsgFixture.h"
 #include "tools/ios/BackupFixture.h"
@@ -83,7 +84,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page() {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(node, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(node), nullptr, s);
         s->setParent(p.get());
         return p;
     }
@@ -99,6 +100,7 @@ protected:
 
     QTemporaryDir tmp;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;

@@ -17,6 +17,8 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "platform/VolumeProvider.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -78,7 +80,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page() {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(node, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(node), nullptr, s);
         s->setParent(p.get());
         return p;
     }
@@ -90,6 +92,7 @@ protected:
 
     FakeVolumes volumes;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     std::shared_ptr<FakeFileRelayDevice> relay;
@@ -107,7 +110,7 @@ TEST_F(IPhoneMessages, VersionsChooseTheRoad) {
     for (const Case& c : {Case{"7.1.2", true}, Case{"", true}, Case{"5.1", true}, Case{"8.0", false}, Case{"4.3", false}}) {
         SCOPED_TRACE(c.version);
         record->productVersion = QString::fromLatin1(c.version);
-        record->backupTime = record->manifestTime = QDateTime();
+        sources.session(node)->backupTime = sources.session(node)->manifestTime = QDateTime();
         QDir(record->cacheDir()).removeRecursively();
         const qsizetype backups = tool->backups().size();
         auto p = page();
@@ -115,7 +118,7 @@ TEST_F(IPhoneMessages, VersionsChooseTheRoad) {
         EXPECT_EQ(p->lbCount->text(), "Total: 3");
         EXPECT_TRUE(p->messageDb().dynamicCast<IOS6MessageDb>());
         EXPECT_EQ(tool->backups().size() > backups, !c.fileRelay);
-        EXPECT_EQ(record->backupTime.isValid(), !c.fileRelay);
+        EXPECT_EQ(sources.session(node)->backupTime.isValid(), !c.fileRelay);
     }
     // One device backup per connection: the next visit copies from it again.
     const qsizetype backups = tool->backups().size();

@@ -14,6 +14,8 @@
 #include "core/MsgMessage.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 
 #include <QHeaderView>
@@ -65,7 +67,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page(AbsTreeItemModel::_ItemNode* source) {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(source, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(source), nullptr, s);
         s->setParent(p.get());
         surface = s;
         return p;
@@ -78,6 +80,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -235,18 +238,17 @@ TEST_F(MessagesPage, ConnectedAndroidLoadsOncePerRunAndAgainAfterACancel) {
     phone.port = sim.start();
     phone.uid = "sim-messages-page";
     auto* node = tree.addAndroidDeviceNode(phone);
-    AndroidDevice& record = static_cast<_AndroidDeviceItemNode*>(node)->device;
 
     prompts.answer("ProgressForm", [](QDialog& d) {
         QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
         return d.exec();
     });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeMessages).isValid());
 
     PromptScript plain;  // dialogs run as they are
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeMessages).isValid());
     EXPECT_EQ(plain.dialogs.size(), 1);
     const QString count = p->lbCount->text();
     EXPECT_NE(count, "Total: 0");

@@ -13,6 +13,7 @@
 #include "ios/messages/IOS6MessageDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -79,7 +80,7 @@ protected:
     }
     std::unique_ptr<SMSMainForm> page() {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(node, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(node), nullptr, s);
         s->setParent(p.get());
         return p;
     }
@@ -98,6 +99,7 @@ protected:
     QTemporaryDir dir;
     QString localDb, picture;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;

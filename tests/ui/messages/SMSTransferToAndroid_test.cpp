@@ -12,6 +12,8 @@
 #include "TestHelpers.h"
 #include "android/AndroidDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -25,6 +27,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     SimCompanionApp sim(testutil::sourcePath("tools/android/sample"));
     const quint16 port = sim.start();
     ItemModelMain tree;
+    PageSources sources{&tree};
     auto phone = [&](const char* uid, const char* model) {
         AndroidDevice d;
         d.wifi = true;
@@ -37,11 +40,10 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     };
     auto* source = phone("sms-a2a-source", "Source");
     auto* targetNode = phone("sms-a2a-target", "Target");
-    AndroidDevice& target = static_cast<_AndroidDeviceItemNode*>(targetNode)->device;
     MessageBoxRecorder boxes;
     PromptScript prompts;
     auto* surface = new FakeSurface;
-    SMSMainForm page(source, tree.devicesRoot, nullptr, surface);
+    SMSMainForm page(sources.of(source), nullptr, surface);
     surface->setParent(&page);
     ASSERT_FALSE(page.shownMessages().isEmpty());
     // The target holds another message than the source.
@@ -71,7 +73,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     ASSERT_TRUE(page.runAction("miToolbarA2A"));
     EXPECT_EQ(offered, QStringList{"Sim Target"});
     EXPECT_EQ(progress, 1);
-    EXPECT_FALSE(target.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_FALSE(sources.session(targetNode)->lastLoad(NodeMessages).isValid());
     EXPECT_TRUE(sim.messages().received().isEmpty());
 
     // Loaded, then restored.
@@ -79,7 +81,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     progress = 0;
     ASSERT_TRUE(page.runAction("miHandleDB2A"));
     EXPECT_EQ(progress, 2);
-    EXPECT_TRUE(target.lastLoad[AndroidDevice::Messages].isValid());
+    EXPECT_TRUE(sources.session(targetNode)->lastLoad(NodeMessages).isValid());
     const qsizetype received = sim.messages().received().size();
     EXPECT_GT(received, 0);
 

@@ -14,6 +14,7 @@
 #include "platform/VolumeProvider.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "tests/ios/messages/MsgFixture.h"
 
 #include <QComboBox>
@@ -98,7 +99,7 @@ protected:
 
     std::unique_ptr<SMSMainForm> page() {
         auto* s = new FakeSurface;
-        auto p = std::make_unique<SMSMainForm>(source, tree.devicesRoot, nullptr, s);
+        auto p = std::make_unique<SMSMainForm>(sources.of(source), nullptr, s);
         s->setParent(p.get());
         return p;
     }
@@ -119,6 +120,7 @@ protected:
 
     FakeVolumes volumes;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* source = nullptr;
     IOSDevice* target = nullptr;
     MessageBoxRecorder boxes;

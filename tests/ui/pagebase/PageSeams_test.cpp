@@ -1,14 +1,18 @@
 // The seams every data page uses: transfer targets, action lists and the
 // scripted prompts.
+#include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/PageActions.h"
-#include "ui/pagebase/TransferTargets.h"
+#include "ui/pagebase/PageSource.h"
 
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -69,74 +73,112 @@ AndroidDevice phone(const QString& uid, const QString& model, bool connected) {
 
 struct Tree {
     ItemModelMain model;
+    PageSources sources{&model};
     AbsTreeItemModel::_ItemNode* ios1;
     AbsTreeItemModel::_ItemNode* ios2;
     AbsTreeItemModel::_ItemNode* iosStored;
     AbsTreeItemModel::_ItemNode* android1;
     AbsTreeItemModel::_ItemNode* androidStored;
+    AbsTreeItemModel::_ItemNode* localDb;
     Tree() {
         ios1 = model.addIOSDeviceNode(iphone("U1", "First", true));
         androidStored = model.addAndroidDeviceNode(phone("A9", "Stored", false));
         iosStored = model.addIOSDeviceNode(iphone("U9", "Kept", false));
         ios2 = model.addIOSDeviceNode(iphone("U2", "Second", true));
         android1 = model.addAndroidDeviceNode(phone("A1", "Pixel", true));
+        localDb = model.addLocalDbNode(QDir(QStringLiteral("Home")), {});
     }
 };
 
-QStringList texts(const QList<DataSourceSelForm::_SourceItem>& items) {
+QStringList names(const QList<PageSource>& targets) {
     QStringList out;
-    for (const auto& i : items)
-        out.append(i.text);
+    for (const PageSource& t : targets)
+        out.append(t.deviceName());
     return out;
 }
 
 TEST(TransferTargets, ConnectedDevicesOfTheKindWithoutSourceOrStoredOnes) {
     Tree t;
+    using Kind = PageSource::Kind;
     struct Case {
         const char* name;
-        int type;
+        Kind kind;
         AbsTreeItemModel::_ItemNode* source;
         QStringList expected;
     } cases[] = {
-        {"iPhones for an Android source", NodeIOSDevice, t.android1, {"First", "Second"}},
-        {"iPhones for a local database", NodeIOSDevice, nullptr, {"First", "Second"}},
-        {"the other iPhone for an iPhone", NodeIOSDevice, t.ios1, {"Second"}},
-        {"stored iPhone as source", NodeIOSDevice, t.iosStored, {"First", "Second"}},
-        {"Android phones for an iPhone", NodeAndroidDevice, t.ios2, {"Pixel"}},
-        {"no other Android phone", NodeAndroidDevice, t.android1, {}},
+        {"iPhones for an Android source", Kind::IOS, t.android1, {"First", "Second"}},
+        {"iPhones for a local database", Kind::IOS, t.localDb, {"First", "Second"}},
+        {"the other iPhone for an iPhone", Kind::IOS, t.ios1, {"Second"}},
+        {"stored iPhone as source", Kind::IOS, t.iosStored, {"First", "Second"}},
+        {"Android phones for an iPhone", Kind::Android, t.ios2, {"Pixel"}},
+        {"no other Android phone", Kind::Android, t.android1, {}},
     };
     for (const Case& c : cases) {
-        auto entries = transfertargets::entries(t.model.devicesRoot, c.type, c.source);
-        EXPECT_EQ(texts(entries), c.expected) << c.name;
-        EXPECT_EQ(transfertargets::any(t.model.devicesRoot, c.type, c.source), !c.expected.isEmpty()) << c.name;
-        for (const auto& e : entries)
-            EXPECT_EQ(e.iconPath, c.type == NodeIOSDevice ? ":res/icons/iphone.png" : ":res/icons/android.png") << c.name;
+        const PageSource source = t.sources.of(c.source);
+        EXPECT_EQ(names(source.targets(c.kind)), c.expected) << c.name;
+        EXPECT_EQ(source.hasTarget(c.kind), !c.expected.isEmpty()) << c.name;
     }
 }
 
 TEST(TransferTargets, OnlyStoredDevicesEnableNothing) {
     ItemModelMain model;
+    PageSources sources(&model);
     model.addIOSDeviceNode(iphone("U9", "Kept", false));
-    EXPECT_FALSE(transfertargets::any(model.devicesRoot, NodeIOSDevice, nullptr));
+    const PageSource local = sources.of(model.addLocalDbNode(QDir(QStringLiteral("Home")), {}));
+    EXPECT_FALSE(local.hasTarget(PageSource::Kind::IOS));
+    EXPECT_TRUE(local.anyDevice(PageSource::Kind::IOS)) << "a stored iPhone is still a device in the tree";
 }
 
 TEST(TransferTargets, ChooserPreselectsTheOnlyEntryAndReturnsItsNode) {
     Tree t;
     PromptScript prompts;
     int offered = -1, current = -2;
+    QStringList icons;
     prompts.answer("DataSourceSelForm", [&](QDialog& d) {
         auto* combo = d.findChild<QComboBox*>();
         offered = combo->count();
         current = combo->currentIndex();
+        const auto picture = [](const QIcon& icon) { return icon.pixmap(18, 18).toImage(); };
+        for (int i = 0; i < offered; ++i) {
+            const QImage shown = picture(combo->itemIcon(i));
+            icons << (shown.isNull()                                             ? "none"
+                      : shown == picture(QIcon(":res/icons/iphone.png"))  ? "iphone"
+                      : shown == picture(QIcon(":res/icons/android.png")) ? "android"
+                                                                           : "other");
+        }
         return int(QDialog::Accepted);
     });
-    EXPECT_EQ(transfertargets::choose(nullptr, "pick", t.model.devicesRoot, NodeIOSDevice, t.ios1), t.ios2);
+    const std::optional<PageSource> chosen = t.sources.of(t.ios1).chooseTarget(nullptr, PageSource::Kind::IOS);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->ios()->uniqueDeviceId, "U2");
     EXPECT_EQ(offered, 1);
     EXPECT_EQ(current, 0);
-    EXPECT_EQ(transfertargets::choose(nullptr, "pick", t.model.devicesRoot, NodeIOSDevice, nullptr), nullptr)
+    EXPECT_FALSE(t.sources.of(t.localDb).chooseTarget(nullptr, PageSource::Kind::IOS))
         << "two entries: none preselected, so an accepted dialog returns nothing chosen";
     EXPECT_EQ(offered, 2);
     EXPECT_EQ(current, -1);
+    EXPECT_TRUE(t.sources.of(t.ios1).chooseTarget(nullptr, PageSource::Kind::Android));
+    EXPECT_EQ(icons, (QStringList{"iphone", "iphone", "iphone", "android"})) << "each entry shows its kind's picture";
+}
+
+TEST(PageSources, OneSessionPerDeviceNodeForAsLongAsItIsInTheTree) {
+    Tree t;
+    const PageSource first = t.sources.of(t.ios1);
+    ASSERT_TRUE(first.session());
+    first.session()->setLoaded(NodeNotes);
+    EXPECT_EQ(t.sources.of(t.ios1).session(), first.session()) << "every page of the device shares it";
+    EXPECT_NE(t.sources.of(t.ios2).session(), first.session());
+    EXPECT_EQ(t.sources.of(t.localDb).session(), nullptr);
+
+    t.sources.forgetLoads();
+    EXPECT_TRUE(first.session()->lastLoad(NodeNotes).isNull()) << "the caches were cleared";
+    first.session()->setLoaded(NodeNotes);
+    t.model.removeNode(t.ios1);
+    EXPECT_TRUE(first.session()->lastLoad(NodeNotes).isValid()) << "a page built before keeps its session";
+    auto* again = t.model.addIOSDeviceNode(iphone("U1", "First", true));
+    const PageSource next = t.sources.of(again);
+    EXPECT_TRUE(next.session()->lastLoad(NodeNotes).isNull()) << "the device arrived again: a fresh start";
+    EXPECT_EQ(next.ios()->deviceName, "First");
 }
 
 TEST(PageActions, EachPlaceOffersItsEntriesInCommandOrderWithItsRows) {

@@ -1,5 +1,6 @@
 // The backup settings check and the backup manifest of an iOS device.
 #include "ui/pagebase/iosdevicehelpers.h"
+#include "ui/pagebase/DeviceRunSession.h"
 
 #include "IosFixture.h"
 #include "MessageBoxRecorder.h"
@@ -137,51 +138,50 @@ protected:
         return folder;
     }
     QTemporaryDir dir;
-    IOSDevice device;
+    DeviceRunSession session;
 };
 
 TEST_F(BackupManifestLoad, EachCallReadsTheFolderItIsGiven) {
     const QString a = backup(QStringLiteral("a"), {}, QStringLiteral("udid-a"));
     const QString b = backup(QStringLiteral("b"), {}, QStringLiteral("udid-b"));
-    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(device, a));
-    const QSharedPointer<BackupManifest> first = device.backupManifest;
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, a));
+    const QSharedPointer<BackupManifest> first = session.backupManifest;
     ASSERT_TRUE(first);
     EXPECT_EQ(first->info().UniqueDeviceID, QStringLiteral("udid-a"));
     EXPECT_FALSE(first->root()->children.isEmpty());
 
-    IOSDevice copy = device;  // a page's copy keeps working from what it holds
-    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(device, b));
-    EXPECT_EQ(device.backupManifest->info().UniqueDeviceID, QStringLiteral("udid-b"));
-    EXPECT_EQ(QDir(device.backupManifest->folder()).absolutePath(), QDir(b).absolutePath());
-    EXPECT_EQ(copy.backupManifest, first);
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, b));
+    EXPECT_EQ(session.backupManifest->info().UniqueDeviceID, QStringLiteral("udid-b"));
+    EXPECT_EQ(QDir(session.backupManifest->folder()).absolutePath(), QDir(b).absolutePath());
+    EXPECT_NE(session.backupManifest, first) << "a holder of the first keeps working from it";
     EXPECT_EQ(first->info().UniqueDeviceID, QStringLiteral("udid-a"));
 }
 
 TEST_F(BackupManifestLoad, CancelledPasswordReturnsFalseAndTheNextCallAsksAgain) {
     const QString locked = backup(QStringLiteral("locked"), QStringLiteral("right"));
     PasswordAnswers answers({QString(), QStringLiteral("right")});
-    EXPECT_FALSE(iosdevicehelpers::loadBackupManifest(device, locked));
-    EXPECT_FALSE(device.backupManifest);
+    EXPECT_FALSE(iosdevicehelpers::loadBackupManifest(session, locked));
+    EXPECT_FALSE(session.backupManifest);
     EXPECT_EQ(answers.opened, 1);
-    EXPECT_TRUE(iosdevicehelpers::loadBackupManifest(device, locked));
+    EXPECT_TRUE(iosdevicehelpers::loadBackupManifest(session, locked));
     EXPECT_EQ(answers.opened, 2);
-    ASSERT_TRUE(device.backupManifest);
+    ASSERT_TRUE(session.backupManifest);
     QTemporaryDir out;
-    const BackupTreeNode* node = device.backupManifest->root();
+    const BackupTreeNode* node = session.backupManifest->root();
     while (!node->children.isEmpty())
         node = node->children.first();
-    device.backupManifest->extractFile(node, out.filePath(QStringLiteral("sms.db")));
+    session.backupManifest->extractFile(node, out.filePath(QStringLiteral("sms.db")));
     EXPECT_EQ(testutil::readFile(out.filePath(QStringLiteral("sms.db"))), QByteArray("messages of locked"));
 }
 
 TEST_F(BackupManifestLoad, MissingManifestIsTheManifestsError) {
     try {
-        iosdevicehelpers::loadBackupManifest(device, dir.filePath(QStringLiteral("nothing")));
+        iosdevicehelpers::loadBackupManifest(session, dir.filePath(QStringLiteral("nothing")));
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot find "))) << e.what();
     }
-    EXPECT_FALSE(device.backupManifest);
+    EXPECT_FALSE(session.backupManifest);
 }
 
 }  // namespace

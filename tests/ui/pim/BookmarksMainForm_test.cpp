@@ -11,6 +11,8 @@
 #include "TestHelpers.h"
 #include "localdb/LocalBookmarkDb.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "platform/sqlite/Sqlite3DB.h"
@@ -81,7 +83,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<BookmarksMainForm> page(AbsTreeItemModel::_ItemNode* source) {
-        return std::make_unique<BookmarksMainForm>(source, tree.devicesRoot);
+        return std::make_unique<BookmarksMainForm>(sources.of(source));
     }
     static QModelIndex find(BookmarksMainForm& p, const QString& title) {
         for (AbsTreeItemModel::_ItemNode* n : p.model.allNodes())
@@ -104,6 +106,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -327,9 +330,9 @@ TEST_F(BookmarksPage, ConnectedPhoneLoadsOncePerRunAfterDeletingItsCache) {
     QStringList titlesSeen;
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, titlesSeen); });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Bookmarks].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Bookmarks].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
     EXPECT_EQ(p->lbCount->text(), "Total:3");
     EXPECT_FALSE(find(*p, "Stale").isValid());
     EXPECT_EQ(titlesSeen, (QStringList{"Loading Bookmarks from Android...", "Loading Bookmarks from Android..."}));
@@ -352,6 +355,7 @@ protected:
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -362,11 +366,11 @@ protected:
 
 TEST_F(IPhoneBookmarks, TipEveryTimeLoadOncePerRunAndNoActions) {
     cancel = true;
-    BookmarksMainForm(node, tree.devicesRoot);
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Bookmarks].isValid());
-    BookmarksMainForm second(node, tree.devicesRoot);
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Bookmarks].isValid());
-    BookmarksMainForm third(node, tree.devicesRoot);
+    BookmarksMainForm(sources.of(node));
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
+    BookmarksMainForm second(sources.of(node));
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeBookmarks).isValid());
+    BookmarksMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2) << "no load once one succeeded";
     int tips = 0;
     for (const ShownBox& b : boxes.shown)
@@ -381,8 +385,8 @@ TEST_F(IPhoneBookmarks, TransferStopsAfterACancelledIPhoneLoad) {
     QTemporaryDir local;
     fillStore(local.filePath("Home"), kNews);
     auto* localNode = tree.addLocalDbNode(QDir(local.filePath("Home")), {});
-    record->lastLoad[IOSDevice::Bookmarks] = QDateTime::currentDateTime();
-    BookmarksMainForm p(localNode, tree.devicesRoot);
+    sources.session(node)->setLoaded(NodeBookmarks);
+    BookmarksMainForm p(sources.of(localNode));
     EXPECT_TRUE(std::get<3>(entriesOf(p.entries(Place::Toolbar))[0])) << "a connected iPhone enables the transfer";
     IOSDevice kept;
     kept.offlineFolder = local.filePath("kept");

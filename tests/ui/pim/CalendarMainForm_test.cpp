@@ -13,6 +13,8 @@
 #include "localdb/LocalCalendarsDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -74,7 +76,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<CalendarMainForm> page(Node* source) {
-        return std::make_unique<CalendarMainForm>(source, tree.devicesRoot);
+        return std::make_unique<CalendarMainForm>(sources.of(source));
     }
     // The row of a calendar or of an event by its name or summary.
     static QModelIndex find(CalendarMainForm& p, const QString& name) {
@@ -97,6 +99,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     Node* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -294,9 +297,9 @@ TEST_F(CalendarPage, ConnectedPhoneLoadsOncePerRunAfterDeletingItsCache) {
     QStringList titles;
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     page(node);
-    EXPECT_FALSE(record.lastLoad[AndroidDevice::Calendars].isValid());
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeCalendar).isValid());
     auto p = page(node);
-    EXPECT_TRUE(record.lastLoad[AndroidDevice::Calendars].isValid());
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeCalendar).isValid());
     EXPECT_EQ(p->lbCount->text(), "Total: 3");
     EXPECT_FALSE(find(*p, "Home").isValid()) << "the stale cache is gone";
     EXPECT_EQ(titles, (QStringList{"Loading Calendar from Android...", "Loading Calendar from Android..."}));
@@ -318,6 +321,7 @@ protected:
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     Node* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -328,11 +332,11 @@ protected:
 
 TEST_F(IPhoneCalendar, TipAsksToTurnOffCalendarSyncAndLoadsOncePerRun) {
     cancel = true;
-    CalendarMainForm(node, tree.devicesRoot);
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Calendars].isValid());
-    CalendarMainForm second(node, tree.devicesRoot);
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Calendars].isValid());
-    CalendarMainForm third(node, tree.devicesRoot);
+    CalendarMainForm(sources.of(node));
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeCalendar).isValid());
+    CalendarMainForm second(sources.of(node));
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeCalendar).isValid());
+    CalendarMainForm third(sources.of(node));
     EXPECT_EQ(titles.size(), 2);
     ASSERT_EQ(boxes.shown.size(), 3) << "the tip at every opening";
     EXPECT_TRUE(boxes.shown[0].text.contains("Turn off calendar Sync"));
@@ -349,7 +353,7 @@ TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
                                  {{"calendar", array({"1/1"})}, {"summary", str("Lunch")},
                                   {"start date", gmt("2013-05-06T10:00:00Z")}, {"end date", gmt("2013-05-06T11:00:00Z")}})}}),
           batch({{"1/1", syncfixture::record(QString(), {{"title", str("Home")}})}})});
-    CalendarMainForm p(localNode, tree.devicesRoot);
+    CalendarMainForm p(sources.of(localNode));
     EXPECT_TRUE(std::get<3>(entriesOf(p.entries(Place::Toolbar))[0]));
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;
@@ -362,7 +366,7 @@ TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalCalendarsDb(record->cacheDir().filePath("calendars.db")).count(), 4)
         << "the iPhone's own event is kept beside the three sent";
-    EXPECT_FALSE(record->lastLoad[IOSDevice::Calendars].isValid()) << "the target's own page still loads";
+    EXPECT_FALSE(sources.session(node)->lastLoad(NodeCalendar).isValid()) << "the target's own page still loads";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
 #include "gui/MyTreeView.h"
 #include "tests/shell/StallCancel.h"
 #include "ui/pagebase/MultiSelFileDialog.h"
@@ -97,6 +98,7 @@ protected:
     }
     QTemporaryDir dir, target;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* androidNode = nullptr;
     AbsTreeItemModel::_ItemNode* iosNode = nullptr;
     MessageBoxRecorder boxes;
@@ -104,7 +106,7 @@ protected:
 };
 
 TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
-    FileSysMainForm p(androidNode, tree.devicesRoot);
+    FileSysMainForm p(sources.of(androidNode));
     p.resize(900, 400);
     p.treeFiles->expandAll();
     contacttest::grab(&p, "filesys-stored.png");
@@ -114,13 +116,13 @@ TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
 }
 
 TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnce) {
-    FileSysMainForm ios(iosNode, tree.devicesRoot);
+    FileSysMainForm ios(sources.of(iosNode));
     EXPECT_TRUE(ios.entries(Place::Toolbar).isEmpty());  // no device to import into or delete from
     ios.runAction("miDelete");
     ios.runAction("miImport");
     EXPECT_TRUE(boxes.shown.isEmpty());
 
-    FileSysMainForm p(androidNode, tree.devicesRoot);
+    FileSysMainForm p(sources.of(androidNode));
     EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), QStringList{"miToolbarExport"});
     EXPECT_EQ(entrySlots(p.entries(Place::RowMenu)), QStringList{"miExport"});
     select(p, find(p.model, "DCIM"));
@@ -176,13 +178,14 @@ protected:
 
     QTemporaryDir local;
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     p.resize(900, 400);
     p.treeFiles->expandAll();
     contacttest::grab(&p, "filesys-iphone.png");
@@ -239,7 +242,7 @@ TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
 }
 
 TEST_F(IOSFiles, ExportImportAndDelete) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     // Double-click exports a media folder with its content.
     prompts.fileAnswers = {{local.filePath("out"), {}}};
     p.dbClicked(find(p.model, "Downloads"));
@@ -283,7 +286,7 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
 // A folder the device cannot read fails the export: nothing passes for an
 // empty folder, and no success is reported.
 TEST_F(IOSFiles, AnUnreadableFolderFailsTheExport) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     afc->failListing(QStringLiteral("/Downloads"));
     prompts.fileAnswers = {{local.filePath("out"), {}}};
     p.dbClicked(find(p.model, "Downloads"));
@@ -328,7 +331,7 @@ TEST_F(IOSFiles, CancelWhileTheDeviceStalls) {
                        [&](QDialog& d) { return stallcancel::execCancellingWhenStalled(d, stalled, out); });
         boxes.shown.clear();
         afc->stall.armed = c.whileOpening;
-        FileSysMainForm p(node, tree.devicesRoot);
+        FileSysMainForm p(sources.of(node));
         afc->stall.armed = true;
         if (c.act)
             c.act(p);
@@ -340,7 +343,7 @@ TEST_F(IOSFiles, CancelWhileTheDeviceStalls) {
 
 TEST_F(IOSFiles, AConnectionThatFailedToStartIsTriedAgain) {
     afcFails(true);
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(p.model.rowCount(find(p.model, "Media")), 0);
@@ -361,13 +364,14 @@ protected:
         node = tree.addAndroidDeviceNode(device);
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     AbsTreeItemModel::_ItemNode* node = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
 };
 
 TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     contacttest::grab(&p, "filesys-phone.png");
     EXPECT_EQ(rows(p.model), (QStringList{"Alarms|", "sdcard|"}));
     for (const _FileItem* item : p.topItems())
@@ -385,7 +389,7 @@ TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
 // folder found empty loses its expander.
 TEST_F(PhoneFiles, UnlistedFoldersHaveAnExpanderThatListsThem) {
     ASSERT_TRUE(QDir().mkpath(onPhone("/sdcard/empty")));
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     const QModelIndex sdcard = find(p.model, "sdcard");
     EXPECT_TRUE(p.model.hasChildren(sdcard));
     EXPECT_EQ(p.model.rowCount(sdcard), 0);
@@ -426,7 +430,7 @@ TEST_F(PhoneFiles, CancelWhileThePhoneStalls) {
         prompts.answer("ProgressForm",
                        [&](QDialog& d) { return stallcancel::execCancellingWhenStalled(d, stalled, out); });
         boxes.shown.clear();
-        FileSysMainForm p(node, tree.devicesRoot);
+        FileSysMainForm p(sources.of(node));
         if (c.answered > 0) {
             ASSERT_TRUE(find(p.model, "sdcard").isValid());
             select(p, find(p.model, "sdcard"));
@@ -444,7 +448,7 @@ TEST_F(PhoneFiles, CancelWhileThePhoneStalls) {
 
 TEST_F(PhoneFiles, AListingFailureLeavesAnEmptyPage) {
     phone->setService(QStringLiteral("files"), [](SimSession& s) { s.sendLine("$error:" + SimSession::field("no")); });
-    FileSysMainForm p(node, tree.devicesRoot);
+    FileSysMainForm p(sources.of(node));
     EXPECT_EQ(p.model.rowCount(), 0);
     EXPECT_TRUE(p.topItems().isEmpty());
     ASSERT_EQ(boxes.shown.size(), 1);

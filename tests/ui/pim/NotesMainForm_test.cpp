@@ -10,6 +10,8 @@
 #include "localdb/LocalNotesDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
+#include "shell/PageSources.h"
+#include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 
@@ -58,7 +60,7 @@ protected:
         localNode = tree.addLocalDbNode(QDir(localDb), {});
     }
     std::unique_ptr<NotesMainForm> page(Node* source) {
-        return std::make_unique<NotesMainForm>(source, tree.devicesRoot);
+        return std::make_unique<NotesMainForm>(sources.of(source));
     }
     static QModelIndex row(NotesMainForm& p, const QString& title) {
         for (int r = 0; r < p.model.rowCount(); ++r)
@@ -76,6 +78,7 @@ protected:
     QTemporaryDir dir;
     QString localDb;
     ItemModelMain tree;
+    PageSources sources{&tree};
     Node* localNode = nullptr;
     MessageBoxRecorder boxes;
     PromptScript prompts;
@@ -238,6 +241,7 @@ protected:
         prompts.answer("ProgressForm", [this](QDialog& d) { return pimtest::runProgress(d, cancel, seen); });
     }
     ItemModelMain tree;
+    PageSources sources{&tree};
     Node* node = nullptr;
     IOSDevice* record = nullptr;
     MessageBoxRecorder boxes;
@@ -248,10 +252,10 @@ protected:
 
 TEST_F(IPhoneNotes, TipAndLoadUntilOneLoadSucceeded) {
     cancel = true;
-    NotesMainForm(node, tree.devicesRoot);
-    NotesMainForm second(node, tree.devicesRoot);
-    EXPECT_TRUE(record->lastLoad[IOSDevice::Notes].isValid());
-    NotesMainForm third(node, tree.devicesRoot);
+    NotesMainForm(sources.of(node));
+    NotesMainForm second(sources.of(node));
+    EXPECT_TRUE(sources.session(node)->lastLoad(NodeNotes).isValid());
+    NotesMainForm third(sources.of(node));
     EXPECT_EQ(seen.size(), 2);
     ASSERT_EQ(boxes.shown.size(), 2) << "the tip comes with each load";
     EXPECT_TRUE(boxes.shown[0].text.contains("Turn off notes Sync"));
@@ -262,7 +266,7 @@ TEST_F(IPhoneNotes, TipAndLoadUntilOneLoadSucceeded) {
 TEST_F(IPhoneNotes, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
     QTemporaryDir local;
     fillStore(local.filePath("Home"), kNotes);
-    NotesMainForm p(tree.addLocalDbNode(QDir(local.filePath("Home")), {}), tree.devicesRoot);
+    NotesMainForm p(sources.of(tree.addLocalDbNode(QDir(local.filePath("Home")), {})));
     EXPECT_TRUE(p.entries(Place::Toolbar)[0].enabled);
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;

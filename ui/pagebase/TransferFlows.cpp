@@ -1,0 +1,65 @@
+#include "TransferFlows.h"
+
+#include "gui/MessageBoxes.h"
+#include "gui/Prompts.h"
+#include "ios/backup/BackupManifest.h"
+#include "ios/backup/workers/IOSMobileBackupThread.h"
+#include "ios/backup/workers/IOSMobileRestoreThread.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/pagebase/iosdevicehelpers.h"
+
+#include <exception>
+
+namespace transferflow {
+
+bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTransfer& transfer) {
+    const std::optional<PageSource> chosen = source.chooseTarget(page, PageSource::Kind::IOS);
+    if (!chosen)
+        return false;
+    IOSDevice& target = *chosen->ios();
+    if (transfer.check && !transfer.check(target))
+        return false;
+    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
+        return false;
+    if (transfer.confirm && !transfer.confirm(target))
+        return false;
+    QDir root;
+    {
+        ProgressForm form(QString(), page);
+        IOSMobileBackupThread backup(&target, &form, page);
+        if (!runWorker(form, backup))
+            return false;
+        root = backup.rootDir();
+    }
+    BackupManifest backup(root.filePath(target.uniqueDeviceId));
+    try {
+        backup.readManifestPlist();
+        backup.load();
+    } catch (const std::exception& e) {
+        showErrorBox(e);
+        return false;
+    }
+    return transfer.merge(backup, target) && runUnder<IOSMobileRestoreThread>(QString(), page, &target, root);
+}
+
+QSharedPointer<BackupManifest> itunesBackupToMergeInto(QWidget* page, const QString& encryptedWarning) {
+    LoadItunesBackupDlg chooser(page);
+    if (execDialog(chooser) != 1)
+        return {};
+    const QSharedPointer<BackupManifest> backup = chooser.chosenBackup();
+    if (!backup)
+        return {};
+    if (backup->info().IsEncrypted) {
+        showWarningBox(encryptedWarning);
+        return {};
+    }
+    try {
+        backup->load();
+    } catch (const std::exception& e) {
+        showErrorBox(e);
+        return {};
+    }
+    return backup;
+}
+
+}  // namespace transferflow
