@@ -516,15 +516,8 @@ void ContactsMainForm::deleteAllContacts() {
             showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
         return;
     }
-    if (!askQuestion(tr("IDS_CONFIRM_DEL_ALL_CONTACTS")))
+    if (!deleteWholeStore(*store_, tr("IDS_CONFIRM_DEL_ALL_CONTACTS"), tr("IDS_DEL_ALL_CONTACTS_SUC")))
         return;
-    try {
-        store_->deleteDatabase();
-        showInfoBox(tr("IDS_DEL_ALL_CONTACTS_SUC"));
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
     refreshContacts();
     localDbChanged(source_);
 }

@@ -176,15 +176,8 @@ void PlaylistMainForm::deleteSelected() {
 }
 
 void PlaylistMainForm::deleteAll() {
-    if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_PLAYLISTS")))
+    if (!local_ || !deleteWholeStore(*local_, tr("IDS_CONFIRM_DEL_ALL_PLAYLISTS"), tr("IDS_DEL_ALL_PLAYLISTS_SUC")))
         return;
-    try {
-        local_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    showInfoBox(tr("IDS_DEL_ALL_PLAYLISTS_SUC"));
     refresh();
     localDbChanged(source_);
 }

@@ -169,15 +169,9 @@ void CallHistoryMainForm::deleteCalls(const QList<_CallRecord>& list) {
 }
 
 void CallHistoryMainForm::deleteAllCalls() {
-    if (!localStore_ || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_CALLS")))
+    if (!localStore_ ||
+        !deleteWholeStore(*localStore_, tr("IDS_CONFIRM_DEL_ALL_CALLS"), tr("IDS_DEL_ALL_CALLS_SUC")))
         return;
-    try {
-        localStore_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    showInfoBox(tr("IDS_DEL_ALL_CALLS_SUC"));
     refreshCalls();
     localDbChanged(source_);
 }

@@ -1,6 +1,7 @@
 #include "PageFlows.h"
 
 #include "gui/MessageBoxes.h"
+#include "localdb/AbsLocalDb.h"
 #include "platform/sqlite/TransactionGuard.h"
 
 #include <QFileInfo>
@@ -18,6 +19,19 @@ bool deleteInOneTransaction(Transactional& store, const std::function<bool()>& r
         showErrorBox(e);
         return false;
     }
+}
+
+bool deleteWholeStore(AbsLocalDb& store, const QString& confirm, const QString& done) {
+    if (!askQuestion(confirm))
+        return false;
+    try {
+        store.deleteDatabase();
+    } catch (const std::exception& e) {
+        showErrorBox(e);
+        return false;
+    }
+    showInfoBox(done);
+    return true;
 }
 
 QString confirmExportPath(const QString& answer, const QString& path, const QString& question) {

@@ -5,12 +5,17 @@
 
 #include <functional>
 
+class AbsLocalDb;
 class Transactional;
 
 // Runs remove inside one TransactionGuard of store: committed when remove
 // returns true, rolled back when it returns false or throws; what it threw
 // (the commit's failure too) is shown in the error box. True when committed.
 bool deleteInOneTransaction(Transactional& store, const std::function<bool()>& remove);
+
+// Deletes the whole file of store after a Yes to confirm and reports done;
+// a failure is shown in the error box. True when the file went.
+bool deleteWholeStore(AbsLocalDb& store, const QString& confirm, const QString& done);
 
 // The file an export writes, given the save dialog's answer and the file
 // that the page made of it (a suffix appended, say). When that is another

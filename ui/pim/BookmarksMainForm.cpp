@@ -262,15 +262,9 @@ void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
 }
 
 void BookmarksMainForm::deleteAllBookmarks() {
-    if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_BOOKMARKS")))
+    if (source_.kind() != PageSource::Kind::LocalDb ||
+        !deleteWholeStore(*store_, tr("IDS_CONFIRM_DEL_ALL_BOOKMARKS"), tr("IDS_DEL_ALL_BOOKMARKS_SUC")))
         return;
-    try {
-        store_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    showInfoBox(tr("IDS_DEL_ALL_BOOKMARKS_SUC"));
     refresh();
     localDbChanged(source_);
 }

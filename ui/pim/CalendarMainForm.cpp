@@ -229,15 +229,9 @@ void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
 }
 
 void CalendarMainForm::deleteAllEvents() {
-    if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_CALENDAR_EVENTS")))
+    if (source_.kind() != PageSource::Kind::LocalDb ||
+        !deleteWholeStore(*store_, tr("IDS_CONFIRM_DEL_ALL_CALENDAR_EVENTS"), tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC")))
         return;
-    try {
-        store_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    showInfoBox(tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC"));
     refresh();
     localDbChanged(source_);
 }

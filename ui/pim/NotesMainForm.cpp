@@ -208,15 +208,9 @@ void NotesMainForm::deleteNotes(const QList<_Note>& list) {
 }
 
 void NotesMainForm::deleteAllNotes() {
-    if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_NOTES")))
+    if (source_.kind() != PageSource::Kind::LocalDb ||
+        !deleteWholeStore(*store_, tr("IDS_CONFIRM_DEL_ALL_NOTES"), tr("IDS_DEL_ALL_NOTES_SUC")))
         return;
-    try {
-        store_->deleteDatabase();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return;
-    }
-    showInfoBox(tr("IDS_DEL_ALL_NOTES_SUC"));
     refresh();
     localDbChanged(source_);
 }
