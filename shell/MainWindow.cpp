@@ -40,6 +40,7 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/RunWorker.h"
+#include "ui/pagebase/iosdevicehelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -530,13 +531,7 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
         if (execDialog(passcode) != 1)
             return {};
     }
-    try {
-        backup->load();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return {};
-    }
-    return backup;
+    return iosdevicehelpers::readBackupIndex(*backup, parent) ? backup : nullptr;
 }
 
 // The message files go into the import's cache first, when the backup has any.

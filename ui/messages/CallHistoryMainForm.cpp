@@ -98,7 +98,7 @@ void CallHistoryMainForm::loadAndroid() {
 
 void CallHistoryMainForm::loadIOS() {
     IOSDevice* device = source_.ios();
-    if (!source_.session()->backupTime.isValid() && !iosdevicehelpers::checkBackupSettings(*device, true, false))
+    if (!source_.session()->backupTime.isValid() && !iosdevicehelpers::checkBackupSettings(*device, true, false, this))
         return;
     try {
         BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(

@@ -193,7 +193,7 @@ void SMSMainForm::chooseIosDb() {
         return;
     }
 
-    if (!iosdevicehelpers::checkBackupSettings(device, true, false))
+    if (!iosdevicehelpers::checkBackupSettings(device, true, false, this))
         return;
     try {
         BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(device, *source_.session(), QString(), this);

@@ -19,7 +19,7 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
     IOSDevice& target = *chosen->ios();
     if (transfer.check && !transfer.check(target))
         return false;
-    if (!iosdevicehelpers::checkBackupSettings(target, true, true))
+    if (!iosdevicehelpers::checkBackupSettings(target, true, true, page))
         return false;
     if (transfer.confirm && !transfer.confirm(target))
         return false;
@@ -34,12 +34,11 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
     BackupManifest backup(root.filePath(target.uniqueDeviceId));
     try {
         backup.readManifestPlist();
-        backup.load();
     } catch (const std::exception& e) {
         showErrorBox(e);
         return false;
     }
-    return transfer.merge(backup, target) && runUnder<IOSMobileRestoreThread>(QString(), page, &target, root);
+    return iosdevicehelpers::readBackupIndex(backup, page) && transfer.merge(backup, target) && runUnder<IOSMobileRestoreThread>(QString(), page, &target, root);
 }
 
 QSharedPointer<BackupManifest> itunesBackupToMergeInto(QWidget* page, const QString& encryptedWarning) {
@@ -53,13 +52,7 @@ QSharedPointer<BackupManifest> itunesBackupToMergeInto(QWidget* page, const QStr
         showWarningBox(encryptedWarning);
         return {};
     }
-    try {
-        backup->load();
-    } catch (const std::exception& e) {
-        showErrorBox(e);
-        return {};
-    }
-    return backup;
+    return iosdevicehelpers::readBackupIndex(*backup, page) ? backup : nullptr;
 }
 
 }  // namespace transferflow

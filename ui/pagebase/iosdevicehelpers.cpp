@@ -5,6 +5,7 @@
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/device/mobiledevice.h"
+#include "ios/workers/DeviceCancelScope.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
@@ -25,40 +26,53 @@ BoxText warning(const char* text, const char* picture) {
 
 }  // namespace
 
-bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt) {
+bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt, QWidget* parent) {
+    // A device round trip: on a worker, so a device that stops answering
+    // freezes nothing and Cancel reaches the wait.
+    CFType settings;
+    ProgressForm form(QString(), parent);
+    const bool asked = runJob(form, [&] {
+        const DeviceCancelScope cancel(&form);
+        try {
+            settings = mobiledevice_copy_values(device.device, {QString()}, QStringLiteral("com.apple.mobile.backup"))
+                           .value(0);
+        } catch (const std::exception& e) {
+            qDebug("backup settings not read, the check passes: %s", e.what());
+        }
+    });
+    if (!asked)
+        return false;
     BoxText refusal;
-    try {
-        const CFType settings =
-            mobiledevice_copy_values(device.device, {QString()}, QStringLiteral("com.apple.mobile.backup")).value(0);
-        if (settings.isEmpty())
-            return true;
-        if (checkCloud && settings.value(QStringLiteral("CloudBackupEnabled")).toBool(false))
-            refusal = warning("Failed to transfer data to device. Please turn off iCloud backup on your iPhone to try "
-                              "again.",
-                              ":res/close_icloudbk.jpg");
-        else if (checkEncrypt && settings.value(QStringLiteral("WillEncrypt")).toBool(false))
-            refusal = warning("Failed to transfer data to device. Your iTunes backup is encrypted. Please run iTunes "
-                              "on computer and then uncheck \"Encrypt iPhone backup\" option to try again.",
-                              ":res/close_itunesbkenc.jpg");
-    } catch (const std::exception& e) {
-        qDebug("backup settings not read, the check passes: %s", e.what());
-        return true;
-    }
+    if (checkCloud && settings.value(QStringLiteral("CloudBackupEnabled")).toBool(false))
+        refusal = warning("Failed to transfer data to device. Please turn off iCloud backup on your iPhone to try "
+                          "again.",
+                          ":res/close_icloudbk.jpg");
+    else if (checkEncrypt && settings.value(QStringLiteral("WillEncrypt")).toBool(false))
+        refusal = warning("Failed to transfer data to device. Your iTunes backup is encrypted. Please run iTunes "
+                          "on computer and then uncheck \"Encrypt iPhone backup\" option to try again.",
+                          ":res/close_itunesbkenc.jpg");
     if (refusal.isEmpty())
         return true;
     showWarningBox(refusal);
     return false;
 }
 
-bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder) {
+bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
+    ProgressForm form(QString(), parent);
+    return runJob(form, [&] { manifest.load(); }, manifest.parent() ? nullptr : &manifest);
+}
+
+bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder, QWidget* parent) {
     auto manifest = QSharedPointer<BackupManifest>::create(backupFolder);
+    // The summary is small; the file list of a full backup is not.
     manifest->readManifestPlist();
     if (manifest->info().IsEncrypted) {
         PasscodeDlg dialog(manifest.data());
         if (execDialog(dialog) != QDialog::Accepted)
             return false;
     }
-    manifest->load();
+    if (!readBackupIndex(*manifest, parent))
+        return false;
     session.backupManifest = manifest;
     return true;
 }
@@ -75,7 +89,7 @@ BackupManifest* sharedDeviceBackup(IOSDevice& device, DeviceRunSession& session,
     if (!session.manifestTime.isValid()) {
         // A backup whose manifest was not read (a password not given) is
         // never worked from: the caller ends as after a failed step.
-        if (!loadBackupManifest(session, session.backupFolder))
+        if (!loadBackupManifest(session, session.backupFolder, parent))
             return nullptr;
         session.manifestTime = QDateTime::currentDateTime();
     }

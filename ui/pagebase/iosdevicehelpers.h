@@ -3,7 +3,8 @@
 // backup of it: the device's backup settings, the manifest of a backup
 // folder with the password dialog for an encrypted one, and the one full
 // device backup of a run that several pages share. GUI thread only: each may
-// show a box or a dialog.
+// show a box or a dialog, and runs its device round trips and its reads of a
+// backup's file list on a worker under a progress dialog with Cancel.
 #include <QString>
 
 class BackupManifest;
@@ -17,16 +18,21 @@ namespace iosdevicehelpers {
 // on shows a warning (with a picture of the setting) and fails; with
 // checkEncrypt, so does an encrypted computer backup; only the first warning
 // is shown. A device that cannot be reached passes: the backup that follows
-// reports its own failure. Never throws.
-bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt);
+// reports its own failure; a Cancel of the read fails. Never throws.
+bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt, QWidget* parent);
+
+// Loads manifest's file list (BackupManifest::load) under an untitled dialog
+// over parent; its failure is the dialog's error. True when loaded.
+bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
 
 // Reads the backup in backupFolder into a fresh BackupManifest (its summary,
 // the password when it is encrypted, its file list) and only then gives it to
 // session.backupManifest, so no holder ever works from another folder or from
 // an index that changed since it was read. False, with the session as it
-// was, when the user cancels the password dialog. The manifest's
-// std::runtime_error (such as "Cannot find <path>") passes to the caller.
-bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder);
+// was, when the user cancels the password dialog or the file list's read
+// fails or is cancelled (readBackupIndex). The summary's std::runtime_error
+// (such as "Cannot find <path>") passes to the caller.
+bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder, QWidget* parent);
 
 // The full backup of the connected device that its pages share in a run:
 // made with the backup tool under a progress dialog titled title over parent

@@ -308,7 +308,7 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
 TEST_F(IPhoneCalls, TransferNoteLinksTheFindMyIphoneGuideAsTheMessagesNoteDoes) {
     auto p = localPage();
     chooseFirstTarget();
-    cancelAt = 1;  // the note comes before the device backup, which is cancelled
+    cancelAt = 2;  // the note comes before the device backup, which is cancelled
     p->runAction("miToolbarDB2I");
     ASSERT_FALSE(boxes.shown.isEmpty());
     const ShownBox& note = boxes.shown[0];
@@ -324,13 +324,14 @@ TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
     struct Case {
         const char* name;
         bool withStore;
-        int cancelAt;  // progress dialog cancelled: 1 backup, 4 restore; 0 none
+        int cancelAt;  // progress dialog cancelled: 1 settings read, 2 backup, 6 restore; 0 none
         int dialogs;   // progress dialogs shown
         int restores;  // restores started at most (a killed tool may log nothing)
     } cases[] = {
-        {"device backup cancelled", true, 1, 1, 0},
-        {"no call database: the merge fails", false, 0, 3, 0},
-        {"restore cancelled", true, 4, 4, 1},
+        {"settings read cancelled", true, 1, 1, 0},
+        {"device backup cancelled", true, 2, 2, 0},
+        {"no call database: the merge fails", false, 0, 5, 0},
+        {"restore cancelled", true, 6, 6, 1},
     };
     auto p = localPage();
     chooseFirstTarget();

@@ -150,40 +150,41 @@ TEST_F(TransferToIOS, EachExitEndsTheRoadThere) {
              s.set("CloudBackupEnabled", CFType::fromBool(true));
              backend->setDomain(kUdid, "com.apple.mobile.backup", s);
          },
-         "iCloud", 0, 0},
+         "iCloud", 1, 0},
         {"encryptedBackups",
          [&] {
              CFType s = CFType::newDictionary();
              s.set("WillEncrypt", CFType::fromBool(true));
              backend->setDomain(kUdid, "com.apple.mobile.backup", s);
          },
-         "Encrypt iPhone backup", 0, 0},
+         "Encrypt iPhone backup", 1, 0},
         {"noToIPad",
          [&] {
              target->productType = "iPad3,4";
              boxes.answers = {QMessageBox::No};
          },
-         "only to an iPad/iPod", 0, 0},
-        {"noToFindMyIphone", [&] { boxes.answers = {QMessageBox::No}; }, "Find My iPhone", 0, 0},
-        {"backupCancelled", [&] { cancelAt = 1; }, "Find My iPhone", 1, 0},  // cancelled before the tool started
+         "only to an iPad/iPod", 1, 0},
+        {"noToFindMyIphone", [&] { boxes.answers = {QMessageBox::No}; }, "Find My iPhone", 1, 0},
+        {"settingsReadCancelled", [&] { cancelAt = 1; }, "", 1, 0},
+        {"backupCancelled", [&] { cancelAt = 2; }, "Find My iPhone", 2, 0},  // cancelled before the tool started
         {"manifestUnreadable",
          [&] {
              afterStep = [&](int step) {
-                 if (step == 1)
+                 if (step == 2)
                      testutil::writeFile(backupFolder() + "/Manifest.mbdb", "not an index");
              };
          },
-         "", 1, 1},
-        {"cacheCopyCancelled", [&] { cancelAt = 2; }, "Find My iPhone", 2, 1},
-        {"mergeWithoutKnownConversation", [&] { /* set below */ }, "No message for recovering. Only found 10", 3, 1},
+         "", 3, 1},
+        {"cacheCopyCancelled", [&] { cancelAt = 4; }, "Find My iPhone", 4, 1},
+        {"mergeWithoutKnownConversation", [&] { /* set below */ }, "No message for recovering. Only found 10", 5, 1},
         {"restoreFailed",
          [&] {
              beforeStep = [&](int step) {
-                 if (step == 4)
+                 if (step == 6)
                      tool->setOutput("", "ErrorCode 105: restore failed", 1);
              };
          },
-         "", 4, 1, 1},
+         "", 6, 1, 1},
     };
     for (const Exit& e : exits) {
         SCOPED_TRACE(e.name);
@@ -234,7 +235,7 @@ TEST_F(TransferToIOS, MergesKeepingTheIphonesOwnAndCountsTheLeftOut) {
         list[i]->chat = nullptr;  // no known conversation
     p->transferToIOS(&list);
 
-    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(steps, 6);
     EXPECT_EQ(toolRuns("restore"), 1);
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text,

@@ -4,10 +4,12 @@
 
 #include "IosFixture.h"
 #include "MessageBoxRecorder.h"
+#include "PromptScript.h"
 #include "TestHelpers.h"
 #include "ios/backup/BackupManifest.h"
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/device/IOSDevice.h"
+#include "tests/shell/StallCancel.h"
 #include "tools/ios/BackupFixture.h"
 
 #include <QApplication>
@@ -17,6 +19,10 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +53,7 @@ TEST_P(BackupSettings, WarnsOnceForTheFirstSettingInTheWay) {
     MessageBoxRecorder boxes;
     IOSDevice device;
     device.device = kUdid;
-    EXPECT_EQ(iosdevicehelpers::checkBackupSettings(device, c.checkCloud, c.checkEncrypt), c.box.isEmpty());
+    EXPECT_EQ(iosdevicehelpers::checkBackupSettings(device, c.checkCloud, c.checkEncrypt, nullptr), c.box.isEmpty());
     if (c.box.isEmpty()) {
         EXPECT_TRUE(boxes.shown.isEmpty());
     } else {
@@ -70,18 +76,49 @@ TEST_F(BackupSettings, UnreachableDeviceOrNoSettingsPasses) {
     MessageBoxRecorder boxes;
     IOSDevice gone;
     gone.device = QStringLiteral("not-attached");
-    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(gone, true, true));
+    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(gone, true, true, nullptr));
     FakeDeviceScript refusing;
     refusing.startSessionResult = -9;
     backend->setScript(kUdid, refusing);
     IOSDevice device;
     device.device = kUdid;
-    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(device, true, true));
+    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(device, true, true, nullptr));
     backend->setScript(kUdid, FakeDeviceScript());
     backend->addDevice(QStringLiteral("bare"), CFType::newDictionary());
     backend->attach(QStringLiteral("bare"));
     device.device = QStringLiteral("bare");
-    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(device, true, true));
+    EXPECT_TRUE(iosdevicehelpers::checkBackupSettings(device, true, true, nullptr));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// A device that stops answering the settings read: the GUI keeps turning
+// under the check's dialog, Cancel fails the check without a box, and the
+// read ran off the GUI thread.
+TEST_F(BackupSettings, ADeviceThatStopsAnsweringLeavesTheWindowTurningAndCancelFails) {
+    std::atomic<bool> waiting{false}, released{false}, onGuiThread{false};
+    FakeDeviceScript script;
+    script.beforeCopyValue = [&] {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        waiting = true;
+        for (int waited = 0; !released && waited < testutil::kPatienceMs; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    backend->setScript(kUdid, script);
+    MessageBoxRecorder boxes;
+    PromptScript prompts;
+    stallcancel::Outcome out;
+    QTimer releaseAfterCancel;
+    QObject::connect(&releaseAfterCancel, &QTimer::timeout, [&] { released = released || out.cancelPressed; });
+    releaseAfterCancel.start(5);
+    prompts.answer("ProgressForm", [&](QDialog& d) {
+        return stallcancel::execCancellingWhenStalled(d, [&] { return waiting.load(); }, out);
+    });
+    IOSDevice device;
+    device.device = kUdid;
+    EXPECT_FALSE(iosdevicehelpers::checkBackupSettings(device, true, true, nullptr));
+    EXPECT_TRUE(out.cancelPressed);
+    EXPECT_GE(out.ticksWhileStalled, 5);
+    EXPECT_FALSE(onGuiThread);
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -144,13 +181,13 @@ protected:
 TEST_F(BackupManifestLoad, EachCallReadsTheFolderItIsGiven) {
     const QString a = backup(QStringLiteral("a"), {}, QStringLiteral("udid-a"));
     const QString b = backup(QStringLiteral("b"), {}, QStringLiteral("udid-b"));
-    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, a));
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, a, nullptr));
     const QSharedPointer<BackupManifest> first = session.backupManifest;
     ASSERT_TRUE(first);
     EXPECT_EQ(first->info().UniqueDeviceID, QStringLiteral("udid-a"));
     EXPECT_FALSE(first->root()->children.isEmpty());
 
-    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, b));
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, b, nullptr));
     EXPECT_EQ(session.backupManifest->info().UniqueDeviceID, QStringLiteral("udid-b"));
     EXPECT_EQ(QDir(session.backupManifest->folder()).absolutePath(), QDir(b).absolutePath());
     EXPECT_NE(session.backupManifest, first) << "a holder of the first keeps working from it";
@@ -160,10 +197,10 @@ TEST_F(BackupManifestLoad, EachCallReadsTheFolderItIsGiven) {
 TEST_F(BackupManifestLoad, CancelledPasswordReturnsFalseAndTheNextCallAsksAgain) {
     const QString locked = backup(QStringLiteral("locked"), QStringLiteral("right"));
     PasswordAnswers answers({QString(), QStringLiteral("right")});
-    EXPECT_FALSE(iosdevicehelpers::loadBackupManifest(session, locked));
+    EXPECT_FALSE(iosdevicehelpers::loadBackupManifest(session, locked, nullptr));
     EXPECT_FALSE(session.backupManifest);
     EXPECT_EQ(answers.opened, 1);
-    EXPECT_TRUE(iosdevicehelpers::loadBackupManifest(session, locked));
+    EXPECT_TRUE(iosdevicehelpers::loadBackupManifest(session, locked, nullptr));
     EXPECT_EQ(answers.opened, 2);
     ASSERT_TRUE(session.backupManifest);
     QTemporaryDir out;
@@ -176,7 +213,7 @@ TEST_F(BackupManifestLoad, CancelledPasswordReturnsFalseAndTheNextCallAsksAgain)
 
 TEST_F(BackupManifestLoad, MissingManifestIsTheManifestsError) {
     try {
-        iosdevicehelpers::loadBackupManifest(session, dir.filePath(QStringLiteral("nothing")));
+        iosdevicehelpers::loadBackupManifest(session, dir.filePath(QStringLiteral("nothing")), nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot find "))) << e.what();

@@ -47,6 +47,8 @@ public:
 
     CFType copyValue(const QString& domain, const QString& key) override {
         backend_.record(udid_, QStringLiteral("copyValue %1|%2").arg(domain, key));
+        if (const std::function<void()> hold = backend_.script(udid_).beforeCopyValue)
+            hold();
         std::lock_guard lock(backend_.mutex_);
         const Device& d = backend_.devices_[udid_];
         if (!d.attached)

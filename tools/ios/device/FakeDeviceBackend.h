@@ -41,6 +41,9 @@ struct FakeDeviceScript {
     // simulated device speaks no TLS and its pair record holds no
     // certificates, so the host's handshake fails.
     QStringList tlsServices;
+    // Runs on the caller's thread before each lockdown value is answered: a
+    // test holds the answer back with it, as a device that stops answering.
+    std::function<void()> beforeCopyValue;
 };
 
 class FakeDeviceBackend final : public DeviceBackend {
