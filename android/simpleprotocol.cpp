@@ -211,13 +211,6 @@ QString encodeField(const QString& text) { return QString::fromLatin1(text.toUtf
 
 QString decodeField(const QString& field) { return QString::fromUtf8(QByteArray::fromBase64(field.toLatin1())); }
 
-QString peerTextHtml(const QString& text) {
-    QString html = text.toHtmlEscaped();
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>"));
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-    return html;
-}
-
 int localPortAt(int minute, int second) {
     QMutexLocker lock(&portMutex());
     int& counter = portCounter();

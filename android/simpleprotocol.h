@@ -77,8 +77,6 @@ bool isLineSafe(const QString& text);
 // Base64 of the UTF-8 bytes, and back (characters outside the alphabet are skipped).
 QString encodeField(const QString& text);
 QString decodeField(const QString& field);
-// Peer or adb text made safe for a rich-text box: escaped, line breaks as <br/>.
-QString peerTextHtml(const QString& text);
 
 // A port for the next service address: ((minute mod 4) + 1) * 10000 +
 // second * 100 + counter, the counter running 1..99 process-wide. Thread-safe.

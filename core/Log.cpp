@@ -71,7 +71,9 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&
             if (!s.file.open(QIODevice::ReadWrite | QIODevice::Append))
                 s.file.setFileName(QString());
         }
-        if (type == QtDebugMsg || type == QtInfoMsg)
+        // Only debug lines are echoed; informational ones (among them Qt's
+        // own, such as the web engine's set-up report) go to the file alone.
+        if (type == QtDebugMsg)
             debugPrint(message.toUtf8());
         if (s.file.isOpen()) {
             // Built by concatenation: a message holding "%1" is written as it stands.

@@ -1,6 +1,7 @@
 #pragma once
 // The run's log: one UTF-8 line per Qt message in "log-yyyyMMdd.txt" inside
-// the log folder, flushed at once. Lines from concurrent threads never interleave.
+// the log folder, flushed at once; debug lines are also echoed on standard
+// output. Lines from concurrent threads never interleave.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>

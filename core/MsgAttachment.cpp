@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -27,11 +26,20 @@ bool isVCardMimeType(const QString& mime) {
            mime.compare(QLatin1String("text/vcard"), Qt::CaseInsensitive) == 0;
 }
 
-QString messagePictureDir() {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString dir = cache.isEmpty() ? appDataDir().filePath(QStringLiteral("thumbnails"))
-                                        : cache + QStringLiteral("/QuilloBarte/thumbnails");
-    makePrivateDir(QFileInfo(dir).path());
+QString messageCacheRoot() { return appDataDir().filePath(QStringLiteral("message_cache")); }
+
+QString messageCacheOf(const QString& path) {
+    const QString root = appDataDir().absolutePath() + QLatin1Char('/');
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList parts = !path.isEmpty() && clean.startsWith(root) ? clean.mid(root.size()).split(QLatin1Char('/'))
+                                                                        : QStringList();
+    const QString owner = parts.size() >= 2 ? parts[0] + QLatin1Char('/') + parts[1] : QStringLiteral("other");
+    return messageCacheRoot() + QLatin1Char('/') + owner;
+}
+
+QString messagePictureDir(const QString& path) {
+    const QString dir = messageCacheOf(path);
+    makePrivateDir(messageCacheRoot());
     makePrivateDir(dir);
     return dir;
 }
@@ -40,7 +48,7 @@ QString attachmentThumbnail(const _MsgAttachment& attachment) {
     // Thumbnails show personal pictures: they live in a folder of this user
     // only, never in the shared temporary folder. The name covers size and
     // modification time, so a changed file gets a new thumbnail.
-    const QString dir = messagePictureDir();
+    const QString dir = messagePictureDir(attachment.localPath);
     const QFileInfo source(attachment.localPath);
     const QString key = QStringLiteral("%1\n%2\n%3")
                             .arg(attachment.localPath)

@@ -25,14 +25,23 @@ struct _MsgAttachment {
 bool isVCardMimeType(const QString& mime);
 
 // Path of a small picture (longer side 120 pixels) of an image attachment,
-// made on first use in the per-user thumbnail cache (mode 0700) and reused
+// made on first use in its messagePictureDir and reused
 // while the file keeps its path, size and modification time. Loads the file
 // as JPEG, else as PNG, and saves in that format. When the file is neither,
 // or cannot be read, the path is returned and no file is there. Callable from
 // any thread; never throws.
 QString attachmentThumbnail(const _MsgAttachment& attachment);
 
-// The per-user folder (mode 0700, made when missing) of the pictures made
-// from message attachments: thumbnails and contact-card pictures. They show
-// personal data, so they never go to the shared temporary folder.
-QString messagePictureDir();
+// What is made from a data folder's messages (thumbnails, contact-card
+// pictures, the conversation view's files) lives under "message_cache" in the
+// data root, where "Clear Cache files" removes it, in one folder per data
+// folder: "message_cache/<area>/<name>" for a path in (or of) the data folder
+// "<area>/<name>" of the data root (a local database, a device or backup
+// cache, a stored device), so that deleting a local database removes its
+// folder too; "message_cache/other" for any other path. They show personal
+// data, so they never go to the shared temporary folder. Not created here.
+QString messageCacheRoot();
+QString messageCacheOf(const QString& path);
+// messageCacheOf(path) made when missing, mode 0700: where the pictures of
+// the attachment file at path go.
+QString messagePictureDir(const QString& path);

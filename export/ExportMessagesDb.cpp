@@ -56,25 +56,21 @@ void ExportMessagesDb::begin() {
 
 void ExportMessagesDb::end() {
     try {
-        if (db.holdsTransaction()) {
+        if (db.inTransaction()) {
             for (auto it = chatLast_.constBegin(); it != chatLast_.constEnd(); ++it)
                 db.updateChatLast(it.key(), it.value());
+            db.endTransaction(true);
         }
-        forgetRun();
-        db.endTransaction(true);
     } catch (...) {
-        forgetRun();
-        db.endTransaction(false);
-        db.close();
+        close();
         throw;
     }
-    db.close();
+    close();
 }
 
 void ExportMessagesDb::close() {
     forgetRun();
-    db.endTransaction(false);
-    db.close();
+    db.close();  // which rolls back a run still open
 }
 
 void ExportMessagesDb::forgetRun() {
@@ -148,7 +144,7 @@ void ExportMessagesDb::write(const _MsgMessage& message) {
         const qint64 other = message.otherHandle ? joinedHandle(chat, *message.otherHandle) : 0;
         messageRowid = db.insertMessage(message, handle, other, logicHash);
         db.joinChatMessage(chat, messageRowid);
-        if (db.holdsTransaction())
+        if (db.inTransaction())
             raiseChatLast(chat, message.date);
         else
             db.updateChatLast(chat, message.date);  // no run to flush it at end()

@@ -137,8 +137,8 @@ QImage drawCard(const _VCardSummary& s) {
 }  // namespace
 
 QString renderVCardImage(const QString& path) {
-    // A private per-user folder: the card shows a person's data.
-    const QString target = QDir(messagePictureDir()).filePath(md5Hex(path) + QStringLiteral(".jpg"));
+    // A private folder beside the vCard's data: the card shows a person's data.
+    const QString target = QDir(messagePictureDir(path)).filePath(md5Hex(path) + QStringLiteral(".jpg"));
     if (QFileInfo(target).isFile())
         return target;
     QFile file(path);

@@ -27,10 +27,13 @@ QNetworkAccessManager* reportClient() {
     return client;
 }
 
-QString cleanedMessage(const QString& message) {
+// Line breaks as CR LF, and '<' and '>' as entities so that no markup
+// reaches the server; a rich text's own "<br/>" tags count as line breaks.
+QString cleanedMessage(const BoxText& message) {
     static const QRegularExpression lineBreak(QStringLiteral("< *br */?>"), QRegularExpression::CaseInsensitiveOption);
-    QString text = message;
-    text.replace(lineBreak, QStringLiteral("\r\n"));
+    static const QRegularExpression plainBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    QString text = message.text();
+    text.replace(message.isRich() ? lineBreak : plainBreak, QStringLiteral("\r\n"));
     text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
     return text;
@@ -65,7 +68,7 @@ QString encodeReportField(const QString& text) {
     return b64;
 }
 
-QByteArray errorReportBody(const QString& message) {
+QByteArray errorReportBody(const BoxText& message) {
     const QString version = QStringLiteral("%1(%2)").arg(QString::fromUtf8(buildconfig::version)).arg(buildconfig::buildNumber);
     const QString form = QStringLiteral("prod=") + encodeReportField(QObject::tr(buildconfig::productName)) +
                          QStringLiteral("&ver=") + encodeReportField(version) + QStringLiteral("&err=") +
@@ -73,7 +76,7 @@ QByteArray errorReportBody(const QString& message) {
     return form.toUtf8();
 }
 
-void sendErrorReport(const QString& message) {
+void sendErrorReport(const BoxText& message) {
     QString base = errorReportBase();
     if (base.isEmpty())
         return;

@@ -15,18 +15,23 @@ MessageBoxHandler& handlerSlot() {
     return handler;
 }
 
-int runRealBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, QObject::tr(buildconfig::productName), text, QMessageBox::NoButton, nullptr);
-    WinMovable movable(&box);
-    box.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    box.setStyleSheet(appStyleSheet());
+}  // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, const BoxText& text,
+                                            QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, QObject::tr(buildconfig::productName), QString(),
+                                             QMessageBox::NoButton, nullptr);
+    // Always rich: an escaped plain text has no tag by which Qt would guess
+    // so, and would show its entities.
+    box->setTextFormat(Qt::RichText);
+    box->setText(text.html());
+    box->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    box->setStyleSheet(appStyleSheet());
     for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
         if (buttons.testFlag(b))
-            box.addButton(b);
-    return box.exec();
+            box->addButton(b);
+    return box;
 }
-
-}  // namespace
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     MessageBoxHandler previous = std::move(handlerSlot());
@@ -34,34 +39,50 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     return previous;
 }
 
-int showMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+int showMessageBox(QMessageBox::Icon icon, const BoxText& text, QMessageBox::StandardButtons buttons) {
     if (const MessageBoxHandler& h = handlerSlot())
-        return h(icon, text, buttons);
-    return runRealBox(icon, text, buttons);
+        return h(icon, text.html(), buttons);
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(icon, text, buttons);
+    WinMovable movable(box.get());
+    return box->exec();
 }
 
-QString errorBoxText(const QString& message) {
+QString errorBoxText(const BoxText& message) {
     // Concatenated, not arg(): a message holding "%1" must arrive unchanged.
-    return QStringLiteral("An Error Occurred. <br/><br/>") + message +
+    return QStringLiteral("An Error Occurred. <br/><br/>") + message.html() +
            QStringLiteral("<br/><br/> Or you can contact ") + QString::fromUtf8(buildconfig::supportAddress) +
            QStringLiteral(" for help.");
 }
 
-void showErrorBox(const QString& message) {
-    showMessageBox(QMessageBox::Critical, errorBoxText(message), QMessageBox::Ok);
+void showErrorBox(const BoxText& message) {
+    showMessageBox(QMessageBox::Critical, BoxText::rich(errorBoxText(message)), QMessageBox::Ok);
     sendErrorReport(message);
 }
 
-void showInfoBox(const QString& message) {
+void showInfoBox(const BoxText& message) {
     showMessageBox(QMessageBox::Information, message, QMessageBox::Ok);
 }
 
-void showWarningBox(const QString& message) {
+void showWarningBox(const BoxText& message) {
     showMessageBox(QMessageBox::Warning, message, QMessageBox::Ok);
 }
 
-bool askQuestion(const QString& message) {
+bool askQuestion(const BoxText& message) {
     return showMessageBox(QMessageBox::Question, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()).toHtmlEscaped(); }
+void showNote(const BoxText& message, QWidget* parent) {
+    if (const MessageBoxHandler& h = handlerSlot()) {
+        h(QMessageBox::Information, message.html(), QMessageBox::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QObject::tr(buildconfig::productName), message.html(),
+                                QMessageBox::Ok, parent);
+    (new WinMovable(box))->setParent(box);
+    // Before the flags: a message box's modality sets its window flags anew.
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    box->setStyleSheet(appStyleSheet());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}

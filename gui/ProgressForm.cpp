@@ -18,6 +18,7 @@ ProgressForm::ProgressForm(const QString& title, QWidget* parent)
     ui->lbStatus = new QLabel(this);
     ui->lbStatus->setObjectName(QStringLiteral("lbStatus"));
     ui->lbStatus->setGeometry(20, 20, 311, 16);
+    ui->lbStatus->setTextFormat(Qt::PlainText);  // statuses quote file and device names
 
     ui->progressBar = new QProgressBar(this);
     ui->progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -31,6 +32,7 @@ ProgressForm::ProgressForm(const QString& title, QWidget* parent)
     ui->lbProgress->setObjectName(QStringLiteral("lbProgress"));
     ui->lbProgress->setGeometry(25, 70, 281, 20);
     ui->lbProgress->setAlignment(Qt::AlignCenter);
+    ui->lbProgress->setTextFormat(Qt::PlainText);
 
     ui->btnCancel = new QPushButton(this);
     ui->btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -62,7 +64,7 @@ void ProgressForm::updateProgress(const QString& status, int curProgress, const 
     ui->lbProgress->setText(progressText.isEmpty() ? QStringLiteral("Progress:%1%").arg(value) : progressText);
 }
 
-void ProgressForm::errorOccurred(const QString& err) {
+void ProgressForm::errorOccurred(const BoxText& err) {
     if (closing_)
         return;
     closing_ = true;
@@ -70,7 +72,7 @@ void ProgressForm::errorOccurred(const QString& err) {
     done(0);
 }
 
-void ProgressForm::succeed(const QString& tipsStr) {
+void ProgressForm::succeed(const BoxText& tipsStr) {
     if (closing_)
         return;
     closing_ = true;
@@ -107,7 +109,7 @@ ProgressForm::CancelHook::~CancelHook() {
     form_->hooks_.removeOne(this);
 }
 
-void ProgressForm::tipsWait(const QString& info) {
+void ProgressForm::tipsWait(const BoxText& info) {
     // After the dialog finished, the worker is released by the cancelled flag.
     if (!closing_)
         showInfoBox(info);
@@ -126,17 +128,17 @@ void reportProgress(ProgressForm* form, const QString& status, int percent, cons
         ProgressForm::post(form, &ProgressForm::updateProgress, status, percent, text);
 }
 
-void reportError(ProgressForm* form, const QString& message) {
+void reportError(ProgressForm* form, const BoxText& message) {
     if (form)
         ProgressForm::post(form, &ProgressForm::errorOccurred, message);
 }
 
-void reportSuccess(ProgressForm* form, const QString& message) {
+void reportSuccess(ProgressForm* form, const BoxText& message) {
     if (form)
         ProgressForm::post(form, &ProgressForm::succeed, message);
 }
 
-void reportTipsWait(ProgressForm* form, const QString& info) {
+void reportTipsWait(ProgressForm* form, const BoxText& info) {
     if (!form)
         return;
     if (form->cancelled())

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 
+#include "gui/BoxText.h"
 #include "gui/WinMovable.h"
 
 class QLabel;
@@ -77,10 +78,10 @@ signals:
 
 private slots:
     void updateProgress(const QString& status, int curProgress, const QString& progressText);
-    void errorOccurred(const QString& err);
-    void succeed(const QString& tipsStr);
+    void errorOccurred(const BoxText& err);
+    void succeed(const BoxText& tipsStr);
     void onFinish(int result);
-    void tipsWait(const QString& info);
+    void tipsWait(const BoxText& info);
     void cancel();
 
 private:
@@ -94,9 +95,9 @@ private:
     // The reporters reach the dialog's slots only through post; only the
     // tip wait sets the waiting flag.
     friend void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
-    friend void reportError(ProgressForm* form, const QString& message);
-    friend void reportSuccess(ProgressForm* form, const QString& message);
-    friend void reportTipsWait(ProgressForm* form, const QString& info);
+    friend void reportError(ProgressForm* form, const BoxText& message);
+    friend void reportSuccess(ProgressForm* form, const BoxText& message);
+    friend void reportTipsWait(ProgressForm* form, const BoxText& info);
 
     // Runs slot with args on the dialog's thread: queued from a worker, at
     // once on the GUI thread; dropped when the dialog is gone by then.
@@ -119,18 +120,19 @@ private:
 
 // Worker-side reporters: callable from any thread; each queues a call to the
 // dialog on the GUI thread (called on the GUI thread they act at once). A null
-// form is ignored.
+// form is ignored. Messages are plain text (an exception stands for its text)
+// unless made with BoxText::rich; the box escapes them.
 
 // status "" keeps the status line; percent < 0 keeps the bar; text "" shows
-// "Progress:<percent>%".
+// "Progress:<percent>%". Both are shown as plain text.
 void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
 // Shows the error box (and posts the error report), then closes the dialog
 // with 0, which also sets cancelled().
-void reportError(ProgressForm* form, const QString& message);
+void reportError(ProgressForm* form, const BoxText& message);
 // Closes the dialog with 1, after an information box when message is not empty.
-void reportSuccess(ProgressForm* form, const QString& message);
+void reportSuccess(ProgressForm* form, const BoxText& message);
 // Shows info in an information box and blocks the calling worker, polling
 // every 200 ms, until the user closed it. Throws the integer -1 (the worker's
 // cancel) when the dialog has been cancelled, instead of waiting for a tip
 // that would never be shown. Worker thread only.
-void reportTipsWait(ProgressForm* form, const QString& info);
+void reportTipsWait(ProgressForm* form, const BoxText& info);

@@ -1,27 +1,12 @@
 #include "AbsDb.h"
 
-#include "platform/sqlite/TransactionGuard.h"
-
 AbsDb::AbsDb() = default;
 
 AbsDb::~AbsDb() = default;
 
 void AbsDb::beginTransaction() {
     open();
-    if (tranDepth() == 0)
-        levels_.clear();  // a close since then ended those levels
-    levels_.push_back(std::make_unique<TransactionGuard>(*this));
-}
-
-void AbsDb::endTransaction(bool commit) {
-    if (levels_.empty())
-        return;
-    open();
-    // The level ends either way: a guard not committed rolls back as it goes.
-    const std::unique_ptr<TransactionGuard> level = std::move(levels_.back());
-    levels_.pop_back();
-    if (commit)
-        level->commit();
+    Sqlite3DB::beginTransaction();
 }
 
 qint64 AbsDb::insertRow(const Sqlite3Row& row, const QString& table, const QSet<QString>& skipped) {

@@ -32,27 +32,7 @@ AbsLocalDb::~AbsLocalDb() = default;
 
 void AbsLocalDb::beginTransaction() {
     ensureOpen();
-    if (db.tranDepth() == 0)
-        levels_.clear();  // a close since then ended those levels
-    levels_.push_back(std::make_unique<TransactionGuard>(db));
-}
-
-void AbsLocalDb::endTransaction(bool commit) {
-    if (!commit && !db.isOpen()) {
-        levels_.clear();  // nothing to undo: the connection ended them
-        return;
-    }
-    ensureOpen();
-    if (levels_.empty()) {
-        if (commit)
-            fail(QStringLiteral("cannot commit on %1: no transaction was begun").arg(path));
-        return;
-    }
-    // The level ends either way: a guard not committed rolls back as it goes.
-    const std::unique_ptr<TransactionGuard> level = std::move(levels_.back());
-    levels_.pop_back();
-    if (commit)
-        level->commit();
+    db.beginTransaction();
 }
 
 void AbsLocalDb::deleteDatabase() {
@@ -64,19 +44,11 @@ void AbsLocalDb::deleteDatabase() {
 
 void AbsLocalDb::runSchema(const QString& schemaResource) {
     const QString script = readScript(schemaResource);
+    TransactionGuard tx(db);
     QString error;
-    if (db.exec(QStringLiteral("BEGIN"), error) != 0)
+    if (db.exec(script, error) != 0)
         fail(error);
-    if (db.exec(script, error) != 0) {
-        QString ignored;
-        db.exec(QStringLiteral("ROLLBACK"), ignored);
-        fail(error);
-    }
-    if (db.exec(QStringLiteral("COMMIT"), error) != 0) {
-        QString ignored;
-        db.exec(QStringLiteral("ROLLBACK"), ignored);
-        fail(error);
-    }
+    tx.commit();
 }
 
 void AbsLocalDb::openOrCreate(const QString& schemaResource, const std::function<void()>& upgrade) {

@@ -4,10 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <vector>
-
-class TransactionGuard;
 
 // Base of the per-kind files of a local database or device cache folder
 // ("contacts.db", "calendars.db", ...): a path and one connection. Nothing is
@@ -15,7 +11,7 @@ class TransactionGuard;
 // a missing file is created from the kind's schema script. An object is used
 // by one thread at a time. Failures throw std::exception with UTF-8 what(),
 // except count(), which yields 0.
-class AbsLocalDb {
+class AbsLocalDb : public Transactional {
 public:
     explicit AbsLocalDb(const QString& path);
     virtual ~AbsLocalDb();
@@ -28,13 +24,13 @@ public:
     // operation opens it again.
     void close() { db.close(); }
 
-    // Opens the file when needed, then begins a (nestable) transaction.
-    void beginTransaction();
-    // Opens the file when needed, then commits or rolls back one level. A
-    // commit that fails (the connection rolls back) throws std::runtime_error.
-    // A rollback on a closed connection has nothing to undo and does nothing,
-    // so an error handler can always call it (even after a failed open).
-    void endTransaction(bool commit);
+    // The store contract (platform/sqlite/Transactional.h): begin opens the
+    // file when needed; ending a level that was not begun, or that a close
+    // ended, throws, so an error handler rolls back only what it began
+    // (TransactionGuard does).
+    void beginTransaction() override;
+    void endTransaction(bool commit) override { db.endTransaction(commit); }
+    bool inTransaction() const override { return db.inTransaction(); }
 
     // Closes the connection and deletes the file; a missing file is no error.
     // A failed removal throws std::runtime_error with the file system's text.
@@ -67,9 +63,6 @@ protected:
     Sqlite3DB db;
 
 private:
-    // One guard per open beginTransaction(), after db so that it goes first.
-    std::vector<std::unique_ptr<TransactionGuard>> levels_;
-
     void openOrCreateFile(const QString& schemaResource);
     void runSchema(const QString& schemaResource);
 };

@@ -19,7 +19,7 @@ AboutUsForm::AboutUsForm(QWidget* parent) : QDialog(parent), movable_(this) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(appStyleSheet());
     resize(400, 194);
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(tr("关于"));
 
     lbTitle = new QLabel(tr("关于"), this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));

@@ -12,7 +12,6 @@ class AndroidDeviceInfoForm : public AbsMainForm {
     Q_OBJECT
 public:
     AndroidDeviceInfoForm(const AndroidDevice* device, QWidget* parent = nullptr);
-    QList<QAction*> toolbarActions() override { return {}; }
 
     deviceinfo::Parts parts;
 

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 AndroidWIFIForm::AndroidWIFIForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), movable(this) {
     setObjectName(QStringLiteral("AndroidWIFIForm"));
-    setWindowTitle(QStringLiteral("AndroidWIFIForm"));
+    setWindowTitle(tr("通过WiFi连接安卓手机"));
     setFixedSize(404, 226);
 
     label_2 = new QLabel(tr("通过WiFi连接安卓手机"), this);
@@ -51,6 +53,13 @@ AndroidWIFIForm::AndroidWIFIForm(QWidget* parent)
 
     setStyleSheet(appStyleSheet() +
                   QStringLiteral(" #lbTipsDownloadWifiConnection { font-size:9px; color:#767B7C; margin:0 10px;}"));
+    // With wider fonts than the design's the tip wraps into more lines: it
+    // grows upward, keeping its bottom edge, into the free band under the buttons.
+    lbTipsDownloadWifiConnection->ensurePolished();
+    const QRect tip = lbTipsDownloadWifiConnection->geometry();
+    const int tipHeight = std::clamp(lbTipsDownloadWifiConnection->heightForWidth(tip.width()), tip.height(),
+                                     tip.bottom() - btnConnect->geometry().bottom() - 4);
+    lbTipsDownloadWifiConnection->setGeometry(tip.x(), tip.bottom() + 1 - tipHeight, tip.width(), tipHeight);
     connect(btnConnect, &QPushButton::pressed, this, &AndroidWIFIForm::onBtnConnect);
     connect(btnClose, &QPushButton::pressed, this, &QDialog::reject);
 }

@@ -18,7 +18,7 @@ CountrySelForm::CountrySelForm(QWidget* parent) : QDialog(parent), movable_(this
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(appStyleSheet());
     resize(326, 398);
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(tr("IDS_SEL_YOUR_PHONE_COUNTRY"));
 
     auto* verticalLayout_3 = new QVBoxLayout(this);
     verticalLayout_3->setSpacing(10);

@@ -31,14 +31,13 @@ DeviceArrivals::DeviceArrivals(QWidget* window, ItemModelMain* model, MyTreeView
 
 void DeviceArrivals::androidArrived(const AdbDevice& dev) {
     if (!dev.isReady()) {
-        showWarningBox(QStringLiteral("Can't connect to your Android Phone.<br/><br/>") +
-                       QStringLiteral("Please try the following:<br/><br/>") +
+        showWarningBox(QStringLiteral("Can't connect to your Android Phone.\n\n") +
+                       QStringLiteral("Please try the following:\n\n") +
                        QStringLiteral("1 If you are presented with the pop up to allow debugging with the computer on "
                                       "your Android device screen. Please simply check \"Always allow from this "
-                                      "computer\" and then click \"OK\" to finish.<br/><br/>") +
-                       QStringLiteral("2 Re-enable USB debugging on your Android Phone.<br/><br/>") +
-                       QStringLiteral("3 Restart your Android Phone.<br/><br/>") + QStringLiteral("Error:") +
-                       dev.line.toHtmlEscaped());
+                                      "computer\" and then click \"OK\" to finish.\n\n") +
+                       QStringLiteral("2 Re-enable USB debugging on your Android Phone.\n\n") +
+                       QStringLiteral("3 Restart your Android Phone.\n\n") + QStringLiteral("Error:") + dev.line);
     }
     AndroidDevice device;
     if (!services_.connectAndroidUsb || !services_.connectAndroidUsb(dev.serial, device, window_))
@@ -65,7 +64,6 @@ void DeviceArrivals::connectWifi() {
 }
 
 void DeviceArrivals::iosArrived(const QString& udid) {
-    showInfoBox(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
     IOSDevice dev;
     dev.device = udid;
     try {
@@ -83,7 +81,7 @@ void DeviceArrivals::iosArrived(const QString& udid) {
         dev.serialNumber = value(5);
         dev.mobileCountryCode = value(6);
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()));
+        showErrorBox(e);
         return;
     }
     // The id names the device's cache folder: it must stay inside "ios_cache".
@@ -92,6 +90,9 @@ void DeviceArrivals::iosArrived(const QString& udid) {
     dev.uniqueDeviceId = cacheFolderName(dev.uniqueDeviceId);
     ensureCountryCode(dev.mobileCountryCode, dev.deviceName);
     addIOSDevice(dev);
+    // After the node, and not modal: the device is in the tree while the
+    // note is read, also when it comes back after each restore of a transfer.
+    showNote(tr("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"), window_);
 }
 
 void DeviceArrivals::iosLeft(const QString& udid) {
@@ -119,7 +120,7 @@ void DeviceArrivals::ensureCountryCode(QString& mcc, const QString& deviceName) 
     } else {
         QString text = tr("IDS_ANDROID_%1_CANT_READ_MMC_NUMBER");
         if (text.contains(QLatin1String("%1")))
-            text = text.arg(deviceName.toHtmlEscaped());
+            text = text.arg(deviceName);
         showInfoBox(text);
     }
     QString code;

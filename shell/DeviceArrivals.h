@@ -3,7 +3,8 @@
 // device (the Android connection dialog, the iOS device's values), asks for
 // its country when it has none the country library knows, and puts it into
 // the device tree in place of an earlier node of the same device, selected;
-// a departure takes the device's node out. The window decides when an event
+// a departure takes the device's node out; an iOS device's passcode note
+// follows its node and blocks nothing. The window decides when an event
 // runs (it queues them while something modal is open) and how a node leaves
 // (its page goes first). GUI thread only.
 #include "shell/MainWindowServices.h"

@@ -9,7 +9,6 @@ class GetStartForm : public AbsMainForm {
     Q_OBJECT
 public:
     explicit GetStartForm(QWidget* parent = nullptr);
-    QList<QAction*> toolbarActions() override { return {}; }
 
     QLabel* lbProduct = nullptr;
     QLabel* lbVersion = nullptr;

@@ -12,7 +12,6 @@ class IOSDeviceInfoForm : public AbsMainForm {
     Q_OBJECT
 public:
     IOSDeviceInfoForm(const IOSDevice* device, QWidget* parent = nullptr);
-    QList<QAction*> toolbarActions() override { return {}; }
 
     deviceinfo::Parts parts;
 

@@ -15,7 +15,6 @@ public:
     // counts in the order messages, contacts, calendar events, notes,
     // bookmarks, call history entries, playlists.
     LocalDbDescForm(const QDir& dir, const std::array<qint64, 7>& counts, QWidget* parent = nullptr);
-    QList<QAction*> toolbarActions() override { return {}; }
 
     QLabel* lbDbName = nullptr;
     QWidget* infoArea = nullptr;

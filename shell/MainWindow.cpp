@@ -4,6 +4,7 @@
 #include "android/AndroidDevice.h"
 #include "android/AndroidMonitor.h"
 #include "core/FileUtils.h"
+#include "core/MsgAttachment.h"
 #include "ios/backup/BackupManifest.h"
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
@@ -46,6 +47,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -89,6 +92,22 @@ bool isInSubtree(const MainWindow::Node* root, const MainWindow::Node* node) {
         if (n == root)
             return true;
     return false;
+}
+
+// The conversation view draws through OpenGL. When the first such widget
+// joins a window drawn without it, Qt re-creates the native window, which
+// shows black for a moment; with a hidden OpenGL child from the start the
+// window is made for OpenGL at once. Not where OpenGL is missing or no
+// window is ever seen (the offscreen platforms).
+void prepareForOpenGlChildren(QWidget* window) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QOpenGLContext probe;
+    if (!probe.create())
+        return;
+    auto* child = new QOpenGLWidget(window);
+    child->hide();
 }
 
 // Marks a stretch of work during which device events wait.
@@ -205,6 +224,7 @@ void MainWindow::buildWidgets() {
     addToolBar(Qt::TopToolBarArea, toolBar);
     ui->statusBar = new QStatusBar(this);
     setStatusBar(ui->statusBar);
+    prepareForOpenGlChildren(this);
 }
 
 void MainWindow::buildMenus() {
@@ -231,6 +251,9 @@ void MainWindow::buildMenus() {
     toolbarSeparator = toolBar->addSeparator();
     ui->miHome = toolBar->addAction(iconOf("home.png"), tr("IDS_MI_HOME"));
     connect(ui->miHome, &QAction::triggered, this, &MainWindow::miHome);
+    // The bar keeps the height of its buttons (Home's, shown or not) when a
+    // page brings none, so that the tree does not move when the page changes.
+    spacer->setMinimumHeight(toolBar->widgetForAction(ui->miHome)->sizeHint().height());
 
     // Without a configured web server there is nothing to check or open.
     const bool web = !webBase().isEmpty();
@@ -369,8 +392,9 @@ void MainWindow::miClearCache() {
     BusyScope busy(busy_);
     bool cleared = true;
     runOffGuiThread([&cleared] {
-        for (const char* name : {"ios_cache", "android_cache"}) {
-            const QString folder = appDataDir().filePath(QString::fromLatin1(name));
+        // The message cache holds what was made from every data folder's messages.
+        for (const QString& folder : {appDataDir().filePath(QStringLiteral("ios_cache")),
+                                      appDataDir().filePath(QStringLiteral("android_cache")), messageCacheRoot()}) {
             if (QFileInfo::exists(folder))
                 cleared = removeDirRecursively(folder) && cleared;
         }
@@ -403,7 +427,10 @@ void MainWindow::miRemoveLocalDb() {
     // The page of this database lets go of its files first.
     if (pageNode_ && isInSubtree(node, pageNode_))
         showStartPage();
-    runOffGuiThread([&folder] { removeDirRecursively(folder); });
+    runOffGuiThread([&folder] {
+        removeDirRecursively(folder);
+        removeDirRecursively(messageCacheOf(folder));
+    });
     if (QFileInfo::exists(folder)) {
         showErrorBox(tr("IDS_CANT_DEL_LOCAL_DB"));
         return;
@@ -513,7 +540,7 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
     try {
         backup->load();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return {};
     }
     return backup;
@@ -539,12 +566,13 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
     return runWorker(form, thread);
 }
 
-bool importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
+// The workers tell the user how it went.
+void importBackup(BackupManifest* backup, const QDir& target, QWidget* parent) {
     if (!cacheMessages(backup, parent))
-        return false;
+        return;
     ProgressForm form(QCoreApplication::translate("MainWindow", "IMPORTING_ITUNES_BACKUP"), parent);
     ImportItunesBackupThread thread(backup, target, &form);
-    return runWorker(form, thread);
+    runWorker(form, thread);
 }
 
 }  // namespace
@@ -558,7 +586,10 @@ void MainWindow::loadItunesBackup() {
     if (execDialog(chooser) != 1)
         return;
     const QDir target = chooser.dbDir;
-    if (importBackup(backup.get(), target, this))
+    // Whatever the outcome: a failed or cancelled import keeps the new
+    // folder with what it had written, and the tree shows it.
+    importBackup(backup.get(), target, this);
+    if (target.exists())
         refreshLocalDb(target.dirName());
 }
 
@@ -569,8 +600,10 @@ void MainWindow::loadItunesBackupToLocalDb() {
         return;
     const QDir target = localDbNode(node)->dir;
     const QSharedPointer<BackupManifest> backup = chooseItunesBackup(this);
-    if (backup && importBackup(backup.get(), target, this))
-        refreshLocalDb(target.dirName());
+    if (!backup)
+        return;
+    importBackup(backup.get(), target, this);
+    refreshLocalDb(target.dirName());
 }
 
 // ---- devices -----------------------------------------------------------------
@@ -677,17 +710,22 @@ void MainWindow::miConnectWifi() {
 void MainWindow::androidUsbTips() {
     if (!monitor || !monitor->knownDevicesEmpty())
         return;
+    // A phone connected over Wi-Fi is found too, though adb does not list it.
+    for (Node* child : model->devicesRoot->children)
+        if (child->type == kAndroidDevice && androidRecord(child).virtualFolder.isEmpty())
+            return;
     const auto howTo = [](const char* path) {
         const QString page = webPage(QString::fromLatin1(path));
-        return page.isEmpty() ? QString() : QStringLiteral(" <a href=\"%1\">How to</a>?").arg(page.toHtmlEscaped());
+        return page.isEmpty() ? BoxText() : BoxText::rich(QStringLiteral(" <a href=\"%1\">How to</a>?")).arg(page);
     };
     // The maker's device manager tool is not offered: it exists only for Windows.
-    showInfoBox(QStringLiteral("<b>Android device not found.</b><br/><br/>") +
-                QStringLiteral("Want to connect Android device? If yes, please follow these steps:<br/><br/>") +
-                QStringLiteral("* Enable USB debugging on your Android device.%1<br/><br/>")
-                    .arg(howTo("/tutorial/enable-usb-debugging-on-android.html")) +
-                QStringLiteral("* Install USB driver software on your computer.%1<br/><br/>")
-                    .arg(howTo("/install-usb-driver-software-for-android.html")));
+    showInfoBox(
+        BoxText::rich(QStringLiteral("<b>Android device not found.</b><br/><br/>"
+                                     "Want to connect Android device? If yes, please follow these steps:<br/><br/>"
+                                     "* Enable USB debugging on your Android device.%1<br/><br/>"
+                                     "* Install USB driver software on your computer.%2<br/><br/>"))
+            .arg(howTo("/tutorial/enable-usb-debugging-on-android.html"),
+                 howTo("/install-usb-driver-software-for-android.html")));
 }
 
 // ---- web -----------------------------------------------------------------------

@@ -27,6 +27,9 @@ int runApplication(QApplication& app, const StartupOptions& options) {
         QTranslator& t;
         ~TranslatorScope() { QCoreApplication::removeTranslator(&t); }
     } translatorScope{translator};
+    // Names the windows that have no title of their own (progress dialogs
+    // with an empty one) on the desktop, in place of the program file's name.
+    QGuiApplication::setApplicationDisplayName(QCoreApplication::translate("QObject", buildconfig::productName));
 
     const int version = options.sqliteVersion ? options.sqliteVersion() : sqlite_qt_version();
     if (version != 6) {
@@ -50,7 +53,8 @@ int runApplication(QApplication& app, const StartupOptions& options) {
     qDebug() << "main window shown";
 
     if (!iosSupport)
-        showWarningBox(mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html"))));
+        showWarningBox(BoxText::rich(
+            mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html")))));
 
     if (!UpdateLocalDbThread::foldersToConvert().isEmpty()) {
         ProgressForm form(QString(), nullptr);

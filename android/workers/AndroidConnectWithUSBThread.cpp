@@ -3,7 +3,6 @@
 #include "android/Adb.h"
 #include "android/workers/AndroidDeviceInfoReader.h"
 #include "android/CancelScope.h"
-#include "android/simpleprotocol.h"
 
 #include "core/FileUtils.h"
 #include "gui/ProgressForm.h"
@@ -31,18 +30,18 @@ int& installSettleMs() {
 
 QString installFailedText(const QString& error) {
     return QStringLiteral("Please go to Google Play on your Android Phone to download and install Quillobarte Data "
-                          "Sync first and then try again. <br/><br/>Error:") +
-           simpleprotocol::peerTextHtml(error);
+                          "Sync first and then try again.\n\nError:") +
+           error;
 }
 
 // The maker's device-manager tool is not part of this build, so its tip is
 // left out of the message.
 QString connectFailedText(const QString& error) {
-    return QStringLiteral("Please try the following:<br/><br/>"
+    return QStringLiteral("Please try the following:\n\n"
                           "1 Go to Google Play on your phone to download and installed the latest version "
-                          "Quillobarte Data Sync.<br/><br/>"
-                          "2 Restart your phone and try again.<br/><br/>") +
-           simpleprotocol::peerTextHtml(error);
+                          "Quillobarte Data Sync.\n\n"
+                          "2 Restart your phone and try again.\n\n") +
+           error;
 }
 
 }  // namespace

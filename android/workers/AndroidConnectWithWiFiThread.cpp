@@ -2,7 +2,6 @@
 
 #include "android/workers/AndroidDeviceInfoReader.h"
 #include "android/CancelScope.h"
-#include "android/simpleprotocol.h"
 
 #include "gui/ProgressForm.h"
 
@@ -33,7 +32,7 @@ void AndroidConnectWithWiFiThread::run() {
     } catch (int) {
         return;
     } catch (const std::exception& e) {
-        reportError(progress, simpleprotocol::peerTextHtml(QString::fromUtf8(e.what())));
+        reportError(progress, e);
         return;
     }
     if (AndroidDeviceInfoReader::appRecentEnough(device))

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -25,24 +26,31 @@ AndroidDownloadFilesThread::AndroidDownloadFilesThread(const AndroidDevice* devi
     : AndroidTransferThread(progress, parent), device_(device), items_(std::move(items)), target_(std::move(target)) {}
 
 QString AndroidDownloadFilesThread::transfer() {
-    total_ = 0;
-    begun_ = 0;
+    total_ = begun_ = unsafeNames_ = unsendable_ = links_ = 0;
     for (const _FileItem* item : items_)
         total_ += item->fileCount();
     socket_ = open(device_, QStringLiteral("backup"), QStringLiteral("download"));
     for (const _FileItem* item : items_)
         downloadItem(item, target_.absolutePath());
     simpleprotocol::sendCommand(socket_, QStringLiteral("$bye:"), QString(), true, -1);
-    return tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(begun_);
+    return tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(begun_) +
+           leftOutText({{unsafeNames_, tr("their names are not safe on this computer")},
+                        {unsendable_, tr("their paths cannot be sent to the phone")},
+                        {links_, tr("a link stands where they would be written")}});
 }
 
 void AndroidDownloadFilesThread::downloadItem(const _FileItem* item, const QString& folder) {
     checkCancelled();
     const QString name = item->path.section(QLatin1Char('/'), -1);
     const QString target = folder + QLatin1Char('/') + name;
-    if (!medialines::isPlainName(name) || !isInsideFolder(folder, name) || !simpleprotocol::isLineSafe(item->path) ||
-        QFileInfo(target).isSymLink()) {
+    qint64* refused = !medialines::isPlainName(name) || !isInsideFolder(folder, name) ? &unsafeNames_
+                      : !simpleprotocol::isLineSafe(item->path)                          ? &unsendable_
+                      : QFileInfo(target).isSymLink()                                    ? &links_
+                                                                                         : nullptr;
+    if (refused) {
         qWarning() << "download: refused the phone's item" << item->path << "for" << folder;
+        // A refused folder counts at least once, even without listed files.
+        *refused += std::max<qint64>(1, item->fileCount());
         return;
     }
     if (!item->isFolder) {

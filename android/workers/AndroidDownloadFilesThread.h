@@ -7,7 +7,8 @@
 // Names come from the phone: a name that is empty, ".", ".." or holds "/",
 // "\", NUL, CR or LF, a path that cannot travel on a protocol line, and a
 // target that already exists as a link are refused: the item (a folder with
-// its subtree) is skipped and logged, and nothing is written for it. Each
+// its subtree) is skipped and logged, nothing is written for it, and the
+// success text tells how many files were left out and why. Each
 // file is written aside and put in place only once complete, so a failed or
 // cancelled file leaves what was at its path before.
 #include "AndroidTransferThread.h"
@@ -38,4 +39,8 @@ private:
     QByteArray buffer_;
     qint64 total_ = 0;
     qint64 begun_ = 0;
+    // Files left out: by an unsafe name, by a path that cannot be sent, by a link at the target.
+    qint64 unsafeNames_ = 0;
+    qint64 unsendable_ = 0;
+    qint64 links_ = 0;
 };

@@ -43,6 +43,7 @@ QTcpSocket* AndroidLoadFileSys::connection() {
     if (!socket_) {
         const QString url = QStringLiteral("backup://127.0.0.1:%1/files").arg(simpleprotocol::nextLocalPort());
         socket_.reset(device_->openService(url, AndroidDevice::kOpenTimeoutMs));
+        socket_->setParent(this);  // moves with the lister
     }
     return socket_.get();
 }
@@ -120,7 +121,7 @@ void AndroidLoadFileSysThread::run() {
     } catch (int) {
         // the user closed the dialog
     } catch (const std::exception& e) {
-        reportError(progress_, simpleprotocol::peerTextHtml(QString::fromUtf8(e.what())));
+        reportError(progress_, e);
     }
 }
 

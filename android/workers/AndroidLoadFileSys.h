@@ -3,8 +3,10 @@
 // lists one folder of the phone per request into file-tree records and
 // deletes files and folders. One connection serves every request; it is
 // opened on the first request, dropped after any failure and reopened by the
-// next request. It lives on the thread that opened it: a lister is used by
-// one thread only (the expansion thread below keeps a lister of its own).
+// next request. A lister is used on its own thread only; its connection is
+// its child, so moving the lister to another thread (moveToThread) takes the
+// connection along: a page lends its lister to a job's thread that way. The
+// expansion thread below keeps a lister of its own.
 //
 // Every wait on the phone is without limit (a CancelScope on the calling
 // thread still ends it). listFolder and remove throw std::runtime_error.

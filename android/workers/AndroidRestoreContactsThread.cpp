@@ -211,9 +211,9 @@ QString AndroidRestoreContactsThread::successText() const {
     return notSent.isEmpty() ? text : text + QLatin1Char('\n') + notSent;
 }
 
-QString AndroidRestoreContactsThread::failureText(const QString& errorHtml) const {
+QString AndroidRestoreContactsThread::failureText(const QString& error) const {
     // Before the phone acknowledged anything the merges were undone: nothing
     // stays in the cache that the phone lacks.
     const QString notSent = kept_ ? notSentText() : QString();
-    return notSent.isEmpty() ? errorHtml : errorHtml + QStringLiteral("<br/>") + notSent;
+    return notSent.isEmpty() ? error : error + QLatin1Char('\n') + notSent;
 }

@@ -31,7 +31,7 @@ public:
 protected:
     void runService() override;
     QString successText() const override;
-    QString failureText(const QString& errorHtml) const override;
+    QString failureText(const QString& error) const override;
 
 private:
     void transfer();

@@ -27,10 +27,10 @@ const QString kDefaultApp = QStringLiteral("$defsmsapp:");
 
 const char* const kDefaultAppTip =
     "Please click \"YES\" to temporarily set our Quillobarte app as your default SMS app when the message pops out "
-    "on your Android's screen. Then click the \"OK\" button to start transferring messages to your Android.<br/><br/>"
+    "on your Android's screen. Then click the \"OK\" button to start transferring messages to your Android.\n\n"
     "Note: It will resume your default Messaging app settings after transferring messages to Android.";
 const char* const kResumeDefaultApp =
-    "<br/>Now please click \"YES\" to resume your default Messaging app settings when the message pops out on your "
+    "\nNow please click \"YES\" to resume your default Messaging app settings when the message pops out on your "
     "Android's screen.";
 
 }  // namespace
@@ -251,7 +251,7 @@ QString AndroidRestoreMessagesThread::successText() const {
     if (skipped_ != 0)
         text += tr("IDS_SKIP_%1_SMS_GROUP_OR_SYS_MESSAGES").arg(skipped_);
     if (unreadable_ != 0)
-        text += QStringLiteral("<br/>") + tr("IDS_SMS_%1_ATTACHMENTS_UNREADABLE").arg(unreadable_);
+        text += QLatin1Char('\n') + tr("IDS_SMS_%1_ATTACHMENTS_UNREADABLE").arg(unreadable_);
     if (switchedApp_)
         text += QString::fromLatin1(kResumeDefaultApp);
     return text;

@@ -38,9 +38,9 @@ void AndroidRestoreThread::runService() {
     commit();
 }
 
-QString AndroidRestoreThread::failureText(const QString& errorHtml) const {
+QString AndroidRestoreThread::failureText(const QString& error) const {
     const int unsent = itemCount() - acknowledged_;
     if (unsent == 0)
-        return errorHtml;
-    return errorHtml + QStringLiteral("<br/>") + tr("IDS_ANDROID_RESTORE_%1_NOT_SENT").arg(unsent);
+        return error;
+    return error + QLatin1Char('\n') + tr("IDS_ANDROID_RESTORE_%1_NOT_SENT").arg(unsent);
 }

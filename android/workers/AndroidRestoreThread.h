@@ -37,7 +37,7 @@ protected:
 private:
     void runService() final;
     QString successText() const final { return successText(acknowledged_); }
-    QString failureText(const QString& errorHtml) const final;
+    QString failureText(const QString& error) const final;
 
     const QString service_;
     int acknowledged_ = 0;

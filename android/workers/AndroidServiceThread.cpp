@@ -34,8 +34,7 @@ void AndroidServiceThread::run() {
         abandon(false);  // the user closed the dialog: nothing to say
     } catch (const std::exception& e) {
         abandon(true);
-        // Peer and database texts go into a rich-text box.
-        reportError(progress, failureText(simpleprotocol::peerTextHtml(QString::fromUtf8(e.what()))));
+        reportError(progress, failureText(QString::fromUtf8(e.what())));
     }
 }
 

@@ -43,9 +43,8 @@ protected:
     virtual void runService() = 0;
     // The text of the success report (empty: the dialog closes silently).
     virtual QString successText() const { return QString(); }
-    // The text of the error report, from the failure's text made safe for
-    // the rich-text box.
-    virtual QString failureText(const QString& errorHtml) const { return errorHtml; }
+    // The text of the error report, from the failure's text (plain text).
+    virtual QString failureText(const QString& error) const { return error; }
 
     void openService(const QString& service);
     QString readLine(qsizetype maxBytes = simpleprotocol::kMaxLineBytes);

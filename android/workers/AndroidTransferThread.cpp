@@ -30,7 +30,7 @@ void AndroidTransferThread::run() {
         closeAll(false);  // the user closed the dialog: nothing to say
     } catch (const std::exception& e) {
         closeAll(true);
-        reportError(progress, simpleprotocol::peerTextHtml(QString::fromUtf8(e.what())));
+        reportError(progress, e);
     }
 }
 
@@ -70,4 +70,12 @@ void AndroidTransferThread::report(const QString& status, int percent, const QSt
 
 QString AndroidTransferThread::kbText(qint64 done, qint64 total) {
     return QStringLiteral("%L1KB / %L2KB").arg(done / 1024).arg(total / 1024);
+}
+
+QString AndroidTransferThread::leftOutText(const QList<std::pair<qint64, QString>>& reasons) {
+    QString text;
+    for (const auto& [count, why] : reasons)
+        if (count > 0)
+            text += QLatin1Char(' ') + tr("Left out: %1 (%2).").arg(count).arg(why);
+    return text;
 }

@@ -10,10 +10,12 @@
 //
 // The caller keeps the device records and the dialog alive until its wait
 // for the thread has returned.
+#include <QList>
 #include <QString>
 #include <QThread>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class AndroidDevice;
@@ -41,6 +43,9 @@ protected:
     void report(const QString& status, int percent, const QString& text) const;
     // "%L1KB / %L2KB" of done and total bytes.
     static QString kbText(qint64 done, qint64 total);
+    // What a success text adds for files left out: " Left out: <n> (<why>)."
+    // for each reason counted, in order; empty when none was.
+    static QString leftOutText(const QList<std::pair<qint64, QString>>& reasons);
 
     ProgressForm* progress;
 

@@ -18,7 +18,7 @@ QString joinDevicePath(const QString& folder, const QString& name) {
 
 class Planner {
 public:
-    QList<AndroidUploadFilesThread::PlannedFile> files;
+    AndroidUploadFilesThread::Plan plan;
 
     void addChosen(const QString& folder, const QFileInfo& entry) {
         root_ = entry.canonicalFilePath();
@@ -37,15 +37,23 @@ private:
             const QFileInfoList children =
                 QDir(entry.absoluteFilePath())
                     .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-            for (const QFileInfo& child : children)
-                if (!child.isSymLink() || isInsideFolder(root_, QDir(root_).relativeFilePath(child.canonicalFilePath())))
+            for (const QFileInfo& child : children) {
+                const QString target = child.canonicalFilePath();
+                if (!child.isSymLink() || isInsideFolder(root_, QDir(root_).relativeFilePath(target))) {
                     add(destination, child);
+                } else if (!target.isEmpty() && target != root_) {
+                    // A dangling link or one back to the chosen folder leaves nothing out.
+                    qWarning() << "upload: left out" << child.absoluteFilePath() << "(it leads out of the chosen folder)";
+                    ++plan.outsideLinks;
+                }
+            }
         } else if (entry.isFile()) {
             if (!simpleprotocol::isLineSafe(destination)) {
                 qWarning() << "upload: left out" << entry.absoluteFilePath() << "(its name cannot be sent)";
+                ++plan.unsendable;
                 return;
             }
-            files.append({entry.absoluteFilePath(), destination});
+            plan.files.append({entry.absoluteFilePath(), destination});
         }
     }
 
@@ -62,20 +70,20 @@ AndroidUploadFilesThread::AndroidUploadFilesThread(const AndroidDevice* device, 
       destination_(std::move(destinationFolder)),
       entries_(std::move(entries)) {}
 
-QList<AndroidUploadFilesThread::PlannedFile> AndroidUploadFilesThread::plan(const QString& folder,
-                                                                            const QList<QFileInfo>& entries) {
+AndroidUploadFilesThread::Plan AndroidUploadFilesThread::plan(const QString& folder, const QList<QFileInfo>& entries) {
     Planner planner;
     for (const QFileInfo& entry : entries)
         planner.addChosen(folder, entry);
-    return planner.files;
+    return planner.plan;
 }
 
 int AndroidUploadFilesThread::countFiles(const QFileInfo& entry) {
-    return int(plan(QStringLiteral("/"), {entry}).size());
+    return int(plan(QStringLiteral("/"), {entry}).files.size());
 }
 
 QString AndroidUploadFilesThread::transfer() {
-    const QList<PlannedFile> files = plan(destination_, entries_);
+    const Plan chosen = plan(destination_, entries_);
+    const QList<PlannedFile>& files = chosen.files;
     QTcpSocket* socket = open(device_, QStringLiteral("restore"), QStringLiteral("upload"));
     int begun = 0;
     for (const PlannedFile& planned : files) {
@@ -95,5 +103,7 @@ QString AndroidUploadFilesThread::transfer() {
         [this] { checkCancelled(); }, [&](qint64 sent) { report(status, -1, kbText(sent, size)); });
     }
     simpleprotocol::sendCommand(socket, QStringLiteral("$bye:"), QString(), true, -1);
-    return tr("IDS_SUC_UPLOAD_%1_FILES_TO_ANDROID").arg(begun);
+    return tr("IDS_SUC_UPLOAD_%1_FILES_TO_ANDROID").arg(begun) +
+           leftOutText({{chosen.unsendable, tr("their names cannot be sent to the phone")},
+                        {chosen.outsideLinks, tr("links that lead out of the chosen folder")}});
 }

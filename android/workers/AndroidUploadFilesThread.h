@@ -8,7 +8,9 @@
 // order. Inside a chosen folder a link is followed only when it leads to
 // something inside that folder, and no folder is entered twice, so the walk
 // never leaves the user's choice and always ends. A file whose destination
-// path cannot travel on a protocol line is skipped and logged. Each file is
+// path cannot travel on a protocol line, and a link that leads out of the
+// chosen folder, are skipped and logged; the success text tells how many
+// were left out and why. Each file is
 // sent as long as it was when it was opened; one that shrinks meanwhile
 // fails the upload.
 #include "AndroidTransferThread.h"
@@ -30,8 +32,14 @@ public:
         QString localPath;
         QString destination;  // the path on the phone
     };
-    // The files the entries stand for, with their destination paths below folder.
-    static QList<PlannedFile> plan(const QString& folder, const QList<QFileInfo>& entries);
+    struct Plan {
+        QList<PlannedFile> files;
+        int unsendable = 0;    // files whose destination path cannot be sent
+        int outsideLinks = 0;  // links inside a chosen folder that lead out of it
+    };
+    // The files the entries stand for, with their destination paths below
+    // folder, and what was left out.
+    static Plan plan(const QString& folder, const QList<QFileInfo>& entries);
 
 protected:
     QString transfer() override;

@@ -58,7 +58,7 @@ void BM_AttachmentThumbnails(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(messagePictureDir()).removeRecursively();
+        QDir(messagePictureDir(f.pictures.first().localPath)).removeRecursively();
         state.ResumeTiming();
         for (const _MsgAttachment& a : f.pictures)
             benchmark::DoNotOptimize(attachmentThumbnail(a));

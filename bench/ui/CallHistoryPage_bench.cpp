@@ -8,7 +8,6 @@
 #include "gui/MyTreeView.h"
 #include "ui/messages/CallHistoryMainForm.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -108,7 +107,7 @@ void BM_PageOpenAndDeleteSelected(benchmark::State& state) {
         CallHistoryMainForm page(node, tree.devicesRoot);
         const QItemSelection rows(page.model.index(0, 0), page.model.index(kDeleted - 1, 0));
         page.listCalls->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        page.miDelete();
+        page.runAction("miDelete");
         if (page.model.rowCount() != kCalls - kDeleted)
             state.SkipWithError("the selected calls were not deleted");
     }
@@ -120,12 +119,3 @@ BENCHMARK(BM_PlainDeleteInOneTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOpenAndDeleteSelected)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,8 @@
 // most 1.5 times the plain listing. Real time: the device answers from its
 // own thread. gui_stall_ms is the GUI thread's longest stall while the page
 // opens the folder (GuiStallMeter.h): the goal is no stall over 50 ms.
+// gui_busy_ms is the GUI thread's own processor time in its longest run, the
+// part of a stall that a loaded machine does not add.
 #include "AfcConnection.h"
 #include "FakeInstallationProxyService.h"
 #include "core/FileItem.h"
@@ -66,7 +68,15 @@ void BM_ListAfcFolder(benchmark::State& state) {
 void BM_FolderOpenedInPage(benchmark::State& state) {
     ItemModelMain tree;
     auto* node = tree.addIOSDeviceNode(device().phone.record());
+    {
+        // A page opens in a window that has painted text and shown dialogs
+        // already: the process's first font and style set-up is no page's stall.
+        FileSysMainForm warm(node, tree.devicesRoot);
+        warm.show();
+        warm.treeFiles->viewport()->repaint();
+    }
     qint64 stall = 0;
+    qint64 busy = 0;
     for (auto _ : state) {
         GuiStallMeter meter;
         FileSysMainForm page(node, tree.devicesRoot);
@@ -80,10 +90,12 @@ void BM_FolderOpenedInPage(benchmark::State& state) {
         page.treeFiles->expand(folder);
         page.treeFiles->viewport()->repaint();
         stall = std::max(stall, meter.finish());
+        busy = std::max(busy, meter.busiest());
         if (page.model.rowCount(folder) != kEntries)
             state.SkipWithError("the folder was not listed");
     }
     state.counters["gui_stall_ms"] = double(stall);
+    state.counters["gui_busy_ms"] = double(busy);
 }
 
 BENCHMARK(BM_ListAfcFolder)->Unit(benchmark::kMillisecond)->UseRealTime();

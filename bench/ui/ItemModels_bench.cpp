@@ -5,7 +5,6 @@
 #include "ui/contacts/ItemModelContacts.h"
 #include "ui/messages/ItemModelSms.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QTreeView>
@@ -114,12 +113,3 @@ void BM_SmsSwitchConversationInView(benchmark::State& state) {
 BENCHMARK(BM_SmsSwitchConversationInView)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

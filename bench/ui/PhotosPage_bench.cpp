@@ -1,13 +1,14 @@
 // A stored album of 5k pictures whose thumbnails are already made, shown by
-// the photos page and scrolled end to end (every row's icon painted), beside
-// loading the same thumbnail files into QImages: the page should cost at most
-// 1.5 times the plain loads.
+// the photos page and scrolled end to end, each screen painted with its own
+// thumbnails (which the page decodes off the GUI thread) before the next,
+// beside loading the same thumbnail files into QImages: the page should cost
+// at most 1.5 times the plain loads.
 #include "android/AndroidDevice.h"
 #include "shell/ItemModelMain.h"
 #include "gui/MyListView.h"
 #include "ui/media/PhotosMainForm.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -77,10 +78,14 @@ void BM_PageShownAndScrolled(benchmark::State& state) {
         const QModelIndex lastRow = page.photoModel.index(kPictures - 1, 0);
         for (int i = 0; i < 100000 && page.iconPhotos->visualRect(lastRow).isEmpty(); ++i)
             QCoreApplication::processEvents();
-        // One screen at a time, each painted, to the end.
+        // One screen at a time, each painted with its thumbnails, to the end.
         for (int y = 0;; y += bar->pageStep()) {
             bar->setValue(y);
             page.iconPhotos->viewport()->repaint();
+            // Each thumbnail that arrives repaints its own cell.
+            while (page.photoModel.thumbnailsAwaited() > 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
             if (y >= bar->maximum())
                 break;
         }
@@ -94,12 +99,3 @@ BENCHMARK(BM_LoadThumbnailsIntoImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageShownAndScrolled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

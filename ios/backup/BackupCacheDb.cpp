@@ -3,6 +3,7 @@
 #include "BackupManifest.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -93,6 +94,9 @@ BackupCacheDb::CopyResult BackupCacheDb::copyIfChanged(const BackupManifest& man
         QFile::remove(part);
         throw std::runtime_error(QStringLiteral("can not overwrite %1.").arg(destination).toUtf8().toStdString());
     }
-    setLastDate(hashed, mtime);
+    // Times are whole seconds: a file stamped in the second of this copy may
+    // still change within that second under the same stamp, so its stamp is
+    // not kept and the next run copies it again.
+    setLastDate(hashed, mtime < QDateTime::currentSecsSinceEpoch() - 1 ? mtime : -1);
     return CopyResult::Copied;
 }

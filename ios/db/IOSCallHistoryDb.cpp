@@ -89,24 +89,16 @@ qint64 IOSCallHistoryDb::count() { return core().count(this); }
 
 qint64 IOSCallHistoryDb::mergeCalls(const _CallRecord* call) { return core(true).mergeCalls(this, call); }
 
-void IOSCallHistoryDb::beginTransaction() {
-    AbsCallsDbCore& c = core(true);
-    if (!c.beginTran())
-        throw std::runtime_error(
-            QStringLiteral("cannot begin a transaction on %1").arg(c.path()).toUtf8().toStdString());
-}
+void IOSCallHistoryDb::beginTransaction() { core(true).beginTransaction(); }
 
-void IOSCallHistoryDb::commit() {
-    if (!core_ || !core_->inTransaction())
-        throw std::runtime_error("no transaction on the call database to commit");
-    if (!core_->commitTran())
-        throw std::runtime_error(
-            QStringLiteral("cannot commit the calls into %1").arg(coreFileName_).toUtf8().toStdString());
-}
+void IOSCallHistoryDb::commit() { transactionCore().endTransaction(true); }
 
-void IOSCallHistoryDb::rollback() {
-    if (core_)
-        core_->rollbackTran();
+void IOSCallHistoryDb::rollback() { transactionCore().endTransaction(false); }
+
+AbsCallsDbCore& IOSCallHistoryDb::transactionCore() {
+    if (!core_)
+        throw std::runtime_error("no transaction was begun on the call database");
+    return *core_;
 }
 
 void IOSCallHistoryDb::close() {

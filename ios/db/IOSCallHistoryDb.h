@@ -33,10 +33,10 @@ public:
     // Merges one call (the generation's rule says what is the same call) and
     // returns its row id.
     qint64 mergeCalls(const _CallRecord* call);
-    // Transaction control on the call database; beginTransaction opens it for
+    // Transaction control on the call database, under the store contract
+    // (platform/sqlite/Transactional.h); beginTransaction opens it for
     // writing. commit throws when the transaction could not be committed (it
-    // is rolled back then) or none was begun; rollback without a call
-    // database does nothing.
+    // is rolled back then); commit and rollback throw when none was begun.
     void beginTransaction();
     void commit();
     void rollback();
@@ -59,6 +59,9 @@ public:
     QString personOf(const QString& address) const;
 
 private:
+    // The core a transaction was begun on; throws when there is none.
+    AbsCallsDbCore& transactionCore();
+
     QDir folder;
     QSharedPointer<AbsCallsDbCore> core_;
     Sqlite3DB addressBook;

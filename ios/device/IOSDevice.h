@@ -23,8 +23,8 @@ public:
 
     // Reads the arriving device's lockdown values (default domain) in one
     // session into a new record whose device is udid; a missing value gives
-    // an empty text. Throws std::runtime_error with the session's HTML error
-    // text when the device cannot be reached. Any thread.
+    // an empty text. Throws std::runtime_error with the session's error text
+    // when the device cannot be reached. Any thread.
     static IOSDevice fromLockdown(const QString& udid);
 
     QString offlineFolder;  // the folder under "virtual_ios"; empty when connected

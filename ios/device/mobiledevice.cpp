@@ -160,7 +160,7 @@ int mobiledevice_open_session(const QString& udid, QString& errorText, DeviceSes
         return -1;
     }
     const auto fail = [&](const char* call, int code) {
-        errorText = QStringLiteral("%1<br/><br/>Error code: %2(%3)")
+        errorText = QStringLiteral("%1\n\nError code: %2(%3)")
                         .arg(QString::fromUtf8(kSessionTip), QLatin1String(call), QString::number(code));
         return code;
     };
@@ -189,9 +189,9 @@ std::unique_ptr<ServiceConnection> mobiledevice_start_service(const QString& udi
     session.close();
     if (rc != 0 || !connection)
         throw error(QStringLiteral(
-                        "Please turn off Wifi Sync on iTunes to try again.<br/>To do this:  Launch iTunes -&gt; "
-                        "Connect your device -&gt; Go Summary -&gt; Options -&gt; Uncheck Sync with this device "
-                        "over Wi-Fi.<br/><br/>Error code: AMDeviceStartService(%1)=%2")
+                        "Please turn off Wifi Sync on iTunes to try again.\nTo do this:  Launch iTunes -> "
+                        "Connect your device -> Go Summary -> Options -> Uncheck Sync with this device "
+                        "over Wi-Fi.\n\nError code: AMDeviceStartService(%1)=%2")
                         .arg(name, QString::number(rc != 0 ? rc : -1)));
     return connection;
 }

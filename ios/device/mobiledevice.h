@@ -6,8 +6,8 @@
 // a thread of the backend, and it does nothing but queue a call to the GUI
 // thread.
 //
-// Failures to reach a device throw std::runtime_error whose text is HTML for
-// a rich-text error box.
+// Failures to reach a device throw std::runtime_error whose text is plain
+// text, its lines separated by "\n"; the box that shows it escapes it.
 #include "CFType.h"
 #include "DeviceSession.h"
 
@@ -57,7 +57,7 @@ void mobiledevice_unsubscribe();
 // Opens a session: connect, pair when not paired, validate pairing, start
 // session; every failure after the connect disconnects. Returns 0 with
 // session open, or the first failing code with errorText set to
-// "<tip><br/><br/>Error code: <call>(<code>)".
+// "<tip>\n\nError code: <call>(<code>)" (plain text, as every error text).
 int mobiledevice_open_session(const QString& udid, QString& errorText, DeviceSession& session);
 // Stops the session and disconnects.
 void mobiledevice_close_session(DeviceSession& session);

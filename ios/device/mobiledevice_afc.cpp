@@ -238,6 +238,5 @@ void mobiledevice_house_arrest_vend_container(ServiceConnection& connection, con
     mobiledevice_sendmsg(connection, command, false, kDeviceMessageTimeoutMs);
     const CFType reply = mobiledevice_recmsg(connection, command, kDeviceMessageTimeoutMs);
     if (!reply.value(QStringLiteral("Error")).isEmpty())
-        // The id may have come from the device; the text goes into a rich-text box.
-        fail(QStringLiteral("can not find %1.").arg(appId.toHtmlEscaped()));
+        fail(QStringLiteral("can not find %1.").arg(appId));
 }

@@ -100,5 +100,5 @@ CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMess
 QString mobiledevice_reply_text(const CFType& reply) {
     const QString xml = QString::fromUtf8(reply.toPlistData(CFType::XmlFormat));
     qDebug().noquote() << "device reply:" << xml;
-    return xml.left(800).toHtmlEscaped();
+    return xml.left(800);
 }

@@ -42,7 +42,7 @@ void mobiledevice_sendmsg(ServiceConnection& connection, const CFType& message, 
 // kMaxFrameBytes, which is refused before anything is allocated.
 CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMessage, int timeoutMs);
 
-// A device's reply as it goes into an error text: written as XML, cut to 800
-// characters and HTML-escaped, since error boxes show rich text. The whole
-// reply goes to the debug log.
+// A device's reply as it goes into an error text (plain text, escaped by the
+// box that shows it): written as XML, cut to 800 characters. The whole reply
+// goes to the debug log.
 QString mobiledevice_reply_text(const CFType& reply);

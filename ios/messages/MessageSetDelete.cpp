@@ -15,7 +15,7 @@ MessageSetDelete::MessageSetDelete(IOS6MessageDb& db_) : db(db_) {}
 
 void MessageSetDelete::start() {
     db.open();
-    if (!db.holdsTransaction())
+    if (!db.inTransaction())
         throw std::logic_error("MessageSetDelete outside a transaction");
     droppedTriggers.clear();
     for (const char* name : kSweepingTriggers) {

@@ -9,6 +9,7 @@
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "gui/ProgressForm.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -187,13 +188,13 @@ IOS6RestoreMessagesThread::~IOS6RestoreMessagesThread() = default;
 
 void IOS6RestoreMessagesThread::run() {
     reportProgress(form_, tr("IDS_MERGING_IOS6_MESSAGES"), 0, QString());
-    unknownChatCount = restoredCount = unsupportedCount = 0;
+    unknownChatCount = restoredCount = addedCount = unsupportedCount = 0;
 
     const QString workPath = cachedDb_->dbPath() + QString::number(QDateTime::currentSecsSinceEpoch());
     cachedDb_->close();
     removeWorkCopies(cachedDb_->dbPath());
     if (!QFile::copy(cachedDb_->dbPath(), workPath)) {
-        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath).toHtmlEscaped());
+        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath));
         return;
     }
     try {
@@ -202,8 +203,7 @@ void IOS6RestoreMessagesThread::run() {
         replaceInBackup(workPath, withAttachments);
     } catch (const std::exception& e) {
         removeDatabaseFiles(workPath);
-        // Texts of the database and of the backup's files; the box shows rich text.
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         removeDatabaseFiles(workPath);
@@ -239,8 +239,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     MergeWriter writer(work, QStringLiteral("insert into main.message (%1) select %1 from device.message where ROWID=?")
                                  .arg(columnList));
 
-    work.beginTransaction();
     try {
+        TransactionGuard tx(work);
         for (const char* table : {"chat", "handle", "chat_handle_join", "attachment"}) {
             for (Sqlite3Row& row : cachedDb_->selectAll(QString::fromLatin1(table))) {
                 if (qstrcmp(table, "chat") == 0) {
@@ -263,10 +263,14 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
             QStringLiteral("chat_id"));
 
         QList<RestoreMergeItem> items;
+        // The writer keeps one row per guid, whichever of the copies comes first.
+        QSet<QString> guids;
         {
             Sqlite3Cursor c = cachedDb_->queryThrow(Sqlite3Sql("select ROWID, date, guid from message"));
-            while (c.moveNext())
+            while (c.moveNext()) {
                 items.append({c.getInt64(0), qint32(c.getInt64(1)), c.getText(2), nullptr, true, false});
+                guids.insert(items.last().guid);
+            }
         }
         cachedDb_->close();
         items.reserve(items.size() + messages_->size());
@@ -281,6 +285,10 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
                 continue;
             }
             ++restoredCount;
+            if (!guids.contains(m->guid)) {
+                guids.insert(m->guid);
+                ++addedCount;
+            }
             if (!m->attachments.isEmpty())
                 withAttachments.append(m);
             items.append({m->sourceRowid, m->date, QString(), m, false, m->isSalvaged});
@@ -310,9 +318,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
                 writer.writeChosen(*item.message);
         }
         writer.finish();
-        work.endTransaction(true);
+        tx.commit();
     } catch (...) {
-        work.endTransaction(false);
         work.close();
         throw;
     }

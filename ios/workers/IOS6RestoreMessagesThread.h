@@ -9,7 +9,7 @@
 // work copy is removed at the end of every run.
 //
 // The caller constructs it on its stack, starts it, runs the dialog and
-// waits; then reads restoredCount and unknownChatCount.
+// waits; then reads the counts.
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -33,6 +33,9 @@ public:
     qint32 unknownChatCount = 0;
     // Chosen messages accepted for the merge.
     qint32 restoredCount = 0;
+    // Accepted messages the merge added: those whose guid the device's
+    // database (or an earlier chosen message) already had are not counted.
+    qint32 addedCount = 0;
     // Chosen messages left out because the device's database has no
     // item_type column for their event; counted in neither of the above.
     qint32 unsupportedCount = 0;

@@ -7,6 +7,7 @@
 #include "ios/db/IOS8CallsDbCore.h"
 #include "ios/db/IOSCallHistoryDb.h"
 #include "gui/ProgressForm.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ void IOS8RestoreCallsThread::run() {
     try {
         change.emplace(backupFolder_);
     } catch (const std::exception& e) {
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     }
     QString rebuildPath;
@@ -72,7 +73,7 @@ void IOS8RestoreCallsThread::run() {
         if (QFileInfo::exists(log) && !QFile::copy(log, rebuildPath + QStringLiteral("-wal")))
             throw std::runtime_error("log");
     } catch (const std::exception&) {
-        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(storePath).toHtmlEscaped());
+        reportError(form_, QStringLiteral("copy database to %1 failed.").arg(storePath));
         return;
     }
     try {
@@ -88,7 +89,7 @@ void IOS8RestoreCallsThread::run() {
         change->commit();
     } catch (const std::exception& e) {
         restoredCount = 0;
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         restoredCount = 0;
@@ -103,7 +104,7 @@ void IOS8RestoreCallsThread::rebuild(const QString& path) {
     const ProgressForm::CancelHook interrupt(form_, [&store] { store.interrupt(); });
     try {
         store.open(path);
-        store.beginTransaction();
+        TransactionGuard tx(store);
         QList<Sqlite3Row> rows = store.selectAll(QStringLiteral("ZCALLRECORD"));
         store.deleteAllCalls();
 
@@ -165,9 +166,8 @@ void IOS8RestoreCallsThread::rebuild(const QString& path) {
             store.insertRow(*item.row, QStringLiteral("ZCALLRECORD"));
         }
         store.updateMaxPrimaryKey();
-        store.endTransaction(true);
+        tx.commit();
     } catch (...) {
-        store.endTransaction(false);
         store.close();
         throw;
     }

@@ -48,7 +48,7 @@ void IOSDownloadAfcFilesThread::run() {
         reportSuccess(form, tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(done));
     } catch (int) {
     } catch (const std::exception& e) {
-        reportError(form, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form, e);
     }
 }
 

@@ -101,8 +101,7 @@ void IOSLoadFileRelayThread::run() {
     } catch (const std::exception& e) {
         qWarning("%s", e.what());
         QDir(fresh).removeRecursively();
-        // Names in the text come from the device; the box shows rich text.
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         QDir(fresh).removeRecursively();

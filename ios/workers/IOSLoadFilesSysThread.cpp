@@ -20,7 +20,7 @@ void IOSLoadFilesSysThread::run() {
         reportSuccess(form, QString());
     } catch (int) {
     } catch (const std::exception& e) {
-        reportError(form, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form, e);
     }
 }
 

@@ -64,7 +64,7 @@ void IOSLoadPhotosThread::run() {
         albumList.clear();
     } catch (const std::exception& e) {
         albumList.clear();
-        reportError(form, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form, e);
     }
 }
 

@@ -44,8 +44,6 @@ void IOSSyncLoadThread::run() {
         rollback();
     } catch (const std::exception& e) {
         rollback();
-        // The session's errors quote the device's reply already escaped for
-        // the box's rich text.
         reportError(form, errorText(QString::fromUtf8(e.what())));
     }
 }

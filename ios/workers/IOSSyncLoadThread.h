@@ -29,7 +29,7 @@ protected:
     virtual QString status() const = 0;
     // Writes the records into the freshly emptied cache, inside the transaction.
     virtual void store(const QList<CFType>& batches) = 0;
-    // The error text the dialog shows for a failure's text.
+    // The error text (plain text) the dialog shows for a failure's text.
     virtual QString errorText(const QString& what) const { return what; }
 
     IOSDevice* device;

@@ -57,7 +57,7 @@ void IOSUploadAfcFilesThread::run() {
         reportSuccess(form, tr("IDS_SUC_UPLOAD_%1_FILES_TO_IOS").arg(done));
     } catch (int) {
     } catch (const std::exception& e) {
-        reportError(form, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form, e);
     }
 }
 

@@ -41,8 +41,8 @@ void RestoreCallsThread::run() {
             if (core.totalChanges() != before)
                 ++restoredCount;
         }
+        begun = false;  // a failed commit has rolled back already
         db.commit();
-        begun = false;
         db.close();
 
         const QString name = db.coreFileName();
@@ -58,7 +58,7 @@ void RestoreCallsThread::run() {
         if (begun)
             db.rollback();
         db.close();
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     } catch (int) {
         if (begun)

@@ -66,12 +66,11 @@ void UpdateLocalDbThread::run() {
                                              .toUtf8()
                                              .toStdString());
         } catch (const std::exception& e) {
-            // The error box shows rich text; folder names and error texts are plain.
-            failures << QStringLiteral("%1: %2").arg(folder.dirName(), QString::fromUtf8(e.what())).toHtmlEscaped();
+            failures << QStringLiteral("%1: %2").arg(folder.dirName(), QString::fromUtf8(e.what()));
         }
     }
     if (!failures.isEmpty())
-        reportError(progress, failures.join(QStringLiteral("<br/>")));
+        reportError(progress, failures.join(QLatin1Char('\n')));
     else
         reportSuccess(progress, QStringLiteral("Successfully updated local database."));
 }

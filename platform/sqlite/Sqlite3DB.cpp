@@ -169,6 +169,21 @@ bool Sqlite3DB::rollbackTran() {
     return true;
 }
 
+QString Sqlite3DB::where() const { return db_ ? path_ : QStringLiteral("a closed database"); }
+
+void Sqlite3DB::beginTransaction() {
+    if (!beginTran())
+        throw SqliteError(-1, QStringLiteral("cannot begin a transaction on %1").arg(where()));
+}
+
+void Sqlite3DB::endTransaction(bool commit) {
+    const QString what = commit ? QStringLiteral("commit") : QStringLiteral("roll back");
+    if (depth_ == 0)
+        throw SqliteError(-1, QStringLiteral("cannot %1 on %2: no transaction was begun").arg(what, where()));
+    if (commit ? !commitTran() : !rollbackTran())
+        throw SqliteError(-1, QStringLiteral("cannot %1 on %2").arg(what, where()));
+}
+
 qint64 Sqlite3DB::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 int Sqlite3DB::changes() const { return db_ ? sqlite3_changes(db_) : 0; }

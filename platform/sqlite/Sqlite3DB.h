@@ -2,6 +2,7 @@
 #include "Sqlite3Cursor.h"
 #include "Sqlite3Sql.h"
 #include "SqliteCol.h"
+#include "Transactional.h"
 
 #include <QHash>
 #include <QString>
@@ -18,7 +19,7 @@ class StmtCache;
 // One SQLite connection, used by one thread at a time. Text travels as UTF-8;
 // recursive triggers stay off (the message joins rely on "replace into"
 // not firing delete triggers); up to 64 MB of its pages stay in memory.
-class Sqlite3DB {
+class Sqlite3DB : public Transactional {
 public:
     // Immutable (with ReadOnly): the file is taken as unchangeable, so SQLite
     // takes no locks and makes no "-wal" or "-shm" beside it; for files that
@@ -52,7 +53,10 @@ public:
     bool commitTran();
     bool rollbackTran();
     int tranDepth() const { return depth_; }
-    bool inTransaction() const { return depth_ > 0; }
+    // The store contract (Transactional.h) over the three calls above.
+    void beginTransaction() override;
+    void endTransaction(bool commit) override;
+    bool inTransaction() const override { return depth_ > 0; }
 
     // An SQL function of the open connection, so no caller needs SQLite's own
     // interface: arguments arrive as null, qint64, double, QString (text) or
@@ -80,6 +84,8 @@ public:
 
 private:
     bool run(const char* sql);
+    // The file for messages, or that the connection is closed.
+    QString where() const;
 
     sqlite3* db_ = nullptr;
     std::mutex interruptLock_;  // db_ against interrupt() from another thread

@@ -1,31 +1,35 @@
 #pragma once
-#include "Sqlite3DB.h"
-#include "SqliteError.h"
+#include "Transactional.h"
 
 #include <QDebug>
 
-// A transaction as a scope: rolled back unless commit() ran. Guards nest like
-// the connection's transactions do, so unwinding guards roll back once.
+#include <exception>
+
+// A transaction as a scope: a level begun by the constructor and rolled back
+// by the destructor unless commit() ran. Guards nest like the levels of their
+// store, so unwinding guards roll back once.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(Sqlite3DB& db) : db_(db) {
-        if (!db_.beginTran())
-            throw SqliteError(-1, QStringLiteral("BEGIN failed on %1").arg(db_.path()));
-    }
+    explicit TransactionGuard(Transactional& store) : store_(store) { store_.beginTransaction(); }
     ~TransactionGuard() {
-        if (open_ && !db_.rollbackTran())
-            qWarning() << "rollback failed on" << db_.path();
+        if (!open_)
+            return;
+        try {
+            store_.endTransaction(false);
+        } catch (const std::exception& e) {
+            qWarning() << "rollback failed:" << e.what();
+        }
     }
-    // Throws when the transaction could not be committed (it is rolled back then).
+    // Throws when the level could not be committed; a failed commit has
+    // rolled back already, so the guard has nothing left to undo.
     void commit() {
         open_ = false;
-        if (!db_.commitTran())
-            throw SqliteError(-1, QStringLiteral("COMMIT failed on %1").arg(db_.path()));
+        store_.endTransaction(true);
     }
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
 
 private:
-    Sqlite3DB& db_;
+    Transactional& store_;
     bool open_ = true;
 };

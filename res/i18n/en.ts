@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE</source>
-        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring.</translation>
+        <translation>Before the transfer:&lt;br/&gt;1. If your iPhone has a passcode, enter it on the iPhone first.&lt;br/&gt;2. Turn off &quot;iCloud Backup&quot; on the iPhone.&lt;br/&gt;3. Disable &quot;Find My iPhone&quot; before restoring. Check %1.</translation>
     </message>
     <message>
         <source>IDS_BACKUPING_IOS_DEVICE</source>
@@ -528,6 +528,18 @@
         <source>IDS_SUC_DOWNLOAD_%1_FILES</source>
         <translation>Successfully extracted %1 files.</translation>
     </message>
+    <message>
+        <source>their names are not safe on this computer</source>
+        <translation>their names are not safe on this computer</translation>
+    </message>
+    <message>
+        <source>their paths cannot be sent to the phone</source>
+        <translation>their paths cannot be sent to the phone</translation>
+    </message>
+    <message>
+        <source>a link stands where they would be written</source>
+        <translation>a link stands where they would be written</translation>
+    </message>
 </context>
 <context>
     <name>AndroidUploadFilesThread</name>
@@ -538,6 +550,21 @@
     <message>
         <source>IDS_SUC_UPLOAD_%1_FILES_TO_ANDROID</source>
         <translation>Successfully transferred %1 files to Android.</translation>
+    </message>
+    <message>
+        <source>their names cannot be sent to the phone</source>
+        <translation>their names cannot be sent to the phone</translation>
+    </message>
+    <message>
+        <source>links that lead out of the chosen folder</source>
+        <translation>links that lead out of the chosen folder</translation>
+    </message>
+</context>
+<context>
+    <name>AndroidTransferThread</name>
+    <message>
+        <source>Left out: %1 (%2).</source>
+        <translation>Left out: %1 (%2).</translation>
     </message>
 </context>
 <context>
@@ -819,7 +846,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS</source>
-        <translation>&lt;p&gt;Before loading contacts:&lt;/p&gt;&lt;p&gt;1. Unlock the iPhone and enter its passcode on the iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn contacts sync off: on the iPhone under Settings &amp;gt; Mail, Contacts, Calendars &amp;gt; Account, and under Settings &amp;gt; iCloud.&lt;/p&gt;&lt;img src=&quot;:res/before-restore-contacts-1.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Before loading contacts:&lt;/p&gt;&lt;p&gt;1. Unlock the iPhone and enter its passcode on the iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn contacts sync off: on the iPhone under Settings &amp;gt; Mail, Contacts, Calendars &amp;gt; Account, and under Settings &amp;gt; iCloud.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-contacts-1.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0</source>
@@ -1050,6 +1077,18 @@
         <source>IDS_SUC_DOWNLOAD_%1_FILES</source>
         <translation>Successfully extracted %1 files.</translation>
     </message>
+    <message>
+        <source>their names are not safe on this computer</source>
+        <translation>their names are not safe on this computer</translation>
+    </message>
+    <message>
+        <source>their paths cannot be sent to the phone</source>
+        <translation>their paths cannot be sent to the phone</translation>
+    </message>
+    <message>
+        <source>a link stands where they would be written</source>
+        <translation>a link stands where they would be written</translation>
+    </message>
 </context>
 <context>
     <name>IOSUploadAfcFilesThread</name>
@@ -1146,11 +1185,11 @@
     </message>
     <message>
         <source>IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS</source>
-        <translation>Successfully recovered %1 messages to iPhone.</translation>
+        <translation>Successfully recovered %1 new messages to iPhone (messages it already had are not counted).</translation>
     </message>
     <message>
         <source>IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER</source>
-        <translation>Successfully recovered %1 messages to iPhone. %2 messages with unknown contact info can&apos;t be recovered. Please right click the messages to set contact info to try again.</translation>
+        <translation>Successfully recovered %1 new messages to iPhone (messages it already had are not counted). %2 messages with unknown contact info can&apos;t be recovered. Please right click the messages to set contact info to try again.</translation>
     </message>
     <message>
         <source>IDS_MI_TRANSFER_TOOLBAR_MMS_A2I</source>
@@ -1269,10 +1308,6 @@
         <translation>Extracting media files now...</translation>
     </message>
     <message>
-        <source>IDS_SEL_EXPORT_MMS_PATH</source>
-        <translation>Please select Save Path for messages.</translation>
-    </message>
-    <message>
         <source>Text Files(*.txt)</source>
         <translation>Text Files(*.txt)</translation>
     </message>
@@ -1301,12 +1336,34 @@
         <translation>Failed to export SMS to iTunes backup because your current iTunes backup is encrypted.</translation>
     </message>
     <message>
-        <source>Successfully exported %1 SMS.</source>
-        <translation>Successfully exported %1 SMS.</translation>
+        <source>Successfully exported %1 new SMS (messages the backup already had are not counted).</source>
+        <translation>Successfully exported %1 new SMS (messages the backup already had are not counted).</translation>
     </message>
     <message>
-        <source>Successfully exported %1 SMS. %2 messages with unknown contact info can&apos;t be exported. Please right click the messages to set contact info to try again.</source>
-        <translation>Successfully exported %1 SMS. %2 messages with unknown contact info can&apos;t be exported. Please right click the messages to set contact info to try again.</translation>
+        <source>%1 messages with unknown contact info can&apos;t be exported. Please right click the messages to set contact info to try again.</source>
+        <translation>%1 messages with unknown contact info can&apos;t be exported. Please right click the messages to set contact info to try again.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Export %n selected message(s)</source>
+        <translation>
+            <numerusform>Export %n selected message</numerusform>
+            <numerusform>Export %n selected messages</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Export all %n message(s)</source>
+        <translation>
+            <numerusform>Export the %n message</numerusform>
+            <numerusform>Export all %n messages</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>System messages left out: %1 (the iPhone&apos;s message database cannot hold them).</source>
+        <translation>System messages left out: %1 (the iPhone&apos;s message database cannot hold them).</translation>
+    </message>
+    <message>
+        <source>System messages left out: %1 (the backup&apos;s message database cannot hold them).</source>
+        <translation>System messages left out: %1 (the backup&apos;s message database cannot hold them).</translation>
     </message>
 </context>
 <context>
@@ -1495,6 +1552,18 @@
         <translation>Successfully extracted %1 files.</translation>
     </message>
     <message>
+        <source>their names are not safe on this computer</source>
+        <translation>their names are not safe on this computer</translation>
+    </message>
+    <message>
+        <source>their paths cannot be sent to the phone</source>
+        <translation>their paths cannot be sent to the phone</translation>
+    </message>
+    <message>
+        <source>a link stands where they would be written</source>
+        <translation>a link stands where they would be written</translation>
+    </message>
+    <message>
         <source>IDS_FAILED_COPY_FILES_%1</source>
         <translation>These files could not be copied:&lt;br&gt;%1</translation>
     </message>
@@ -1659,7 +1728,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS</source>
-        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off safari Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-bookmarks.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off safari Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-bookmarks.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_CANNOT_FIND_BOOKMARKS_KW_%1</source>
@@ -1789,6 +1858,18 @@
         <translation>Successfully extracted %1 files.</translation>
     </message>
     <message>
+        <source>their names are not safe on this computer</source>
+        <translation>their names are not safe on this computer</translation>
+    </message>
+    <message>
+        <source>their paths cannot be sent to the phone</source>
+        <translation>their paths cannot be sent to the phone</translation>
+    </message>
+    <message>
+        <source>a link stands where they would be written</source>
+        <translation>a link stands where they would be written</translation>
+    </message>
+    <message>
         <source>IDS_FAILED_COPY_FILES_%1</source>
         <translation>These files could not be copied:&lt;br&gt;%1</translation>
     </message>
@@ -1833,7 +1914,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS</source>
-        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off calendar Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-calendars.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off calendar Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-calendars.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS</source>
@@ -1928,7 +2009,7 @@
     </message>
     <message>
         <source>IDS_BEFORE_LOAD_IOS_NOTES_TIPS</source>
-        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off notes Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;img src=&quot;:res/before-restore-notes.jpg&quot;/&gt;</translation>
+        <translation>&lt;p&gt;Notes:&lt;/p&gt;&lt;p&gt;1. If your iPhone is protected with a passcode, please enter your passcode on iPhone first.&lt;/p&gt;&lt;p&gt;2. Turn off notes Sync on your iPhone by 1)Settings-&amp;gt;Mail, Contacts, Calendars-&amp;gt;Account; 2) Settings-&amp;gt;iCloud&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:res/before-restore-notes.jpg&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>IDS_MI_TOOLBAR_TRANSFER_DB2I</source>

@@ -248,11 +248,9 @@ TEST(SimpleProtocol, LocalPortsDifferAcrossThreads) {
     EXPECT_EQ(ports.size(), 80);  // 80 calls in one "second" never reuse a counter value below 100
 }
 
-TEST(SimpleProtocol, FieldsAndRichText) {
+TEST(SimpleProtocol, Fields) {
     EXPECT_EQ(sp::decodeField(sp::encodeField(QStringLiteral(u"\u00E9t\u00E9, ok"))), QStringLiteral(u"\u00E9t\u00E9, ok"));
     EXPECT_EQ(sp::decodeField(QStringLiteral("ZGlz\nay BmdWxs")), QStringLiteral("disk full"));  // skips junk
-    EXPECT_EQ(sp::peerTextHtml(QStringLiteral("<b>x</b>\nFailure [INSTALL_FAILED]")),
-              QStringLiteral("&lt;b&gt;x&lt;/b&gt;<br/>Failure [INSTALL_FAILED]"));
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,6 +60,44 @@ TEST(Log, PrunesToNewestAndWritesWholeLinesFromManyThreads) {
     const QRegularExpression whole(QStringLiteral("^\\(C \\d\\d:\\d\\d:\\d\\d\\) thread \\d line \\d+ x{40}$"));
     for (int i = 2; i < lines.size(); ++i)
         ASSERT_TRUE(whole.match(lines[i]).hasMatch()) << lines[i].toStdString();
+}
+
+// Standard output goes into a file while this lives.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(const QString& path) : saved_(dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    }
+    ~StdoutToFile() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    StdoutToFile(const StdoutToFile&) = delete;
+    StdoutToFile& operator=(const StdoutToFile&) = delete;
+
+private:
+    int saved_;
+};
+
+// Debug lines are echoed as they stand; informational lines (Qt's own among
+// them) and the other levels go to the file alone.
+TEST(Log, EchoesOnlyDebugLinesOnStandardOutput) {
+    QTemporaryDir dir;
+    installLogHandler(dir.filePath(QStringLiteral("qlogs")), 10);
+    const QString out = dir.filePath(QStringLiteral("stdout.txt"));
+    {
+        StdoutToFile redirect(out);
+        qDebug("~Monitor begin");
+        qInfo("set-up report");
+        qWarning("warning");
+        qCritical("critical");
+    }
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(testutil::readFile(out), QByteArray("~Monitor begin\n"));
 }
 
 }  // namespace

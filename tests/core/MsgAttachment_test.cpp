@@ -1,12 +1,12 @@
 #include "core/MsgAttachment.h"
 
 #include "TestHelpers.h"
+#include "core/FileUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -43,14 +43,35 @@ TEST_F(Thumbnail, ScalesTheLongerSideTo120) {
     EXPECT_EQ(QImage(small).size(), QSize(120, 80));
 }
 
-TEST_F(Thumbnail, LivesInAPrivateCacheFolder) {
-    const QString path = attachmentThumbnail(picture("a.jpg", 200, 100, "JPEG"));
+TEST_F(Thumbnail, LivesInAPrivateFolderOfTheDataRoot) {
+    const _MsgAttachment a = picture("a.jpg", 200, 100, "JPEG");
+    const QString path = attachmentThumbnail(a);
     EXPECT_TRUE(QFileInfo(path).isFile());
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(messagePictureDir()).absoluteFilePath());
-    // The user's cache, not the shared temporary folder.
-    EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')));
-    EXPECT_EQ(QFileInfo(messagePictureDir()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(messagePictureDir(a.localPath)).absoluteFilePath());
+    // Under the data root, not in the shared temporary folder.
+    EXPECT_EQ(QFileInfo(path).absolutePath(), messageCacheRoot() + "/other");
+    EXPECT_EQ(QFileInfo(messageCacheRoot()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(messagePictureDir(a.localPath)).permissions() & 0x0077, 0);
     EXPECT_TRUE(path.endsWith(QLatin1String(".thumb")));
+}
+
+TEST(MessageCache, OneFolderPerDataFolderOfTheDataRoot) {
+    const QString root = appDataDir().absolutePath();
+    struct Case {
+        QString path, folder;
+    } cases[] = {
+        {root + "/local_databases/Home/file-relay/var/mobile/Library/SMS/Attachments/a.jpg", "local_databases/Home"},
+        {root + "/local_databases/Home", "local_databases/Home"},
+        {root + "/local_databases/Home/../Work/x.vcf", "local_databases/Work"},
+        {root + "/ios_cache/0123abcd/file-relay/x.jpg", "ios_cache/0123abcd"},
+        {root + "/local_databases", "other"},
+        {root + "-elsewhere/local_databases/Home/a.jpg", "other"},
+        {"/tmp/export/file-relay/a.jpg", "other"},
+        {"", "other"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageCacheOf(c.path), messageCacheRoot() + "/" + c.folder) << c.path.toStdString();
+    EXPECT_EQ(messageCacheRoot(), root + "/message_cache");
 }
 
 TEST_F(Thumbnail, ReusedUntilTheFileChanges) {

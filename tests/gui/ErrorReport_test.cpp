@@ -49,7 +49,7 @@ QMap<QString, QString> decodeBody(const QByteArray& body) {
 
 struct CleanCase {
     const char* name;
-    QString message;
+    BoxText message;
     QString reported;
 };
 
@@ -61,10 +61,13 @@ TEST_P(CleanMessage, ReportsLineBreaksAndMarkupAsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, CleanMessage,
-    ::testing::Values(CleanCase{"br", QStringLiteral("one<br/>two"), QStringLiteral("one\r\ntwo")},
-                      CleanCase{"upperBr", QStringLiteral("one<BR>two"), QStringLiteral("one\r\ntwo")},
-                      CleanCase{"spacedBr", QStringLiteral("one< br />two"), QStringLiteral("one\r\ntwo")},
-                      CleanCase{"angles", QStringLiteral("a<b>c"), QStringLiteral("a&lt;b&gt;c")},
+    ::testing::Values(CleanCase{"br", BoxText::rich("one<br/>two"), QStringLiteral("one\r\ntwo")},
+                      CleanCase{"upperBr", BoxText::rich("one<BR>two"), QStringLiteral("one\r\ntwo")},
+                      CleanCase{"spacedBr", BoxText::rich("one< br />two"), QStringLiteral("one\r\ntwo")},
+                      CleanCase{"angles", BoxText::rich("a<b>c"), QStringLiteral("a&lt;b&gt;c")},
+                      CleanCase{"plainAngles", QStringLiteral("a<b>c & d"), QStringLiteral("a&lt;b&gt;c & d")},
+                      CleanCase{"plainLines", QStringLiteral("one\ntwo\r\nthree\rfour"),
+                                QStringLiteral("one\r\ntwo\r\nthree\r\nfour")},
                       CleanCase{"plain", QStringLiteral("disk full"), QStringLiteral("disk full")}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -117,13 +120,13 @@ TEST(ErrorReport, ErrorBoxPostsTheBareMessageToTheConfiguredServer) {
     LoopbackServer server;
     setErrorReportBase(server.base());
     MessageBoxRecorder boxes;
-    showErrorBox(QStringLiteral("first<br/>second"));
+    showErrorBox(QStringLiteral("first\nsecond"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, testutil::kPatienceMs));
     const QByteArray request = server.requests[0];
     EXPECT_TRUE(request.startsWith("POST /err_report.php HTTP/1.1\r\n")) << request.left(60).toStdString();
     EXPECT_TRUE(request.toLower().contains("content-type: application/x-www-form-urlencoded"));
     const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
-    EXPECT_EQ(body, errorReportBody(QStringLiteral("first<br/>second")));
+    EXPECT_EQ(body, errorReportBody(QStringLiteral("first\nsecond")));
     EXPECT_EQ(decodeBody(body).value(QStringLiteral("err")), QStringLiteral("first\r\nsecond"));
     ASSERT_EQ(boxes.shown.size(), 1);
 }

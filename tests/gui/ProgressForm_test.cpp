@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,6 +98,8 @@ TEST_P(ProgressTexts, ShowsWhatTheWorkerReported) {
     EXPECT_EQ(labelText(form, "lbStatus"), c.wantStatus);
     EXPECT_EQ(barValue(form), c.wantBar);
     EXPECT_EQ(labelText(form, "lbProgress"), c.wantText);
+    for (const char* name : {"lbStatus", "lbProgress"})  // names in them are never markup
+        EXPECT_EQ(form.findChild<QLabel*>(QLatin1String(name))->textFormat(), Qt::PlainText) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"keepBarDefaultText", {}, -1, {}, QStringLiteral("Title"), 30, QStringLiteral("Progress:30%")},
         ProgressCase{"zero", {}, 0, {}, QStringLiteral("Title"), 0, QStringLiteral("Progress:0%")},
         ProgressCase{"full", QStringLiteral("Done soon"), 100, {}, QStringLiteral("Done soon"), 100,
-                     QStringLiteral("Progress:100%")}),
+                     QStringLiteral("Progress:100%")},
+        ProgressCase{"markupInNames", QStringLiteral("Copying <b>a</b>.txt"), 40, QStringLiteral("<i>x</i> & y"),
+                     QStringLiteral("Copying <b>a</b>.txt"), 40, QStringLiteral("<i>x</i> & y")}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ProgressForm, IsAFramelessStyledDialogShowingItsTitle) {
@@ -161,6 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"error", true, QStringLiteral("disk full"), 0, 1, QMessageBox::Critical},
                       EndCase{"emptyErrorStillShown", true, {}, 0, 1, QMessageBox::Critical}),
     [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ProgressForm, WorkerErrorReachesTheBoxAsItsCharactersOnTheirLines) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    LambdaWorker worker([&] {
+        try {
+            throw std::runtime_error("open <cache> & \"db\"\nline 2");
+        } catch (const std::exception& e) {
+            reportError(&form, e);
+        }
+    });
+    worker.start(QThread::InheritPriority);
+    EXPECT_EQ(form.exec(), 0);
+    worker.wait();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    QTextDocument shown;
+    shown.setHtml(boxes.shown[0].text);
+    EXPECT_TRUE(shown.toPlainText().contains(QStringLiteral("\nopen <cache> & \"db\"\nline 2\n")))
+        << shown.toPlainText().toStdString();
+}
 
 TEST(ProgressForm, ShowsProgressWhileRunning) {
     MessageBoxRecorder boxes;

@@ -1,9 +1,13 @@
 // The static screens and small dialogs of the application.
 #include "shell/AboutUsForm.h"
+#include "shell/AndroidWIFIForm.h"
+#include "shell/CountrySelForm.h"
 #include "ui/pagebase/DataSourceSelForm.h"
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/MultiSelFileDialog.h"
+#include "ui/pagebase/PasscodeDlg.h"
 
 #include "MessageBoxRecorder.h"
 #include "TestHelpers.h"
@@ -21,6 +25,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -130,6 +137,59 @@ TEST(SourceChooser, CancelReturnsNull) {
     DataSourceSelForm form;
     QTimer::singleShot(0, &form, [&] { emit form.btnClose->pressed(); });
     EXPECT_EQ(form.selectSource(QStringLiteral("x"), {{QString(), QStringLiteral("A"), &a}}), nullptr);
+}
+
+// The frameless dialogs show no title bar, but the desktop names them by
+// their titles (task bar, window list); their gradient fills their width.
+struct DialogCase {
+    const char* name;
+    std::function<QDialog*()> make;
+    QString title;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+class FramelessDialog : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(FramelessDialog, IsNamedAndPaintedToItsRightEdge) {
+    testutil::EnglishCatalogue english;
+    const std::unique_ptr<QDialog> dialog(GetParam().make());
+    EXPECT_EQ(dialog->windowTitle(), GetParam().title);
+    dialog->show();
+    const QImage shot = dialog->grab().toImage();
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at it
+        shot.save(QDir(dir).filePath(QStringLiteral("%1.png").arg(QLatin1String(GetParam().name))));
+    // Inside the one-pixel border, along the top: the right end shows the
+    // gradient the left end shows, not the white under it.
+    const QString left = shot.pixelColor(2, 3).name(), right = shot.pixelColor(shot.width() - 3, 3).name();
+    EXPECT_NE(left, QStringLiteral("#ffffff"));
+    EXPECT_EQ(right, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FramelessDialog,
+    ::testing::Values(DialogCase{"About", [] { return new AboutUsForm; }, QStringLiteral("About")},
+                      DialogCase{"WiFi", [] { return new AndroidWIFIForm(nullptr); },
+                                 QStringLiteral("Connect Android via WiFi")},
+                      DialogCase{"DeviceChooser", [] { return new DataSourceSelForm; },
+                                 QStringLiteral("Please select a Device.")},
+                      DialogCase{"Passcode", [] { return new PasscodeDlg(nullptr); }, QStringLiteral("Enter password")},
+                      DialogCase{"BackupChooser", [] { return new LoadItunesBackupDlg; },
+                                 QStringLiteral("Please select an iTunes Backup to load.")},
+                      DialogCase{"CountryChooser", [] { return new CountrySelForm; },
+                                 QStringLiteral("Select your country code:")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(WiFiDialog, TheTipShowsItsLastLineBetweenTheButtonsAndTheBottomEdge) {
+    testutil::EnglishCatalogue english;
+    AndroidWIFIForm form(nullptr);
+    EXPECT_EQ(form.size(), QSize(404, 226));
+    const auto* tip = form.findChild<QLabel*>(QStringLiteral("lbTipsDownloadWifiConnection"));
+    const auto* button = form.findChild<QPushButton*>(QStringLiteral("btnConnect"));
+    ASSERT_TRUE(tip && button);
+    EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()));
+    EXPECT_GT(tip->y(), button->geometry().bottom());
+    EXPECT_LT(tip->geometry().bottom(), form.height());
 }
 
 TEST(MultiSelectDialog, ReturnsFilesAndFoldersTogether) {

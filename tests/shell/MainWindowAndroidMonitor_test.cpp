@@ -114,6 +114,25 @@ TEST_F(MainWindowMonitor, WithoutPhonesTheUsbTipLeavesOutTheWindowsTool) {
     EXPECT_FALSE(boxes.shown[0].text.contains(QStringLiteral("<a ")));  // no web server configured
 }
 
+TEST_F(MainWindowMonitor, APhoneOnWifiIsFoundTooAStoredOneIsNot) {
+    testutil::writeFile(root().filePath(QStringLiteral("virtual_android/p1/dev.txt")), "uid=stored;model=X1");
+    setDevices({});
+    services.connectAndroidWifi = [](AndroidDevice& device, QWidget*) {
+        device = phone(QString(), QStringLiteral("w1"));
+        device.wifi = true;
+        device.host = QStringLiteral("192.0.2.7");
+        return true;
+    };
+    open();
+    window->androidUsbTips();
+    EXPECT_EQ(boxes.shown.size(), 1) << "a stored phone is not a connected one";
+    window->miConnectWifi();
+    ASSERT_EQ(devices()->children.size(), 2);
+    boxes.shown.clear();
+    window->androidUsbTips();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxTexts();
+}
+
 TEST_F(MainWindowMonitor, APhoneOnUsbIsConnectedThroughTheCompanionApp) {
     SimCompanionApp app;
     app.setDeviceInfo(QStringLiteral("version=12;model=Sim Phone;manufacturer=Quillobarte;imei=358240051111110;"

@@ -42,7 +42,8 @@ protected:
     static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, testutil::kPatienceMs); }
 
     void SetUp() override {
-        for (const char* name : {"virtual_android", "virtual_ios", "local_databases", "ios_cache", "android_cache"})
+        for (const char* name : {"virtual_android", "virtual_ios", "local_databases", "ios_cache", "android_cache",
+                                 "message_cache"})
             removeDirRecursively(root().filePath(QString::fromLatin1(name)));
         QFile::remove(root().filePath(QStringLiteral("ios_cache")));
         services.watchAndroid = false;
@@ -74,7 +75,8 @@ protected:
     void TearDown() override {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (const char* name : {"virtual_android", "virtual_ios", "local_databases", "ios_cache", "android_cache"})
+        for (const char* name : {"virtual_android", "virtual_ios", "local_databases", "ios_cache", "android_cache",
+                                 "message_cache"})
             removeDirRecursively(root().filePath(QString::fromLatin1(name)));
         QFile::remove(root().filePath(QStringLiteral("ios_cache")));
     }

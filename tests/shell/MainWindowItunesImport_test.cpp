@@ -9,11 +9,15 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "tests/ios/backup/workers/ItunesBackupFixture.h"
+#include "TranslationGate.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <atomic>
 
 namespace {
 
@@ -120,6 +124,34 @@ TEST_F(ItunesImport, CancelledChoicesEndTheSlot) {
     window->loadItunesBackup();
     EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg"}));
     EXPECT_EQ(child(databases(), dbName), nullptr);
+}
+
+// A cancel half way keeps the kinds already imported in the new folder: the
+// tree shows that database with what it holds.
+TEST_F(ItunesImport, ACancelledImportStillShowsItsDatabase) {
+    itunesbackup::write(tmp.filePath("backup"), {});
+    open();
+    std::atomic<bool> cancelled = false;
+    const TranslationGate gate("IDS_IMPORTING_ITUNES_BACKUP_CALENDARS", 0, [&cancelled] { return cancelled.load(); });
+    const DialogHandler answers = setDialogHandler({});
+    setDialogHandler([&](QDialog& dialog) {
+        auto* form = qobject_cast<ProgressForm*>(&dialog);
+        if (!form || form->windowTitle() != QStringLiteral("IMPORTING_ITUNES_BACKUP"))
+            return answers(dialog);
+        auto* poll = new QTimer(form);
+        QObject::connect(poll, &QTimer::timeout, form, [&gate, &cancelled, form] {
+            if (gate.seen() > 0 && !cancelled) {
+                form->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+                cancelled = true;
+            }
+        });
+        poll->start(10);
+        return dialog.exec();
+    });
+    window->loadItunesBackup();
+    ASSERT_TRUE(cancelled);
+    // Messages and contacts came before the cancel; the rest was rolled back.
+    EXPECT_EQ(countsOf(dbName), (LocalDbCounts{kAll[0], kAll[1], 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

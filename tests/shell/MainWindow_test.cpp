@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "TestHelpers.h"
 
+#include "core/MsgAttachment.h"
 #include "shell/GetStartForm.h"
 #include "shell/LocalDbDescForm.h"
 #include "shell/AndroidDeviceInfoForm.h"
@@ -10,15 +11,21 @@
 #include "gui/MyTreeView.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
+#include "PromptScript.h"
+#include "ui/contacts/ContactEditor.h"
+#include "ui/contacts/EditContactForm.h"
 #include "localdb/LocalContactsDb.h"
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -181,6 +188,66 @@ TEST_F(MainWindowTest, ABackupIntoTheShownDatabaseKeepsThePageOnItsNewKindNode) 
     EXPECT_NE(dynamic_cast<GetStartForm*>(w.currentPage()), nullptr);
 }
 
+// Every page of a local database: after an add, a delete or an import the
+// database's node shows its new counts, and the page stays.
+TEST_F(MainWindowTest, APagesChangesToItsDatabaseShowInTheTree) {
+    const QString home = root().filePath(QStringLiteral("local_databases/Home"));
+    QDir().mkpath(home);
+    MainWindow& w = open();
+    auto* db = static_cast<_LocalDbItemNode*>(databases()->children[0]);
+    select(db);
+    const auto kind = [db](int type) {
+        for (Node* n : db->children)
+            if (n->type == type)
+                return n;
+        return static_cast<Node*>(nullptr);
+    };
+    // The node shows counts the database does not have, so only a recount shows 0.
+    const auto showNine = [&] {
+        db->counts.fill(9);
+        model().refreshLocalDbKindNodes(db);
+    };
+    struct Case {
+        int type;
+        const char* text;
+        const char* deleteAll;
+    };
+    for (const Case& c : {Case{NodeMessages, "SMS(0)", "miToolbarDel"}, Case{NodeContacts, "Contacts(0)", "miToolbarDelete"},
+                          Case{NodeCalendar, "Calendar(0)", "miToolbarDelete"},
+                          Case{NodeCallHistory, "Call History(0)", "miToolbarDelete"},
+                          Case{NodeNotes, "Notes(0)", "miToolbarDelete"},
+                          Case{NodeBookmarks, "Bookmarks(0)", "miToolbarDelete"},
+                          Case{NodePlaylists, "Playlists(0)", "miToolbarDelete"}}) {
+        SCOPED_TRACE(c.text);
+        showNine();
+        select(kind(c.type));
+        AbsMainForm* page = w.currentPage();
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+        ASSERT_TRUE(page->runAction(c.deleteAll));
+        EXPECT_EQ(kind(c.type)->text, QString::fromLatin1(c.text));
+        EXPECT_EQ(w.currentPage(), page);
+    }
+
+    // The contacts page's add and import.
+    PromptScript prompts;
+    prompts.answer("EditContactForm", [](QDialog& d) {
+        auto& form = static_cast<EditContactForm&>(d);
+        form.wdEditContact->nameFields.first->setText(QStringLiteral("Eve"));
+        emit form.btnSave->pressed();
+        return form.result();
+    });
+    showNine();
+    select(kind(NodeContacts));
+    ASSERT_TRUE(w.currentPage()->runAction("miAdd"));
+    EXPECT_EQ(kind(NodeContacts)->text, QStringLiteral("Contacts(1)"));
+    const QString vcf = root().filePath(QStringLiteral("in.vcf"));
+    testutil::writeFile(vcf, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
+    prompts.fileAnswers = {{vcf, QStringLiteral("VCard Files(*.vcf)")}};
+    ASSERT_TRUE(w.currentPage()->runAction("miImport"));
+    QFile::remove(vcf);
+    EXPECT_EQ(kind(NodeContacts)->text, QStringLiteral("Contacts(2)"));
+}
+
 TEST_F(MainWindowTest, ABackupIntoANewDatabaseAddsItsNode) {
     open();
     QDir().mkpath(root().filePath(QStringLiteral("local_databases/Fresh")));
@@ -232,6 +299,61 @@ TEST_F(MainWindowTest, ResizingSplitsTwentyEighty) {
     EXPECT_EQ(w.mainSplitter()->sizes(), (QList<int>{200, 800}));
 }
 
+// ---- look ------------------------------------------------------------------------
+
+// Where the tree begins once the window has laid out its widgets anew.
+int settledTreeTop(MainWindow& w) {
+    QCoreApplication::sendPostedEvents();
+    return w.tree()->mapTo(&w, QPoint(0, 0)).y();
+}
+
+// Saves what the window shows in $QV_GRAB_DIR (when set), to look at.
+void grab(QWidget& w, const char* name) {
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(QLatin1String(name)));
+}
+
+TEST_F(MainWindowTest, TheTreeStaysInPlaceWhetherThePageHasToolBarButtonsOrNot) {
+    services.buildDataPage = [](int, Node* source, Node*, MainWindow* w) -> AbsMainForm* {
+        return new FakeDataPage(source, w);
+    };
+    QDir().mkpath(root().filePath(QStringLiteral("local_databases/Home")));
+    MainWindow& w = open();
+    w.resize(1000, 680);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Node* db = databases()->children[0];
+    select(db);  // the database's page puts no button on the tool bar
+    const int treeTop = settledTreeTop(w);
+    grab(w, "page-without-buttons.png");
+    select(db->children[1]);  // this data page puts one there
+    auto* page = dynamic_cast<FakeDataPage*>(w.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(settledTreeTop(w), treeTop);
+    QWidget* button = w.mainToolBar()->widgetForAction(page->withIcon);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    grab(w, "page-with-buttons.png");
+    select(db);
+    EXPECT_EQ(settledTreeTop(w), treeTop);
+}
+
+TEST_F(MainWindowTest, TheHeaderIsPaintedToTheRightEdgeOfAWideWindow) {
+    MainWindow& w = open();
+    w.resize(1800, 680);  // wider than the header's picture
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const int band = settledTreeTop(w);
+    const QImage shot = w.grab().toImage();
+    grab(w, "wide-window.png");
+    // Rows of the menu and tool bar band, at both ends: the same gradient.
+    for (int y : {2, band / 2, band - 2}) {
+        const QString left = shot.pixelColor(0, y).name(), right = shot.pixelColor(shot.width() - 1, y).name();
+        EXPECT_NE(left, QStringLiteral("#ffffff")) << "row " << y;
+        EXPECT_EQ(right, left) << "row " << y;
+    }
+}
+
 // ---- menu and node actions ------------------------------------------------------
 
 TEST_F(MainWindowTest, DeleteLocalDatabaseAskedNoKeepsIt) {
@@ -281,6 +403,27 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     window->miClearCache();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_CLEAR_CACHES_SUC"));
+}
+
+TEST_F(MainWindowTest, MessagePicturesGoWithTheirDatabaseAndWithTheCache) {
+    for (const char* db : {"local_databases/Home", "local_databases/Work"}) {
+        const QString folder = root().filePath(QString::fromLatin1(db));
+        QDir().mkpath(folder);
+        testutil::writeFile(messagePictureDir(folder + "/file-relay/a.jpg") + "/a.thumb", "picture");
+    }
+    testutil::writeFile(messagePictureDir(root().filePath("ios_cache/U/file-relay/b.jpg")) + "/b.thumb", "picture");
+    const QString home = messageCacheOf(root().filePath("local_databases/Home"));
+    const QString work = messageCacheOf(root().filePath("local_databases/Work"));
+    ASSERT_TRUE(QFileInfo::exists(home + "/a.thumb"));
+    MainWindow& w = open();
+    select(child(databases(), QStringLiteral("Home")));
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    w.miRemoveLocalDb();
+    EXPECT_FALSE(QFileInfo::exists(home));
+    EXPECT_TRUE(QFileInfo::exists(work + "/a.thumb"));
+
+    w.miClearCache();
+    EXPECT_FALSE(QFileInfo::exists(messageCacheRoot()));
 }
 
 TEST_F(MainWindowTest, WebEntriesAreHiddenWithoutAServer) {
@@ -439,17 +582,23 @@ TEST_F(MainWindowTest, DisconnectDeviceRemovesTheSelectedNodeOnly) {
     EXPECT_TRUE(QFileInfo::exists(root().filePath(QStringLiteral("virtual_ios/off"))));
 }
 
-TEST_F(MainWindowTest, AnIPhoneArrivesWithTipCountryAndNode) {
+TEST_F(MainWindowTest, AnIPhoneArrivesWithCountryNodeAndTip) {
     iosValues[QStringLiteral("udid-1")] = {{QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-1")},
                                            {QStringLiteral("DeviceName"), QStringLiteral("Anna")},
                                            {QStringLiteral("ProductType"), QStringLiteral("iPhone5,2")},
                                            {QStringLiteral("ProductVersion"), QStringLiteral("7.0.4")}};
     chosenCountry = QStringLiteral("262");
     MainWindow& w = open();
+    qsizetype nodesAtTip = -1;
+    boxes.onShown = [&](const ShownBox& box) {
+        if (box.text == QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"))
+            nodesAtTip = devices()->children.size();
+    };
     w.iosDeviceConnected(QStringLiteral("udid-1"));
     ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
-    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("IDS_ANDROID_Anna_CANT_READ_MMC_NUMBER"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_ANDROID_Anna_CANT_READ_MMC_NUMBER"));
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
+    EXPECT_EQ(nodesAtTip, 1) << "the iPhone is in the tree before its tip";
     ASSERT_EQ(devices()->children.size(), 1);
     const IOSDevice& rec = static_cast<_IOSDeviceItemNode*>(devices()->children[0])->device;
     EXPECT_EQ(rec.deviceName, QStringLiteral("Anna"));
@@ -464,10 +613,31 @@ TEST_F(MainWindowTest, AnIPhoneArrivesWithTipCountryAndNode) {
 TEST_F(MainWindowTest, AnUnreadableIPhoneShowsTheErrorAndAddsNothing) {
     open();
     window->iosDeviceConnected(QStringLiteral("locked"));
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes.shown[1].text.contains(QStringLiteral("Could not connect to the device.")));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Could not connect to the device.")));
     EXPECT_TRUE(devices()->children.isEmpty());
+}
+
+// The iPhone comes back after each restore of a transfer: its tip must not
+// hold the tree (nor the device events queued behind a modal box).
+TEST_F(MainWindowTest, TheIPhonesTipBlocksNothing) {
+    iosValues[QStringLiteral("udid-1")] = {{QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-1")},
+                                           {QStringLiteral("DeviceName"), QStringLiteral("Anna")},
+                                           {QStringLiteral("MobileSubscriberCountryCode"), QStringLiteral("262")}};
+    MainWindow& w = open();
+    const MessageBoxHandler recorder = setMessageBoxHandler({});  // real boxes
+    w.iosDeviceConnected(QStringLiteral("udid-1"));
+    EXPECT_EQ(devices()->children.size(), 1);
+    QMessageBox* tip = w.findChild<QMessageBox*>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    w.iosDeviceDisconnected(QStringLiteral("udid-1"));
+    EXPECT_EQ(w.pendingDeviceEvents(), 0);
+    EXPECT_TRUE(devices()->children.isEmpty());
+    setMessageBoxHandler(recorder);
+    delete tip;
 }
 
 TEST_F(MainWindowTest, ADepartureNeverMatchesAnOfflineDevice) {

@@ -5,6 +5,7 @@
 // event loop turned during the stall; that runUnderDialog returns (the
 // worker has then ended) while the peer still stalls shows that Cancel
 // reached the worker's wait. Message boxes are answered and recorded.
+#include "TestHelpers.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
@@ -13,6 +14,8 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -25,6 +28,24 @@ struct Outcome {
     QStringList boxes;
 };
 
+// While it lives: presses dialog's Cancel once stalled() holds and a GUI
+// timer has ticked five more times, counting the ticks in out.
+class CancelWhenStalled {
+public:
+    CancelWhenStalled(QDialog& dialog, const std::function<bool()>& stalled, Outcome& out) {
+        QObject::connect(&ticker_, &QTimer::timeout, [&dialog, stalled, &out] {
+            if (out.cancelPressed || !stalled() || ++out.ticksWhileStalled < 5)
+                return;
+            out.cancelPressed = true;
+            QMetaObject::invokeMethod(&dialog, "cancel");
+        });
+        ticker_.start(5);
+    }
+
+private:
+    QTimer ticker_;
+};
+
 inline Outcome cancelWhenStalled(ProgressForm& form, QThread& worker, const std::function<bool()>& stalled) {
     Outcome out;
     const MessageBoxHandler previous =
@@ -32,17 +53,28 @@ inline Outcome cancelWhenStalled(ProgressForm& form, QThread& worker, const std:
             out.boxes << text;
             return int(QMessageBox::Ok);
         });
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (out.cancelPressed || !stalled() || ++out.ticksWhileStalled < 5)
-            return;
-        out.cancelPressed = true;
-        QMetaObject::invokeMethod(&form, "cancel");
-    });
-    ticker.start(5);
-    out.done = runUnderDialog(form, worker);
+    {
+        const CancelWhenStalled canceller(form, stalled, out);
+        out.done = runUnderDialog(form, worker);
+    }
     setMessageBoxHandler(previous);
     return out;
+}
+
+// The same for a page action, which runs its dialogs itself: the answer to
+// each of its progress dialogs (through setDialogHandler or PromptScript).
+inline int execCancellingWhenStalled(QDialog& dialog, const std::function<bool()>& stalled, Outcome& out) {
+    const CancelWhenStalled canceller(dialog, stalled, out);
+    return dialog.exec();
+}
+
+// After a page action that returned: Cancel was pressed once the stall had
+// lasted five GUI ticks, and clientLeft() comes true within patience (the
+// worker dropped its connection instead of waiting for the peer).
+inline void expectPageCancelledDuringStall(const Outcome& out, const std::function<bool()>& clientLeft) {
+    EXPECT_TRUE(out.cancelPressed);
+    EXPECT_GE(out.ticksWhileStalled, 5);
+    EXPECT_TRUE(testutil::waitUntil(clientLeft));
 }
 
 }  // namespace stallcancel

@@ -72,6 +72,14 @@ TEST_F(StartupTest, WithoutIosSupportWarnsOnceOverTheShownWindow) {
     EXPECT_TRUE(windowShown);
 }
 
+// Windows without a title of their own (progress dialogs with an empty one)
+// are named after the product on the desktop, not after the program file.
+TEST_F(StartupTest, UntitledWindowsAreNamedAfterTheProduct) {
+    QGuiApplication::setApplicationDisplayName(QString());
+    EXPECT_EQ(runApplication(*qApp, testOptions()), 0);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Quillobarte Vantorisk"));
+}
+
 // The real device layer while usbmuxd is installed but not running yet (it
 // starts when a device is plugged in): no note, and the window subscribes to
 // the device notifications, which wait for usbmuxd.

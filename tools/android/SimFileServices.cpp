@@ -47,21 +47,42 @@ void list(SimSession& s, const QString& phonePath) {
     s.sendCommand("$end:");
 }
 
+// One request of "files"; false for "$bye:" or anything else, which ends the service.
+bool answerFiles(SimSession& s, const QByteArray& line) {
+    if (line.startsWith("$path:")) {
+        list(s, text(line, 6));
+    } else if (line.startsWith("$del:")) {
+        const QString path = phoneFile(s, storage(s), text(line, 5));
+        const bool removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        s.sendCommand("$end:", removed ? "1" : "0");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void serveFiles(SimSession& s) {
-    for (;;) {
-        const QByteArray line = s.readLine();
-        if (line.startsWith("$path:")) {
-            list(s, text(line, 6));
-        } else if (line.startsWith("$del:")) {
-            const QString path = phoneFile(s, storage(s), text(line, 5));
-            const bool removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
-            s.sendCommand("$end:", removed ? "1" : "0");
-        } else {
-            return;  // "$bye:" or anything else ends the service
-        }
+    while (answerFiles(s, s.readLine())) {
     }
+}
+
+std::function<void(SimSession&)> stallingFiles(int answered, std::shared_ptr<std::atomic<bool>> left) {
+    return [answered, left](SimSession& s) {
+        for (int i = 0; i < answered; ++i)
+            if (!answerFiles(s, s.readLine()))
+                return;
+        s.readLine();  // taken, never answered
+        try {
+            for (;;)
+                s.readLine();
+        } catch (const SimError& e) {
+            if (QByteArray(e.what()).contains("closed the connection"))
+                *left = true;
+            throw;
+        }
+    };
 }
 
 void serveDownload(SimSession& s) {

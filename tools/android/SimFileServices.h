@@ -21,6 +21,10 @@
 //    picture), as Base64 data lines.
 #include <QtGlobal>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class SimSession;
 
 namespace simfiles {
@@ -29,6 +33,10 @@ namespace simfiles {
 constexpr qint64 kBlockBytes = 0x40000;
 
 void serveFiles(SimSession& s);
+// "files" of a stalled phone: answers its first `answered` requests as
+// serveFiles does, then takes the next one and never answers it; left is set
+// once the computer has closed the connection.
+std::function<void(SimSession&)> stallingFiles(int answered, std::shared_ptr<std::atomic<bool>> left);
 void serveDownload(SimSession& s);
 void serveUpload(SimSession& s);
 void serveMediaRestore(SimSession& s);

@@ -144,7 +144,7 @@ QString ContactDisplayer::photoFileName(const pim::_Contact& contact) {
 bool ContactDisplayer::savePhoto(const QString& path) const {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(firstPhoto(contact)) < 0 || !file.flush()) {
-        showWarningBox(file.errorString().toHtmlEscaped());
+        showWarningBox(file.errorString());
         return false;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "localdb/workers/BackupContactsThread.h"
 #include "gui/AppStyle.h"
 #include "ui/pagebase/DeviceTreeNodes.h"
+#include "platform/sqlite/TransactionGuard.h"
 #include "ui/pagebase/PageFlows.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
@@ -140,7 +141,7 @@ ContactsMainForm::ContactsMainForm(Node* source, Node* devicesRoot, QWidget* par
     case Source::IOS: {
         IOSDevice* device = iosDevice();
         if (device->offlineFolder.isEmpty()) {
-            showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS"));
+            showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_CONTACTS_TIPS")));
             rule.reset(new IOSContactCombineRule);
             store_ = std::make_unique<LocalContactsDb>(device->cacheDir().filePath(fileName), rule);
             loadIOS();
@@ -207,8 +208,7 @@ void ContactsMainForm::loadAndroid() {
         if (runWorker(form, thread))
             loaded = QDateTime::currentDateTime();
     } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("remove %1 error. %2")
-                         .arg(store_->filePath().toHtmlEscaped(), QString::fromUtf8(e.what()).toHtmlEscaped()));
+        showErrorBox(QStringLiteral("remove %1 error. %2").arg(store_->filePath(), QString::fromUtf8(e.what())));
     }
 }
 
@@ -233,7 +233,7 @@ void ContactsMainForm::refreshContacts() {
         // selection changes, but nothing selected means nothing shown.
         wdContactInfo->clear();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
     }
 }
 
@@ -245,9 +245,9 @@ QList<pim::_Contact> ContactsMainForm::selectedContacts() const {
     return list;
 }
 
-QList<pim::_Contact> ContactsMainForm::toolbarList() const {
-    QList<pim::_Contact> list = selectedContacts();
-    return list.isEmpty() ? model.contacts : list;
+QList<pim::_Contact> ContactsMainForm::contacts(Rows rows) const {
+    QList<pim::_Contact> list = rows == Rows::All ? QList<pim::_Contact>() : selectedContacts();
+    return rows == Rows::Selected || !list.isEmpty() ? list : model.rowContacts();
 }
 
 void ContactsMainForm::onContactsTreeItemSelected(const QItemSelection& selected, const QItemSelection&) {
@@ -301,7 +301,7 @@ void ContactsMainForm::onBtnSearchPressed() {
     };
     if (scan(start, rows) || (start > 0 && scan(0, start)))
         return;
-    showInfoBox(tr("IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0").arg(keyword.toHtmlEscaped()));
+    showInfoBox(tr("IDS_CAN_NOT_FOUNDCONTACT_KEYWORD_%0").arg(keyword));
 }
 
 void ContactsMainForm::resizeEvent(QResizeEvent* event) {
@@ -315,82 +315,69 @@ void ContactsMainForm::resizeEvent(QResizeEvent* event) {
         header->resizeSection(s, int(c * 0.2));
 }
 
-QList<PageAction> ContactsMainForm::toolbarEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"), "miToolbarBackup", &ContactsMainForm::miToolbarBackup},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &ContactsMainForm::miToolbarA2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
-                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint}};
-    case Source::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &ContactsMainForm::miToolbarDB2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"), "miToolbarExport", &ContactsMainForm::miToolbarExport},
-                {":res/mi_print.png", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"), "miToolbarPrint", &ContactsMainForm::miToolbarPrint},
-                {":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
-                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
-    case Source::IOS:
-        if (!isConnectedDevice())
-            return {};
-        return {{":res/new_ct.png", tr("IDS_MI_NEW_CONTACT"), "miAdd", &ContactsMainForm::miAdd},
-                {":res/import.png", tr("IDS_MI_IMPORT"), "miImport", &ContactsMainForm::miImport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"), "miToolbarDelete", &ContactsMainForm::miToolbarDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> ContactsMainForm::contextEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CONTACTS"), "miBackup", &ContactsMainForm::miBackup},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &ContactsMainForm::miA2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
-                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint}};
-    case Source::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &ContactsMainForm::miDB2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CONTACTS"), "miExport", &ContactsMainForm::miExport},
-                {":res/mi_print.png", tr("IDS_MI_PRINT"), "miPrint", &ContactsMainForm::miPrint},
-                {":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
-    case Source::IOS:
-        if (!isConnectedDevice())
-            return {};
-        return {{":res/edit.png", tr("IDS_MI_EDIT"), "miEdit", &ContactsMainForm::miEdit}, {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &ContactsMainForm::miDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> ContactsMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> ContactsMainForm::commands() {
+    const Source kind = sourceKind();
+    const bool android = kind == Source::Android;
+    const bool local = kind == Source::LocalDb;
+    // A stored iPhone offers nothing: no action may reach a missing connection.
+    const bool editing = local || (kind == Source::IOS && isConnectedDevice());
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    const auto on = [this](void (ContactsMainForm::*op)(const QList<pim::_Contact>&)) {
+        return [this, op](Rows rows) { (this->*op)(contacts(rows)); };
+    };
+    return QList<PageCommand>{
+        PageCommand(":res/save-to-database.png", on(&ContactsMainForm::backupContacts))
+            .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_CONTACTS"))
+            .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_CONTACTS"))
+            .offeredIf(android),
+        PageCommand(":res/a2i.png", on(&ContactsMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarA2I", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"))
+            .at(Place::RowMenu, "miA2I", tr("IDS_MI_TRANSFER_A2I"))
+            .enabledIf(iPhone)
+            .offeredIf(android),
+        PageCommand(":res/db2i.png", on(&ContactsMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
+            .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
+            .enabledIf(iPhone)
+            .offeredIf(local),
+        PageCommand(":res/mi_export-sms.png", on(&ContactsMainForm::exportContacts))
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_CONTACTS"))
+            .at(Place::RowMenu, "miExport", tr("IDS_MI_EXPORT_CONTACTS"))
+            .offeredIf(android || local),
+        PageCommand(":res/mi_print.png", on(&ContactsMainForm::printContacts))
+            .at(Place::Toolbar, "miToolbarPrint", tr("IDS_MI_TOOLBAR_PRINT_CONTACTS"))
+            .at(Place::RowMenu, "miPrint", tr("IDS_MI_PRINT"))
+            .offeredIf(android || local),
+        PageCommand(":res/new_ct.png",
+                    [this](Rows) {
+                        pim::_Contact contact;
+                        editContact(contact);
+                    })
+            .at(Place::Toolbar, "miAdd", tr("IDS_MI_NEW_CONTACT"))
+            .offeredIf(editing),
+        PageCommand(":res/import.png", [this](Rows) { importContacts(); })
+            .at(Place::Toolbar, "miImport", tr("IDS_MI_IMPORT"))
+            .offeredIf(editing),
+        PageCommand(":res/edit.png", [this](Rows) { editCurrentContact(); })
+            .at(Place::RowMenu, "miEdit", tr("IDS_MI_EDIT"))
+            .offeredIf(editing),
+        PageCommand(":res/shell/mi_delete.png",
+                    [this](Rows rows) {
+                        const QList<pim::_Contact> selected = selectedContacts();
+                        if (rows == Rows::SelectedOrAll && selected.isEmpty())
+                            deleteAllContacts();
+                        else
+                            deleteContacts(selected);
+                    })
+            .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_CONTACTS"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
+            .offeredIf(editing),
+    } + unofferedTransfers(on(&ContactsMainForm::transferToIOS), on(&ContactsMainForm::transferToAndroid));
 }
 
 void ContactsMainForm::contextMenu() {
-    if (selectedContacts().isEmpty())
-        return;
-    runContextMenu(this, buildPageActions(contextEntries(), this, nullptr));
-}
-
-void ContactsMainForm::miBackup() {
-    backupContacts(selectedContacts());
-}
-void ContactsMainForm::miToolbarBackup() {
-    backupContacts(toolbarList());
-}
-void ContactsMainForm::miExport() {
-    exportContacts(selectedContacts());
-}
-void ContactsMainForm::miToolbarExport() {
-    exportContacts(toolbarList());
-}
-void ContactsMainForm::miPrint() {
-    printContacts(selectedContacts());
-}
-void ContactsMainForm::miToolbarPrint() {
-    printContacts(toolbarList());
+    if (!selectedContacts().isEmpty())
+        showContextMenu(Place::RowMenu);
 }
 
 void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
@@ -442,7 +429,7 @@ void ContactsMainForm::printContacts(const QList<pim::_Contact>& list) {
     printer.print(list);
 }
 
-void ContactsMainForm::miImport() {
+void ContactsMainForm::importContacts() {
     if (!editable())
         return;
     const QStringList filters = {tr("VCard Files(*.vcf)"), tr("CSV Files(*.csv)")};
@@ -477,14 +464,10 @@ void ContactsMainForm::miImport() {
         runWorker(form, thread);
     }
     refreshContacts();
+    localDbChanged(source_);
 }
 
-void ContactsMainForm::miAdd() {
-    pim::_Contact contact;
-    editContact(contact);
-}
-
-void ContactsMainForm::miEdit() {
+void ContactsMainForm::editCurrentContact() {
     const QModelIndex current = treeContacts->currentIndex();
     if (auto* node = static_cast<ItemModelContacts::_ContactsItemNode*>(current.internalPointer()))
         editContact(node->contact);
@@ -528,45 +511,17 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         return false;
     pim::_Contact working = contact;
     try {
-        store_->beginTransaction();
-        if (isNew) {
-            for (const ContactChange& c : changes)
-                if (c.kind == pim::ENTITY_NAME && c.action == ContactChange::ACTION_ADDED) {
-                    working.fullName = pim::fullName(c.entity);
-                    break;
-                }
-            store_->insertContact(working);
+        if (!applyChanges(working, changes, isNew)) {
+            refreshContacts();
+            return false;
         }
-        // By reference: an added row's new id goes to the device with it, so
-        // the id the device gives back lands on that row.
-        for (ContactChange& c : changes) {
-            if (c.action == ContactChange::ACTION_UPDATED) {
-                store_->updateData(c.kind, c.entity);
-                if (c.kind == pim::ENTITY_NAME) {
-                    working.fullName = pim::fullName(c.entity);
-                    store_->updateContact(working);
-                }
-            } else if (c.action == ContactChange::ACTION_DELETED) {
-                store_->deleteData(c.entity.id);
-            } else {
-                store_->insertData(working.id, c.kind, c.entity);
-            }
-        }
-        if (isConnectedDevice()) {
-            working = store_->loadContact(working.id);
-            if (!sendToDevice(&working, changes, {})) {
-                store_->endTransaction(false);
-                refreshContacts();
-                return false;
-            }
-        }
-        store_->endTransaction(true);
         const pim::_Contact stored = store_->loadContact(working.id);
         if (isNew) {
             auto* node = model.addContact(stored);
             lbCount->setText(tr("Total:%1").arg(model.rowCount()));
             treeContacts->setCurrentIndex(model.indexOfNode(node));
             wdContactInfo->showContact(&node->contact);
+            localDbChanged(source_);
         } else {
             contact = stored;
             treeContacts->viewport()->update();
@@ -574,14 +529,47 @@ bool ContactsMainForm::editContact(pim::_Contact& contact) {
         }
         return true;
     } catch (const std::exception& e) {
-        store_->endTransaction(false);
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return false;
     }
 }
 
-void ContactsMainForm::miDelete() {
-    const QList<pim::_Contact> list = selectedContacts();
+bool ContactsMainForm::applyChanges(pim::_Contact& working, QList<ContactChange>& changes, bool isNew) {
+    TransactionGuard tx(*store_);
+    if (isNew) {
+        for (const ContactChange& c : changes)
+            if (c.kind == pim::ENTITY_NAME && c.action == ContactChange::ACTION_ADDED) {
+                working.fullName = pim::fullName(c.entity);
+                break;
+            }
+        store_->insertContact(working);
+    }
+    // By reference: an added row's new id goes to the device with it, so
+    // the id the device gives back lands on that row.
+    for (ContactChange& c : changes) {
+        if (c.action == ContactChange::ACTION_UPDATED)
+            store_->updateData(c.kind, c.entity);
+        else if (c.action == ContactChange::ACTION_DELETED)
+            store_->deleteData(c.entity.id);
+        else
+            store_->insertData(working.id, c.kind, c.entity);
+        // A name added to a contact that had none names it, as a changed one does.
+        if (c.kind == pim::ENTITY_NAME && c.action != ContactChange::ACTION_DELETED &&
+            working.fullName != pim::fullName(c.entity)) {
+            working.fullName = pim::fullName(c.entity);
+            store_->updateContact(working);
+        }
+    }
+    if (isConnectedDevice()) {
+        working = store_->loadContact(working.id);
+        if (!sendToDevice(&working, changes, {}))
+            return false;
+    }
+    tx.commit();
+    return true;
+}
+
+void ContactsMainForm::deleteContacts(const QList<pim::_Contact>& list) {
     if (list.isEmpty() || !editable() || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_CONTACTS")))
         return;
     if (!deleteInOneTransaction(*store_, [&] {
@@ -591,14 +579,11 @@ void ContactsMainForm::miDelete() {
         }))
         return;
     refreshContacts();
+    localDbChanged(source_);
     showInfoBox(tr("IDS_REMOVE_CONTACTS_SUC"));
 }
 
-void ContactsMainForm::miToolbarDelete() {
-    if (!selectedContacts().isEmpty()) {
-        miDelete();
-        return;
-    }
+void ContactsMainForm::deleteAllContacts() {
     if (sourceKind() != Source::LocalDb) {
         if (editable())
             showWarningBox(tr("IDS_PLEASE_SEL_CONTACTS_TO_DELETE_FROM_DEVICE"));
@@ -610,10 +595,11 @@ void ContactsMainForm::miToolbarDelete() {
         store_->deleteDatabase();
         showInfoBox(tr("IDS_DEL_ALL_CONTACTS_SUC"));
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return;
     }
     refreshContacts();
+    localDbChanged(source_);
 }
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
@@ -651,41 +637,4 @@ void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {
     AndroidRestoreContactsThread thread(&node->device, &list, &targetStore, &form, this);
     runWorker(form, thread);
     targetStore.close();
-}
-
-void ContactsMainForm::miA2I() {
-    transferToIOS(selectedContacts());
-}
-void ContactsMainForm::miToolbarA2I() {
-    transferToIOS(toolbarList());
-}
-void ContactsMainForm::miI2I() {
-    transferToIOS(selectedContacts());
-}
-void ContactsMainForm::miToolbarI2I() {
-    transferToIOS(toolbarList());
-}
-void ContactsMainForm::miDB2I() {
-    transferToIOS(selectedContacts());
-}
-void ContactsMainForm::miToolbarDB2I() {
-    transferToIOS(toolbarList());
-}
-void ContactsMainForm::miA2A() {
-    transferToAndroid(selectedContacts());
-}
-void ContactsMainForm::miToolbarA2A() {
-    transferToAndroid(toolbarList());
-}
-void ContactsMainForm::miI2A() {
-    transferToAndroid(selectedContacts());
-}
-void ContactsMainForm::miToolbarI2A() {
-    transferToAndroid(toolbarList());
-}
-void ContactsMainForm::miDB2A() {
-    transferToAndroid(selectedContacts());
-}
-void ContactsMainForm::miToolbarDB2A() {
-    transferToAndroid(toolbarList());
 }

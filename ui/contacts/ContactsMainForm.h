@@ -7,7 +7,6 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/contacts/ItemModelContacts.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QItemSelection>
 #include <memory>
@@ -29,11 +28,6 @@ public:
                      QWidget* parent = nullptr);
     ~ContactsMainForm() override;
 
-    QList<QAction*> toolbarActions() override;
-    // The entries of the tool bar and of the context menu for this source.
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
-
     QList<pim::_Contact> selectedContacts() const;
     void refreshContacts();
     // Adds (id 0) or edits one contact; true when it was stored.
@@ -54,31 +48,9 @@ public slots:
     void onContactsTreeItemDoubleClicked(const QModelIndex& index);
     void onBtnSearchPressed();
     void contextMenu();
-    void miBackup();
-    void miToolbarBackup();
-    void miExport();
-    void miToolbarExport();
-    void miPrint();
-    void miToolbarPrint();
-    void miAdd();
-    void miEdit();
-    void miImport();
-    void miDelete();
-    void miToolbarDelete();
-    void miA2I();
-    void miToolbarA2I();
-    void miA2A();
-    void miToolbarA2A();
-    void miI2I();
-    void miToolbarI2I();
-    void miI2A();
-    void miToolbarI2A();
-    void miDB2I();
-    void miToolbarDB2I();
-    void miDB2A();
-    void miToolbarDB2A();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -87,7 +59,7 @@ private:
     AndroidDevice* androidDevice() const;
     IOSDevice* iosDevice() const;
     bool isConnectedDevice() const;
-    QList<pim::_Contact> toolbarList() const;
+    QList<pim::_Contact> contacts(Rows rows) const;
     void loadAndroid();
     void loadIOS();
     // Sends the store's open transaction's changes to a connected device;
@@ -96,11 +68,20 @@ private:
                       const QList<pim::_Contact>& deleted);
     void transferToIOS(const QList<pim::_Contact>& list);
     void transferToAndroid(const QList<pim::_Contact>& list);
+    // Writes changes of working into the store and sends them to a connected
+    // device, in one transaction kept only when the device took them; false
+    // when it refused them. Throws std::exception.
+    bool applyChanges(pim::_Contact& working, QList<ContactChange>& changes, bool isNew);
     // Edits reach a local database or a connected device, never a stored one.
     bool editable() const;
     void backupContacts(const QList<pim::_Contact>& list);
     void exportContacts(const QList<pim::_Contact>& list);
     void printContacts(const QList<pim::_Contact>& list);
+    void importContacts();
+    // Edits the current row, also when several rows are selected.
+    void editCurrentContact();
+    void deleteContacts(const QList<pim::_Contact>& list);
+    void deleteAllContacts();
     bool rowMatches(int row, const QString& keyword) const;
 
     AbsTreeItemModel::_ItemNode* source_;

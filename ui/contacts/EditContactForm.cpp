@@ -96,11 +96,11 @@ void EditContactForm::onBtnSavePressed() {
         try {
             found = contactsDb->findContactByFullName(fullName);
         } catch (const std::exception& e) {
-            showErrorBox(QString::fromUtf8(e.what()));
+            showErrorBox(e);
             return;
         }
         if (found != 0) {
-            showWarningBox(tr("IDS_CONTACT_NAME_%1_EXIST").arg(fullName.toHtmlEscaped()));
+            showWarningBox(tr("IDS_CONTACT_NAME_%1_EXIST").arg(fullName));
             return;
         }
     }

@@ -107,6 +107,14 @@ void ItemModelContacts::setContacts(QList<pim::_Contact>& list) {
     resetRoots<_ContactsItemNode>(contacts, list);
 }
 
+QList<pim::_Contact> ItemModelContacts::rowContacts() const {
+    QList<pim::_Contact> list;
+    list.reserve(roots.size());
+    for (const _ItemNode* node : roots)
+        list.append(static_cast<const _ContactsItemNode*>(node)->contact);
+    return list;
+}
+
 ItemModelContacts::_ContactsItemNode* ItemModelContacts::addContact(const pim::_Contact& contact) {
     auto* node = new _ContactsItemNode(contact);
     appendRow(nullptr, node);

@@ -29,6 +29,9 @@ public:
 
     // The contacts last given to setContacts, in display order.
     QList<pim::_Contact> contacts;
+    // The contacts of the rows as they stand, added and edited ones
+    // included, in display order.
+    QList<pim::_Contact> rowContacts() const;
 
     // The phone shown in the Phone column: the first mobile (type 2), else
     // the first phone; invalid when there is none.

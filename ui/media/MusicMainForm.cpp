@@ -81,28 +81,23 @@ bool MusicMainForm::music() const {
     return kind_ != NodeRingtones;
 }
 
-QList<PageAction> MusicMainForm::toolbarEntries() const {
-    if (sourceKind() != Source::Phone)
-        return {};
-    if (!music())
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_RINGTONE"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
-    const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-    return {{":res/a2i.png", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"), "miToolbarA2I", &MusicMainForm::miToolbarA2I, anyIOS},
-            {":res/mi_export-sms.png", tr("IDS_EXPORT_TOOLBAR_MUSIC"), "miToolbarExport", &MusicMainForm::miToolbarExport}};
-}
-
-QList<PageAction> MusicMainForm::contextEntries() const {
-    if (sourceKind() != Source::Phone)
-        return {};
-    if (!music())
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_RINGTONE"), "miExport", &MusicMainForm::miExport}};
-    const bool anyIOS = devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
-    return {{":res/a2i.png", tr("IDS_TRANSFER_SEL_MUSIC_A2I"), "miA2I", &MusicMainForm::miA2I, anyIOS},
-            {":res/mi_export-sms.png", tr("IDS_EXPORT_SEL_MUSIC"), "miExport", &MusicMainForm::miExport}};
-}
-
-QList<QAction*> MusicMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> MusicMainForm::commands() {
+    const bool phone = sourceKind() == Source::Phone;
+    const auto on = [this](void (MusicMainForm::*op)(const QList<_MusicTrack>&)) {
+        return [this, op](Rows rows) { (this->*op)(tracks(rows)); };
+    };
+    return {
+        PageCommand(":res/a2i.png", on(&MusicMainForm::itunesNotice))
+            .at(Place::Toolbar, "miToolbarA2I", tr("IDS_TRANSFER_TOOLBAR_MUSIC_A2I"))
+            .at(Place::RowMenu, "miA2I", tr("IDS_TRANSFER_SEL_MUSIC_A2I"))
+            .enabledIf(devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0)
+            .offeredIf(phone && music()),
+        PageCommand(":res/mi_export-sms.png", on(&MusicMainForm::exportTracks))
+            .at(Place::Toolbar, "miToolbarExport",
+                music() ? tr("IDS_EXPORT_TOOLBAR_MUSIC") : tr("IDS_EXPORT_TOOLBAR_RINGTONE"))
+            .at(Place::RowMenu, "miExport", music() ? tr("IDS_EXPORT_SEL_MUSIC") : tr("IDS_EXPORT_SEL_RINGTONE"))
+            .offeredIf(phone),
+    };
 }
 
 void MusicMainForm::resizeEvent(QResizeEvent* event) {
@@ -185,8 +180,9 @@ QList<_MusicTrack> MusicMainForm::selectedTracks() const {
     return list;
 }
 
-QList<_MusicTrack> MusicMainForm::toolbarTracks() const {
-    return listMusic->selectionModel()->hasSelection() ? selectedTracks() : allTracks();
+QList<_MusicTrack> MusicMainForm::tracks(Rows rows) const {
+    const bool any = listMusic->selectionModel()->hasSelection();
+    return rows == Rows::Selected || (rows == Rows::SelectedOrAll && any) ? selectedTracks() : allTracks();
 }
 
 void MusicMainForm::dbClicked(const QModelIndex& index) {
@@ -197,7 +193,7 @@ void MusicMainForm::dbClicked(const QModelIndex& index) {
 }
 
 void MusicMainForm::miContextMenu() {
-    runContextMenu(this, buildPageActions(contextEntries(), this, this));
+    showContextMenu(Place::RowMenu);
 }
 
 // Only a connected phone is asked for files: the lists of a stored device
@@ -223,8 +219,3 @@ void MusicMainForm::itunesNotice(const QList<_MusicTrack>& tracks) {
     showWarningBox(tr("NOT_SUPPORT_MUSIC_TO_IOS_EXPORT_USE_ITUNES"));
     exportTracks(tracks);
 }
-
-void MusicMainForm::miExport() { exportTracks(selectedTracks()); }
-void MusicMainForm::miToolbarExport() { exportTracks(toolbarTracks()); }
-void MusicMainForm::miA2I() { itunesNotice(selectedTracks()); }
-void MusicMainForm::miToolbarA2I() { itunesNotice(toolbarTracks()); }

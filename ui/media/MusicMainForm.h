@@ -7,7 +7,6 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelMusic.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 class MyTreeView;
 class QLabel;
@@ -18,10 +17,6 @@ public:
     MusicMainForm(int kind, AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
                   QWidget* parent = nullptr);
     ~MusicMainForm() override;
-
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
 
     // The name an exported copy is given: the title, with the suffix of the
     // device file added when the title has no dot and the path has a suffix.
@@ -37,19 +32,16 @@ public:
 public slots:
     void dbClicked(const QModelIndex& index);
     void miContextMenu();
-    void miExport();
-    void miToolbarExport();
-    void miA2I();
-    void miToolbarA2I();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Source { Phone, IOSDevice, Stored, Other };
     Source sourceKind() const;
     bool music() const;
-    QList<_MusicTrack> toolbarTracks() const;
+    QList<_MusicTrack> tracks(Rows rows) const;
     void load();
     QList<_MusicTrack> loadPhone();
     QList<_MusicTrack> loadIOS();

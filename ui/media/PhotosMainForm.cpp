@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -108,6 +109,8 @@ PhotosMainForm::PhotosMainForm(int kind, Node* source, Node* devicesRoot, QWidge
     setStyleSheet(appStyleSheet());
     listBucket->setModel(&bucketModel);
     iconPhotos->setModel(&photoModel);
+    connect(&photoModel, &ItemModelPhotoIcon::thumbnailWanted, &thumbnailReader_, &ThumbnailReader::read);
+    connect(&thumbnailReader_, &ThumbnailReader::decoded, &photoModel, &ItemModelPhotoIcon::thumbnailRead);
     load();
 }
 
@@ -145,35 +148,26 @@ bool PhotosMainForm::anyIOSDevice() const {
     return devicesRoot_ && devicesRoot_->countChildren(NodeIOSDevice) > 0;
 }
 
-QList<PageAction> PhotosMainForm::toolbarEntries() const {
-    if (sourceKind() != Source::Android)
-        return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")),
-             "miToolbarA2I", &PhotosMainForm::miToolbarA2I, anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")),
-             "miToolbarExport", &PhotosMainForm::miToolbarExport}};
+QList<PageCommand> PhotosMainForm::commands() {
+    const bool android = sourceKind() == Source::Android;
+    const auto on = [this](void (PhotosMainForm::*op)(const QList<_Photo>&)) {
+        return [this, op](Rows rows) { (this->*op)(items(rows)); };
+    };
+    return {
+        PageCommand(":res/a2i.png", on(&PhotosMainForm::itunesNotice))
+            .at(Place::Toolbar, "miToolbarA2I", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")))
+            .at(Place::RowMenu, "miSelA2I", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")))
+            .at(Place::GroupMenu, "miBucketA2I", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")))
+            .enabledIf(anyIOSDevice())
+            .offeredIf(android),
+        PageCommand(":res/mi_export-sms.png", on(&PhotosMainForm::exportItems))
+            .at(Place::Toolbar, "miToolbarExport", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")))
+            .at(Place::RowMenu, "miSelExport", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")))
+            .at(Place::GroupMenu, "miBucketExport", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")))
+            .offeredIf(android),
+    };
 }
 
-QList<PageAction> PhotosMainForm::gridMenuEntries() const {
-    if (sourceKind() != Source::Android)
-        return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")), "miSelA2I", &PhotosMainForm::miSelA2I,
-             anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")), "miSelExport", &PhotosMainForm::miSelExport}};
-}
-
-QList<PageAction> PhotosMainForm::bucketMenuEntries() const {
-    if (sourceKind() != Source::Android)
-        return {};
-    return {{":res/a2i.png", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")),
-             "miBucketA2I", &PhotosMainForm::miBucketA2I, anyIOSDevice()},
-            {":res/mi_export-sms.png", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")),
-             "miBucketExport", &PhotosMainForm::miBucketExport}};
-}
-
-QList<QAction*> PhotosMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
-}
 
 void PhotosMainForm::resizeEvent(QResizeEvent* event) {
     AbsMainForm::resizeEvent(event);
@@ -181,33 +175,44 @@ void PhotosMainForm::resizeEvent(QResizeEvent* event) {
     splitter->setSizes({int(0.2 * w), int(0.8 * w)});
 }
 
-QString PhotosMainForm::storedThumbnailFile(const QFileInfo& picture) {
-    const QDir folder = picture.dir();
-    const QString complete = folder.filePath(picture.completeBaseName() + QStringLiteral(".thm"));
-    if (QFileInfo::exists(complete))
-        return complete;
-    // Older stores named a thumbnail after the name up to the first dot.
-    const QString firstDot = folder.filePath(picture.baseName() + QStringLiteral(".thm"));
-    if (QFileInfo(firstDot).isFile())
+namespace {
+
+// A stored picture's thumbnail, named after it: "<complete base name>.thm".
+// Older stores named it up to the first dot; such a file stands in when the
+// picture has none of its own, unless another picture of the album has that
+// name (x.thm is the thumbnail of x.jpg, never of x.1.jpg).
+QString storedThumbnailName(const QFileInfo& picture, const QSet<QString>& files, const QSet<QString>& pictureNames) {
+    const QString own = picture.completeBaseName() + QStringLiteral(".thm");
+    const QString firstDot = picture.baseName() + QStringLiteral(".thm");
+    if (!files.contains(own) && files.contains(firstDot) && !pictureNames.contains(picture.baseName()))
         return firstDot;
-    return complete;
+    return own;
 }
 
-QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder) {
+}  // namespace
+
+QList<_PhotoBucket> PhotosMainForm::readStoredAlbums(const QDir& folder, const std::function<bool()>& cancelled) {
     QList<_PhotoBucket> albums;
     const QFileInfoList subfolders =
         folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
     for (const QFileInfo& sub : subfolders) {
         _PhotoBucket album(albums.size() + 1, sub.fileName());
-        const QFileInfoList pictures = QDir(sub.absoluteFilePath())
-                                           .entryInfoList({QStringLiteral("*.jpg")},
-                                                          QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        const QDir dir(sub.absoluteFilePath());
+        const QFileInfoList pictures =
+            dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        // One listing tells which thumbnails exist: no file is asked for on its own.
+        const QStringList fileNames = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        const QSet<QString> files(fileNames.begin(), fileNames.end());
+        QSet<QString> pictureNames;
+        for (const QFileInfo& picture : pictures)
+            pictureNames.insert(picture.completeBaseName());
         for (const QFileInfo& picture : pictures) {
-            const QString thumb = storedThumbnailFile(picture);
+            if (cancelled && cancelled())
+                throw -1;
             _Photo photo;
             photo.name = picture.completeBaseName();
             photo.date = picture.lastModified();
-            photo.thumbPath = QFileInfo(thumb).absoluteFilePath();
+            photo.thumbPath = dir.absoluteFilePath(storedThumbnailName(picture, files, pictureNames));
             // The picture itself, so that an export copies it, not its thumbnail.
             photo.path = picture.absoluteFilePath();
             photo.albumName = album.name;
@@ -241,13 +246,22 @@ void PhotosMainForm::loadStored(const QString& folder) {
         connect(storedThumbs_.get(), &StoredThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
+    const QDir albumsFolder(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")));
+    QList<_PhotoBucket> albums;
     QList<_Photo> all;
-    for (const _PhotoBucket& album :
-         readStoredAlbums(QDir(folder).filePath(photos() ? QStringLiteral("photos") : QStringLiteral("videos")))) {
-        bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
-        all += album.photos;
+    // Thousands of pictures are read off the GUI thread; Cancel leaves the page empty.
+    ProgressForm form(QString(), this);
+    if (!runJob(form, [&] {
+            albums = readStoredAlbums(albumsFolder, [&form] { return form.cancelled(); });
+            for (const _PhotoBucket& album : std::as_const(albums))
+                all += album.photos;
+            std::stable_sort(all.begin(), all.end(), photoLaterFirst);
+        })) {
+        albums.clear();
+        all.clear();
     }
-    std::stable_sort(all.begin(), all.end(), photoLaterFirst);
+    for (const _PhotoBucket& album : std::as_const(albums))
+        bucketModel.appendNode(new ItemModelBucket::_BucketItemNode(album));
     showItems(all);
     bucketModel.emitLayoutChanged();
 }
@@ -363,18 +377,19 @@ QList<_Photo> PhotosMainForm::selectedItems() const {
     return list;
 }
 
-QList<_Photo> PhotosMainForm::toolbarItems() const {
-    return iconPhotos->selectionModel()->hasSelection() ? selectedItems() : gridItems();
+QList<_Photo> PhotosMainForm::items(Rows rows) const {
+    const bool any = iconPhotos->selectionModel()->hasSelection();
+    return rows == Rows::Selected || (rows == Rows::SelectedOrAll && any) ? selectedItems() : gridItems();
 }
 
 void PhotosMainForm::photoItemContextMenu() {
     if (iconPhotos->selectionModel()->hasSelection())
-        runContextMenu(this, buildPageActions(gridMenuEntries(), this, this));
+        showContextMenu(Place::RowMenu);
 }
 
 void PhotosMainForm::bucketContextMenu() {
     if (listBucket->selectionModel()->hasSelection())
-        runContextMenu(this, buildPageActions(bucketMenuEntries(), this, this));
+        showContextMenu(Place::GroupMenu);
 }
 
 void PhotosMainForm::dbClicked(const QModelIndex& index) {
@@ -422,22 +437,15 @@ void PhotosMainForm::exportStored(const QList<_Photo>& items, const QDir& target
         if (QFile::copy(p.path, uniqueFilePath(target.filePath(name))))
             ++copied;
         else
-            failed << p.path.toHtmlEscaped();
+            failed << p.path;
     }
     if (failed.isEmpty())
         showInfoBox(tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(copied));
     else
-        showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
+        showErrorBox(BoxText::rich(tr("IDS_FAILED_COPY_FILES_%1")).arg(failed.join(QLatin1Char('\n'))));
 }
 
 void PhotosMainForm::itunesNotice(const QList<_Photo>& items) {
     showWarningBox(tr("NOT_SUPPORT_PHOTOS_TO_IOS_EXPORT_USE_ITUNES"));
     exportItems(items);
 }
-
-void PhotosMainForm::miBucketExport() { exportItems(gridItems()); }
-void PhotosMainForm::miSelExport() { exportItems(selectedItems()); }
-void PhotosMainForm::miToolbarExport() { exportItems(toolbarItems()); }
-void PhotosMainForm::miBucketA2I() { itunesNotice(gridItems()); }
-void PhotosMainForm::miSelA2I() { itunesNotice(selectedItems()); }
-void PhotosMainForm::miToolbarA2I() { itunesNotice(toolbarItems()); }

@@ -9,13 +9,13 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelBucket.h"
 #include "ui/media/ItemModelPhotoIcon.h"
+#include "ui/media/ThumbnailReader.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QItemSelection>
 
+#include <functional>
 #include <memory>
 
 class AndroidDevice;
@@ -34,19 +34,13 @@ public:
                    QWidget* parent = nullptr);
     ~PhotosMainForm() override;
 
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> gridMenuEntries() const;
-    QList<PageAction> bucketMenuEntries() const;
-
     // The albums of a stored device's "photos" or "videos" folder: one per
     // sub-folder in listing order, each with its "*.jpg" files and where its
-    // thumbnail is or goes (the page makes missing ones in the background);
-    // links are not followed.
-    static QList<_PhotoBucket> readStoredAlbums(const QDir& folder);
-    // The thumbnail file of a stored picture: "<complete base name>.thm", or
-    // an existing "<name up to the first dot>.thm" of an older store.
-    static QString storedThumbnailFile(const QFileInfo& picture);
+    // thumbnail is or goes (the page makes missing ones in the background):
+    // "<complete base name>.thm", or an older store's "<name up to the first
+    // dot>.thm" that no other picture of the album is named after. Links are
+    // not followed. Any thread; throws the integer -1 when cancelled() says so.
+    static QList<_PhotoBucket> readStoredAlbums(const QDir& folder, const std::function<bool()>& cancelled = {});
 
     // Copies of the grid's items in row order, and of its selected rows.
     QList<_Photo> gridItems() const;
@@ -69,14 +63,10 @@ public slots:
     void bucketActivated(const QItemSelection& selected, const QItemSelection& deselected);
     void dbClicked(const QModelIndex& index);
     void bucketContextMenu();
-    void miBucketExport();
-    void miSelExport();
-    void miToolbarExport();
-    void miBucketA2I();
-    void miSelA2I();
-    void miToolbarA2I();
 
 protected:
+    // The grid's menu is the row menu, the album list's the group menu.
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -86,7 +76,7 @@ private:
     bool photos() const { return kind_ == kPhotos; }
     const char* text(const char* photoKey, const char* videoKey) const { return photos() ? photoKey : videoKey; }
     bool anyIOSDevice() const;
-    QList<_Photo> toolbarItems() const;
+    QList<_Photo> items(Rows rows) const;
 
     void load();
     void loadStored(const QString& folder);
@@ -109,4 +99,6 @@ private:
     std::unique_ptr<AndroidLoadThumbnailsThread> androidThumbs_;
     std::unique_ptr<IOSLoadThumbnailsThread> iosThumbs_;
     std::unique_ptr<StoredThumbnailsThread> storedThumbs_;
+    // Decodes the grid's thumbnail files; goes before the models.
+    ThumbnailReader thumbnailReader_;
 };

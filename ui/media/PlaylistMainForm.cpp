@@ -90,7 +90,7 @@ void PlaylistMainForm::chooseSource() {
             if (runWorker(form, thread))
                 loaded = QDateTime::currentDateTime();
         } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
+            showErrorBox(e);
         }
         return;
     }
@@ -131,34 +131,32 @@ void PlaylistMainForm::refresh() {
         model.setPlaylists(store_->load());
         lbCount->setText(tr("Total:%1").arg(model.rowCount()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
-QList<PageAction> PlaylistMainForm::toolbarEntries() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"), "miToolbarBackup", &PlaylistMainForm::miToolbarBackup}};
-    case NodeLocalDatabase:
-        return {{":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"), "miToolbarDelete", &PlaylistMainForm::miToolbarDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> PlaylistMainForm::contextEntries() const {
-    switch (source_ ? source_->type : 0) {
-    case NodeAndroidDevice:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_PLAYLISTS"), "miBackup", &PlaylistMainForm::miBackup}};
-    case NodeLocalDatabase:
-        return {{":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &PlaylistMainForm::miDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> PlaylistMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> PlaylistMainForm::commands() {
+    const int type = source_ ? source_->type : 0;
+    return {
+        PageCommand(":res/save-to-database.png",
+                    [this](Rows rows) {
+                        const bool any = listPl->selectionModel()->hasSelection();
+                        backup(rows == Rows::Selected || any ? selectedPlaylists() : model.playlists);
+                    })
+            .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_PLAYLISTS"))
+            .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_PLAYLISTS"))
+            .offeredIf(type == NodeAndroidDevice),
+        PageCommand(":res/shell/mi_delete.png",
+                    [this](Rows rows) {
+                        if (rows == Rows::SelectedOrAll && !listPl->selectionModel()->hasSelection())
+                            deleteAll();
+                        else
+                            deleteSelected();
+                    })
+            .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_PLAYLISTS"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
+            .offeredIf(type == NodeLocalDatabase),
+    };
 }
 
 void PlaylistMainForm::resizeEvent(QResizeEvent* event) {
@@ -177,7 +175,7 @@ QList<_Playlist> PlaylistMainForm::selectedPlaylists() const {
 
 void PlaylistMainForm::miContextMenu() {
     if (listPl->selectionModel()->hasSelection())
-        runContextMenu(this, buildPageActions(contextEntries(), this, this));
+        showContextMenu(Place::RowMenu);
 }
 
 void PlaylistMainForm::backup(const QList<_Playlist>& list) {
@@ -196,16 +194,8 @@ void PlaylistMainForm::backup(const QList<_Playlist>& list) {
         emit backupFinished(chooser.dbDir.dirName());
 }
 
-void PlaylistMainForm::miBackup() {
-    backup(selectedPlaylists());
-}
-
-void PlaylistMainForm::miToolbarBackup() {
-    backup(listPl->selectionModel()->hasSelection() ? selectedPlaylists() : model.playlists);
-}
-
 // All or none: the selected playlists go in one transaction.
-void PlaylistMainForm::miDelete() {
+void PlaylistMainForm::deleteSelected() {
     if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_SEL_PLAYLISTS")))
         return;
     if (!deleteInOneTransaction(*local_, [&] {
@@ -218,21 +208,19 @@ void PlaylistMainForm::miDelete() {
     }
     showInfoBox(tr("IDS_DEL_SEL_PLAYLISTS_SUC"));
     refresh();
+    localDbChanged(source_);
 }
 
-void PlaylistMainForm::miToolbarDelete() {
-    if (listPl->selectionModel()->hasSelection()) {
-        miDelete();
-        return;
-    }
+void PlaylistMainForm::deleteAll() {
     if (!local_ || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_PLAYLISTS")))
         return;
     try {
         local_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_PLAYLISTS_SUC"));
     refresh();
+    localDbChanged(source_);
 }

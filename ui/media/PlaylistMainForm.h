@@ -7,7 +7,6 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/media/ItemModelPlaylist.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -23,10 +22,6 @@ public:
                      QWidget* parent = nullptr);
     ~PlaylistMainForm() override;
 
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
-
     QList<_Playlist> selectedPlaylists() const;
     void refresh();
     IPlaylistDb* store() const { return store_.data(); }
@@ -37,18 +32,17 @@ public:
 
 public slots:
     void miContextMenu();
-    void miBackup();
-    void miToolbarBackup();
-    void miDelete();
-    void miToolbarDelete();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void chooseSource();
     void openLocal(const QString& path);
     void backup(const QList<_Playlist>& list);
+    void deleteSelected();
+    void deleteAll();
 
     AbsTreeItemModel::_ItemNode* source_;
     AbsTreeItemModel::_ItemNode* devicesRoot_;

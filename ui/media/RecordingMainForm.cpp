@@ -39,8 +39,6 @@ RecordingMainForm::RecordingMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
-    connect(listRecordings, &MyTreeView::doubleClicked, this, &RecordingMainForm::recordingDoubleClicked);
-    connect(listRecordings, &MyTreeView::createContextMenu, this, &RecordingMainForm::contextMenu);
     listRecordings->setModel(&model);
     openSource();
 }
@@ -75,7 +73,7 @@ void RecordingMainForm::openSource() {
         model.setRecordings(recordings);
         lbCount->setText(tr("Total:%1").arg(recordings.size()));
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
     }
 }
 
@@ -87,8 +85,3 @@ void RecordingMainForm::resizeEvent(QResizeEvent* event) {
     header->resizeSection(1, int(0.4 * w));
     header->resizeSection(2, int(0.2 * w));
 }
-
-// The page is a viewer: no menu, and a double-click exports nothing.
-void RecordingMainForm::recordingDoubleClicked(const QModelIndex&) {}
-
-void RecordingMainForm::contextMenu() {}

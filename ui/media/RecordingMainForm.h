@@ -20,18 +20,12 @@ public:
                       QWidget* parent = nullptr);
     ~RecordingMainForm() override;
 
-    QList<QAction*> toolbarActions() override { return {}; }
-
     // The file a device backup keeps the recordings database in.
     static QString storedDatabaseName();
 
     ItemModelRecording model;
     MyTreeView* listRecordings = nullptr;
     QLabel* lbCount = nullptr;
-
-public slots:
-    void recordingDoubleClicked(const QModelIndex& index);
-    void contextMenu();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

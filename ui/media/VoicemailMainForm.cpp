@@ -43,8 +43,6 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
     layout->addWidget(lbCount);
 
     setStyleSheet(appStyleSheet());
-    connect(listVoicemails, &MyTreeView::createContextMenu, this, &VoicemailMainForm::contextMenu);
-    connect(listVoicemails, &MyTreeView::doubleClicked, this, &VoicemailMainForm::voicemailDbClick);
     listVoicemails->setModel(&model);
 
     if (!source_ || source_->type != NodeIOSDevice)
@@ -61,7 +59,7 @@ VoicemailMainForm::VoicemailMainForm(AbsTreeItemModel::_ItemNode* source, AbsTre
         model.setVoicemails(list);
         lbCount->setText(tr("Total:%1").arg(list.size()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -91,7 +89,7 @@ void VoicemailMainForm::openConnected(IOSDevice& device) {
     }
     try {
         if (!device.manifestTime.isValid() &&
-            iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId)))
+            iosdevicehelpers::loadBackupManifest(device, lastBackupFolder(device.uniqueDeviceId)))
             device.manifestTime = QDateTime::currentDateTime();
         // No manifest read (a backup password not given): the load ends
         // quietly, and the next visit asks again.
@@ -103,7 +101,7 @@ void VoicemailMainForm::openConnected(IOSDevice& device) {
         if (runWorker(form, thread))
             store_.reset(new IOSVoicemailDb(manifest, device.cacheDir()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -116,8 +114,3 @@ void VoicemailMainForm::resizeEvent(QResizeEvent* event) {
     header->resizeSection(2, int(0.25 * w));
     header->resizeSection(3, int(0.2 * w));
 }
-
-// The page is a viewer: no menu, and a double-click exports nothing.
-void VoicemailMainForm::contextMenu() {}
-
-void VoicemailMainForm::voicemailDbClick(const QModelIndex&) {}

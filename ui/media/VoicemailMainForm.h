@@ -21,15 +21,9 @@ public:
                       QWidget* parent = nullptr);
     ~VoicemailMainForm() override;
 
-    QList<QAction*> toolbarActions() override { return {}; }
-
     ItemModelVoicemail model;
     MyTreeView* listVoicemails = nullptr;
     QLabel* lbCount = nullptr;
-
-public slots:
-    void contextMenu();
-    void voicemailDbClick(const QModelIndex& index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

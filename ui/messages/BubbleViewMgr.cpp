@@ -49,10 +49,10 @@ void BubbleViewMgr::setView(BubbleSurface* view) {
     connect(view, &BubbleSurface::linkClicked, this, &BubbleViewMgr::onLinkClicked);
 }
 
-QString BubbleViewMgr::assetFolder() {
+QString BubbleViewMgr::assetFolder(const QString& attachmentRoot) {
     // Beside the thumbnails: private to the user, and the bubble assets and
     // emoji pictures are written there once.
-    const QString folder = QFileInfo(messagePictureDir()).path() + QStringLiteral("/bubble-view");
+    const QString folder = messagePictureDir(attachmentRoot) + QStringLiteral("/bubble-view");
     QDir().mkpath(folder + QStringLiteral("/bubble"));
     try {
         copyBubbleAssets(folder + QStringLiteral("/bubble"));
@@ -121,7 +121,7 @@ void BubbleViewMgr::renderPage(int page) {
     if (page < 1 || page > pageCount_ || !view_)
         return;
     const QString html = renderBubblePage(messages_, page, attachmentRoot_);
-    const QString folder = assetFolder();
+    const QString folder = assetFolder(attachmentRoot_);
     try {
         writeEmojiPictures(html, folder + QStringLiteral("/emoji"));
     } catch (const std::exception&) {
@@ -150,7 +150,7 @@ void BubbleViewMgr::onLinkClicked(const QUrl& url) {
     const QString local = url.toLocalFile();
     const QString file = attachmentFileInside(local, attachmentRoot_);
     if (file.isEmpty()) {
-        showWarningBox(QStringLiteral("can not find %1.").arg(QDir::toNativeSeparators(local).toHtmlEscaped()));
+        showWarningBox(QStringLiteral("can not find %1.").arg(QDir::toNativeSeparators(local)));
         return;
     }
     openOrSave(file);

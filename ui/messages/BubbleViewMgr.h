@@ -28,9 +28,11 @@ public:
     int pageCount() const { return pageCount_; }
     const QString& pendingAnchor() const { return pendingAnchor_; }
 
-    // The folder next to which pages are shown: it holds the bubble assets
-    // and emoji pictures that pages refer to by relative paths.
-    static QString assetFolder();
+    // The folder next to which pages of the database whose "file-relay"
+    // folder is attachmentRoot are shown: it holds the bubble assets and
+    // emoji pictures that pages refer to by relative paths, in the database's
+    // message cache (messageCacheOf).
+    static QString assetFolder(const QString& attachmentRoot = QString());
 
 public slots:
     void firstPage();

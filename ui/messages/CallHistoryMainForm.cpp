@@ -28,6 +28,7 @@
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/TransferTargets.h"
 #include "ui/pagebase/iosdevicehelpers.h"
+#include "ui/messages/transfernotes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -147,7 +148,7 @@ void CallHistoryMainForm::loadAndroid() {
         if (QFileInfo::exists(localStore_->filePath()))
             localStore_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     ProgressForm form(tr("IDS_LOADING_ANDROID_CALL_HISTORIES"), this);
@@ -173,8 +174,7 @@ void CallHistoryMainForm::loadIOS() {
         if (!manifestRead.isValid()) {
             // A backup whose manifest was not read (a password not given) is
             // never copied from: the load ends as a failed step.
-            if (!iosdevicehelpers::loadBackupManifest(*device,
-                                                      tempBackupRoot().filePath(device->uniqueDeviceId)))
+            if (!iosdevicehelpers::loadBackupManifest(*device, lastBackupFolder(device->uniqueDeviceId)))
                 return;
             manifestRead = QDateTime::currentDateTime();
         }
@@ -186,7 +186,7 @@ void CallHistoryMainForm::loadIOS() {
         if (runWorker(form, thread))
             store_.reset(new IOSCallHistoryDb(device->cacheDir()));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         // Calls copied by an earlier run are still worth listing.
         store_.reset(new IOSCallHistoryDb(device->cacheDir()));
     }
@@ -202,7 +202,7 @@ void CallHistoryMainForm::refreshCalls() {
         model.setCalls(calls);
         lbCount->setText(QStringLiteral("Total:%1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -214,9 +214,9 @@ QList<_CallRecord> CallHistoryMainForm::selectedCalls() const {
     return list;
 }
 
-QList<_CallRecord> CallHistoryMainForm::toolbarList() const {
-    QList<_CallRecord> list = selectedCalls();
-    return list.isEmpty() ? model.calls : list;
+QList<_CallRecord> CallHistoryMainForm::calls(Rows rows) const {
+    QList<_CallRecord> list = rows == Rows::All ? QList<_CallRecord>() : selectedCalls();
+    return rows == Rows::Selected || !list.isEmpty() ? list : model.calls;
 }
 
 void CallHistoryMainForm::resizeEvent(QResizeEvent* event) {
@@ -241,46 +241,24 @@ void CallHistoryMainForm::deleteCalls(const QList<_CallRecord>& list) {
         return;
     showInfoBox(tr("IDS_DEL_SEL_CALLS_SUC"));
     refreshCalls();
+    localDbChanged(source_);
 }
 
-void CallHistoryMainForm::miDelete() {
-    deleteCalls(selectedCalls());
-}
-
-void CallHistoryMainForm::miToolbarDelete() {
-    const QList<_CallRecord> selected = selectedCalls();
-    if (!selected.isEmpty()) {
-        deleteCalls(selected);
-        return;
-    }
+void CallHistoryMainForm::deleteAllCalls() {
     if (!localStore_ || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_CALLS")))
         return;
     try {
         localStore_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_CALLS_SUC"));
     refreshCalls();
+    localDbChanged(source_);
 }
 
 // Backup and export --------------------------------------------------------
-
-void CallHistoryMainForm::miBackup() {
-    QList<_CallRecord> list = selectedCalls();
-    backupCalls(&list);
-}
-void CallHistoryMainForm::miToolbarBackup() {
-    QList<_CallRecord> list = toolbarList();
-    backupCalls(&list);
-}
-void CallHistoryMainForm::miExport() {
-    exportCalls(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarExport() {
-    exportCalls(toolbarList());
-}
 
 void CallHistoryMainForm::backupCalls(QList<_CallRecord>* list) {
     QString name;
@@ -370,7 +348,7 @@ void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
     IOSDevice& target = node->device;
     if (!iosdevicehelpers::checkBackupSettings(target, true, true))
         return;
-    showInfoBox(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"));
+    showInfoBox(transfernotes::withGuideLink(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
     QDir root;
     {
         ProgressForm form(QString(), this);
@@ -384,7 +362,7 @@ void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
         manifest.readManifestPlist();
         manifest.load();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     const int added = mergeIntoBackup(manifest, list);
@@ -412,7 +390,7 @@ void CallHistoryMainForm::exportToItunesBackup(const QList<_CallRecord>& list) {
     try {
         manifest->load();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     const int added = mergeIntoBackup(*manifest, list);
@@ -432,91 +410,58 @@ void CallHistoryMainForm::transferToAndroid(const QList<_CallRecord>& list) {
     cache.close();
 }
 
-void CallHistoryMainForm::miA2I() {
-    transferToIOS(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarA2I() {
-    transferToIOS(toolbarList());
-}
-void CallHistoryMainForm::miDB2I() {
-    transferToIOS(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarDB2I() {
-    transferToIOS(toolbarList());
-}
-void CallHistoryMainForm::miI2I() {
-    transferToIOS(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarI2I() {
-    transferToIOS(toolbarList());
-}
-void CallHistoryMainForm::mi2Itunes() {
-    exportToItunesBackup(selectedCalls());
-}
-void CallHistoryMainForm::miAll2Itunes() {
-    exportToItunesBackup(model.calls);
-}
-void CallHistoryMainForm::miA2A() {
-    transferToAndroid(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarA2A() {
-    transferToAndroid(toolbarList());
-}
-void CallHistoryMainForm::miDB2A() {
-    transferToAndroid(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarDB2A() {
-    transferToAndroid(toolbarList());
-}
-void CallHistoryMainForm::miI2A() {
-    transferToAndroid(selectedCalls());
-}
-void CallHistoryMainForm::miToolbarI2A() {
-    transferToAndroid(toolbarList());
-}
-
 // Actions and menus --------------------------------------------------------
 
-QList<PageAction> CallHistoryMainForm::toolbarEntries() const {
+QList<PageCommand> CallHistoryMainForm::commands() {
+    const Source kind = sourceKind();
     const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"), "miToolbarBackup", &CallHistoryMainForm::miToolbarBackup},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CallHistoryMainForm::miToolbarA2I, iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport}};
-    case Source::LocalDb:
-        return {{"", tr("Export Call History to iTunes Backup"), "miAll2Itunes", &CallHistoryMainForm::miAll2Itunes},
-                {":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CallHistoryMainForm::miToolbarDB2I, iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"), "miToolbarExport", &CallHistoryMainForm::miToolbarExport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALLS"), "miToolbarDelete", &CallHistoryMainForm::miToolbarDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> CallHistoryMainForm::contextEntries() const {
-    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
-    switch (sourceKind()) {
-    case Source::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALLS"), "miBackup", &CallHistoryMainForm::miBackup},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CallHistoryMainForm::miA2I, iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport}};
-    case Source::LocalDb:
-        return {{"", tr("Export Call History to iTunes Backup"), "mi2Itunes", &CallHistoryMainForm::mi2Itunes},
-                {":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CallHistoryMainForm::miDB2I, iPhone},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALLS"), "miExport", &CallHistoryMainForm::miExport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &CallHistoryMainForm::miDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> CallHistoryMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+    const auto on = [this](void (CallHistoryMainForm::*op)(const QList<_CallRecord>&)) {
+        return [this, op](Rows rows) { (this->*op)(calls(rows)); };
+    };
+    return QList<PageCommand>{
+        PageCommand(":res/save-to-database.png",
+                    [this](Rows rows) {
+                        QList<_CallRecord> list = calls(rows);
+                        backupCalls(&list);
+                    })
+            .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_CALLS"))
+            .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_CALLS"))
+            .offeredIf(kind == Source::Android),
+        PageCommand(":res/a2i.png", on(&CallHistoryMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarA2I", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"))
+            .at(Place::RowMenu, "miA2I", tr("IDS_MI_TRANSFER_A2I"))
+            .enabledIf(iPhone)
+            .offeredIf(kind == Source::Android),
+        // The tool bar's entry takes every call, a selection or not.
+        PageCommand("", on(&CallHistoryMainForm::exportToItunesBackup))
+            .at(Place::Toolbar, "miAll2Itunes", tr("Export Call History to iTunes Backup"), Rows::All)
+            .at(Place::RowMenu, "mi2Itunes", tr("Export Call History to iTunes Backup"))
+            .offeredIf(kind == Source::LocalDb),
+        PageCommand(":res/db2i.png", on(&CallHistoryMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
+            .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
+            .enabledIf(iPhone)
+            .offeredIf(kind == Source::LocalDb),
+        PageCommand(":res/mi_export-sms.png", on(&CallHistoryMainForm::exportCalls))
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_CALLS"))
+            .at(Place::RowMenu, "miExport", tr("IDS_MI_EXPORT_CALLS"))
+            .offeredIf(kind == Source::Android || kind == Source::LocalDb),
+        // With nothing selected the tool bar's entry deletes the whole store.
+        PageCommand(":res/shell/mi_delete.png",
+                    [this](Rows rows) {
+                        const QList<_CallRecord> selected = calls(Rows::Selected);
+                        if (rows == Rows::SelectedOrAll && selected.isEmpty())
+                            deleteAllCalls();
+                        else
+                            deleteCalls(selected);
+                    })
+            .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_CALLS"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
+            .offeredIf(kind == Source::LocalDb),
+    } + unofferedTransfers(on(&CallHistoryMainForm::transferToIOS), on(&CallHistoryMainForm::transferToAndroid));
 }
 
 void CallHistoryMainForm::contextMenu() {
-    if (selectedCalls().isEmpty())
-        return;
-    runContextMenu(this, buildPageActions(contextEntries(), this, nullptr));
+    if (!selectedCalls().isEmpty())
+        showContextMenu(Place::RowMenu);
 }

@@ -8,7 +8,6 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/messages/ItemModelCall.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QSharedPointer>
@@ -27,11 +26,6 @@ public:
     CallHistoryMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
                         QWidget* parent = nullptr);
     ~CallHistoryMainForm() override;
-
-    QList<QAction*> toolbarActions() override;
-    // The entries of the tool bar and of the context menu for this source.
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
 
     QList<_CallRecord> selectedCalls() const;
     void refreshCalls();
@@ -53,28 +47,9 @@ public:
 
 public slots:
     void contextMenu();
-    void miExport();
-    void miToolbarExport();
-    void miBackup();
-    void miToolbarBackup();
-    void miA2A();
-    void miToolbarA2A();
-    void miA2I();
-    void miToolbarA2I();
-    void miDB2A();
-    void miToolbarDB2A();
-    void miI2A();
-    void miToolbarI2A();
-    void miI2I();
-    void miToolbarI2I();
-    void miDB2I();
-    void miToolbarDB2I();
-    void mi2Itunes();
-    void miAll2Itunes();
-    void miDelete();
-    void miToolbarDelete();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -82,7 +57,7 @@ private:
     Source sourceKind() const;
     AndroidDevice* androidDevice() const;
     IOSDevice* iosDevice() const;
-    QList<_CallRecord> toolbarList() const;
+    QList<_CallRecord> calls(Rows rows) const;
     void loadCalls();
     void openLocal(const QDir& folder);
     void loadAndroid();
@@ -97,6 +72,7 @@ private:
     // when a step failed or was cancelled.
     int mergeIntoBackup(BackupManifest& manifest, const QList<_CallRecord>& list);
     void deleteCalls(const QList<_CallRecord>& list);
+    void deleteAllCalls();
 
     AbsTreeItemModel::_ItemNode* source_;
     AbsTreeItemModel::_ItemNode* devicesRoot_;

@@ -64,8 +64,6 @@ QWidget* searchRow(QWidget* parent, QLineEdit*& edit, QToolButton*& button) {
     return row;
 }
 
-QString exceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 SMSMainForm::SMSMainForm(Node* source, Node* devicesRoot, QWidget* parent, BubbleSurface* surface)
@@ -233,7 +231,7 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
     try {
         QDateTime& manifestRead = device.manifestTime;
         if (!manifestRead.isValid()) {
-            if (!iosdevicehelpers::loadBackupManifest(device, tempBackupRoot().filePath(device.uniqueDeviceId))) {
+            if (!iosdevicehelpers::loadBackupManifest(device, lastBackupFolder(device.uniqueDeviceId))) {
                 // Without the manifest (a password prompt cancelled) the copy
                 // cannot run: show what an earlier load left.
                 openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
@@ -254,7 +252,7 @@ void SMSMainForm::chooseIosDb(IOSDevice& device) {
         openDetectedIosDb(device);
     } catch (const std::exception& e) {
         db_.reset();
-        showErrorBox(exceptionText(e));
+        showErrorBox(e);
     }
 }
 
@@ -277,7 +275,7 @@ void SMSMainForm::openDetectedIosDb(IOSDevice& device) {
         // The page stays without a database rather than showing a cache it
         // could not read.
         db_.reset();
-        showErrorBox(exceptionText(e));
+        showErrorBox(e);
     }
 }
 
@@ -290,7 +288,7 @@ void SMSMainForm::readMessages() {
         handleModel.setChats(groups);
         showMessages(allMessages(store_), nullptr);
     } catch (const std::exception& e) {
-        showErrorBox(exceptionText(e));
+        showErrorBox(e);
     }
 }
 

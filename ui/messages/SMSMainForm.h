@@ -9,7 +9,6 @@
 #include "ui/messages/ItemModelSMSHandle.h"
 #include "ui/messages/ItemModelSms.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 #include "ui/messages/BubbleViewMgr.h"
 
 #include <QDir>
@@ -39,14 +38,6 @@ public:
                 QWidget* parent = nullptr, BubbleSurface* surface = nullptr);
     ~SMSMainForm() override;
 
-    // The tool-bar actions of this source (none for an iOS device).
-    QList<QAction*> toolbarActions() override;
-    // The entries of the tool bar, of the conversation list's menu and of the
-    // message list's menu for this source, as data.
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> conversationEntries() const;
-    QList<PageAction> messageEntries() const;
-
     // Puts list on an iPhone the user chooses: device backup, cache copy,
     // merge into the backup and restore, each step under its own dialog.
     // list and its records must not change until it returns.
@@ -64,8 +55,9 @@ public:
     // Copies the attachments of list into a new folder "attachments(<time>)"
     // inside a folder the user chooses.
     void extractAttachments(const QList<_MsgMessage*>* list);
-    // Exports list to a file (text, CSV) or a folder (PDF, HTML).
-    void exportMessages(const QList<_MsgMessage*>* list);
+    // Exports list to a file (text, CSV) or a folder (PDF, HTML); the save
+    // dialog's title says whether list is the selection or all shown.
+    void exportMessages(const QList<_MsgMessage*>* list, bool selection);
 
     // The export path for the chosen filter (0 text, 1 CSV, 2 PDF, 3 HTML);
     // empty for any other filter.
@@ -108,42 +100,6 @@ public slots:
     void handleContextMenu();
     void SMSContextMenu();
 
-    void miHandleA2I();
-    void miMMSA2I();
-    void miToolbarA2I();
-    void miHandleDB2I();
-    void miMMSDB2I();
-    void miToolbarDB2I();
-    void miHandleI2I();
-    void miMMSI2I();
-    void miToolbarI2I();
-    void miHandle2Itunes();
-    void miMMS2Itunes();
-    void miHandleA2A();
-    void miMMSA2A();
-    void miToolbarA2A();
-    void miHandleI2A();
-    void miMMSI2A();
-    void miToolbarI2A();
-    void miHandleDB2A();
-    void miMMSDB2A();
-    void miToolbarDB2A();
-    void miPrintMMS();
-    void miPrintHandle();
-    void miToolbarPrint();
-    void miBackupMMS();
-    void miBackupHandle();
-    void miToolbarBackup();
-    void miExtractMMSMedia();
-    void miExtractHandleMedia();
-    void miToolbarExtractMedia();
-    void miExportMMS();
-    void miExportHandle();
-    void miToolbarExport();
-    void miDelMMS();
-    void miDelHandle();
-    void miToolbarDel();
-
 protected slots:
     void onHandleItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
     void onSMSItemSelected(const QItemSelection& selected, const QItemSelection& deselected);
@@ -152,21 +108,31 @@ protected slots:
     void findNextContact();
 
 protected:
+    // Every action: the message list's menu is the row menu, the
+    // conversation list's the group menu (acting on the shown list); an iOS
+    // device offers none.
+    QList<PageCommand> commands() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildForm(BubbleSurface* surface);
     void connectActions();
-    // The selected messages when the message list has a selected row, else
-    // the shown list.
-    QList<_MsgMessage*> toolbarMessages() const;
+    // The selected messages, the shown list, or the selected messages when
+    // the message list has a selected row and else the shown list.
+    QList<_MsgMessage*> messages(Rows rows) const;
     // The conversation node of listHandle's current (else selected) row.
     ItemModelSMSHandle::_HandleItemNode* currentConversationNode() const;
+    // What a merge into a backup did with the given messages.
+    struct MergeCounts {
+        qint32 added = 0;        // new to the backup
+        qint32 unknownChat = 0;  // left out: no known conversation
+        qint32 unsupported = 0;  // left out: events the backup's database cannot hold
+    };
     // Copies the backup's messages into the cache and merges list into the
     // backup; false when a step failed or was cancelled.
     bool mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMessage*>* list, const QString& countryCode,
-                         qint32& taken, qint32& skipped);
+                         MergeCounts& counts);
     // Takes deleted records out of their chats and the store and frees them;
     // the views must no longer show them.
     void forgetMessages(const QList<_MsgMessage*>& list);

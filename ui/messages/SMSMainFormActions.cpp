@@ -2,7 +2,6 @@
 // the tool-bar and context-menu entries per source.
 #include "SMSMainForm.h"
 
-#include "BuildConfig.h"
 #include "android/AndroidDevice.h"
 #include "core/FileUtils.h"
 #include "core/MsgChat.h"
@@ -14,6 +13,7 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/messages/AttachmentExtractThread.h"
+#include "ui/messages/transfernotes.h"
 #include "core/MsgMessage.h"
 #include "android/workers/AndroidLoadMessagesThread.h"
 #include "android/workers/AndroidRestoreMessagesThread.h"
@@ -50,13 +50,10 @@ const char kLocalMessageDb[] = "file-relay/var/mobile/Library/SMS/sms.db";
 
 QString qobjectText(const char* key) { return QCoreApplication::translate("QObject", key); }
 
-// The guide on turning Find My iPhone off, on the maker's server; empty when
-// no server is configured.
-QString findMyIphoneGuide() {
-    QString base = QString::fromUtf8(buildconfig::webBase).trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/vantorisk/turn-off-find-my-iphone.html");
+// Adds sentence, its %1 the count, to a success text when count is above 0.
+void tell(QString& text, qint32 count, const QString& sentence) {
+    if (count > 0)
+        text += QLatin1Char(' ') + sentence.arg(count);
 }
 
 }  // namespace
@@ -66,15 +63,15 @@ void SMSMainForm::connectActions() {
     connect(treeViewSMS, &MyTreeView::createContextMenu, this, &SMSMainForm::SMSContextMenu);
 }
 
-QList<_MsgMessage*> SMSMainForm::toolbarMessages() const {
-    const QList<_MsgMessage*> selected = selectedMessages();
-    return selected.isEmpty() ? shownMessages() : selected;
+QList<_MsgMessage*> SMSMainForm::messages(Rows rows) const {
+    const QList<_MsgMessage*> selected = rows == Rows::All ? QList<_MsgMessage*>() : selectedMessages();
+    return rows == Rows::Selected || !selected.isEmpty() ? selected : shownMessages();
 }
 
 // Transfers -------------------------------------------------------------------
 
 bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMessage*>* list,
-                                  const QString& countryCode, qint32& taken, qint32& skipped) {
+                                  const QString& countryCode, MergeCounts& counts) {
     QDir cache;
     {
         ProgressForm form(QString(), this);
@@ -89,8 +86,7 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
     IOS6RestoreMessagesThread merge(countryCode, list, &cached, manifest.folder(), &form, this);
     if (!runWorker(form, merge))
         return false;
-    taken = merge.restoredCount;
-    skipped = merge.unknownChatCount;
+    counts = {merge.addedCount, merge.unknownChatCount, merge.unsupportedCount};
     return true;
 }
 
@@ -110,11 +106,7 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
     if (!target.productType.startsWith(QStringLiteral("iPhone"), Qt::CaseInsensitive) &&
         !askQuestion(tr("You can recover iMessage only to an iPad/iPod. Want to continue?")))
         return;
-    const QString guide = findMyIphoneGuide();
-    const QString detail = guide.isEmpty() ? tr("detail")
-                                           : QStringLiteral("<a href=\"%1\">%2</a>")
-                                                 .arg(guide.toHtmlEscaped(), tr("detail"));
-    if (!askQuestion(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF").arg(detail)))
+    if (!askQuestion(transfernotes::withGuideLink(tr("IDS_RESTORE_IOS_TIPS_FIND_MY_IPHONE_MUST_OFF"))))
         return;
 
     QDir root;
@@ -130,41 +122,24 @@ void SMSMainForm::transferToIOS(const QList<_MsgMessage*>* list) {
         manifest.readManifestPlist();
         manifest.load();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return;
     }
-    qint32 taken = 0;
-    qint32 skipped = 0;
-    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, taken, skipped))
+    MergeCounts counts;
+    if (!mergeIntoBackup(manifest, list, target.mobileCountryCode, counts))
         return;
     ProgressForm form(QString(), this);
     IOSMobileRestoreThread restore(&target, root, &form, this);
     if (!runWorker(form, restore))
         return;
-    if (skipped < 1)
-        showInfoBox(tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS").arg(taken));
-    else
-        showInfoBox(tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER").arg(taken).arg(skipped));
+    QString text = counts.unknownChat < 1 ? tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS").arg(counts.added)
+                                          : tr("IDS_SUC_RESTORE_%1_MESSAGES_TO_IOS_%2_UNKNOWN_NUMBER")
+                                                .arg(counts.added)
+                                                .arg(counts.unknownChat);
+    tell(text, counts.unsupported,
+         tr("System messages left out: %1 (the iPhone's message database cannot hold them)."));
+    showInfoBox(text);
 }
-
-void SMSMainForm::miHandleA2I() {
-    const QList<_MsgMessage*> list = shownMessages();
-    transferToIOS(&list);
-}
-void SMSMainForm::miMMSA2I() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    transferToIOS(&list);
-}
-void SMSMainForm::miToolbarA2I() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    transferToIOS(&list);
-}
-void SMSMainForm::miHandleDB2I() { miHandleA2I(); }
-void SMSMainForm::miMMSDB2I() { miMMSA2I(); }
-void SMSMainForm::miToolbarDB2I() { miToolbarA2I(); }
-void SMSMainForm::miHandleI2I() { miHandleA2I(); }
-void SMSMainForm::miMMSI2I() { miMMSA2I(); }
-void SMSMainForm::miToolbarI2I() { miToolbarA2I(); }
 
 void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
     LoadItunesBackupDlg chooser(this);
@@ -180,21 +155,21 @@ void SMSMainForm::exportToItunesBackup(const QList<_MsgMessage*>* list) {
     try {
         manifest->load();
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromUtf8(e.what()).toHtmlEscaped());
+        showErrorBox(e);
         return;
     }
-    qint32 taken = 0;
-    qint32 skipped = 0;
-    if (!mergeIntoBackup(*manifest, list, QString(), taken, skipped))
+    MergeCounts counts;
+    if (!mergeIntoBackup(*manifest, list, QString(), counts))
         return;
     // Messages left out are told, as after a transfer to an iPhone.
-    if (skipped < 1)
-        showInfoBox(tr("Successfully exported %1 SMS.").arg(taken));
-    else
-        showInfoBox(tr("Successfully exported %1 SMS. %2 messages with unknown contact info can't be exported. "
-                       "Please right click the messages to set contact info to try again.")
-                        .arg(taken)
-                        .arg(skipped));
+    QString text = tr("Successfully exported %1 new SMS (messages the backup already had are not counted).")
+                       .arg(counts.added);
+    tell(text, counts.unknownChat,
+         tr("%1 messages with unknown contact info can't be exported. Please right click the messages to set "
+            "contact info to try again."));
+    tell(text, counts.unsupported,
+         tr("System messages left out: %1 (the backup's message database cannot hold them)."));
+    showInfoBox(text);
 }
 
 void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
@@ -215,30 +190,6 @@ void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
     AndroidRestoreMessagesThread restore(&target, *list, &form, this);
     runWorker(form, restore);
 }
-
-void SMSMainForm::miHandle2Itunes() { exportToItunesBackup(&smsModel.messages); }
-void SMSMainForm::miMMS2Itunes() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    exportToItunesBackup(&list);
-}
-void SMSMainForm::miHandleA2A() {
-    const QList<_MsgMessage*> list = shownMessages();
-    transferToAndroid(&list);
-}
-void SMSMainForm::miMMSA2A() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    transferToAndroid(&list);
-}
-void SMSMainForm::miToolbarA2A() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    transferToAndroid(&list);
-}
-void SMSMainForm::miHandleI2A() { miHandleA2A(); }
-void SMSMainForm::miMMSI2A() { miMMSA2A(); }
-void SMSMainForm::miToolbarI2A() { miToolbarA2A(); }
-void SMSMainForm::miHandleDB2A() { miHandleA2A(); }
-void SMSMainForm::miMMSDB2A() { miMMSA2A(); }
-void SMSMainForm::miToolbarDB2A() { miToolbarA2A(); }
 
 // Printing, backup, extraction and export -------------------------------------
 
@@ -302,14 +253,18 @@ QString SMSMainForm::exportPath(const QString& path, int format) {
     }
 }
 
-void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list) {
+void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list, bool selection) {
     const QStringList filters = {tr("Text Files(*.txt)"), tr("CSV Files(*.csv)"), tr("PDF Files(*.pdf)"),
                                  tr("HTML Files(*.html)")};
     QString selected;
     const QString proposed = QDir::home().filePath(
         QStringLiteral("mms(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
-    const QString answer = askSaveFileName(this, tr("IDS_SEL_EXPORT_MMS_PATH"), proposed,
-                                           filters.join(QStringLiteral(";;")), &selected);
+    // A click or a search selects a row; the title says that only the
+    // selection will be written.
+    const int n = int(list->size());
+    const QString title = selection ? tr("Export %n selected message(s)", nullptr, n)
+                                    : tr("Export all %n message(s)", nullptr, n);
+    const QString answer = askSaveFileName(this, title, proposed, filters.join(QStringLiteral(";;")), &selected);
     if (answer.isEmpty())
         return;
     const int format = int(filters.indexOf(selected));
@@ -324,46 +279,6 @@ void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list) {
     ProgressForm form(QString(), this);
     ExportMessagesThread thread(*list, path, format, &form, this);
     runWorker(form, thread);
-}
-
-void SMSMainForm::miPrintMMS() { printMessages(selectedMessages()); }
-void SMSMainForm::miPrintHandle() { printMessages(shownMessages()); }
-void SMSMainForm::miToolbarPrint() { printMessages(toolbarMessages()); }
-void SMSMainForm::miBackupMMS() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    backupMessages(&list);
-}
-void SMSMainForm::miBackupHandle() {
-    const QList<_MsgMessage*> list = shownMessages();
-    backupMessages(&list);
-}
-void SMSMainForm::miToolbarBackup() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    backupMessages(&list);
-}
-void SMSMainForm::miExtractMMSMedia() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    extractAttachments(&list);
-}
-void SMSMainForm::miExtractHandleMedia() {
-    const QList<_MsgMessage*> list = shownMessages();
-    extractAttachments(&list);
-}
-void SMSMainForm::miToolbarExtractMedia() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    extractAttachments(&list);
-}
-void SMSMainForm::miExportMMS() {
-    const QList<_MsgMessage*> list = selectedMessages();
-    exportMessages(&list);
-}
-void SMSMainForm::miExportHandle() {
-    const QList<_MsgMessage*> list = shownMessages();
-    exportMessages(&list);
-}
-void SMSMainForm::miToolbarExport() {
-    const QList<_MsgMessage*> list = toolbarMessages();
-    exportMessages(&list);
 }
 
 // Deletion ----------------------------------------------------------------------
@@ -412,6 +327,7 @@ void SMSMainForm::deleteSelected() {
     // The views let go of the records before they are freed.
     clearMessages();
     forgetMessages(list);
+    localDbChanged(source_);
     listHandle->setCurrentIndex(QModelIndex());
     if (!node) {
         showMessages(allMessages(store_), nullptr);
@@ -455,6 +371,7 @@ void SMSMainForm::deleteConversation() {
         }
     }
     showMessages(allMessages(store_), nullptr);
+    localDbChanged(source_);
 }
 
 void SMSMainForm::deleteAll() {
@@ -473,126 +390,95 @@ void SMSMainForm::deleteAll() {
     clearMessages();
     QList<MsgChatGroup> none;
     handleModel.setChats(none);
-}
-
-void SMSMainForm::miDelMMS() { deleteSelected(); }
-void SMSMainForm::miDelHandle() { deleteConversation(); }
-void SMSMainForm::miToolbarDel() {
-    if (!selectedMessages().isEmpty())
-        deleteSelected();
-    else if (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection())
-        deleteConversation();
-    else
-        deleteAll();
+    localDbChanged(source_);
 }
 
 // Actions and menus -----------------------------------------------------------
 
-namespace {
-
-// An entry's name and what it runs.
-struct Slot {
-    const char* name;
-    void (SMSMainForm::*run)();
-};
-
-// One menu's entries for a source: which of backup, transfer (with its own
-// texts per source), extraction, export, print and delete it carries.
-struct MenuTexts {
-    const char* backup;
-    Slot backupSlot;
-    const char* a2i;
-    Slot a2iSlot;
-    Slot itunesSlot;
-    const char* db2i;
-    Slot db2iSlot;
-    const char* extract;
-    Slot extractSlot;
-    const char* exportText;
-    Slot exportSlot;
-    const char* print;
-    Slot printSlot;
-    const char* del;
-    Slot delSlot;
-};
-
-const MenuTexts kToolbar{
-    "IDS_MI_BACKUP_TOOLBAR_MMS", {"miToolbarBackup", &SMSMainForm::miToolbarBackup},
-    "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I", {"miToolbarA2I", &SMSMainForm::miToolbarA2I},
-    {"miHandle2Itunes", &SMSMainForm::miHandle2Itunes},
-    "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", {"miToolbarDB2I", &SMSMainForm::miToolbarDB2I},
-    "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", {"miToolbarExtractMedia", &SMSMainForm::miToolbarExtractMedia},
-    "IDS_MI_EXPORT_TOOLBAR_MMS", {"miToolbarExport", &SMSMainForm::miToolbarExport},
-    "IDS_MI_PRINT_TOOLBAR_MMS", {"miToolbarPrint", &SMSMainForm::miToolbarPrint},
-    "IDS_MI_DEL_TOOLBAR_MMS", {"miToolbarDel", &SMSMainForm::miToolbarDel}};
-const MenuTexts kConversation{
-    "IDS_MI_BACKUP_HANDLE_MMS", {"miBackupHandle", &SMSMainForm::miBackupHandle},
-    "IDS_MI_TRANSFER_HANDLE_MMS_A2I", {"miHandleA2I", &SMSMainForm::miHandleA2I},
-    {"miHandle2Itunes", &SMSMainForm::miHandle2Itunes},
-    "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", {"miHandleDB2I", &SMSMainForm::miHandleDB2I},
-    "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", {"miExtractHandleMedia", &SMSMainForm::miExtractHandleMedia},
-    "IDS_MI_EXPORT_HANDLE_MMS", {"miExportHandle", &SMSMainForm::miExportHandle},
-    "IDS_MI_PRINT_HANDLE_MMS", {"miPrintHandle", &SMSMainForm::miPrintHandle},
-    "IDS_MI_DEL_HANDLE_MMS", {"miDelHandle", &SMSMainForm::miDelHandle}};
-const MenuTexts kMessage{
-    "IDS_MI_BACKUP_SEL_MMS", {"miBackupMMS", &SMSMainForm::miBackupMMS},
-    "IDS_MI_TRANSFER_SEL_MMS_A2I", {"miMMSA2I", &SMSMainForm::miMMSA2I},
-    {"miMMS2Itunes", &SMSMainForm::miMMS2Itunes},
-    "IDS_MI_TRANSFER_SEL_MMS_DB2I", {"miMMSDB2I", &SMSMainForm::miMMSDB2I},
-    "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES", {"miExtractMMSMedia", &SMSMainForm::miExtractMMSMedia},
-    "IDS_MI_EXPORT_SEL_MMS", {"miExportMMS", &SMSMainForm::miExportMMS},
-    "IDS_MI_PRINT_SEL_MMS", {"miPrintMMS", &SMSMainForm::miPrintMMS},
-    "IDS_MI_DEL_SEL_MMS", {"miDelMMS", &SMSMainForm::miDelMMS}};
-
-QString pageText(const char* key) { return QCoreApplication::translate("SMSMainForm", key); }
-
-QList<PageAction> menuEntries(const MenuTexts& t, int sourceType, bool iPhone) {
-    QList<PageAction> entries;
-    if (sourceType == NodeAndroidDevice) {
-        entries << PageAction{":res/save-to-database.png", pageText(t.backup), t.backupSlot.name, t.backupSlot.run}
-                << PageAction{":res/a2i.png", pageText(t.a2i), t.a2iSlot.name, t.a2iSlot.run, iPhone};
-    } else if (sourceType == NodeLocalDatabase) {
-        // A fixed English text, the only one not translated.
-        entries << PageAction{"", QStringLiteral("Export SMS to iTunes Backup"), t.itunesSlot.name, t.itunesSlot.run}
-                << PageAction{":res/db2i.png", pageText(t.db2i), t.db2iSlot.name, t.db2iSlot.run, iPhone};
-    } else {
-        return {};
-    }
-    entries << PageAction{":res/extract_meida_files.png", pageText(t.extract), t.extractSlot.name, t.extractSlot.run}
-            << PageAction{":res/mi_export-sms.png", pageText(t.exportText), t.exportSlot.name, t.exportSlot.run}
-            << PageAction{":res/mi_print.png", pageText(t.print), t.printSlot.name, t.printSlot.run};
-    if (sourceType == NodeLocalDatabase)
-        entries << PageAction{":res/shell/mi_delete.png", pageText(t.del), t.delSlot.name, t.delSlot.run};
-    return entries;
+QList<PageCommand> SMSMainForm::commands() {
+    const int type = source_ ? source_->type : 0;
+    const bool android = type == NodeAndroidDevice;
+    const bool local = type == NodeLocalDatabase;
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_);
+    const auto on = [this](void (SMSMainForm::*op)(const QList<_MsgMessage*>*)) {
+        return [this, op](Rows rows) {
+            const QList<_MsgMessage*> list = messages(rows);
+            (this->*op)(&list);
+        };
+    };
+    // The same command under its three names: tool bar, conversation list, message list.
+    const auto named = [](PageCommand command, const char* toolbar, const char* toolbarText, const char* handle,
+                          const char* handleText, const char* message, const char* messageText) {
+        return command.at(Place::Toolbar, toolbar, tr(toolbarText))
+            .at(Place::GroupMenu, handle, tr(handleText))
+            .at(Place::RowMenu, message, tr(messageText));
+    };
+    // A fixed English text, the only one not translated; the tool bar's entry
+    // takes the shown list, a selection or not.
+    const QString itunes = QStringLiteral("Export SMS to iTunes Backup");
+    return QList<PageCommand>{
+        named(PageCommand(":res/save-to-database.png", on(&SMSMainForm::backupMessages)),
+              "miToolbarBackup", "IDS_MI_BACKUP_TOOLBAR_MMS", "miBackupHandle", "IDS_MI_BACKUP_HANDLE_MMS",
+              "miBackupMMS", "IDS_MI_BACKUP_SEL_MMS")
+            .offeredIf(android),
+        named(PageCommand(":res/a2i.png", on(&SMSMainForm::transferToIOS)), "miToolbarA2I",
+              "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I", "miHandleA2I", "IDS_MI_TRANSFER_HANDLE_MMS_A2I", "miMMSA2I",
+              "IDS_MI_TRANSFER_SEL_MMS_A2I")
+            .enabledIf(iPhone)
+            .offeredIf(android),
+        PageCommand("", on(&SMSMainForm::exportToItunesBackup))
+            .at(Place::Toolbar, "miHandle2Itunes", itunes, Rows::All)
+            .at(Place::GroupMenu, "miHandle2Itunes", itunes)
+            .at(Place::RowMenu, "miMMS2Itunes", itunes)
+            .offeredIf(local),
+        named(PageCommand(":res/db2i.png", on(&SMSMainForm::transferToIOS)), "miToolbarDB2I",
+              "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", "miHandleDB2I", "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", "miMMSDB2I",
+              "IDS_MI_TRANSFER_SEL_MMS_DB2I")
+            .enabledIf(iPhone)
+            .offeredIf(local),
+        named(PageCommand(":res/extract_meida_files.png", on(&SMSMainForm::extractAttachments)),
+              "miToolbarExtractMedia", "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", "miExtractHandleMedia",
+              "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", "miExtractMMSMedia", "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES")
+            .offeredIf(android || local),
+        // The save dialog's title says whether the selection or every shown message goes.
+        named(PageCommand(":res/mi_export-sms.png",
+                          [this](Rows rows) {
+                              const QList<_MsgMessage*> list = messages(rows);
+                              exportMessages(&list, rows == Rows::Selected ||
+                                                        (rows == Rows::SelectedOrAll && !selectedMessages().isEmpty()));
+                          }),
+              "miToolbarExport",
+              "IDS_MI_EXPORT_TOOLBAR_MMS", "miExportHandle", "IDS_MI_EXPORT_HANDLE_MMS", "miExportMMS",
+              "IDS_MI_EXPORT_SEL_MMS")
+            .offeredIf(android || local),
+        named(PageCommand(":res/mi_print.png", [this](Rows rows) { printMessages(messages(rows)); }),
+              "miToolbarPrint", "IDS_MI_PRINT_TOOLBAR_MMS", "miPrintHandle", "IDS_MI_PRINT_HANDLE_MMS",
+              "miPrintMMS", "IDS_MI_PRINT_SEL_MMS")
+            .offeredIf(android || local),
+        // The tool bar's entry deletes the selected messages, else the
+        // selected conversation, else every message.
+        named(PageCommand(":res/shell/mi_delete.png",
+                          [this](Rows rows) {
+                              if (rows == Rows::Selected || (rows == Rows::SelectedOrAll && !selectedMessages().isEmpty()))
+                                  deleteSelected();
+                              else if (rows == Rows::All ||
+                                       (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection()))
+                                  deleteConversation();
+                              else
+                                  deleteAll();
+                          }),
+              "miToolbarDel", "IDS_MI_DEL_TOOLBAR_MMS", "miDelHandle", "IDS_MI_DEL_HANDLE_MMS", "miDelMMS",
+              "IDS_MI_DEL_SEL_MMS")
+            .offeredIf(local),
+    } + unofferedTransfers(on(&SMSMainForm::transferToIOS), on(&SMSMainForm::transferToAndroid), true);
 }
-
-}  // namespace
-
-QList<PageAction> SMSMainForm::toolbarEntries() const {
-    return menuEntries(kToolbar, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
-}
-
-QList<PageAction> SMSMainForm::conversationEntries() const {
-    return menuEntries(kConversation, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
-}
-
-QList<PageAction> SMSMainForm::messageEntries() const {
-    return menuEntries(kMessage, source_ ? source_->type : 0,
-                       transfertargets::any(devicesRoot_, NodeIOSDevice, source_));
-}
-
-QList<QAction*> SMSMainForm::toolbarActions() { return buildPageActions(toolbarEntries(), this, this); }
 
 void SMSMainForm::handleContextMenu() {
-    if (!listHandle->selectionModel() || !listHandle->selectionModel()->hasSelection())
-        return;
-    runContextMenu(this, buildPageActions(conversationEntries(), this, nullptr));
+    if (listHandle->selectionModel() && listHandle->selectionModel()->hasSelection())
+        showContextMenu(Place::GroupMenu);
 }
 
 void SMSMainForm::SMSContextMenu() {
-    if (selectedMessages().isEmpty())
-        return;
-    runContextMenu(this, buildPageActions(messageEntries(), this, nullptr));
+    if (!selectedMessages().isEmpty())
+        showContextMenu(Place::RowMenu);
 }

@@ -15,6 +15,7 @@ DataSourceSelForm::DataSourceSelForm(QWidget* parent) : QDialog(parent), movable
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(appStyleSheet());
     setFixedSize(421, 152);
+    setWindowTitle(tr("IDS_TITLE_SELECT_ONE_DEVICE_TO_TRANSFER"));
 
     lbSelDevice = new QLabel(tr("IDS_TITLE_SELECT_ONE_DEVICE_TO_TRANSFER"), this);
     lbSelDevice->setGeometry(10, 20, 401, 16);

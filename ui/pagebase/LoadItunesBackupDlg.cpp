@@ -18,7 +18,7 @@
 LoadItunesBackupDlg::LoadItunesBackupDlg(QWidget* parent) : QDialog(parent), movable_(this) {
     setObjectName(QStringLiteral("LoadItunesBackupDlg"));
     resize(600, 400);
-    setWindowTitle(tr("Dialog"));
+    setWindowTitle(tr("IDS_SELECT_AN_ITUNES_BACKUP_TO_LOAD"));
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(10);
@@ -82,9 +82,8 @@ void LoadItunesBackupDlg::fillList() {
             backup->readManifestPlist();
         } catch (const std::exception& e) {
             qWarning("%s", e.what());
-            showErrorBox(QStringLiteral("load %1 error. %2")
-                             .arg(folder.absoluteFilePath(), QString::fromUtf8(e.what()))
-                             .toHtmlEscaped());
+            showErrorBox(
+                QStringLiteral("load %1 error. %2").arg(folder.absoluteFilePath(), QString::fromUtf8(e.what())));
             continue;
         }
         model_.addBackup(backup);
@@ -118,7 +117,7 @@ void LoadItunesBackupDlg::btnAddOtherClicked(const QString&) {
         backup->readManifestPlist();
     } catch (const std::exception& e) {
         qWarning("%s", e.what());
-        showErrorBox(QStringLiteral("load %1 error. %2").arg(path, QString::fromUtf8(e.what())).toHtmlEscaped());
+        showErrorBox(QStringLiteral("load %1 error. %2").arg(path, QString::fromUtf8(e.what())));
         return;
     }
     ItemModelLoadBk::_BKItemNode* node = model_.addBackup(backup);

@@ -1,31 +1,28 @@
 #include "PageFlows.h"
 
 #include "gui/MessageBoxes.h"
-#include "localdb/AbsLocalDb.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QFileInfo>
 
 #include <exception>
 
-bool deleteInOneTransaction(AbsLocalDb& store, const std::function<bool()>& remove) {
+bool deleteInOneTransaction(Transactional& store, const std::function<bool()>& remove) {
     try {
-        store.beginTransaction();
-        if (!remove()) {
-            store.endTransaction(false);
+        TransactionGuard tx(store);
+        if (!remove())
             return false;
-        }
-        store.endTransaction(true);
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
-        store.endTransaction(false);
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return false;
     }
 }
 
 QString confirmExportPath(const QString& answer, const QString& path, const QString& question) {
     if (path != answer && QFileInfo::exists(path) &&
-        !askQuestion(question.arg(QFileInfo(path).fileName().toHtmlEscaped())))
+        !askQuestion(question.arg(QFileInfo(path).fileName())))
         return QString();
     return path;
 }

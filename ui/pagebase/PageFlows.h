@@ -5,12 +5,12 @@
 
 #include <functional>
 
-class AbsLocalDb;
+class Transactional;
 
-// Runs remove inside one transaction of store: committed when remove returns
-// true, rolled back when it returns false or throws; what it threw is shown
-// in the error box. True when committed.
-bool deleteInOneTransaction(AbsLocalDb& store, const std::function<bool()>& remove);
+// Runs remove inside one TransactionGuard of store: committed when remove
+// returns true, rolled back when it returns false or throws; what it threw
+// (the commit's failure too) is shown in the error box. True when committed.
+bool deleteInOneTransaction(Transactional& store, const std::function<bool()>& remove);
 
 // The file an export writes, given the save dialog's answer and the file
 // that the page made of it (a suffix appended, say). When that is another

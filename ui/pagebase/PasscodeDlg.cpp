@@ -16,7 +16,7 @@ PasscodeDlg::PasscodeDlg(BackupManifest* manifest, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui>()), movable_(this), manifest_(manifest) {
     setObjectName(QStringLiteral("PasscodeDlg"));
     resize(338, 147);
-    setWindowTitle(tr("Dialog"));
+    setWindowTitle(tr("IDS_ENTER_PASSWORD"));
 
     ui->verticalLayout = new QVBoxLayout(this);
     ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));

@@ -8,6 +8,7 @@
 #include <functional>
 
 class ProgressForm;
+class QObject;
 
 // True when the dialog closed with success and was not cancelled.
 bool runWorker(ProgressForm& form, QThread& worker);
@@ -16,4 +17,7 @@ bool runWorker(ProgressForm& form, QThread& worker);
 // (never a widget); it tests form's cancelled flag between items and throws
 // the integer -1 to stop silently; a std::exception it throws becomes the
 // dialog's error (escaped); returning closes the dialog with success.
-bool runJob(ProgressForm& form, const std::function<void()>& job);
+// lent, when given, is an object of the calling thread without a parent (a
+// page's connection to a phone, say): it moves to the job's thread for the
+// job and back before the call returns, so the job may use it as its own.
+bool runJob(ProgressForm& form, const std::function<void()>& job, QObject* lent = nullptr);

@@ -13,14 +13,16 @@ namespace iosdevicehelpers {
 
 namespace {
 
-QString warning(const char* text, const char* picture) {
-    return QStringLiteral("%1<br/><br/><img src=\"%2\"/>").arg(QString::fromUtf8(text), QLatin1String(picture));
+// The text and a picture of the setting to change; both are constants.
+BoxText warning(const char* text, const char* picture) {
+    return BoxText::rich(
+        QStringLiteral("%1<br/><br/><img src=\"%2\"/>").arg(QString::fromUtf8(text), QLatin1String(picture)));
 }
 
 }  // namespace
 
 bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt) {
-    QString refusal;
+    BoxText refusal;
     try {
         const CFType settings =
             mobiledevice_copy_values(device.device, {QString()}, QStringLiteral("com.apple.mobile.backup")).value(0);

@@ -105,7 +105,7 @@ void BookmarksMainForm::load() {
             if (QFileInfo::exists(store_->filePath()))
                 store_->deleteDatabase();
         } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
+            showErrorBox(e);
             return;
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_BOOKMARKS"), this);
@@ -115,7 +115,7 @@ void BookmarksMainForm::load() {
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
             return;
-        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
+        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS")));
         QDateTime& loaded = iphone->lastLoad[IOSDevice::Bookmarks];
         if (loaded.isValid())
             return;
@@ -137,7 +137,7 @@ void BookmarksMainForm::refresh() {
         roots_ = roots;
         lbCount->setText(tr("Total:%1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -158,8 +158,9 @@ QList<_Bookmark*> BookmarksMainForm::selectedBookmarks() const {
     return list;
 }
 
-QList<_Bookmark*> BookmarksMainForm::toolbarList() const {
-    return listBookmarks->selectionModel()->hasSelection() ? selectedBookmarks() : roots_;
+QList<_Bookmark*> BookmarksMainForm::bookmarks(Rows rows) const {
+    const bool any = listBookmarks->selectionModel()->hasSelection();
+    return rows == Rows::Selected || (rows == Rows::SelectedOrAll && any) ? selectedBookmarks() : roots_;
 }
 
 void BookmarksMainForm::bookmarkDoubleClicked() {
@@ -174,7 +175,7 @@ void BookmarksMainForm::bookmarkDoubleClicked() {
         if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
             shellOpen(url.toString());
         else
-            showWarningBox(tr("IDS_BOOKMARK_NOT_WEB_ADDRESS_%1").arg(node->bookmark->url.toHtmlEscaped()));
+            showWarningBox(tr("IDS_BOOKMARK_NOT_WEB_ADDRESS_%1").arg(node->bookmark->url));
     }
 }
 
@@ -194,7 +195,7 @@ void BookmarksMainForm::btnSearchClicked() {
         listBookmarks->setCurrentIndex(model.indexOfNode(node).siblingAtColumn(0));
         return;
     }
-    showInfoBox(tr("IDS_CANNOT_FIND_BOOKMARKS_KW_%1").arg(keyword.toHtmlEscaped()));
+    showInfoBox(tr("IDS_CANNOT_FIND_BOOKMARKS_KW_%1").arg(keyword));
 }
 
 void BookmarksMainForm::resizeEvent(QResizeEvent* event) {
@@ -204,48 +205,47 @@ void BookmarksMainForm::resizeEvent(QResizeEvent* event) {
     listBookmarks->setColumnWidth(1, int(w * 0.6));
 }
 
-QList<PageAction> BookmarksMainForm::toolbarEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
-    switch (source_.kind()) {
-    case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"), "miToolbarBackup", &BookmarksMainForm::miToolbarBackup},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &BookmarksMainForm::miToolbarA2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport", &BookmarksMainForm::miToolbarExport}};
-    case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &BookmarksMainForm::miToolbarDB2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"), "miToolbarExport", &BookmarksMainForm::miToolbarExport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"), "miToolbarDelete", &BookmarksMainForm::miToolbarDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> BookmarksMainForm::contextEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
-    switch (source_.kind()) {
-    case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_BOOKMARKS"), "miBackup", &BookmarksMainForm::miBackup},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &BookmarksMainForm::miA2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport", &BookmarksMainForm::miExport}};
-    case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &BookmarksMainForm::miDB2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_BOOKMARKS"), "miExport", &BookmarksMainForm::miExport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &BookmarksMainForm::miDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> BookmarksMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> BookmarksMainForm::commands() {
+    const PageSource::Kind kind = source_.kind();
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const auto on = [this](void (BookmarksMainForm::*op)(const QList<_Bookmark*>&)) {
+        return [this, op](Rows rows) { (this->*op)(bookmarks(rows)); };
+    };
+    return QList<PageCommand>{
+        PageCommand(":res/save-to-database.png", on(&BookmarksMainForm::backupBookmarks))
+            .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_BOOKMARKS"))
+            .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_BOOKMARKS"))
+            .offeredIf(kind == PageSource::Kind::Android),
+        PageCommand(":res/a2i.png", on(&BookmarksMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarA2I", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"))
+            .at(Place::RowMenu, "miA2I", tr("IDS_MI_TRANSFER_A2I"))
+            .enabledIf(iPhone)
+            .offeredIf(kind == PageSource::Kind::Android),
+        PageCommand(":res/db2i.png", on(&BookmarksMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
+            .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
+            .enabledIf(iPhone)
+            .offeredIf(kind == PageSource::Kind::LocalDb),
+        PageCommand(":res/mi_export-sms.png", on(&BookmarksMainForm::exportBookmarks))
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_BOOKMARKS"))
+            .at(Place::RowMenu, "miExport", tr("IDS_MI_EXPORT_BOOKMARKS"))
+            .offeredIf(kind == PageSource::Kind::Android || kind == PageSource::Kind::LocalDb),
+        PageCommand(":res/shell/mi_delete.png",
+                    [this](Rows rows) {
+                        if (rows == Rows::SelectedOrAll && !listBookmarks->selectionModel()->hasSelection())
+                            deleteAllBookmarks();
+                        else
+                            deleteBookmarks(selectedBookmarks());
+                    })
+            .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_BOOKMARKS"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
+            .offeredIf(kind == PageSource::Kind::LocalDb),
+    } + unofferedTransfers(on(&BookmarksMainForm::transferToIOS), on(&BookmarksMainForm::transferToAndroid));
 }
 
 void BookmarksMainForm::contextMenu() {
-    if (selectedBookmarks().isEmpty())
-        return;
-    const QList<PageAction> entries = contextEntries();
-    if (!entries.isEmpty())
-        runContextMenu(this, buildPageActions(entries, this, nullptr));
+    if (!selectedBookmarks().isEmpty())
+        showContextMenu(Place::RowMenu);
 }
 
 void BookmarksMainForm::backupBookmarks(const QList<_Bookmark*>& list) {
@@ -328,74 +328,19 @@ void BookmarksMainForm::deleteBookmarks(const QList<_Bookmark*>& list) {
         return;
     showInfoBox(tr("IDS_DEL_BOOKMARKS_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
-void BookmarksMainForm::miExport() {
-    exportBookmarks(selectedBookmarks());
-}
-void BookmarksMainForm::miBackup() {
-    backupBookmarks(selectedBookmarks());
-}
-void BookmarksMainForm::miDelete() {
-    deleteBookmarks(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarExport() {
-    exportBookmarks(toolbarList());
-}
-void BookmarksMainForm::miToolbarBackup() {
-    backupBookmarks(toolbarList());
-}
-
-void BookmarksMainForm::miToolbarDelete() {
-    if (listBookmarks->selectionModel()->hasSelection()) {
-        miDelete();
-        return;
-    }
+void BookmarksMainForm::deleteAllBookmarks() {
     if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_BOOKMARKS")))
         return;
     try {
         store_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_BOOKMARKS_SUC"));
     refresh();
-}
-
-void BookmarksMainForm::miA2A() {
-    transferToAndroid(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarA2A() {
-    transferToAndroid(toolbarList());
-}
-void BookmarksMainForm::miA2I() {
-    transferToIOS(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarA2I() {
-    transferToIOS(toolbarList());
-}
-void BookmarksMainForm::miDB2A() {
-    transferToAndroid(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarDB2A() {
-    transferToAndroid(toolbarList());
-}
-void BookmarksMainForm::miI2A() {
-    transferToAndroid(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarI2A() {
-    transferToAndroid(toolbarList());
-}
-void BookmarksMainForm::miI2I() {
-    transferToIOS(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarI2I() {
-    transferToIOS(toolbarList());
-}
-void BookmarksMainForm::miDB2I() {
-    transferToIOS(selectedBookmarks());
-}
-void BookmarksMainForm::miToolbarDB2I() {
-    transferToIOS(toolbarList());
+    localDbChanged(source_.node());
 }

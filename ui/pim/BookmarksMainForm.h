@@ -6,7 +6,6 @@
 #include "ui/pagebase/PageSource.h"
 #include "ui/pim/ItemModelBookmark.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -22,10 +21,6 @@ public:
     BookmarksMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
                       QWidget* parent = nullptr);
     ~BookmarksMainForm() override;
-
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
 
     // The selected records less those a selected folder already carries, in
     // the selection's order.
@@ -44,36 +39,20 @@ public slots:
     void bookmarkDoubleClicked();
     void contextMenu();
     void btnSearchClicked();
-    void miExport();
-    void miBackup();
-    void miDelete();
-    void miToolbarExport();
-    void miToolbarBackup();
-    void miToolbarDelete();
-    void miA2A();
-    void miToolbarA2A();
-    void miA2I();
-    void miToolbarA2I();
-    void miDB2A();
-    void miToolbarDB2A();
-    void miI2A();
-    void miToolbarI2A();
-    void miI2I();
-    void miToolbarI2I();
-    void miDB2I();
-    void miToolbarDB2I();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void load();
-    QList<_Bookmark*> toolbarList() const;
+    QList<_Bookmark*> bookmarks(Rows rows) const;
     void backupBookmarks(const QList<_Bookmark*>& list);
     void exportBookmarks(const QList<_Bookmark*>& list);
     void transferToIOS(const QList<_Bookmark*>& list);
     void transferToAndroid(const QList<_Bookmark*>& list);
     void deleteBookmarks(const QList<_Bookmark*>& list);
+    void deleteAllBookmarks();
 
     PageSource source_;
     AbsTreeItemModel::_ItemNode* devicesRoot_;

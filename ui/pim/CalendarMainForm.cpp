@@ -78,7 +78,7 @@ void CalendarMainForm::load() {
             if (QFileInfo::exists(store_->filePath()))
                 store_->deleteDatabase();
         } catch (const std::exception& e) {
-            showErrorBox(errorText(e));
+            showErrorBox(e);
             return;
         }
         ProgressForm form(tr("IDS_LOADING_ANDROID_CALENDARS"), this);
@@ -88,7 +88,7 @@ void CalendarMainForm::load() {
     } else if (IOSDevice* iphone = source_.ios()) {
         if (!source_.connected())
             return;
-        showInfoBox(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
+        showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS")));
         QDateTime& loaded = iphone->lastLoad[IOSDevice::Calendars];
         if (loaded.isValid())
             return;
@@ -109,7 +109,7 @@ void CalendarMainForm::refresh() {
         listCalendars->expandAll();
         lbCount->setText(QStringLiteral("Total: %1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -135,8 +135,8 @@ QList<_CalendarEvent> CalendarMainForm::selectedEvents() const {
     return list;
 }
 
-QList<_CalendarEvent> CalendarMainForm::toolbarList() const {
-    if (listCalendars->selectionModel()->hasSelection())
+QList<_CalendarEvent> CalendarMainForm::events(Rows rows) const {
+    if (rows == Rows::Selected || (rows == Rows::SelectedOrAll && listCalendars->selectionModel()->hasSelection()))
         return selectedEvents();
     QList<_CalendarEvent> all;
     for (const _Calendar& c : model.calendars)
@@ -153,48 +153,47 @@ void CalendarMainForm::resizeEvent(QResizeEvent* event) {
     listCalendars->setColumnWidth(4, int(w * 0.25));
 }
 
-QList<PageAction> CalendarMainForm::toolbarEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
-    switch (source_.kind()) {
-    case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"), "miToolbarBackup", &CalendarMainForm::miToolbarBackup},
-                {":res/a2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"), "miToolbarA2I", &CalendarMainForm::miToolbarA2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport", &CalendarMainForm::miToolbarExport}};
-    case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &CalendarMainForm::miToolbarDB2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"), "miToolbarExport", &CalendarMainForm::miToolbarExport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"), "miToolbarDelete", &CalendarMainForm::miToolbarDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> CalendarMainForm::contextEntries() const {
-    const bool iosTarget = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
-    switch (source_.kind()) {
-    case PageSource::Kind::Android:
-        return {{":res/save-to-database.png", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"), "miBackup", &CalendarMainForm::miBackup},
-                {":res/a2i.png", tr("IDS_MI_TRANSFER_A2I"), "miA2I", &CalendarMainForm::miA2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport", &CalendarMainForm::miExport}};
-    case PageSource::Kind::LocalDb:
-        return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &CalendarMainForm::miDB2I, iosTarget},
-                {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"), "miExport", &CalendarMainForm::miExport},
-                {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &CalendarMainForm::miDelete}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> CalendarMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> CalendarMainForm::commands() {
+    const PageSource::Kind kind = source_.kind();
+    const bool iPhone = transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node());
+    const auto on = [this](void (CalendarMainForm::*op)(const QList<_CalendarEvent>&)) {
+        return [this, op](Rows rows) { (this->*op)(events(rows)); };
+    };
+    return QList<PageCommand>{
+        PageCommand(":res/save-to-database.png", on(&CalendarMainForm::backupEvents))
+            .at(Place::Toolbar, "miToolbarBackup", tr("IDS_MI_TOOLBAR_BACKUP_CALENDAR_EVENTS"))
+            .at(Place::RowMenu, "miBackup", tr("IDS_MI_BACKUP_CALENDAR_EVENTS"))
+            .offeredIf(kind == PageSource::Kind::Android),
+        PageCommand(":res/a2i.png", on(&CalendarMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarA2I", tr("IDS_MI_TOOLBAR_TRANSFER_A2I"))
+            .at(Place::RowMenu, "miA2I", tr("IDS_MI_TRANSFER_A2I"))
+            .enabledIf(iPhone)
+            .offeredIf(kind == PageSource::Kind::Android),
+        PageCommand(":res/db2i.png", on(&CalendarMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
+            .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
+            .enabledIf(iPhone)
+            .offeredIf(kind == PageSource::Kind::LocalDb),
+        PageCommand(":res/mi_export-sms.png", on(&CalendarMainForm::exportEvents))
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_CALENDAR_EVENTS"))
+            .at(Place::RowMenu, "miExport", tr("IDS_MI_EXPORT_CALENDAR_EVENTS"))
+            .offeredIf(kind == PageSource::Kind::Android || kind == PageSource::Kind::LocalDb),
+        PageCommand(":res/shell/mi_delete.png",
+                    [this](Rows rows) {
+                        if (rows == Rows::SelectedOrAll && !listCalendars->selectionModel()->hasSelection())
+                            deleteAllEvents();
+                        else
+                            deleteEvents(selectedEvents());
+                    })
+            .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_CALENDAR_EVENTS"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
+            .offeredIf(kind == PageSource::Kind::LocalDb),
+    } + unofferedTransfers(on(&CalendarMainForm::transferToIOS), on(&CalendarMainForm::transferToAndroid));
 }
 
 void CalendarMainForm::contextMenu() {
-    if (selectedEvents().isEmpty())
-        return;
-    const QList<PageAction> entries = contextEntries();
-    if (!entries.isEmpty())
-        runContextMenu(this, buildPageActions(entries, this, nullptr));
+    if (!selectedEvents().isEmpty())
+        showContextMenu(Place::RowMenu);
 }
 
 void CalendarMainForm::backupEvents(const QList<_CalendarEvent>& list) {
@@ -291,74 +290,19 @@ void CalendarMainForm::deleteEvents(const QList<_CalendarEvent>& list) {
         return;
     showInfoBox(tr("IDS_DEL_CALENDAR_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
-void CalendarMainForm::miExport() {
-    exportEvents(selectedEvents());
-}
-void CalendarMainForm::miToolbarExport() {
-    exportEvents(toolbarList());
-}
-void CalendarMainForm::miBackup() {
-    backupEvents(selectedEvents());
-}
-void CalendarMainForm::miToolbarBackup() {
-    backupEvents(toolbarList());
-}
-void CalendarMainForm::miDelete() {
-    deleteEvents(selectedEvents());
-}
-
-void CalendarMainForm::miToolbarDelete() {
-    if (listCalendars->selectionModel()->hasSelection()) {
-        miDelete();
-        return;
-    }
+void CalendarMainForm::deleteAllEvents() {
     if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_CALENDAR_EVENTS")))
         return;
     try {
         store_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_CALENDAR_EVENTS_SUC"));
     refresh();
-}
-
-void CalendarMainForm::miA2A() {
-    transferToAndroid(selectedEvents());
-}
-void CalendarMainForm::miToolbarA2A() {
-    transferToAndroid(toolbarList());
-}
-void CalendarMainForm::miA2I() {
-    transferToIOS(selectedEvents());
-}
-void CalendarMainForm::miToolbarA2I() {
-    transferToIOS(toolbarList());
-}
-void CalendarMainForm::miDB2A() {
-    transferToAndroid(selectedEvents());
-}
-void CalendarMainForm::miToolbarDB2A() {
-    transferToAndroid(toolbarList());
-}
-void CalendarMainForm::miI2A() {
-    transferToAndroid(selectedEvents());
-}
-void CalendarMainForm::miToolbarI2A() {
-    transferToAndroid(toolbarList());
-}
-void CalendarMainForm::miI2I() {
-    transferToIOS(selectedEvents());
-}
-void CalendarMainForm::miToolbarI2I() {
-    transferToIOS(toolbarList());
-}
-void CalendarMainForm::miDB2I() {
-    transferToIOS(selectedEvents());
-}
-void CalendarMainForm::miToolbarDB2I() {
-    transferToIOS(toolbarList());
+    localDbChanged(source_.node());
 }

@@ -6,7 +6,6 @@
 #include "ui/pagebase/PageSource.h"
 #include "ui/pim/ItemModelCalendar.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -21,10 +20,6 @@ public:
                      QWidget* parent = nullptr);
     ~CalendarMainForm() override;
 
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
-
     // The events of the selected rows, each taken once, in the selection's
     // order; a calendar row gives all of its events.
     QList<_CalendarEvent> selectedEvents() const;
@@ -38,36 +33,20 @@ public:
 
 public slots:
     void contextMenu();
-    void miExport();
-    void miToolbarExport();
-    void miBackup();
-    void miToolbarBackup();
-    void miDelete();
-    void miToolbarDelete();
-    void miA2A();
-    void miToolbarA2A();
-    void miA2I();
-    void miToolbarA2I();
-    void miDB2A();
-    void miToolbarDB2A();
-    void miI2A();
-    void miToolbarI2A();
-    void miI2I();
-    void miToolbarI2I();
-    void miDB2I();
-    void miToolbarDB2I();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void load();
-    QList<_CalendarEvent> toolbarList() const;
+    QList<_CalendarEvent> events(Rows rows) const;
     void backupEvents(const QList<_CalendarEvent>& list);
     void exportEvents(const QList<_CalendarEvent>& list);
     void transferToIOS(const QList<_CalendarEvent>& list);
     void transferToAndroid(const QList<_CalendarEvent>& list);
     void deleteEvents(const QList<_CalendarEvent>& list);
+    void deleteAllEvents();
 
     PageSource source_;
     AbsTreeItemModel::_ItemNode* devicesRoot_;

@@ -1,6 +1,7 @@
 #include "FileSysMainForm.h"
 
 #include "android/AndroidDevice.h"
+#include "android/CancelScope.h"
 #include "android/workers/AndroidDownloadFilesThread.h"
 #include "android/workers/AndroidLoadFileSys.h"
 #include "core/FileItem.h"
@@ -24,7 +25,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,8 +42,12 @@ QString displayName(const _FileItem* item) {
     return item->text.isEmpty() ? item->name : item->text;
 }
 
+// Lower-casing both names at every comparison makes sorting a folder of
+// thousands cost tens of milliseconds: the listing jobs sort off the GUI
+// thread, and a sorted list is left as it is.
 void sortItems(QList<_FileItem*>& items) {
-    std::stable_sort(items.begin(), items.end(), fileItemNameLessThan);
+    if (!std::is_sorted(items.begin(), items.end(), fileItemNameLessThan))
+        std::stable_sort(items.begin(), items.end(), fileItemNameLessThan);
 }
 
 }  // namespace
@@ -64,6 +71,12 @@ FileSysMainForm::FileSysMainForm(Node* source, Node* devicesRoot, QWidget* paren
     connect(treeFiles, &MyTreeView::doubleClicked, this, &FileSysMainForm::dbClicked);
     connect(treeFiles, &MyTreeView::onSelectionChanged, this, &FileSysMainForm::onFileSelectionChanged);
     connect(treeFiles, &MyTreeView::createContextMenu, this, &FileSysMainForm::contextMenu);
+    // An unlisted folder shows an expander; opening it lists it once the view
+    // has finished expanding (expandAll emits from inside its layout).
+    connect(treeFiles, &MyTreeView::expanded, this, [this](const QModelIndex& index) {
+        QMetaObject::invokeMethod(
+            this, [this, folder = QPersistentModelIndex(index)] { listOnDemand(folder); }, Qt::QueuedConnection);
+    });
     treeFiles->setModel(&model);
 
     switch (sourceKind()) {
@@ -114,34 +127,28 @@ IOSDevice& FileSysMainForm::ios() const {
     return static_cast<_IOSDeviceItemNode*>(source_)->device;
 }
 
-QList<PageAction> FileSysMainForm::toolbarEntries() const {
-    switch (sourceKind()) {
-    case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
-    case Source::Phone:
-    case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miToolbarExport", &FileSysMainForm::miToolbarExport}};
-    default:
-        return {};
-    }
-}
-
-QList<PageAction> FileSysMainForm::contextEntries() const {
-    switch (sourceKind()) {
-    case Source::IOSDevice:
-        return {{":res/import-files.png", tr("IDS_IMPORT_FILES"), "miImport", &FileSysMainForm::miImport},
-                {":res/shell/mi_delete.png", tr("IDS_DELETE_FILES"), "miDelete", &FileSysMainForm::miDelete}};
-    case Source::Phone:
-    case Source::StoredAndroid:
-        return {{":res/mi_export-sms.png", tr("IDS_EXPORT_FILES"), "miExport", &FileSysMainForm::miExport}};
-    default:
-        return {};
-    }
-}
-
-QList<QAction*> FileSysMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> FileSysMainForm::commands() {
+    const Source kind = sourceKind();
+    const bool android = kind == Source::Phone || kind == Source::StoredAndroid;
+    return {
+        PageCommand(":res/import-files.png", [this](Rows) { importFiles(); })
+            .at(Place::Toolbar, "miImport", tr("IDS_IMPORT_FILES"))
+            .at(Place::RowMenu, "miImport", tr("IDS_IMPORT_FILES"))
+            .offeredIf(kind == Source::IOSDevice),
+        PageCommand(":res/shell/mi_delete.png", [this](Rows) { deleteItems(selectedItems()); })
+            .at(Place::Toolbar, "miDelete", tr("IDS_DELETE_FILES"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_DELETE_FILES"))
+            .offeredIf(kind == Source::IOSDevice),
+        // The tool bar's entry with nothing selected exports the top items.
+        PageCommand(":res/mi_export-sms.png",
+                    [this](Rows rows) {
+                        const bool any = treeFiles->selectionModel()->hasSelection();
+                        exportItems(rows == Rows::Selected || any ? selectedItems() : top_);
+                    })
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_EXPORT_FILES"))
+            .at(Place::RowMenu, "miExport", tr("IDS_EXPORT_FILES"))
+            .offeredIf(android),
+    };
 }
 
 void FileSysMainForm::resizeEvent(QResizeEvent* event) {
@@ -177,19 +184,19 @@ void FileSysMainForm::buildStored(const QDir& folder, _FileItem* parent, FileNod
 
 void FileSysMainForm::buildPhone() {
     lister_ = std::make_unique<AndroidLoadFileSys>(&android(), nullptr);
-    try {
-        top_ = lister_->listFolder(QStringLiteral("/"), nullptr);
-    } catch (const std::exception& e) {
-        qDeleteAll(top_);
-        top_.clear();
-        showErrorBox(errorText(e));
+    QList<_FileItem*> items;
+    if (!onPhone([&items](AndroidLoadFileSys& lister) {
+            items = lister.listFolder(QStringLiteral("/"), nullptr);
+            sortItems(items);
+        })) {
+        qDeleteAll(items);  // a Cancel that came after the listing
         return;
     }
-    for (_FileItem* item : top_)
+    top_ = items;
+    for (_FileItem* item : top_) {
         item->canDelete = false;
-    sortItems(top_);
-    for (_FileItem* item : top_)
         model.addFileNode(nullptr, item);
+    }
 }
 
 void FileSysMainForm::buildIOS() {
@@ -203,6 +210,7 @@ void FileSysMainForm::buildIOS() {
     // The device is asked off the GUI thread: one round trip per entry.
     QList<IOSAppEntry> entries;
     AfcConnection* connection = connectionFor(QString());
+    const QScopedValueRollback busy(deviceBusy_, true);
     ProgressForm form(QString(), this);
     const bool listed = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
@@ -229,10 +237,24 @@ void FileSysMainForm::buildIOS() {
     }
 }
 
+bool FileSysMainForm::onPhone(const std::function<void(AndroidLoadFileSys&)>& job) {
+    AndroidLoadFileSys& lister = *lister_;
+    const QScopedValueRollback busy(deviceBusy_, true);
+    ProgressForm form(QString(), this);
+    return runJob(
+        form,
+        [&] {
+            const CancelScope cancel([&form] { return form.cancelled(); });
+            job(lister);
+        },
+        &lister);
+}
+
 bool FileSysMainForm::onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job) {
     AfcConnection* connection = connectionFor(appId);
     if (!connection)
         return false;
+    const QScopedValueRollback busy(deviceBusy_, true);
     ProgressForm form(QString(), this);
     return runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
@@ -269,11 +291,16 @@ void FileSysMainForm::addChildRows(FileNode* node) {
 bool FileSysMainForm::listInto(FileNode* node) {
     _FileItem* item = node->item;
     if (item->isFolder && item->children.isEmpty()) {
-        if (sourceKind() == Source::Phone) {
-            lister_->listFolder(item->path, item);
-        } else if (!onDevice(item->appId, [item](AfcConnection& connection) {
-                       listAfcFolder(connection, item->path, item, item->appId);
-                   })) {
+        const bool listed = sourceKind() == Source::Phone
+                                ? onPhone([item](AndroidLoadFileSys& lister) {
+                                      lister.listFolder(item->path, item);
+                                      sortItems(item->children);
+                                  })
+                                : onDevice(item->appId, [item](AfcConnection& connection) {
+                                      listAfcFolder(connection, item->path, item, item->appId);
+                                      sortItems(item->children);
+                                  });
+        if (!listed) {
             // Failed (the dialog said why) or cancelled: left unlisted.
             qDeleteAll(item->children);
             item->children.clear();
@@ -286,23 +313,20 @@ bool FileSysMainForm::listInto(FileNode* node) {
 
 void FileSysMainForm::onFileSelectionChanged(const QItemSelection& selected, const QItemSelection&) {
     const QModelIndexList indexes = selected.indexes();
-    if (indexes.isEmpty())
-        return;
+    if (!indexes.isEmpty())
+        listOnDemand(indexes.first());
+}
+
+void FileSysMainForm::listOnDemand(const QModelIndex& index) {
     const Source source = sourceKind();
-    if (source != Source::Phone && source != Source::IOSDevice)
+    // A request that arrives while a device job runs (queued, or from a
+    // programmatic expansion) is dropped: the connection is in use, and the
+    // user still lists the folder by selecting it.
+    if ((source != Source::Phone && source != Source::IOSDevice) || deviceBusy_)
         return;
-    FileNode* node = nodeAt(indexes.first());
-    if (!node || node->loaded)
-        return;
-    try {
+    FileNode* node = nodeAt(index);
+    if (node && !node->loaded)
         listInto(node);
-    } catch (const std::exception& e) {
-        // Left unlisted: the next selection tries again.
-        model.removeChildren(node);
-        qDeleteAll(node->item->children);
-        node->item->children.clear();
-        showErrorBox(errorText(e));
-    }
 }
 
 QList<_FileItem*> FileSysMainForm::selectedItems() const {
@@ -319,7 +343,7 @@ QList<_FileItem*> FileSysMainForm::selectedItems() const {
 }
 
 void FileSysMainForm::contextMenu() {
-    runContextMenu(this, buildPageActions(contextEntries(), this, this));
+    showContextMenu(Place::RowMenu);
 }
 
 void FileSysMainForm::dbClicked(const QModelIndex& index) {
@@ -327,33 +351,23 @@ void FileSysMainForm::dbClicked(const QModelIndex& index) {
         exportItems({node->item});
 }
 
-void FileSysMainForm::miExport() {
-    exportItems(selectedItems());
-}
-
-void FileSysMainForm::miToolbarExport() {
-    if (treeFiles->selectionModel()->hasSelection())
-        miExport();
-    else
-        exportItems(top_);
-}
-
 void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
     const Source source = sourceKind();
     if (source == Source::Other)
         return;
+    const QScopedValueRollback busy(deviceBusy_, true);  // the workers fill the items
     QString appId;
     bool first = true;
     for (const _FileItem* item : items) {
         if (!item->canExport) {
-            showWarningBox(tr("IDS_CAN_EXPORT_FILE_DIR_%1").arg(displayName(item).toHtmlEscaped()));
+            showWarningBox(tr("IDS_CAN_EXPORT_FILE_DIR_%1").arg(displayName(item)));
             return;
         }
         if (first) {
             appId = item->appId;
             first = false;
         } else if (item->appId != appId) {
-            showWarningBox(tr("IDS_CANNOT_EXPORT_FILE_%1_TOGETHER").arg(displayName(item).toHtmlEscaped()));
+            showWarningBox(tr("IDS_CANNOT_EXPORT_FILE_%1_TOGETHER").arg(displayName(item)));
             return;
         }
     }
@@ -427,21 +441,20 @@ void FileSysMainForm::exportStored(const QList<_FileItem*>& items, const QDir& t
         showInfoBox(tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(copied));
         return;
     }
-    for (QString& path : failed)
-        path = path.toHtmlEscaped();
-    showErrorBox(tr("IDS_FAILED_COPY_FILES_%1").arg(failed.join(QStringLiteral("<br>"))));
+    showErrorBox(BoxText::rich(tr("IDS_FAILED_COPY_FILES_%1")).arg(failed.join(QLatin1Char('\n'))));
 }
 
-void FileSysMainForm::miImport() {
+void FileSysMainForm::importFiles() {
     if (sourceKind() != Source::IOSDevice)
         return;
+    const QScopedValueRollback busy(deviceBusy_, true);
     FileNode* node = nodeAt(treeFiles->currentIndex());
     if (!node || !node->item->isFolder) {
         showWarningBox(tr("IDS_PLEASE_SEL_FOLDER_TO_UPLOAD"));
         return;
     }
     if (!node->item->canImport) {
-        showWarningBox(tr("IDS_CANT_IMPORT_FILES_TO_DIR_%1").arg(displayName(node->item).toHtmlEscaped()));
+        showWarningBox(tr("IDS_CANT_IMPORT_FILES_TO_DIR_%1").arg(displayName(node->item)));
         return;
     }
     MultiSelFileDialog dialog;
@@ -463,25 +476,21 @@ void FileSysMainForm::refreshFolder(FileNode* node) {
     qDeleteAll(node->item->children);
     node->item->children.clear();
     node->loaded = false;
-    try {
-        if (listInto(node))
-            treeFiles->expand(model.indexOfNode(node));
-    } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
-    }
+    if (listInto(node))
+        treeFiles->expand(model.indexOfNode(node));
 }
 
-void FileSysMainForm::miDelete() {
+void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
     if (sourceKind() != Source::IOSDevice)
         return;
-    const QList<_FileItem*> items = selectedItems();
+    const QScopedValueRollback busy(deviceBusy_, true);
     if (items.isEmpty()) {
         showWarningBox(tr("IDS_NO_FILES_TO_DELETE"));
         return;
     }
     for (const _FileItem* item : items)
         if (!item->canDelete) {
-            showWarningBox(tr("IDS_CAN_NOT_DEL_FILE_%1").arg(displayName(item).toHtmlEscaped()));
+            showWarningBox(tr("IDS_CAN_NOT_DEL_FILE_%1").arg(displayName(item)));
             return;
         }
     if (!askQuestion(tr("IDS_CONFIRM_TO_DELETE_SEL_FILES")))
@@ -505,10 +514,10 @@ void FileSysMainForm::miDelete() {
                 if (connection->isStarted() && removeAfcPathRecursively(*connection, item->path))
                     removed << item;
                 else
-                    failed << displayName(item).toHtmlEscaped();
+                    failed << displayName(item);
             } catch (const std::exception& e) {
                 // A device that lists a name which loops or climbs, say.
-                failed << displayName(item).toHtmlEscaped() + QStringLiteral(": ") + errorText(e);
+                failed << displayName(item) + QStringLiteral(": ") + QString::fromUtf8(e.what());
             }
         }
     });
@@ -525,7 +534,7 @@ void FileSysMainForm::miDelete() {
     if (failed.isEmpty())
         showInfoBox(tr("IDS_DELETE_FILES_SUC"));
     else
-        showWarningBox(tr("IDS_DELETE_FILES_FAILED_%1").arg(failed.join(QStringLiteral("<br>"))));
+        showWarningBox(BoxText::rich(tr("IDS_DELETE_FILES_FAILED_%1")).arg(failed.join(QLatin1Char('\n'))));
 }
 
 FileNode* FileSysMainForm::nodeOfItem(const _FileItem* item) const {

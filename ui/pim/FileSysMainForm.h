@@ -8,7 +8,6 @@
 #include "gui/AbsTreeItemModel.h"
 #include "ui/pim/ItemModelFileSys.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QDir>
 #include <QItemSelection>
@@ -30,10 +29,6 @@ public:
                     QWidget* parent = nullptr);
     ~FileSysMainForm() override;
 
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
-
     // The items of the selected rows that have no selected ancestor.
     QList<_FileItem*> selectedItems() const;
     const QList<_FileItem*>& topItems() const { return top_; }
@@ -50,12 +45,9 @@ public slots:
     void dbClicked(const QModelIndex& index);
     void onFileSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void contextMenu();
-    void miExport();
-    void miToolbarExport();
-    void miImport();
-    void miDelete();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -67,16 +59,23 @@ private:
     void buildStored(const QDir& folder, _FileItem* parent, ItemModelFileSys::_FileItemNode* parentNode);
     void buildPhone();
     void buildIOS();
-    // Lists the folder of node from the device into its item and adds the
-    // rows; throws on a phone's failure.
+    // Lists the folder of a connected device's row at index when it is not
+    // listed yet.
+    void listOnDemand(const QModelIndex& index);
     // Lists node's folder when it has no children yet and adds their rows;
-    // false when an iPhone's listing failed or was cancelled (left unlisted).
+    // false when the listing failed or was cancelled (left unlisted, so the
+    // next selection tries again).
     bool listInto(ItemModelFileSys::_FileItemNode* node);
-    // Runs job with the connection for appId (started first) on a worker
-    // thread under a progress dialog with Cancel; true when it succeeded.
+    // Run job with the phone's lister, or with the connection for appId
+    // (started first), on a worker thread under a progress dialog with
+    // Cancel; true when it succeeded.
+    bool onPhone(const std::function<void(AndroidLoadFileSys&)>& job);
     bool onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job);
     void addChildRows(ItemModelFileSys::_FileItemNode* node);
     void exportItems(const QList<_FileItem*>& items);
+    // Imports computer files into the current folder.
+    void importFiles();
+    void deleteItems(const QList<_FileItem*>& items);
     void exportStored(const QList<_FileItem*>& items, const QDir& target);
     void refreshFolder(ItemModelFileSys::_FileItemNode* node);
     ItemModelFileSys::_FileItemNode* nodeAt(const QModelIndex& index) const;
@@ -88,4 +87,5 @@ private:
     std::unique_ptr<AndroidLoadFileSys> lister_;
     std::unique_ptr<AfcConnection> afc_;
     QString afcAppId_;
+    bool deviceBusy_ = false;  // an action or a job that uses the device runs
 };

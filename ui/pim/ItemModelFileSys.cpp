@@ -17,6 +17,14 @@ QVariant ItemModelFileSys::headerData(int section, Qt::Orientation orientation, 
     return orientation == Qt::Horizontal ? modelcells::columnTitle(titles, section, role) : QVariant();
 }
 
+bool ItemModelFileSys::hasChildren(const QModelIndex& parent) const {
+    // Only the node is read: a worker may be filling the item's children.
+    const auto* node = static_cast<const _FileItemNode*>(cellNode(parent));
+    if (node && parent.column() == 0 && !node->loaded && node->item && node->item->isFolder)
+        return true;
+    return AbsTreeItemModel::hasChildren(parent);
+}
+
 QString ItemModelFileSys::sizeText(qint64 bytes) {
     // Whole kilobytes, rounded up: a double argument would switch to the
     // exponent form past six digits.

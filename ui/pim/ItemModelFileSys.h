@@ -22,6 +22,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Also true for a folder not listed yet: it may hold entries, so views
+    // show it an expander.
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
 
     // Appends a node for item under parent (a root for null) without a
     // signal; the caller announces a batch with emitLayoutChanged().

@@ -74,7 +74,7 @@ void NotesMainForm::load() {
     QDateTime& loaded = iphone->lastLoad[IOSDevice::Notes];
     if (loaded.isValid())
         return;
-    showInfoBox(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS"));
+    showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS")));
     ProgressForm form(QString(), this);
     IOSLoadNotesThread thread(iphone, store_.data(), &form, this);
     if (runWorker(form, thread))
@@ -88,7 +88,7 @@ void NotesMainForm::refresh() {
         model.setNotes(notes);
         lbCount->setText(tr("Total:%1").arg(count));
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
     }
 }
 
@@ -100,8 +100,9 @@ QList<_Note> NotesMainForm::selectedNotes() const {
     return list;
 }
 
-QList<_Note> NotesMainForm::toolbarList() const {
-    return listNotes->selectionModel()->hasSelection() ? selectedNotes() : model.notes;
+QList<_Note> NotesMainForm::notes(Rows rows) const {
+    const bool any = listNotes->selectionModel()->hasSelection();
+    return rows == Rows::Selected || (rows == Rows::SelectedOrAll && any) ? selectedNotes() : model.notes;
 }
 
 QString NotesMainForm::viewerFolder() {
@@ -128,7 +129,7 @@ void NotesMainForm::noteDoubleClicked(const QModelIndex& index) {
     try {
         writeNoteDocument(note, path);
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     shellOpen(path);
@@ -142,34 +143,42 @@ void NotesMainForm::resizeEvent(QResizeEvent* event) {
     listNotes->setColumnWidth(2, int(w * 0.6));
 }
 
-QList<PageAction> NotesMainForm::toolbarEntries() const {
-    if (source_.kind() != PageSource::Kind::LocalDb)
-        return {};
-    return {{":res/db2i.png", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"), "miToolbarDB2I", &NotesMainForm::miToolbarDB2I,
-             transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
-            {":res/mi_export-sms.png", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"), "miToolbarExport", &NotesMainForm::miToolbarExport},
-            {":res/shell/mi_delete.png", tr("IDS_MI_TOOLBAR_DELETE_NOTES"), "miToolbarDelete", &NotesMainForm::miToolbarDelete}};
-}
-
-QList<PageAction> NotesMainForm::contextEntries() const {
-    if (source_.kind() != PageSource::Kind::LocalDb)
-        return {};
-    return {{":res/db2i.png", tr("IDS_MI_TRANSFER_DB2I"), "miDB2I", &NotesMainForm::miDB2I,
-             transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node())},
-            {":res/mi_export-sms.png", tr("IDS_MI_EXPORT_NOTES"), "miExport", &NotesMainForm::miExport},
-            {":res/shell/mi_delete.png", tr("IDS_MI_DELETE"), "miDelete", &NotesMainForm::miDelete}};
-}
-
-QList<QAction*> NotesMainForm::toolbarActions() {
-    return buildPageActions(toolbarEntries(), this, this);
+QList<PageCommand> NotesMainForm::commands() {
+    const bool local = source_.kind() == PageSource::Kind::LocalDb;
+    const auto on = [this](void (NotesMainForm::*op)(const QList<_Note>&)) {
+        return [this, op](Rows rows) { (this->*op)(notes(rows)); };
+    };
+    return QList<PageCommand>{
+        PageCommand(":res/db2i.png", on(&NotesMainForm::transferToIOS))
+            .at(Place::Toolbar, "miToolbarDB2I", tr("IDS_MI_TOOLBAR_TRANSFER_DB2I"))
+            .at(Place::RowMenu, "miDB2I", tr("IDS_MI_TRANSFER_DB2I"))
+            .enabledIf(transfertargets::any(devicesRoot_, NodeIOSDevice, source_.node()))
+            .offeredIf(local),
+        PageCommand(":res/mi_export-sms.png", on(&NotesMainForm::exportNotes))
+            .at(Place::Toolbar, "miToolbarExport", tr("IDS_MI_TOOLBAR_EXPORT_NOTES"))
+            .at(Place::RowMenu, "miExport", tr("IDS_MI_EXPORT_NOTES"))
+            .offeredIf(local),
+        PageCommand(":res/shell/mi_delete.png",
+                    [this](Rows rows) {
+                        if (rows == Rows::SelectedOrAll && !listNotes->selectionModel()->hasSelection())
+                            deleteAllNotes();
+                        else
+                            deleteNotes(selectedNotes());
+                    })
+            .at(Place::Toolbar, "miToolbarDelete", tr("IDS_MI_TOOLBAR_DELETE_NOTES"))
+            .at(Place::RowMenu, "miDelete", tr("IDS_MI_DELETE"))
+            .offeredIf(local),
+        // Offered by no menu: reached by name only.
+        PageCommand("", on(&NotesMainForm::backupNotes))
+            .at(Place::Toolbar, "miToolbarBackup")
+            .at(Place::RowMenu, "miBackup")
+            .offeredIf(false),
+    } + unofferedTransfers(on(&NotesMainForm::transferToIOS));
 }
 
 void NotesMainForm::contextMenu() {
-    if (selectedNotes().isEmpty())
-        return;
-    const QList<PageAction> entries = contextEntries();
-    if (!entries.isEmpty())
-        runContextMenu(this, buildPageActions(entries, this, nullptr));
+    if (!selectedNotes().isEmpty())
+        showContextMenu(Place::RowMenu);
 }
 
 void NotesMainForm::exportNotes(const QList<_Note>& list) {
@@ -225,21 +234,7 @@ void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     cache.close();
 }
 
-void NotesMainForm::miExport() {
-    exportNotes(selectedNotes());
-}
-void NotesMainForm::miToolbarExport() {
-    exportNotes(toolbarList());
-}
-void NotesMainForm::miBackup() {
-    backupNotes(selectedNotes());
-}
-void NotesMainForm::miToolbarBackup() {
-    backupNotes(toolbarList());
-}
-
-void NotesMainForm::miDelete() {
-    const QList<_Note> list = selectedNotes();
+void NotesMainForm::deleteNotes(const QList<_Note>& list) {
     if (source_.kind() != PageSource::Kind::LocalDb || list.isEmpty() || !askQuestion(tr("IDS_CONFIRM_DEL_NOTES")))
         return;
     if (!deleteInOneTransaction(*store_, [&] {
@@ -250,34 +245,19 @@ void NotesMainForm::miDelete() {
         return;
     showInfoBox(tr("IDS_DEL_NOTES_SUC"));
     refresh();
+    localDbChanged(source_.node());
 }
 
-void NotesMainForm::miToolbarDelete() {
-    if (listNotes->selectionModel()->hasSelection()) {
-        miDelete();
-        return;
-    }
+void NotesMainForm::deleteAllNotes() {
     if (source_.kind() != PageSource::Kind::LocalDb || !askQuestion(tr("IDS_CONFIRM_DEL_ALL_NOTES")))
         return;
     try {
         store_->deleteDatabase();
     } catch (const std::exception& e) {
-        showErrorBox(errorText(e));
+        showErrorBox(e);
         return;
     }
     showInfoBox(tr("IDS_DEL_ALL_NOTES_SUC"));
     refresh();
-}
-
-void NotesMainForm::miI2I() {
-    transferToIOS(selectedNotes());
-}
-void NotesMainForm::miToolbarI2I() {
-    transferToIOS(toolbarList());
-}
-void NotesMainForm::miDB2I() {
-    transferToIOS(selectedNotes());
-}
-void NotesMainForm::miToolbarDB2I() {
-    transferToIOS(toolbarList());
+    localDbChanged(source_.node());
 }

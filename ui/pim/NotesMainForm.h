@@ -6,7 +6,6 @@
 #include "ui/pagebase/PageSource.h"
 #include "ui/pim/ItemModelNotes.h"
 #include "ui/pagebase/AbsMainForm.h"
-#include "ui/pagebase/PageActions.h"
 
 #include <QSharedPointer>
 
@@ -20,10 +19,6 @@ public:
     NotesMainForm(AbsTreeItemModel::_ItemNode* source, AbsTreeItemModel::_ItemNode* devicesRoot,
                   QWidget* parent = nullptr);
     ~NotesMainForm() override;
-
-    QList<QAction*> toolbarActions() override;
-    QList<PageAction> toolbarEntries() const;
-    QList<PageAction> contextEntries() const;
 
     QList<_Note> selectedNotes() const;
     void refresh();
@@ -40,26 +35,19 @@ public:
 public slots:
     void noteDoubleClicked(const QModelIndex& index);
     void contextMenu();
-    void miExport();
-    void miToolbarExport();
-    void miBackup();
-    void miToolbarBackup();
-    void miDelete();
-    void miToolbarDelete();
-    void miI2I();
-    void miToolbarI2I();
-    void miDB2I();
-    void miToolbarDB2I();
 
 protected:
+    QList<PageCommand> commands() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void load();
-    QList<_Note> toolbarList() const;
+    QList<_Note> notes(Rows rows) const;
     void exportNotes(const QList<_Note>& list);
     void backupNotes(const QList<_Note>& list);
     void transferToIOS(const QList<_Note>& list);
+    void deleteNotes(const QList<_Note>& list);
+    void deleteAllNotes();
 
     PageSource source_;
     AbsTreeItemModel::_ItemNode* devicesRoot_;

@@ -23,8 +23,7 @@ void ExportBKFileThread::run() {
         for (const BackupTreeNode* node : std::as_const(nodes_))
             copyNode(target_.absolutePath(), node);
     } catch (const std::exception& e) {
-        // Names in the text come from the backup; the error box shows rich text.
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     }
     if (!form_->cancelled())

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 
 namespace {
@@ -32,6 +34,17 @@ bool acceptsFolder(const QString& volumeRoot) {
         return false;
     QDir().rmdir(probe);
     return true;
+}
+
+// Per device, the folder of its latest backup in this process.
+struct BackupFolders {
+    QMutex mutex;
+    QHash<QString, QString> byDevice;
+};
+
+BackupFolders& backupFolders() {
+    static BackupFolders folders;
+    return folders;
 }
 
 QString chooseVolume(const VolumeProvider& volumes) {
@@ -71,6 +84,15 @@ QDir tempBackupRoot() { return tempBackupRoot(volumeProvider()); }
 void clearTempBackupRoot() {
     removeDirRecursively(tempBackupRoot().absolutePath());
     QFile::remove(recordPath());
+    BackupFolders& folders = backupFolders();
+    const QMutexLocker lock(&folders.mutex);
+    folders.byDevice.clear();
+}
+
+QString lastBackupFolder(const QString& uniqueDeviceId) {
+    BackupFolders& folders = backupFolders();
+    const QMutexLocker lock(&folders.mutex);
+    return folders.byDevice.value(uniqueDeviceId);
 }
 
 IOSMobileBackupThread::IOSMobileBackupThread(IOSDevice* device, ProgressForm* form, QObject* parent)
@@ -98,6 +120,11 @@ void IOSMobileBackupThread::run() {
     // The id names a folder that may be deleted: never one outside the root.
     const bool validId = backup2tool::isValidUdid(udid);
     const QString backup = root_.absoluteFilePath(udid);
+    if (validId) {
+        BackupFolders& folders = backupFolders();
+        const QMutexLocker lock(&folders.mutex);
+        folders.byDevice.insert(udid, backup);
+    }
     // Its backup could not be read: refuse before the tool spends minutes or
     // hours making one.
     const QList<int> version = device_->versionNumbers();
@@ -112,7 +139,7 @@ void IOSMobileBackupThread::run() {
     } catch (const std::exception& e) {
         if (validId)
             removeDirRecursively(backup);
-        reportError(form_, backupToolErrorHtml(e.what()) + backupToolRestartNote());
+        reportError(form_, QString::fromUtf8(e.what()) + backupToolRestartNote());
         return;
     }
     reportSuccess(form_, QString());

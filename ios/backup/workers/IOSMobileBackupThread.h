@@ -35,3 +35,8 @@ QDir tempBackupRoot();
 // Deletes the backup root with everything in it and the record of the
 // choice, so that the next tempBackupRoot() chooses again.
 void clearTempBackupRoot();
+// The folder that this process's latest IOSMobileBackupThread run for the
+// device (by UniqueDeviceID) backed it up into, empty before any: where a
+// page reads that backup from. Known without asking any volume, so the GUI
+// thread may call it; any thread.
+QString lastBackupFolder(const QString& uniqueDeviceId);

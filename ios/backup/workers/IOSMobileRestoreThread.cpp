@@ -10,15 +10,15 @@
 
 namespace {
 
-QString findMyIPhoneTip() {
+BoxText findMyIPhoneTip() {
     const QString label = QStringLiteral(" this tutorial");
     const QString base = QString::fromUtf8(buildconfig::webBase);
     // Without a configured web server the sentence stands without its link.
-    const QString link = base.isEmpty() ? label
-                                        : QStringLiteral("<a href=\"%1/tutorial/turn-off-find-my-iphone.html\">%2</a>")
-                                              .arg(base.toHtmlEscaped(), label);
-    return QStringLiteral("Please follow ") + link +
-           QStringLiteral(" to disable \"Find my iPhone\" first and then restart your iPhone to try again.<br/><br/>");
+    const BoxText anchor = BoxText::rich(QStringLiteral("<a href=\"%1/tutorial/turn-off-find-my-iphone.html\">%2</a>"));
+    const BoxText link = base.isEmpty() ? BoxText(label) : anchor.arg(base, label);
+    return BoxText(QStringLiteral("Please follow %1 to disable \"Find my iPhone\" first and then restart your iPhone "
+                                  "to try again.\n\n"))
+        .arg(link);
 }
 
 }  // namespace
@@ -27,8 +27,8 @@ IOSMobileRestoreThread::IOSMobileRestoreThread(IOSDevice* device, const QDir& ro
                                                QObject* parent)
     : BackupToolThread(device, root, form, parent) {}
 
-QString IOSMobileRestoreThread::errorText(const char* what) {
-    const QString text = backupToolErrorHtml(what);
+BoxText IOSMobileRestoreThread::errorText(const char* what) {
+    const QString text = QString::fromUtf8(what);
     if (text.contains(QLatin1String("Find My iPhone must be disabled"), Qt::CaseInsensitive))
         return findMyIPhoneTip();
     static const QRegularExpression space(

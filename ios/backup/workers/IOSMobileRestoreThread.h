@@ -6,6 +6,7 @@
 // that say what to do; nothing is deleted. Cancel kills the tool and reports
 // success; the page sees the dialog's cancelled flag.
 #include "BackupToolThread.h"
+#include "gui/BoxText.h"
 
 class IOSMobileRestoreThread : public BackupToolThread {
     Q_OBJECT
@@ -13,8 +14,8 @@ public:
     // device must outlive the thread; root: IOSMobileBackupThread::rootDir().
     IOSMobileRestoreThread(IOSDevice* device, const QDir& root, ProgressForm* form, QObject* parent = nullptr);
 
-    // The dialog's rich text for a failure of the tool whose text is what.
-    static QString errorText(const char* what);
+    // The dialog's text for a failure of the tool whose text is what.
+    static BoxText errorText(const char* what);
 
 protected:
     void run() override;

@@ -53,7 +53,7 @@ void ITunesCacheSMSThread::run() {
         return;
     } catch (const std::exception& e) {
         undo();
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     }
     reportSuccess(form_, QString());

@@ -20,6 +20,7 @@
 #include "localdb/LocalDbCombineRule.h"
 #include "localdb/LocalNotesDb.h"
 #include "gui/ProgressForm.h"
+#include "platform/sqlite/TransactionGuard.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -34,18 +35,17 @@ const QString kSmsDb = QStringLiteral("file-relay/var/mobile/Library/SMS/sms.db"
 int percent(qsizetype i, qsizetype n) { return n > 0 ? int(double(i) / double(n) * 100) : 100; }
 
 // Runs body inside one transaction of db: committed when body returns,
-// rolled back (closing uncommitted) when it throws, a cancel included.
+// rolled back when it throws, a cancel included; db is closed either way.
 template <typename Db, typename Body>
-void inTransaction(Db& db, Body body) {
-    db.beginTransaction();
+void inOneTransaction(Db& db, Body body) {
     try {
+        TransactionGuard tx(db);
         body();
+        tx.commit();
     } catch (...) {
-        db.endTransaction(false);
         db.close();
         throw;
     }
-    db.endTransaction(true);
     db.close();
 }
 
@@ -96,7 +96,7 @@ void ImportItunesBackupThread::run() {
         return;
     } catch (const std::exception& e) {
         removeDirRecursively(cache_.absolutePath());
-        reportError(form_, QString::fromUtf8(e.what()).toHtmlEscaped());
+        reportError(form_, e);
         return;
     }
     removeDirRecursively(cache_.absolutePath());
@@ -166,7 +166,7 @@ void ImportItunesBackupThread::importContacts() {
     LocalContactsDb db(target_.absoluteFilePath(QStringLiteral("contacts.db")),
                        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
     const QList<pim::_Contact> contacts = reader.load();
-    inTransaction(db, [&] {
+    inOneTransaction(db, [&] {
         for (qsizetype i = 0; i < contacts.size(); ++i) {
             checkCancelled();
             reportItem("Contacts", i + 1, contacts.size());
@@ -199,7 +199,7 @@ void ImportItunesBackupThread::importCalendars() {
     IOSCalendarDb reader(backup_, cache_);
     LocalCalendarsDb db(target_.absoluteFilePath(QStringLiteral("calendars.db")));
     const QList<_Calendar> calendars = reader.load();
-    inTransaction(db, [&] {
+    inOneTransaction(db, [&] {
         for (qsizetype i = 0; i < calendars.size(); ++i) {
             checkCancelled();
             reportItem("Calendars", i + 1, calendars.size());
@@ -222,7 +222,7 @@ void ImportItunesBackupThread::importCalls() {
     IOSCallHistoryDb reader(cache_);
     LocalCallHistoryDb db(target_.absoluteFilePath(QStringLiteral("calls.db")));
     const QList<_CallRecord> calls = reader.load();
-    inTransaction(db, [&] {
+    inOneTransaction(db, [&] {
         for (qsizetype i = 0; i < calls.size(); ++i) {
             checkCancelled();
             reportItem("Calls", i + 1, calls.size());
@@ -239,7 +239,7 @@ void ImportItunesBackupThread::importNotes() {
     IOSNotesDb reader(backup_, cache_);
     LocalNotesDb db(target_.absoluteFilePath(QStringLiteral("notes.db")));
     const QList<_Note> notes = reader.load();
-    inTransaction(db, [&] {
+    inOneTransaction(db, [&] {
         for (qsizetype i = 0; i < notes.size(); ++i) {
             checkCancelled();
             reportItem("Notes", i + 1, notes.size());
@@ -261,7 +261,7 @@ void ImportItunesBackupThread::importBookmarks() {
     for (const _Bookmark* root : std::as_const(roots))
         total += root->countBookmarks();
     qint64 done = 0;
-    inTransaction(db, [&] {
+    inOneTransaction(db, [&] {
         for (_Bookmark* root : std::as_const(roots)) {
             checkCancelled();
             done += root->countBookmarks();

@@ -19,7 +19,7 @@ void LoadBkThread::run() {
         try {
             db_.create();
         } catch (const std::exception& e) {
-            reportError(form_, QStringLiteral("open cache DB error.%1").arg(QString::fromUtf8(e.what()).toHtmlEscaped()));
+            reportError(form_, QStringLiteral("open cache DB error.%1").arg(QString::fromUtf8(e.what())));
             return;
         }
     }
@@ -37,7 +37,7 @@ void LoadBkThread::run() {
         try {
             db_.copyIfChanged(*manifest_, node, cacheDir_.absoluteFilePath(hashed));
         } catch (const std::exception& e) {
-            reportError(form_, QStringLiteral("Copy %1 error. %2").arg(hashed, QString::fromUtf8(e.what()).toHtmlEscaped()));
+            reportError(form_, QStringLiteral("Copy %1 error. %2").arg(hashed, QString::fromUtf8(e.what())));
             return;
         }
     }

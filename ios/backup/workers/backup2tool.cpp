@@ -156,6 +156,4 @@ void backup2tool::run(int op) {
     fail(text);
 }
 
-QString backupToolErrorHtml(const char* what) { return QString::fromUtf8(what).toHtmlEscaped(); }
-
-QString backupToolRestartNote() { return QStringLiteral("<br/><br/>Note: You can restart your device to try again."); }
+QString backupToolRestartNote() { return QStringLiteral("\n\nNote: You can restart your device to try again."); }

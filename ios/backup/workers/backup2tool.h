@@ -81,8 +81,5 @@ private:
     Clock clock_;
 };
 
-// The text of a failure of the tool for the progress dialog's rich text:
-// every character HTML-escaped.
-QString backupToolErrorHtml(const char* what);
-// Ends the dialog's error text unless a specific tip replaced it.
+// Ends the dialog's error text (plain text) unless a specific tip replaced it.
 QString backupToolRestartNote();

@@ -171,7 +171,7 @@ TEST_F(FileJobs, DownloadRefusesNamesThatLeaveTheTarget) {
     ASSERT_TRUE(writeFile(onPhone("/ok.txt"), "ok"));
     QTemporaryDir outside;
     ASSERT_TRUE(QFile::link(outside.filePath("victim"), local("link.txt")));
-    const QStringList paths{"/x/..", "/x/", "/x/a\nb", "/x/a\\b", "/link.txt", "/ok.txt"};
+    const QStringList paths{"/x/..", "/x/", "/x/a\nb", "/x/a\\b", "/link.txt", "/ok.txt", "/a\nb/c.txt"};
     QList<_FileItem*> items;
     for (const QString& p : paths)
         items << new _FileItem(nullptr, false, p, QString(), true, true, true);
@@ -187,6 +187,10 @@ TEST_F(FileJobs, DownloadRefusesNamesThatLeaveTheTarget) {
               (QStringList{"link.txt", "ok.txt"}));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(target.path()).dir().filePath("escape.txt")));
     EXPECT_EQ(phoneLines("download", "$bye:").filter("$dload:"), QStringList{"$dload:/ok.txt"});
+    // The folder ".." counts with its file.
+    EXPECT_EQ(run.boxes, QStringList{"IDS_SUC_DOWNLOAD_1_FILES Left out: 5 (their names are not safe on this "
+                                     "computer). Left out: 1 (their paths cannot be sent to the phone). Left out: 1 "
+                                     "(a link stands where they would be written)."});
 }
 
 TEST_F(FileJobs, DownloadFailuresEndTheRun) {
@@ -259,14 +263,22 @@ TEST_F(FileJobs, UploadWalkStaysInsideTheChosenFolderAndEnds) {
     ASSERT_TRUE(QFile::link(local("Photos/x.jpg"), local("Photos/alias.jpg")));
     ASSERT_TRUE(QFile::link(outside.filePath("secret"), local("Photos/secret")));
     ASSERT_TRUE(QFile::link(outside.path(), local("Photos/out")));
-    const QList<AndroidUploadFilesThread::PlannedFile> plan =
+    const AndroidUploadFilesThread::Plan plan =
         AndroidUploadFilesThread::plan(QStringLiteral("/sdcard"), {QFileInfo(local("Photos"))});
     QStringList destinations;
-    for (const auto& f : plan)
+    for (const auto& f : plan.files)
         destinations << f.destination;
     destinations.sort();
     EXPECT_EQ(destinations,
               (QStringList{"/sdcard/Photos/alias.jpg", "/sdcard/Photos/sub/y.jpg", "/sdcard/Photos/x.jpg"}));
+    EXPECT_EQ(plan.outsideLinks, 2);
+
+    // The success text tells what was left out and why.
+    ASSERT_TRUE(writeFile(local("two\nlines.txt"), "t"));
+    const Outcome run = upload(QStringLiteral("/"), {QFileInfo(local("Photos")), QFileInfo(local("two\nlines.txt"))});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.boxes, QStringList{"IDS_SUC_UPLOAD_3_FILES_TO_ANDROID Left out: 1 (their names cannot be sent to "
+                                     "the phone). Left out: 2 (links that lead out of the chosen folder)."});
 }
 
 TEST_F(FileJobs, UploadOfAFileThatShrinksWhileItIsSentFails) {

@@ -117,7 +117,7 @@ TEST_F(ContactsRestore, AContactWithoutANameIsStoredButNotSentAndCounted) {
     pim::_Contact nameless(0, QString(), QStringLiteral("+4930999"));
     nameless.entities[pim::ENTITY_PHONE] << contactrestoretest::entity({{"data1", QStringLiteral("+4930999")}});
     const Outcome run = restore({nameless});
-    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_TRANSFER_0_CONTACTS_TO_ANDROID\n"
+    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_TRANSFER_0_CONTACTS_TO_ANDROID<br/>"
                                                     "IDS_ANDROID_1_CONTACTS_NOT_SENT")});
     EXPECT_TRUE(sim.received().empty());
     EXPECT_EQ(db.load().size(), 1);
@@ -128,7 +128,7 @@ TEST_F(ContactsRestore, ANameThePhoneGaveNoIdIsNotReportedAsSent) {
     sink.answers.insert(0, "$batch:");
     serveRestore(QStringLiteral("contacts"), sink);
     const Outcome run = restore({person(QStringLiteral("Anna"), QStringLiteral("+4930123"))});
-    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_TRANSFER_0_CONTACTS_TO_ANDROID\n"
+    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("IDS_SUC_TRANSFER_0_CONTACTS_TO_ANDROID<br/>"
                                                     "IDS_ANDROID_1_CONTACTS_NOT_SENT")});
     EXPECT_EQ(shape(lines()), (QStringList{"batch 1", "batch 0", "bye"}));
 }

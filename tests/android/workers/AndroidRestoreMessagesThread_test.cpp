@@ -91,8 +91,10 @@ protected:
 };
 
 QString restored(int n) { return QStringLiteral("Successfully restored %1 Messages to Android.").arg(n); }
-const QString kTipStart = QStringLiteral("Please click \"YES\" to temporarily set our Quillobarte app");
-const QString kResume = QStringLiteral("<br/>Now please click \"YES\" to resume your default Messaging app settings");
+// As the boxes show them: rich text, the quotes escaped.
+const QString kTipStart = QStringLiteral("Please click &quot;YES&quot; to temporarily set our Quillobarte app");
+const QString kResume =
+    QStringLiteral("<br/>Now please click &quot;YES&quot; to resume your default Messaging app settings");
 
 TEST_F(MessagesRestore, AppThatIsNotTheDefaultAsksTheUserFirst) {
     sim.messages().setDefaultAppAnswer(1);

@@ -225,7 +225,7 @@ TEST_F(AfcWire, OpenResultWithoutPayloadIsHandleZero) {
 TEST_F(AfcWire, ContainerRequestNamesTheMissingApp) {
     std::unique_ptr<ServiceConnection> c = mobiledevice_start_service(kUdid, FakeHouseArrestService::kName);
     EXPECT_EQ(errorOf([&] { mobiledevice_house_arrest_vend_container(*c, QStringLiteral("com.example.<gone>")); }),
-              QStringLiteral("can not find com.example.&lt;gone&gt;."));
+              QStringLiteral("can not find com.example.<gone>."));
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST_F(FileRelay, RefusalCarriesTheEscapedReply) {
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("invalid feedback.\n&lt;?xml"))) << e.what();
-        EXPECT_TRUE(text.contains(QStringLiteral("&lt;key&gt;Status&lt;/key&gt;"))) << e.what();
-        EXPECT_TRUE(text.contains(QStringLiteral("&amp;lt;Busy&amp;gt;"))) << e.what();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("invalid feedback.\n<?xml"))) << e.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("<key>Status</key>"))) << e.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("&lt;Busy&gt;"))) << e.what();
     }
     EXPECT_TRUE(c->isOpen());
 }

@@ -86,9 +86,9 @@ TEST_F(DeviceLink, WrongAnswerToTheVersionReplyFailsWithTheAnswer) {
     script({message({str("DLMessageVersionExchange"), CFType::fromInt(300)}),
             message({str("DLMessageDisconnect"), str("<bye>")})});
     const QString error = errorOf([&] { mobiledevice_link_sc_version_exchange(*connection); });
-    EXPECT_TRUE(error.startsWith(QStringLiteral("invalid feedback after send DLMessageVersionExchange.\n&lt;?xml")))
+    EXPECT_TRUE(error.startsWith(QStringLiteral("invalid feedback after send DLMessageVersionExchange.\n<?xml")))
         << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("&lt;string&gt;&amp;lt;bye&amp;gt;&lt;/string&gt;")));
+    EXPECT_TRUE(error.contains(QStringLiteral("<string>&lt;bye&gt;</string>")));
     EXPECT_TRUE(connection->isOpen());
     const auto heard = closeAndListen();
     ASSERT_EQ(heard.size(), 1);
@@ -163,15 +163,10 @@ TEST_F(DeviceLink, SendsProcessAndDisconnectMessagesAsBinary) {
     EXPECT_EQ(heard[2].first.at(1).toString(), QStringLiteral("done"));
 }
 
-TEST_F(DeviceLink, QuotedRepliesAreCutTo800CharactersAndEscaped) {
+TEST_F(DeviceLink, QuotedRepliesAreCutTo800Characters) {
     script({message({str("DLMessageVersionExchange")}), message({str(QString(5000, QLatin1Char('<')))})});
     const QString error = errorOf([&] { mobiledevice_link_sc_version_exchange(*connection); });
-    QString quoted = error.section(QLatin1Char('\n'), 1);
-    EXPECT_FALSE(quoted.contains(QLatin1Char('<')));
-    quoted.replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    const QString quoted = error.section(QLatin1Char('\n'), 1);  // plain text: the box escapes it
     const CFType reply = message({str(QString(5000, QLatin1Char('<')))});
     EXPECT_EQ(quoted, QString::fromUtf8(reply.toPlistData(CFType::XmlFormat)).left(800));
 }

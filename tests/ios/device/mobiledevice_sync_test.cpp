@@ -125,9 +125,9 @@ TEST_P(WrongReply, FailsWithTheRequestAndTheEscapedReplyAndLeavesTheConnectionOp
         mobiledevice_sync_start(kUdid, contacts, connection, false);
         error = errorOf([&] { c.step(*connection, contacts); });
     }
-    EXPECT_TRUE(error.startsWith(QStringLiteral("invalid feedback after send %1.\n&lt;?xml").arg(c.request)))
+    EXPECT_TRUE(error.startsWith(QStringLiteral("invalid feedback after send %1.\n<?xml").arg(c.request)))
         << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("&lt;string&gt;%1&lt;/string&gt;").arg(c.replyName)))
+    EXPECT_TRUE(error.contains(QStringLiteral("<string>%1</string>").arg(c.replyName)))
         << error.toStdString();
     ASSERT_TRUE(connection);
     EXPECT_TRUE(connection->isOpen());

@@ -20,7 +20,7 @@ namespace {
 
 const QString kTip = QStringLiteral(
     "Please restart your iPhone and computer to try again. If a prompt message pops out on your iPhone, please "
-    "click \"Trust\".<br/><br/>Error code: ");
+    "click \"Trust\".\n\nError code: ");
 
 struct SessionCase {
     const char* name;
@@ -174,9 +174,9 @@ TEST_F(Services, FailedStartClosesTheSessionAndThrows) {
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("Please turn off Wifi Sync on iTunes to try again.<br/>To do this:  Launch iTunes "
-                                 "-&gt; Connect your device -&gt; Go Summary -&gt; Options -&gt; Uncheck Sync with "
-                                 "this device over Wi-Fi.<br/><br/>Error code: AMDeviceStartService(com.apple.afc)=-28"));
+                  QStringLiteral("Please turn off Wifi Sync on iTunes to try again.\nTo do this:  Launch iTunes "
+                                 "-> Connect your device -> Go Summary -> Options -> Uncheck Sync with "
+                                 "this device over Wi-Fi.\n\nError code: AMDeviceStartService(com.apple.afc)=-28"));
     }
     EXPECT_EQ(backend->calls(kUdid).mid(4),
               (QStringList{"startService com.apple.afc", "stopSession", "disconnect"}));

@@ -136,6 +136,7 @@ TEST_F(RestoreMessages, MergesBothInOneOrderAndReplacesTheBackupsDatabase) {
     const workerrun::Outcome r = transfer({late, tie, early});
     ASSERT_TRUE(r.succeeded) << r.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(thread->restoredCount, 3);
+    EXPECT_EQ(thread->addedCount, 3);
     EXPECT_EQ(thread->unknownChatCount, 0);
 
     // New row ids in merged time order; the device's message first on the tie.
@@ -188,6 +189,7 @@ TEST_F(RestoreMessages, OneRowPerGuidAndEventsTheDeviceCannotKeep) {
     const workerrun::Outcome r = transfer({same, event});
     ASSERT_TRUE(r.succeeded) << r.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(thread->restoredCount, 1);
+    EXPECT_EQ(thread->addedCount, 0) << "the device had it already";
     EXPECT_EQ(thread->unknownChatCount, 0);
     EXPECT_EQ(thread->unsupportedCount, 1);
     // The chosen copy came first and was written; the device's row only added its chat join.

@@ -190,7 +190,7 @@ TEST_F(CalendarRestore, EventsGoInBatchesOfTwentyWithTheirRecurrences) {
     EXPECT_EQ(rule.value(QStringLiteral("interval")).toInt(), 2);
     EXPECT_EQ(rule.value(QStringLiteral("owner")).at(0).toString(), QStringLiteral("ev") + firstKeys.value(0));
     ASSERT_FALSE(out.boxes.isEmpty());
-    EXPECT_EQ(out.boxes.last(), QStringLiteral("IDS_SUC_RESTORE_CALENDAR_EVENTS_43_MERGED_2\nIDS_IOS_EVENTS_WITHOUT_DATE_1"));
+    EXPECT_EQ(out.boxes.last(), QStringLiteral("IDS_SUC_RESTORE_CALENDAR_EVENTS_43_MERGED_2<br/>IDS_IOS_EVENTS_WITHOUT_DATE_1"));
 }
 
 TEST_F(SyncRestore, CalendarsNeedADeviceCalendar) {

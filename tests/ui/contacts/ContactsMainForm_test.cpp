@@ -230,12 +230,12 @@ TEST_F(ContactsPage, ActionsPerSource) {
     };
     for (const Case& c : cases) {
         auto p = page(c.source);
-        EXPECT_EQ(table(p->toolbarEntries()), c.toolbar) << c.name;
-        EXPECT_EQ(table(p->contextEntries()), c.menu) << c.name;
+        EXPECT_EQ(table(p->entries(Place::Toolbar)), c.toolbar) << c.name;
+        EXPECT_EQ(table(p->entries(Place::RowMenu)), c.menu) << c.name;
         const QList<QAction*> actions = p->toolbarActions();
         ASSERT_EQ(actions.size(), c.toolbar.size()) << c.name;
         for (int i = 0; i < actions.size(); ++i)
-            EXPECT_GE(p->metaObject()->indexOfSlot((actions[i]->objectName() + "()").toLatin1()), 0) << c.name;
+            EXPECT_EQ(actions[i]->objectName(), std::get<2>(c.toolbar[i])) << c.name;
     }
 }
 
@@ -244,12 +244,12 @@ TEST_F(ContactsPage, TransfersEnabledOnlyWithAConnectedIPhone) {
     IOSDevice stored;
     stored.offlineFolder = dir.filePath("kept");
     tree.addIOSDeviceNode(stored);
-    EXPECT_FALSE(p->toolbarEntries()[0].enabled) << "a stored iPhone does not count";
+    EXPECT_FALSE(p->entries(Place::Toolbar)[0].enabled) << "a stored iPhone does not count";
     QList<QAction*> toolbar = p->toolbarActions();
     IOSDevice online;
     online.device = online.uniqueDeviceId = "0000c0ffee";
     tree.addIOSDeviceNode(online);
-    EXPECT_TRUE(p->contextEntries()[0].enabled) << "the context menu follows the tree at once";
+    EXPECT_TRUE(p->entries(Place::RowMenu)[0].enabled) << "the context menu follows the tree at once";
     EXPECT_FALSE(toolbar[0]->isEnabled()) << "the tool bar keeps the state it was built with";
 }
 
@@ -288,7 +288,7 @@ TEST_F(ContactsPage, AddEditAndDeleteInALocalDatabase) {
         f.wdEditContact->nameFields.first->setText("Eve");
         f.wdEditContact->nameFields.last->setText("Adams");
     });
-    p->miAdd();
+    p->runAction("miAdd");
     EXPECT_EQ(p->lbCount->text(), "Total:5");
     EXPECT_EQ(rowNames(*p).last(), "Eve Adams");
     EXPECT_EQ(p->treeContacts->currentIndex().row(), 4);
@@ -307,12 +307,12 @@ TEST_F(ContactsPage, AddEditAndDeleteInALocalDatabase) {
 
     // A delete with nothing selected does nothing; with a selection it asks.
     p->treeContacts->clearSelection();
-    p->miDelete();
+    p->runAction("miDelete");
     EXPECT_TRUE(boxes.shown.isEmpty());
     p->treeContacts->selectionModel()->select(p->model.index(0, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
-    p->miDelete();
+    p->runAction("miDelete");
     EXPECT_EQ(p->lbCount->text(), "Total:4");
     EXPECT_FALSE(rowNames(*p).contains("Anna Berg"));
 
@@ -320,10 +320,39 @@ TEST_F(ContactsPage, AddEditAndDeleteInALocalDatabase) {
     p->treeContacts->clearSelection();
     boxes.shown.clear();
     boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
-    p->miToolbarDelete();
+    p->runAction("miToolbarDelete");
     EXPECT_EQ(p->lbCount->text(), "Total:0");
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].text, "Successfully deleted all contacts.");
+}
+
+TEST_F(ContactsPage, NamesShowAsStoredAndTheToolBarTakesTheContactsAsTheyStand) {
+    pim::_Contact nameless;
+    nameless.entities[pim::ENTITY_PHONE].append(entity(0, {{"data1", "555-0199"}, {"data2", 2}}));
+    fillStore(localDb, {nameless});
+    auto p = page(localNode);
+    ASSERT_EQ(rowNames(*p).first(), "");
+
+    // A first name added to a contact that had none names it in the list and the card.
+    scriptEdit(prompts, [](EditContactForm& f) { f.wdEditContact->nameFields.first->setText("Zoe"); });
+    p->onContactsTreeItemDoubleClicked(p->model.index(0, 0));
+    EXPECT_EQ(rowNames(*p).first(), "Zoe");
+    EXPECT_EQ(p->wdContactInfo->contact.fullName, "Zoe");
+
+    // With nothing selected, the tool bar works on the contacts as they now stand.
+    scriptEdit(prompts, [](EditContactForm& f) { f.wdEditContact->nameFields.first->setText("Eve"); });
+    p->runAction("miAdd");
+    p->treeContacts->clearSelection();
+    prompts.fileAnswers = {{dir.filePath("all"), "VCard Files(*.vcf)"}};
+    p->runAction("miToolbarExport");
+    const QByteArray vcf = testutil::readFile(dir.filePath("all.vcf"));
+    EXPECT_EQ(vcf.count("BEGIN:VCARD"), 6);
+    EXPECT_TRUE(vcf.contains("FN;CHARSET=UTF-8:Zoe\r\n"));
+    EXPECT_TRUE(vcf.contains("FN;CHARSET=UTF-8:Eve\r\n"));
+
+    // And the store holds the name: a refresh shows it.
+    p->refreshContacts();
+    EXPECT_EQ(rowNames(*p), (QStringList{"Anna Berg", "Bob Marsh", "Carl Zed", "Dana Berg", "Eve", "Zoe"}));
 }
 
 TEST_F(ContactsPage, BackupEmitsTheFolderNameOnlyOnSuccess) {
@@ -345,7 +374,7 @@ TEST_F(ContactsPage, BackupEmitsTheFolderNameOnlyOnSuccess) {
         return 1;
     });
     QSignalSpy finished(p.get(), &ContactsMainForm::backupFinished);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(proposed, "Acme X123-backup");
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished[0][0].toString(), "backup-target");
@@ -362,7 +391,7 @@ TEST_F(ContactsPage, BackupEmitsTheFolderNameOnlyOnSuccess) {
         });
         return d.exec();
     });
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(finished.count(), 1) << "a cancelled backup emits nothing";
 }
 
@@ -381,7 +410,7 @@ TEST_F(ContactsPage, ExportFilterDecidesFormatAndSuffix) {
     for (const Case& c : cases) {
         prompts.fileAnswers = {{dir.filePath(c.chosen), c.filter}};
         boxes.shown.clear();
-        p->miToolbarExport();
+        p->runAction("miToolbarExport");
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(c.written))) << c.name;
         ASSERT_FALSE(boxes.shown.isEmpty()) << c.name;
         EXPECT_EQ(boxes.shown.last().text, "Successfully extracted 4 Contacts.") << c.name;
@@ -393,7 +422,7 @@ TEST_F(ContactsPage, ExportFilterDecidesFormatAndSuffix) {
     boxes.shown.clear();
     boxes.answers = {QMessageBox::No};
     const QDateTime before = QFileInfo(dir.filePath("a.vcf")).lastModified();
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, "a.vcf already exists. Replace it?");
     EXPECT_EQ(QFileInfo(dir.filePath("a.vcf")).lastModified(), before);
@@ -407,7 +436,7 @@ TEST_F(ContactsPage, ImportIntoALocalDatabaseMergesAndRefreshes) {
     f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nu;Nina;;;\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
     f.close();
     prompts.fileAnswers = {{vcf, "VCard Files(*.vcf)"}};
-    p->miImport();
+    p->runAction("miImport");
     EXPECT_EQ(p->lbCount->text(), "Total:5");
     EXPECT_TRUE(rowNames(*p).contains("Nina Nu"));
 
@@ -415,7 +444,7 @@ TEST_F(ContactsPage, ImportIntoALocalDatabaseMergesAndRefreshes) {
     QFile(empty).open(QIODevice::WriteOnly);
     prompts.fileAnswers = {{empty, "VCard Files(*.vcf)"}};
     boxes.shown.clear();
-    p->miImport();
+    p->runAction("miImport");
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text, "Found No Contact in file.");
     EXPECT_EQ(p->lbCount->text(), "Total:5");
@@ -466,7 +495,7 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
     phone.uid = "sim-edits";
     auto p = page(tree.addAndroidDeviceNode(phone));
     ASSERT_EQ(p->lbCount->text(), "Total:3");
-    EXPECT_EQ(p->toolbarEntries().size(), 4) << "no add, edit, delete or import on the tool bar";
+    EXPECT_EQ(p->entries(Place::Toolbar).size(), 4) << "no add, edit, delete or import on the tool bar";
     auto storeNames = [&] {
         QStringList names;
         for (const pim::_Contact& c : p->store()->load())
@@ -479,7 +508,7 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
         f.wdEditContact->nameFields.first->setText("Eve");
         f.wdEditContact->nameFields.last->setText("Adams");
     });
-    QMetaObject::invokeMethod(p.get(), "miAdd");
+    p->runAction("miAdd");
     EXPECT_EQ(p->lbCount->text(), "Total:4");
     EXPECT_TRUE(storeNames().contains("Eve Adams"));
 
@@ -489,7 +518,7 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
         f.wdEditContact->nameFields.first->setText("Bob");
         f.wdEditContact->nameFields.last->setText("Roe");
     });
-    QMetaObject::invokeMethod(p.get(), "miAdd");
+    p->runAction("miAdd");
     EXPECT_FALSE(rowNames(*p).contains("Bob Roe"));
     EXPECT_FALSE(storeNames().contains("Bob Roe"));
     ASSERT_FALSE(boxes.shown.isEmpty());
@@ -497,7 +526,7 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
 
     p->treeContacts->selectAll();
     boxes.answers = {QMessageBox::Yes};
-    QMetaObject::invokeMethod(p.get(), "miDelete");
+    p->runAction("miDelete");
     EXPECT_EQ(storeNames().size(), 4) << "a refused delete keeps every selected contact";
 
     // An import goes to the phone and into its cache.
@@ -508,7 +537,7 @@ TEST_F(ContactsPage, AndroidEditsThePhoneRefusesLeaveTheStoreAsItWas) {
     f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nu;Nina;;;\r\nFN:Nina Nu\r\nEND:VCARD\r\n");
     f.close();
     prompts.fileAnswers = {{vcf, "VCard Files(*.vcf)"}};
-    QMetaObject::invokeMethod(p.get(), "miImport");
+    p->runAction("miImport");
     EXPECT_EQ(p->lbCount->text(), "Total:5");
     EXPECT_TRUE(storeNames().contains("Nina Nu"));
 }
@@ -533,7 +562,7 @@ TEST_F(ContactsPage, AndroidRowsAddedInAnEditGetThePhonesIds) {
         f.wdEditContact->phoneEditor->addRow(0, QString(), 2, QString(), "0301");
         f.wdEditContact->phoneEditor->addRow(0, QString(), 2, QString(), "0302");
     });
-    QMetaObject::invokeMethod(p.get(), "miAdd");
+    p->runAction("miAdd");
     const qint64 id = p->store()->findContactByFullName("Eve Adams");
     ASSERT_NE(id, 0);
     // Each new row is known to the phone under its own id, so a later edit

@@ -5,6 +5,7 @@
 #include "ContactTestSupport.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
+#include "RealBox.h"
 #include "SyncFixture.h"
 #include "localdb/IOSContactCombineRule.h"
 #include "localdb/LocalContactsDb.h"
@@ -55,7 +56,7 @@ protected:
             emit form.btnSave->pressed();
             return form.result();
         });
-        page.miAdd();
+        page.runAction("miAdd");
     }
     QList<pim::_Contact> stored() {
         LocalContactsDb db(record->cacheDir().filePath("contacts.db"),
@@ -87,6 +88,29 @@ TEST_F(IPhonePage, TipEveryTimeLoadOncePerRunAndAgainAfterACancel) {
     EXPECT_EQ(tips, 3);
 }
 
+TEST_F(IPhonePage, TipShowsItsPicture) {
+    QList<QSize> pictures;
+    QString shown;
+    QPixmap shot;
+    boxes.onShown = [&](const ShownBox& b) {
+        if (!shot.isNull())
+            return;  // the tip is the first box
+        const std::unique_ptr<QMessageBox> box = realbox::build(b);
+        pictures = realbox::pictureSizes(*box);
+        shown = realbox::shownText(*box);
+        shot = realbox::grab(*box, QStringLiteral("contacts-iphone-tip.png"));
+    };
+    ContactsMainForm page(node, tree.devicesRoot);
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Before loading contacts:\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Settings > Mail, Contacts, Calendars > Account")));
+    const QImage picture(QStringLiteral(":res/before-restore-contacts-1.jpg"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(pictures, QList<QSize>{picture.size()}) << "the picture is laid out, not Qt's stand-in icon";
+    EXPECT_GT(shot.height(), picture.height());
+}
+
 TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
     ContactsMainForm page(node, tree.devicesRoot);
     add(page, "Ann", "Lee");
@@ -106,12 +130,12 @@ TEST_F(IPhonePage, EditsTheDeviceRefusesLeavePhoneAndStoreAsTheyWere) {
     page.treeContacts->selectAll();
     refuseNext();
     boxes.answers = {QMessageBox::Yes};
-    page.miDelete();
+    page.runAction("miDelete");
     EXPECT_EQ(stored().size(), 1) << "a refused delete keeps every selected contact";
 
     page.treeContacts->clearSelection();
     boxes.shown.clear();
-    page.miToolbarDelete();
+    page.runAction("miToolbarDelete");
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, "Please select Contacts to delete.");
 }
@@ -125,7 +149,7 @@ TEST_F(IPhonePage, ImportSendsTheFilesContactsToTheDevice) {
     f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nu;Nina;;;\r\nFN:Nina Nu\r\nTEL;TYPE=CELL:555\r\nEND:VCARD\r\n");
     f.close();
     prompts.fileAnswers = {{vcf, "VCard Files(*.vcf)"}};
-    page.miImport();
+    page.runAction("miImport");
     EXPECT_EQ(page.lbCount->text(), "Total:1");
     ASSERT_EQ(stored().size(), 1);
     EXPECT_FALSE(stored()[0].srcId.isEmpty());
@@ -140,7 +164,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     kept.deviceName = "Kept";
     tree.addIOSDeviceNode(kept);
     ContactsMainForm page(db, tree.devicesRoot);
-    const QList<PageAction> entries = page.toolbarEntries();
+    const QList<PageAction> entries = page.entries(Place::Toolbar);
     ASSERT_EQ(QString(entries[0].name), "miToolbarDB2I");
     EXPECT_TRUE(entries[0].enabled);
 
@@ -154,7 +178,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
         return int(QDialog::Accepted);
     });
     cancelNext = true;
-    page.miToolbarDB2I();
+    page.runAction("miToolbarDB2I");
     EXPECT_EQ(offered, QStringList{"Ann's iPhone"}) << "stored devices are no targets";
     EXPECT_EQ(preselected, 0);
     EXPECT_EQ(titles.size(), 1) << "no restore after a cancelled load";
@@ -163,7 +187,7 @@ TEST_F(IPhonePage, TransferChoosesAmongOtherIPhonesAndStopsAfterACancelledLoad) 
     offered.clear();
     ContactsMainForm own(node, tree.devicesRoot);
     titles.clear();
-    own.miToolbarI2I();
+    own.runAction("miToolbarI2I");
     EXPECT_TRUE(offered.isEmpty()) << "the source is left out";
 }
 

@@ -2,11 +2,14 @@
 #include "ui/media/ItemModelBucket.h"
 #include "ui/media/ItemModelMusic.h"
 #include "ui/media/ItemModelPhotoIcon.h"
+#include "ui/media/ThumbnailReader.h"
 
 #include "TestHelpers.h"
 #include "tests/gui/ModelTestUtil.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,9 +88,27 @@ _Photo photo(const QString& name) {
     return p;
 }
 
+// The grid as the page has it: thumbnails decoded by a reader. shown() is a
+// row's decoration once the thumbnail it asked for has come back.
+struct PhotoGrid {
+    PhotoGrid() {
+        QObject::connect(&model, &ItemModelPhotoIcon::thumbnailWanted, &reader, &ThumbnailReader::read);
+        QObject::connect(&reader, &ThumbnailReader::decoded, &model, &ItemModelPhotoIcon::thumbnailRead);
+    }
+    QImage shown(int row) {
+        decoration(model, row);
+        for (const QDeadlineTimer limit(testutil::kPatienceMs); model.thumbnailsAwaited() > 0 && !limit.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return decoration(model, row);
+    }
+    ItemModelPhotoIcon model;
+    ThumbnailReader reader;
+};
+
 TEST(ItemModelPhotoIcon, NamesTipsAndThumbnailsArrivingLater) {
     QTemporaryDir dir;
-    ItemModelPhotoIcon model;
+    PhotoGrid grid;
+    ItemModelPhotoIcon& model = grid.model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QString thumb = dir.filePath(QStringLiteral("t0.jpg"));
     model.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(photo(QStringLiteral("IMG_0001234.JPG")), thumb));  // 15
@@ -98,7 +119,7 @@ TEST(ItemModelPhotoIcon, NamesTipsAndThumbnailsArrivingLater) {
     EXPECT_EQ(text(model, 1, 0, {}, Qt::ToolTipRole),
               QStringLiteral("Name:IMG_00012345.JPG\nDate:1 May 2024 09:30:00\nPath:/DCIM/100APPLE/IMG_00012345.JPG"));
     const QImage placeholder(QStringLiteral(":/res/icons/empty_photo.jpg"));
-    EXPECT_TRUE(sameImage(decoration(model, 0), placeholder));
+    EXPECT_TRUE(sameImage(grid.shown(0), placeholder));
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.updateThumbnail(-1);
@@ -110,11 +131,52 @@ TEST(ItemModelPhotoIcon, NamesTipsAndThumbnailsArrivingLater) {
     model.updateThumbnail(0);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>(), model.index(0, 0));
-    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48));
+    EXPECT_EQ(grid.shown(0).size(), QSize(64, 48));
     ASSERT_EQ(model.photos().size(), 2);
     EXPECT_EQ(model.photos()[1].name, QStringLiteral("IMG_00012345.JPG"));
     model.removeChildren(nullptr);
     EXPECT_TRUE(model.photos().isEmpty());
+}
+
+// The model reads no file: a shown row asks for its thumbnail (and for the
+// rows after it, read ahead) and keeps the placeholder until the answer; an
+// answer read before the file changed is not shown but asked again.
+TEST(ItemModelPhotoIcon, AsksForThumbnailsAndShowsThemWhenTheyCome) {
+    ItemModelPhotoIcon model;
+    for (int i = 0; i < 2 * ItemModelPhotoIcon::kReadAhead; ++i)
+        model.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(photo(QStringLiteral("p%1.jpg").arg(i)),
+                                                                    QStringLiteral("/thumbs/%1").arg(i)));
+    model.emitLayoutChanged();
+    QSignalSpy wanted(&model, &ItemModelPhotoIcon::thumbnailWanted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QImage placeholder(QStringLiteral(":/res/icons/empty_photo.jpg"));
+    EXPECT_TRUE(sameImage(decoration(model, 0), placeholder));
+    decoration(model, 0);
+    constexpr int ahead = ItemModelPhotoIcon::kReadAhead;
+    ASSERT_EQ(wanted.count(), 1 + ahead);  // row 0 once, then the rows ahead
+    EXPECT_EQ(wanted[0], (QVariantList{QStringLiteral("/thumbs/0"), true}));
+    EXPECT_EQ(wanted[ahead], (QVariantList{QStringLiteral("/thumbs/%1").arg(ahead), false}));
+    EXPECT_EQ(model.thumbnailsAwaited(), 1);
+
+    QImage blue(20, 10, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    model.updateThumbnail(0);  // rewritten while it was being read
+    changed.clear();
+    model.thumbnailRead(QStringLiteral("/thumbs/0"), blue);
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(wanted.count(), 2 + ahead);
+    EXPECT_EQ(wanted.last(), (QVariantList{QStringLiteral("/thumbs/0"), true}));
+    model.thumbnailRead(QStringLiteral("/thumbs/0"), blue);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>(), model.index(0, 0));
+    EXPECT_EQ(decoration(model, 0).size(), QSize(20, 10));
+    EXPECT_EQ(model.thumbnailsAwaited(), 0);
+    // Read ahead, then shown: no second request, and no change announced
+    // for a row that was not shown waiting.
+    model.thumbnailRead(QStringLiteral("/thumbs/1"), blue);
+    EXPECT_EQ(decoration(model, 1).size(), QSize(20, 10));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(wanted.count(), 2 + ahead);
 }
 
 // A decoded thumbnail is painted again from memory until its row is told the
@@ -127,7 +189,8 @@ TEST(ItemModelPhotoIcon, DecodedThumbnailsKeptUntilRefreshedOrRefilled) {
         image.fill(Qt::green);
         return image.save(thumb, "JPEG");
     };
-    ItemModelPhotoIcon model;
+    PhotoGrid grid;
+    ItemModelPhotoIcon& model = grid.model;
     const auto fill = [&] {
         model.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(photo(QStringLiteral("a.jpg")), thumb));
         model.appendNode(new ItemModelPhotoIcon::_PhotoIconItemNode(photo(QStringLiteral("b.jpg")), {}));
@@ -135,22 +198,22 @@ TEST(ItemModelPhotoIcon, DecodedThumbnailsKeptUntilRefreshedOrRefilled) {
     };
     fill();
     ASSERT_TRUE(writeThumb({64, 48}));
-    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48));
+    EXPECT_EQ(grid.shown(0).size(), QSize(64, 48));
     ASSERT_TRUE(writeThumb({32, 32}));
-    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48)) << "the file is not read again for a repaint";
+    EXPECT_EQ(grid.shown(0).size(), QSize(64, 48)) << "the file is not read again for a repaint";
     model.updateThumbnail(1);
-    EXPECT_EQ(decoration(model, 0).size(), QSize(64, 48)) << "another row's refresh keeps this one";
+    EXPECT_EQ(grid.shown(0).size(), QSize(64, 48)) << "another row's refresh keeps this one";
     model.updateThumbnail(0);
-    EXPECT_EQ(decoration(model, 0).size(), QSize(32, 32));
+    EXPECT_EQ(grid.shown(0).size(), QSize(32, 32));
 
     ASSERT_TRUE(writeThumb({16, 24}));
     model.removeChildren(nullptr);
     fill();
-    EXPECT_EQ(decoration(model, 0).size(), QSize(16, 24)) << "a refilled grid decodes afresh";
+    EXPECT_EQ(grid.shown(0).size(), QSize(16, 24)) << "a refilled grid decodes afresh";
     QFile::remove(thumb);
     model.removeNode(model.roots[1]);
     const QImage placeholder(QStringLiteral(":/res/icons/empty_photo.jpg"));
-    EXPECT_TRUE(sameImage(decoration(model, 0), placeholder)) << "removing a row forgets the pictures";
+    EXPECT_TRUE(sameImage(grid.shown(0), placeholder)) << "removing a row forgets the pictures";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "ui/media/MusicMainForm.h"
 #include "ui/media/MusicTrackFile.h"
 
-#include "AfcFixture.h"
 #include "ContactTestSupport.h"
+#include "IPhonePageTest.h"
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
 #include "PromptScript.h"
@@ -110,10 +110,10 @@ TEST_F(StoredMusic, ShowsTheTrackFileOfItsKindWithoutActions) {
     EXPECT_EQ(row(music.model, 1), (QStringList{"Small", when, "60' 0''", "0 KB"}));
     EXPECT_EQ(music.lbCount->text(), "Total:2");
     // A stored list has no device paths: nothing to extract from.
-    EXPECT_TRUE(music.toolbarEntries().isEmpty());
+    EXPECT_TRUE(music.entries(Place::Toolbar).isEmpty());
     music.miContextMenu();
     music.dbClicked(music.model.index(0, 0));
-    music.miToolbarExport();
+    music.runAction("miToolbarExport");
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
 
     MusicMainForm ringtones(NodeRingtones, node, tree.devicesRoot);
@@ -151,9 +151,9 @@ TEST_F(PhoneMusic, ListsTracksAndExtractsSelectedOnesUnderTheirFileNames) {
     contacttest::grab(&p, "music-phone.png");
     ASSERT_EQ(p.model.rowCount(), 2);
     EXPECT_EQ(p.lbCount->text(), "Total:2");
-    EXPECT_EQ(entrySlots(p.toolbarEntries()), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
-    EXPECT_EQ(entrySlots(p.contextEntries()), (QStringList{"miA2I(off)", "miExport"}));
-    EXPECT_EQ(entrySlots(MusicMainForm(NodeRingtones, node, tree.devicesRoot).toolbarEntries()),
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
+    EXPECT_EQ(entrySlots(p.entries(Place::RowMenu)), (QStringList{"miA2I(off)", "miExport"}));
+    EXPECT_EQ(entrySlots(MusicMainForm(NodeRingtones, node, tree.devicesRoot).entries(Place::Toolbar)),
               QStringList{"miToolbarExport"});
 
     // The menu is shown with or without a selection.
@@ -161,23 +161,23 @@ TEST_F(PhoneMusic, ListsTracksAndExtractsSelectedOnesUnderTheirFileNames) {
     EXPECT_EQ(prompts.menus.size(), 1);
 
     // Cancelled folder question: nothing happens.
-    p.miToolbarExport();
+    p.runAction("miToolbarExport");
     EXPECT_TRUE(QDir(target.path()).isEmpty());
 
     p.listMusic->selectionModel()->select(p.model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     prompts.fileAnswers = {{target.filePath("out"), {}}};
-    p.miToolbarExport();
+    p.runAction("miToolbarExport");
     EXPECT_EQ(QDir(target.filePath("out")).entryList(QDir::Files), QStringList{"b"});
 
     // With an iPhone in the tree the iTunes entry shows its notice, then extracts.
     IOSDevice iphone;
     iphone.uniqueDeviceId = "iphone";
     tree.addIOSDeviceNode(iphone);
-    EXPECT_EQ(entrySlots(p.toolbarEntries()).first(), "miToolbarA2I");
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)).first(), "miToolbarA2I");
     p.listMusic->clearSelection();
     boxes.shown.clear();
     prompts.fileAnswers = {{target.filePath("all"), {}}};
-    p.miToolbarA2I();
+    p.runAction("miToolbarA2I");
     ASSERT_EQ(boxes.shown.size(), 2);  // the notice, then the extraction's own report
     EXPECT_TRUE(boxes.shown[0].text.startsWith("Currently can't directly transfer Music to iPhone."));
     EXPECT_EQ(boxes.shown[1].text, "Successfully extracted 2 files.");
@@ -185,14 +185,10 @@ TEST_F(PhoneMusic, ListsTracksAndExtractsSelectedOnesUnderTheirFileNames) {
     EXPECT_EQ(readFile(target.filePath("all/a.mp3")), "song a");
 }
 
-class IOSMusic : public AfcFixture {
+class IOSMusic : public IPhonePageTest {
 protected:
     void SetUp() override {
-        AfcFixture::SetUp();
-        IOSDevice d;
-        d.device = kUdid;
-        d.uniqueDeviceId = kUdid;
-        node = tree.addIOSDeviceNode(d);
+        IPhonePageTest::SetUp();
         QDir().mkpath(root() + "/iTunes_Control/iTunes");
     }
     void mediaLibrary(const QString& script) {
@@ -201,10 +197,6 @@ protected:
         QString error;
         ASSERT_EQ(db.exec(script, error), 0) << error.toStdString();
     }
-    ItemModelMain tree;
-    AbsTreeItemModel::_ItemNode* node = nullptr;
-    MessageBoxRecorder boxes;
-    PromptScript prompts;
 };
 
 TEST_F(IOSMusic, MediaLibraryTracksTakeTimeAndSizeFromTheDevice) {
@@ -232,7 +224,7 @@ TEST_F(IOSMusic, MediaLibraryTracksTakeTimeAndSizeFromTheDevice) {
     EXPECT_FALSE(tracks[1].modified.isValid());
     EXPECT_TRUE(boxes.shown.isEmpty());
     // A viewer: no actions, no menu, no double-click.
-    EXPECT_TRUE(p.toolbarEntries().isEmpty());
+    EXPECT_TRUE(p.entries(Place::Toolbar).isEmpty());
     p.miContextMenu();
     p.dbClicked(p.model.index(0, 0));
     EXPECT_TRUE(prompts.menus.isEmpty() || prompts.menus.first().isEmpty());

@@ -6,11 +6,14 @@
 #include "ContactTestSupport.h"
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
+#include "IosFixture.h"
 #include "PromptScript.h"
+#include "RealBox.h"
 #include "TestHelpers.h"
 #include "android/workers/AndroidLoadThumbnailsThread.h"
 #include "shell/ItemModelMain.h"
 #include "gui/MyListView.h"
+#include "ios/device/IOSDevice.h"
 #include "ui/media/StoredThumbnailsThread.h"
 
 #include <QAction>
@@ -51,6 +54,17 @@ QStringList names(const QList<PageAction>& entries) {
     for (const PageAction& a : entries)
         list << QString::fromLatin1(a.name) + (a.enabled ? "" : "(off)");
     return list;
+}
+
+// Paints the page once, so that its grid asks for the thumbnails it shows,
+// and waits for them (they are decoded off the GUI thread) before the picture.
+void grabWithThumbnails(PhotosMainForm& p, const QString& name) {
+    p.grab();
+    testutil::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return p.photoModel.thumbnailsAwaited() == 0;
+    });
+    contacttest::grab(&p, name);
 }
 
 void setTime(const QString& path, int hour) {
@@ -106,7 +120,7 @@ TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
     ASSERT_NE(p->storedThumbnails(), nullptr);
     ASSERT_TRUE(p->storedThumbnails()->wait(120000));
     QCoreApplication::processEvents();
-    contacttest::grab(p.get(), "photos-stored.png");
+    grabWithThumbnails(*p, "photos-stored.png");
     QStringList albums = rowNames(p->bucketModel);
     albums.sort();
     EXPECT_EQ(albums, (QStringList{"Camera", "Trip"}));
@@ -136,6 +150,42 @@ TEST_F(StoredPhotos, AlbumsListPicturesNewestFirstAndMakeEachThumbnailOnce) {
     ASSERT_TRUE(again->storedThumbnails()->wait(120000));
     EXPECT_EQ(QFileInfo(items[2].thumbPath).lastModified().time(), QTime(3, 0)) << made.toString().toStdString();
     EXPECT_EQ(again->photoModel.rowCount(), 5);
+}
+
+// A thumbnail named up to a picture's first dot (an older store's) serves
+// only when no other picture of the album has that name: x.thm is x.jpg's,
+// and x.1.jpg gets one made from its own picture.
+TEST_F(StoredPhotos, AThumbnailNamedUpToTheFirstDotServesOnlyWhenNoOtherPictureHasThatName) {
+    struct Case {
+        const char* album;
+        QStringList pictures;
+        QStringList thumbnails;  // there before the page opens
+        QString shown;           // the picture whose thumbnail is checked
+        QString thumbnail;
+    };
+    const QList<Case> cases = {
+        {"Sibling", {"x.jpg", "x.1.jpg"}, {"x.thm"}, "x.1", "x.1.thm"},
+        {"Older", {"old.name.jpg"}, {"old.thm"}, "old.name", "old.thm"},
+        {"Own", {"y.1.jpg"}, {"y.thm", "y.1.thm"}, "y.1", "y.1.thm"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : c.pictures)
+            picture(c.album, name, 9, jpeg(300, 100, Qt::blue));
+        for (const QString& name : c.thumbnails)
+            ASSERT_TRUE(writeFile(album(c.album) + "/" + name, jpeg(128, 128, Qt::green)));
+    }
+    auto p = page(androidNode);
+    ASSERT_TRUE(p->storedThumbnails()->wait(120000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        QString thumbPath;
+        for (const _Photo& item : p->gridItems())
+            if (item.albumName == c.album && item.name == c.shown)
+                thumbPath = item.thumbPath;
+        EXPECT_EQ(thumbPath, QFileInfo(album(c.album) + "/" + c.thumbnail).absoluteFilePath());
+    }
+    EXPECT_GT(qBlue(QImage(album("Sibling") + "/x.1.thm", "JPEG").pixel(64, 64)), 200);
+    EXPECT_GT(qGreen(QImage(album("Sibling") + "/x.thm", "JPEG").pixel(64, 64)), 100);
 }
 
 TEST_F(StoredPhotos, AlbumSelectionShowsItsItemsAndAMissingFolderIsAnEmptyPage) {
@@ -178,9 +228,9 @@ TEST_F(StoredPhotos, ActionsAndMenusPerSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = page(c.source, c.kind);
-        EXPECT_EQ(names(p->toolbarEntries()), c.toolbar);
-        EXPECT_EQ(names(p->gridMenuEntries()), c.grid);
-        EXPECT_EQ(names(p->bucketMenuEntries()), c.album);
+        EXPECT_EQ(names(p->entries(Place::Toolbar)), c.toolbar);
+        EXPECT_EQ(names(p->entries(Place::RowMenu)), c.grid);
+        EXPECT_EQ(names(p->entries(Place::GroupMenu)), c.album);
         const QList<QAction*> actions = p->toolbarActions();
         EXPECT_EQ(actions.size(), c.toolbar.size());
         // Menus only over a selected row.
@@ -202,7 +252,7 @@ TEST_F(StoredPhotos, ActionsAndMenusPerSource) {
     }
     // Without an iOS device the iTunes entry is there but off.
     tree.removeNode(iosNode);
-    EXPECT_EQ(names(page(androidNode)->toolbarEntries()), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
+    EXPECT_EQ(names(page(androidNode)->entries(Place::Toolbar)), (QStringList{"miToolbarA2I(off)", "miToolbarExport"}));
 }
 
 TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
@@ -211,13 +261,13 @@ TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
     auto p = page(androidNode);
 
     // A cancelled folder question ends the action.
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     const QString out = target.filePath("new/folder");
     prompts.fileAnswers = {{out, {}}};
     p->iconPhotos->selectionModel()->select(p->photoModel.index(1, 0), QItemSelectionModel::Select);
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"a.jpg"});
     EXPECT_EQ(readFile(out + "/a.jpg"), readFile(album("Camera") + "/a.jpg"));  // the picture, not its thumbnail
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -225,7 +275,7 @@ TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
 
     // The iTunes notice comes first, then the same export; names never collide.
     prompts.fileAnswers = {{out, {}}};
-    p->miBucketA2I();
+    p->runAction("miBucketA2I");
     ASSERT_EQ(boxes.shown.size(), 3);
     EXPECT_TRUE(boxes.shown[1].text.startsWith("Currecntly can't directly transfer photos/videos to iPhone."));
     EXPECT_EQ(boxes.shown[2].text, "Successfully extracted 2 files.");
@@ -235,7 +285,7 @@ TEST_F(StoredPhotos, ExportCopiesThePicturesOfTheStoredFolderIntoTheChosenOne) {
     // A picture gone from the store is reported by name.
     QFile::remove(album("Camera") + "/b.jpg");
     prompts.fileAnswers = {{out, {}}};
-    p->miBucketExport();
+    p->runAction("miBucketExport");
     ASSERT_EQ(boxes.shown.size(), 4);
     EXPECT_EQ(boxes.shown[3].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[3].text.contains("b.jpg"));
@@ -282,7 +332,7 @@ TEST_F(PhonePhotos, LoadsAlbumsAndFillsThumbnailsRowByRow) {
     EXPECT_TRUE(waitFor([&] { return repaint.size() == 3; }));
     for (const _Photo& item : p.gridItems())
         EXPECT_TRUE(QFileInfo::exists(p.androidThumbnails()->thumbnailFile(item.thumbPath)));
-    contacttest::grab(&p, "photos-phone.png");
+    grabWithThumbnails(p, "photos-phone.png");
 
     // An album switch stops the thread and gives it the album's rows.
     p.listBucket->selectionModel()->select(p.bucketModel.index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -314,6 +364,48 @@ TEST_F(PhonePhotos, TheDeviceLeavingWhileThumbnailsArriveIsHarmless) {
     nodeGone = true;
     p.reset();  // stops the thread, which worked on the page's own record
     SUCCEED();
+}
+
+// An iPhone whose file service does not start (its Wi-Fi sync holds it):
+// the load fails with the device's text, which the error box shows as text.
+class IPhoneWithoutFileService : public IosFixture {
+protected:
+    void SetUp() override {
+        IosFixture::SetUp();
+        FakeDeviceScript script;
+        script.serviceResults.insert(QStringLiteral("com.apple.afc"), FakeDeviceBackend::kInvalidService);
+        backend->setScript(kUdid, script);
+        IOSDevice d;
+        d.device = d.uniqueDeviceId = kUdid;
+        node = tree.addIOSDeviceNode(d);
+    }
+    ItemModelMain tree;
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(IPhoneWithoutFileService, ErrorBoxShowsTheDeviceTextLineByLine) {
+    QString shown;
+    QPixmap shot;
+    boxes.onShown = [&](const ShownBox& b) {
+        const std::unique_ptr<QMessageBox> box = realbox::build(b);
+        shown = realbox::shownText(*box);
+        shot = realbox::grab(*box, QStringLiteral("photos-iphone-no-file-service.png"));
+    };
+    PhotosMainForm p(NodePhotos, node, tree.devicesRoot);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_FALSE(shown.contains(QLatin1Char('<'))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('&'))) << shown.toStdString();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Please turn off Wifi Sync on iTunes to try again.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("To do this: Launch iTunes -> Connect your device -> Go Summary -> "
+                                              "Options -> Uncheck Sync with this device over Wi-Fi.")))
+        << shown.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Error code: AMDeviceStartService(com.apple.afc)=%1")
+                                   .arg(FakeDeviceBackend::kInvalidService)));
+    EXPECT_EQ(p.photoModel.rowCount(), 0);
 }
 
 }  // namespace

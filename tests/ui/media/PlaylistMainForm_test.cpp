@@ -3,8 +3,8 @@
 // its backup, and an iPhone's media library through the fake file service.
 #include "ui/media/PlaylistMainForm.h"
 
-#include "AfcFixture.h"
 #include "ContactTestSupport.h"
+#include "IPhonePageTest.h"
 #include "LoaderHarness.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
@@ -83,8 +83,8 @@ TEST_F(LocalPlaylists, ListsByNameWithMembersAndSplitsTheWidth) {
     EXPECT_EQ(p.lbCount->text(), "Total:3");
     EXPECT_EQ(p.listPl->header()->sectionSize(0), 100);
     EXPECT_EQ(p.listPl->header()->sectionSize(1), 400);
-    EXPECT_EQ(entrySlots(p.toolbarEntries()), QStringList{"miToolbarDelete"});
-    EXPECT_EQ(entrySlots(p.contextEntries()), QStringList{"miDelete"});
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), QStringList{"miToolbarDelete"});
+    EXPECT_EQ(entrySlots(p.entries(Place::RowMenu)), QStringList{"miDelete"});
     p.miContextMenu();
     EXPECT_TRUE(prompts.menus.isEmpty());  // no row selected
 }
@@ -105,9 +105,9 @@ TEST_F(LocalPlaylists, DeletingSelectedPlaylistsIsAllOrNone) {
     selectRow(p, 0);
     selectRow(p, 2);
     boxes.answers = {QMessageBox::No};
-    p.miDelete();
+    p.runAction("miDelete");
     EXPECT_EQ(p.model.rowCount(), 3);
-    p.miDelete();
+    p.runAction("miDelete");
     EXPECT_EQ(shown(p).size(), 3);
     ASSERT_EQ(boxes.shown.size(), 3);  // two questions, then the refusal
     EXPECT_EQ(boxes.shown[2].icon, QMessageBox::Critical);
@@ -118,14 +118,14 @@ TEST_F(LocalPlaylists, DeletingSelectedPlaylistsIsAllOrNone) {
     selectRow(p, 0);
     selectRow(p, 1);
     boxes.shown.clear();
-    p.miToolbarDelete();
+    p.runAction("miToolbarDelete");
     EXPECT_EQ(shown(p), QStringList{"Zed="});
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted selected Playlist.");
 
     // Nothing selected: the whole file goes and an empty one follows.
     p.listPl->clearSelection();
     boxes.shown.clear();
-    p.miToolbarDelete();
+    p.runAction("miToolbarDelete");
     EXPECT_EQ(boxes.shown[0].text, "Confirm to delete all Playlist?");
     EXPECT_EQ(boxes.shown[1].text, "Successfully deleted all Playlist.");
     EXPECT_EQ(p.model.rowCount(), 0);
@@ -146,8 +146,8 @@ TEST_F(LocalPlaylists, StoredDevicesReadTheirFolderAndIOSPagesOfferNothing) {
     PlaylistMainForm ios(tree.addIOSDeviceNode(iphone), tree.devicesRoot);
     EXPECT_EQ(shown(android), QStringList{"Old=a.mp3"});
     EXPECT_EQ(shown(ios), QStringList{"Old=a.mp3"});
-    EXPECT_EQ(entrySlots(android.toolbarEntries()), QStringList{"miToolbarBackup"});
-    EXPECT_TRUE(ios.toolbarEntries().isEmpty());
+    EXPECT_EQ(entrySlots(android.entries(Place::Toolbar)), QStringList{"miToolbarBackup"});
+    EXPECT_TRUE(ios.entries(Place::Toolbar).isEmpty());
     selectRow(ios, 0);
     ios.miContextMenu();
     EXPECT_TRUE(prompts.menus.isEmpty());
@@ -183,7 +183,7 @@ TEST_F(PhonePlaylists, LoadsOncePerRunAndBacksUpIntoALocalDatabase) {
     QSignalSpy finished(p.get(), &PlaylistMainForm::backupFinished);
     // A cancelled database choice backs up nothing.
     prompts.answer("LocalDbSelForm", [](QDialog&) { return 0; });
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(finished.size(), 0);
     const QString target = dbs.filePath("Backup");
     prompts.answer("LocalDbSelForm", [&](QDialog& d) {
@@ -191,26 +191,13 @@ TEST_F(PhonePlaylists, LoadsOncePerRunAndBacksUpIntoALocalDatabase) {
         QDir().mkpath(target);
         return 1;
     });
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][0].toString(), "Backup");
     EXPECT_EQ(LocalPlaylistDb(QDir(target).filePath("playlists.db")).count(), 2);
 }
 
-class IOSPlaylists : public AfcFixture {
-protected:
-    void SetUp() override {
-        AfcFixture::SetUp();
-        IOSDevice d;
-        d.device = kUdid;
-        d.uniqueDeviceId = kUdid;
-        node = tree.addIOSDeviceNode(d);
-    }
-    ItemModelMain tree;
-    AbsTreeItemModel::_ItemNode* node = nullptr;
-    MessageBoxRecorder boxes;
-    PromptScript prompts;
-};
+class IOSPlaylists : public IPhonePageTest {};
 
 TEST_F(IOSPlaylists, MediaLibraryCopiedOnceAndAMissingOneReported) {
     PlaylistMainForm missing(node, tree.devicesRoot);
@@ -236,7 +223,7 @@ TEST_F(IOSPlaylists, MediaLibraryCopiedOnceAndAMissingOneReported) {
     PlaylistMainForm p(node, tree.devicesRoot);
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(shown(p), QStringList{"Mix=Five"});
-    EXPECT_TRUE(p.toolbarEntries().isEmpty());
+    EXPECT_TRUE(p.entries(Place::Toolbar).isEmpty());
     // Copied once per run: a library gone from the device still shows the copy.
     QFile::remove(root() + "/iTunes_Control/iTunes/MediaLibrary.sqlitedb");
     PlaylistMainForm again(node, tree.devicesRoot);

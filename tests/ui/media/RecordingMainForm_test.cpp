@@ -3,8 +3,8 @@
 // and the missing-database error shown once.
 #include "ui/media/RecordingMainForm.h"
 
-#include "AfcFixture.h"
 #include "ContactTestSupport.h"
+#include "IPhonePageTest.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
 #include "ios/device/IOSDevice.h"
@@ -38,20 +38,7 @@ QStringList names(const RecordingMainForm& p) {
     return list;
 }
 
-class Recordings : public AfcFixture {
-protected:
-    void SetUp() override {
-        AfcFixture::SetUp();
-        IOSDevice d;
-        d.device = kUdid;
-        d.uniqueDeviceId = kUdid;
-        node = tree.addIOSDeviceNode(d);
-    }
-    ItemModelMain tree;
-    AbsTreeItemModel::_ItemNode* node = nullptr;
-    MessageBoxRecorder boxes;
-    PromptScript prompts;
-};
+class Recordings : public IPhonePageTest {};
 
 TEST_F(Recordings, AStoredDeviceReadsItsBackupFileUnderTheHashedName) {
     EXPECT_EQ(RecordingMainForm::storedDatabaseName(), "303e04f2a5b473c5ca2127d65365db4c3e055c05");
@@ -72,8 +59,8 @@ TEST_F(Recordings, AStoredDeviceReadsItsBackupFileUnderTheHashedName) {
     EXPECT_EQ(p.listRecordings->header()->sectionSize(2), 100);
     // A viewer: nothing on the tool bar, no menu, a double-click asks nothing.
     EXPECT_TRUE(p.toolbarActions().isEmpty());
-    p.contextMenu();
-    p.recordingDoubleClicked(p.model.index(0, 0));
+    emit p.listRecordings->createContextMenu();
+    emit p.listRecordings->doubleClicked(p.model.index(0, 0));
     EXPECT_TRUE(prompts.menus.isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());

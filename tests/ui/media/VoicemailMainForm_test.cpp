@@ -8,6 +8,7 @@
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
 #include "TestHelpers.h"
+#include "core/FileUtils.h"
 #include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
@@ -20,7 +21,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -74,8 +78,8 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
                           header->sectionSize(3)}),
               QList<int>({120, 100, 100, 80}));
     EXPECT_TRUE(p.toolbarActions().isEmpty());
-    p.contextMenu();
-    p.voicemailDbClick(p.model.index(0, 0));
+    emit p.listVoicemails->createContextMenu();
+    emit p.listVoicemails->doubleClicked(p.model.index(0, 0));
     EXPECT_TRUE(prompts.menus.isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
@@ -100,7 +104,12 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
 class FakeVolumes final : public VolumeProvider {
 public:
     QList<Volume> volumes;
-    QList<Volume> localWritableVolumes() const override { return volumes; }
+    mutable std::atomic<int> guiThreadQueries{0};
+    QList<Volume> localWritableVolumes() const override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++guiThreadQueries;
+        return volumes;
+    }
 };
 
 class IPhoneVoicemail : public BackupToolTest {
@@ -160,6 +169,24 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     VoicemailMainForm again(node, tree.devicesRoot);
     EXPECT_EQ(titles, QStringList{"Loading Voicemail from iPhone..."});
     EXPECT_EQ(again.model.rowCount(), 2);
+}
+
+// The page reads the backup where it was made and asks no volume for its
+// room on the GUI thread (a stale network mount would hang it there), even
+// when the record of the chosen volume has gone by the next visit.
+TEST_F(IPhoneVoicemail, ReadsTheBackupWhereItWasMadeWithoutAskingVolumesOnTheGuiThread) {
+    tool->setDeviceFile(kUdid, "HomeDomain", "Library/Voicemail/voicemail.db", dbBytes(kVoicemailDb));
+    volumes.guiThreadQueries = 0;
+    EXPECT_EQ(VoicemailMainForm(node, tree.devicesRoot).model.rowCount(), 2);
+    // The manifest not read (a password not given, say): the next visit reads it.
+    record->manifestTime = QDateTime();
+    record->backupManifest.reset();
+    ASSERT_TRUE(QFile::remove(appDataDir().absoluteFilePath("__quillobarte_iosbk_temp.path")));
+    titles.clear();
+    VoicemailMainForm again(node, tree.devicesRoot);
+    EXPECT_EQ(titles, QStringList{"Loading Voicemail from iPhone..."});
+    EXPECT_EQ(again.model.rowCount(), 2);
+    EXPECT_EQ(volumes.guiThreadQueries, 0);
 }
 
 }  // namespace

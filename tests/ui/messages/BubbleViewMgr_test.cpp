@@ -152,8 +152,9 @@ TEST_F(BubbleView, PicturesAndFilmsOpenAnyOtherFileIsSaved) {
         surface.click(QUrl::fromLocalFile(path));
         EXPECT_EQ(opener.opened.size(), c.opens ? 1 : 0) << c.name.toStdString();
         EXPECT_EQ(requests.size(), c.opens ? 0 : 1) << c.name.toStdString();
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(requests.first().dir, QDir::home().filePath(c.name));
+        }
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
 

@@ -19,6 +19,7 @@
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/DataSourceSelForm.h"
 #include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "ui/messages/transfernotes.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -147,7 +148,7 @@ TEST_F(PhonePage, TransferToAndroidOffersOtherPhonesOnly) {
         d.accept();
         return 1;
     });
-    p.miToolbarA2A();
+    p.runAction("miToolbarA2A");
     EXPECT_EQ(offered, QStringList{static_cast<_AndroidDeviceItemNode*>(otherNode)->device.displayName()});
     const AndroidDevice& target = static_cast<_AndroidDeviceItemNode*>(otherNode)->device;
     EXPECT_EQ(storedAddresses(target.cacheDir().path()), QStringList{"555-0300"})
@@ -278,7 +279,7 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
     deviceHasStore(true);  // both generations: the newer store is merged
     auto p = localPage();
     chooseFirstTarget();
-    p->miToolbarDB2I();
+    p->runAction("miToolbarDB2I");
     ASSERT_EQ(restores(), 1) << boxes.shown.value(0).text.toStdString();
     EXPECT_EQ(addresses(restoredStore()), (QStringList{"+1555001", "+1555001", "+1555002", "+1555008", "+1555009"}))
         << "the iPhone's own calls remain beside the three new ones";
@@ -290,7 +291,7 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
     const QDir restored = tool->restoredFolder(kUdid);
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/CallHistoryDB/CallHistory.storedata",
                         testutil::readFile(restoredStore()));
-    p->miToolbarDB2I();
+    p->runAction("miToolbarDB2I");
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully restored 0 new call history to iPhone (calls it already had are not counted).");
     EXPECT_EQ(addresses(restoredStore()).size(), 5);
@@ -298,6 +299,21 @@ TEST_F(IPhoneCalls, TransferAddsToTheIPhonesOwnCallsAndCountsOnlyNewOnes) {
     const QDir extraction = CallHistoryMainForm::extractionFolder(md5Hex(vol() + "/__quillobarte_iosbk_temp/" + kUdid));
     EXPECT_TRUE(extraction.absolutePath().startsWith(appDataDir().absolutePath()));
     EXPECT_EQ(QFileInfo(extraction.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(IPhoneCalls, TransferNoteLinksTheFindMyIphoneGuideAsTheMessagesNoteDoes) {
+    auto p = localPage();
+    chooseFirstTarget();
+    cancelAt = 1;  // the note comes before the device backup, which is cancelled
+    p->runAction("miToolbarDB2I");
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    const ShownBox& note = boxes.shown[0];
+    EXPECT_EQ(note.icon, QMessageBox::Information);
+    EXPECT_TRUE(note.text.startsWith("Before the transfer:<br/>")) << note.text.toStdString();
+    EXPECT_TRUE(note.text.endsWith("before restoring. Check detail.")) << note.text.toStdString();
+    EXPECT_EQ(note.text, transfernotes::withGuideLink(QCoreApplication::translate(
+                                                          "QObject", "IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE"))
+                             .html());
 }
 
 TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
@@ -326,7 +342,7 @@ TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
         cancelAt = c.cancelAt;
         // The tool runs long enough to be cancelled.
         tool->setOutput("", "", 0, c.cancelAt ? 1500 : 0);
-        p->miToolbarDB2I();
+        p->runAction("miToolbarDB2I");
         EXPECT_EQ(titles.size(), c.dialogs) << c.name << ": no dialog after the step";
         for (const ShownBox& b : boxes.shown)
             EXPECT_FALSE(b.text.startsWith("Successfully")) << c.name;
@@ -369,7 +385,7 @@ TEST_F(ItunesExport, EncryptedRefusedBeforeAnythingIsRead) {
     writeBackup("secret");
     const auto before = devicedbfixture::snapshot(backupFolder());
     auto p = localPage();
-    p->miAll2Itunes();
+    p->runAction("miAll2Itunes");
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text,
               "Failed to export Call history to iTunes backup because your current iTunes backup is encrypted.");
@@ -382,7 +398,7 @@ TEST_F(ItunesExport, AllCallsWhateverIsSelectedAndAFailedMergeChangesNothing) {
     auto p = localPage();
     p->listCalls->selectionModel()->select(p->model.index(0, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    p->miAll2Itunes();
+    p->runAction("miAll2Itunes");
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text, "Successfully exported 3 new Call history.");
     const QString store = QDir(backupFolder()).filePath(IOSCallHistoryDb::kCallStoreFile);
@@ -393,7 +409,7 @@ TEST_F(ItunesExport, AllCallsWhateverIsSelectedAndAFailedMergeChangesNothing) {
     writeBackup({}, "not a database");
     const auto before = devicedbfixture::snapshot(backupFolder());
     boxes.shown.clear();
-    p->miAll2Itunes();
+    p->runAction("miAll2Itunes");
     EXPECT_EQ(devicedbfixture::snapshot(backupFolder()), before);
     ASSERT_FALSE(boxes.shown.isEmpty());
     for (const ShownBox& b : boxes.shown)

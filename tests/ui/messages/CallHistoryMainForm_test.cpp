@@ -117,7 +117,7 @@ TEST_F(CallPage, DeletingSelectedCallsIsAllOrNone) {
     }
     p->listCalls->selectAll();
     ASSERT_EQ(p->selectedCalls().size(), 3);
-    p->miDelete();
+    p->runAction("miDelete");
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[0].text, "Confirm to delete selected Call History?");
     EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Critical);
@@ -153,7 +153,7 @@ TEST_F(CallPage, DeleteSelectedAllOrRefused) {
         }
         boxes.shown.clear();
         boxes.answers = {c.answer};
-        p->miToolbarDelete();
+        p->runAction("miToolbarDelete");
         ASSERT_FALSE(boxes.shown.isEmpty()) << c.name;
         EXPECT_EQ(boxes.shown[0].text, c.question) << c.name;
         QStringList left = storedAddresses(localDb);
@@ -172,8 +172,8 @@ TEST_F(CallPage, DeleteOnAnIOSStoreOrWithoutStoreDoesNothing) {
     online.manifestTime = QDateTime::currentDateTime();
     auto p = page(tree.addIOSDeviceNode(online));
     boxes.shown.clear();
-    p->miToolbarDelete();
-    p->miDelete();
+    p->runAction("miToolbarDelete");
+    p->runAction("miDelete");
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -192,7 +192,7 @@ TEST_F(CallPage, BackupProposesTheNameAndSignalsOnlyAfterSuccess) {
         return 1;
     });
     QSignalSpy finished(p.get(), &CallHistoryMainForm::backupFinished);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(proposed, LocalDbSelForm::proposedNameFor(phone.displayName()));
     EXPECT_FALSE(proposed.contains('/') || proposed.contains(':'));
     ASSERT_EQ(finished.count(), 1);
@@ -203,7 +203,7 @@ TEST_F(CallPage, BackupProposesTheNameAndSignalsOnlyAfterSuccess) {
         QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
         return d.exec();
     });
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(finished.count(), 1) << "a cancelled backup emits nothing";
 
     auto local = page(localNode);
@@ -212,7 +212,7 @@ TEST_F(CallPage, BackupProposesTheNameAndSignalsOnlyAfterSuccess) {
         return 0;
     });
     local->listCalls->selectAll();
-    local->miBackup();
+    local->runAction("miBackup");
     EXPECT_EQ(proposed, "-backup");
 }
 
@@ -251,7 +251,7 @@ TEST_F(CallPage, ExportWritesTheChosenFormatAndConfirmsAReplacedFile) {
     const QStringList filters = {"Text Files(*.txt)", "CSV Files(*.csv)"};
     for (const Case& c : cases) {
         prompts.fileAnswers = {{c.answer, filters[c.filter]}};
-        p->miToolbarExport();
+        p->runAction("miToolbarExport");
         QFile f(c.written);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
         const QByteArray bytes = f.readAll();
@@ -266,7 +266,7 @@ TEST_F(CallPage, ExportWritesTheChosenFormatAndConfirmsAReplacedFile) {
     boxes.shown.clear();
     boxes.answers = {QMessageBox::No};
     prompts.fileAnswers = {{base, filters[1]}};
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown[0].text, "out.csv already exists. Replace it?");
     EXPECT_EQ(QFileInfo(base + ".csv").size(), 0);
@@ -317,8 +317,8 @@ TEST_F(CallPage, ActionsAndMenusPerSource) {
         fillCalls(stored.virtualFolder, {call("555-0101", 1000, 4)});
         fillCalls(iphone.offlineFolder, {call("555-0101", 1000, 4)});
         auto p = page(c.source);
-        EXPECT_EQ(entries(p->toolbarEntries()), c.toolbar) << c.name;
-        EXPECT_EQ(entries(p->contextEntries()), c.menu) << c.name;
+        EXPECT_EQ(entries(p->entries(Place::Toolbar)), c.toolbar) << c.name;
+        EXPECT_EQ(entries(p->entries(Place::RowMenu)), c.menu) << c.name;
         const QList<QAction*> actions = p->toolbarActions();
         ASSERT_EQ(actions.size(), c.toolbar.size()) << c.name;
         for (int i = 0; i < actions.size(); ++i) {
@@ -339,8 +339,8 @@ TEST_F(CallPage, ActionsAndMenusPerSource) {
     online.device = online.uniqueDeviceId = "0000c0ffee";
     tree.addIOSDeviceNode(online);
     auto p = page(localNode);
-    EXPECT_TRUE(p->toolbarEntries()[1].enabled);
-    EXPECT_TRUE(p->contextEntries()[1].enabled);
+    EXPECT_TRUE(p->entries(Place::Toolbar)[1].enabled);
+    EXPECT_TRUE(p->entries(Place::RowMenu)[1].enabled);
 }
 
 }  // namespace

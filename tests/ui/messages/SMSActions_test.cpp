@@ -116,10 +116,10 @@ TEST_F(MessageActions, EntriesPerSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = page(c.node);
-        EXPECT_EQ(describe(p->toolbarEntries()).join('\n').toStdString(), c.toolbar.join('\n').toStdString());
-        EXPECT_EQ(describe(p->conversationEntries()).join('\n').toStdString(),
+        EXPECT_EQ(describe(p->entries(Place::Toolbar)).join('\n').toStdString(), c.toolbar.join('\n').toStdString());
+        EXPECT_EQ(describe(p->entries(Place::GroupMenu)).join('\n').toStdString(),
                   c.conversation.join('\n').toStdString());
-        EXPECT_EQ(describe(p->messageEntries()).join('\n').toStdString(), c.message.join('\n').toStdString());
+        EXPECT_EQ(describe(p->entries(Place::RowMenu)).join('\n').toStdString(), c.message.join('\n').toStdString());
         const QList<QAction*> actions = p->toolbarActions();
         ASSERT_EQ(actions.size(), c.toolbar.size());
         for (QAction* a : actions)
@@ -131,8 +131,8 @@ TEST_F(MessageActions, EntriesPerSource) {
     connected.device = connected.uniqueDeviceId = "connected";
     tree.addIOSDeviceNode(connected);
     auto p = page(localNode);
-    EXPECT_TRUE(p->toolbarEntries()[1].enabled);
-    EXPECT_TRUE(p->messageEntries()[1].enabled);
+    EXPECT_TRUE(p->entries(Place::Toolbar)[1].enabled);
+    EXPECT_TRUE(p->entries(Place::RowMenu)[1].enabled);
 }
 
 TEST_F(MessageActions, MenusNeedASelectionAndAPageOtherThanAnIOSDevice) {

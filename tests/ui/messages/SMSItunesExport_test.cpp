@@ -61,10 +61,16 @@ protected:
     void TearDown() override { qunsetenv("QUILLOBARTE_ITUNES_BACKUP_ROOT"); }
 
     QString backupFolder() const { return tmp.filePath("itunes/b1"); }
-    void writeBackup(const QString& password = {}) {
+    // withoutEvents: the backup's message table has no item_type column.
+    void writeBackup(const QString& password = {}, bool withoutEvents = false) {
         {
             smsdb::Writer w{QDir(tmp.filePath("iphone"))};
             w.message(w.chat("SMS;-;+15550009", {"+15550009"}), "+15550009", 100, "iphone own");
+        }
+        if (withoutEvents) {
+            Sqlite3DB conn;
+            conn.openThrow(msgfixture::smsDbPath(tmp.filePath("iphone")), Sqlite3DB::ReadWrite);
+            conn.executeThrow(Sqlite3Sql("alter table message drop column item_type"));
         }
         BackupFixture fx;
         fx.device.udid = "itunes-device";
@@ -103,7 +109,7 @@ TEST_F(SmsItunesExport, EncryptedRefusedBeforeAnythingIsRead) {
     writeBackup("secret");
     const auto before = snapshot(backupFolder());
     auto p = page();
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text,
               "Failed to export SMS to iTunes backup because your current iTunes backup is encrypted.");
@@ -116,11 +122,12 @@ TEST_F(SmsItunesExport, CountsWhatWasLeftOutAndAFailedMergeChangesNothing) {
     auto p = page();
     for (int i : {0, 3, 5, 9})
         p->shownMessages()[i]->chat = nullptr;  // no known conversation
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text,
-              "Successfully exported 6 SMS. 4 messages with unknown contact info can't be exported. Please right "
-              "click the messages to set contact info to try again.");
+              "Successfully exported 6 new SMS (messages the backup already had are not counted). 4 messages with "
+              "unknown contact info can't be exported. Please right click the messages to set contact info to try "
+              "again.");
     EXPECT_EQ(backupTexts(),
               (QStringList{"iphone own", "local 1", "local 2", "local 4", "local 6", "local 7", "local 8"}));
 
@@ -130,10 +137,26 @@ TEST_F(SmsItunesExport, CountsWhatWasLeftOutAndAFailedMergeChangesNothing) {
     for (_MsgMessage* m : p->shownMessages())
         m->chat = nullptr;
     boxes.shown.clear();
-    ASSERT_TRUE(QMetaObject::invokeMethod(p.get(), "miHandle2Itunes"));
+    ASSERT_TRUE(p->runAction("miHandle2Itunes"));
     EXPECT_EQ(snapshot(backupFolder()), before);
     for (const ShownBox& b : boxes.shown)
         EXPECT_FALSE(b.text.startsWith("Successfully"));
+}
+
+TEST_F(SmsItunesExport, ARepeatAddsNothingAndSystemMessagesLeftOutAreTold) {
+    writeBackup({}, true);
+    auto p = page();
+    p->shownMessages()[2]->item_type = 2;  // a group's name changed
+    for (const char* added : {"9", "0"}) {
+        boxes.shown.clear();
+        ASSERT_TRUE(p->runAction("miHandle2Itunes"));
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown.last().text,
+                  QStringLiteral("Successfully exported %1 new SMS (messages the backup already had are not counted). "
+                                 "System messages left out: 1 (the backup's message database cannot hold them).")
+                      .arg(added));
+    }
+    EXPECT_EQ(backupTexts().size(), 10);
 }
 
 }  // namespace

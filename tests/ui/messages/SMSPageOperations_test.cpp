@@ -46,7 +46,7 @@ QStringList shownTexts(const SMSMainForm& page) {
 
 // The action slots are the page's protected slots, reached by name as the
 // menus reach them.
-void slot(SMSMainForm& page, const char* name) { ASSERT_TRUE(QMetaObject::invokeMethod(&page, name)); }
+void slot(SMSMainForm& page, const char* name) { ASSERT_TRUE(page.runAction(name)); }
 
 QStringList conversationNames(const SMSMainForm& page) {
     QStringList names;
@@ -247,6 +247,30 @@ TEST_F(PageOperations, BackupSignalsOnlyAfterSuccess) {
     EXPECT_EQ(finished.first().first().toString(), "Copy");
     EXPECT_EQ(column(target.filePath("file-relay/var/mobile/Library/SMS/sms.db"), "select text from message order by date"),
               (QStringList{"ann one", "ann picture", "ann imessage"}));
+}
+
+TEST_F(PageOperations, ExportTitleSaysWhetherTheSelectionOrAllIsWritten) {
+    auto p = page();
+    selectRow(p->listHandle, conversationRow(*p, "+15550001"));  // three messages
+    struct Case {
+        const char* slot;
+        bool oneSelected;
+        const char* title;
+    };
+    for (const Case& c : {Case{"miToolbarExport", true, "Export 1 selected message"},
+                          Case{"miToolbarExport", false, "Export all 3 messages"},
+                          Case{"miExportMMS", true, "Export 1 selected message"},
+                          Case{"miExportHandle", true, "Export all 3 messages"}}) {
+        SCOPED_TRACE(std::string(c.slot) + (c.oneSelected ? " with a selection" : ""));
+        if (c.oneSelected)
+            selectRow(p->treeViewSMS, 1);  // a click, or a search that found it
+        else
+            p->treeViewSMS->selectionModel()->clearSelection();
+        prompts.fileRequests.clear();
+        slot(*p, c.slot);
+        ASSERT_EQ(prompts.fileRequests.size(), 1);
+        EXPECT_EQ(prompts.fileRequests[0].caption, QString(c.title));
+    }
 }
 
 TEST(MessagesNames, BackupNameAndExportPath) {

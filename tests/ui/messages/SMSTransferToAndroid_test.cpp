@@ -68,7 +68,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     });
 
     // A cancelled load of the target ends the action.
-    ASSERT_TRUE(QMetaObject::invokeMethod(&page, "miToolbarA2A"));
+    ASSERT_TRUE(page.runAction("miToolbarA2A"));
     EXPECT_EQ(offered, QStringList{"Sim Target"});
     EXPECT_EQ(progress, 1);
     EXPECT_FALSE(target.lastLoad[AndroidDevice::Messages].isValid());
@@ -77,7 +77,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
     // Loaded, then restored.
     cancelLoad = false;
     progress = 0;
-    ASSERT_TRUE(QMetaObject::invokeMethod(&page, "miHandleDB2A"));
+    ASSERT_TRUE(page.runAction("miHandleDB2A"));
     EXPECT_EQ(progress, 2);
     EXPECT_TRUE(target.lastLoad[AndroidDevice::Messages].isValid());
     const qsizetype received = sim.messages().received().size();
@@ -85,7 +85,7 @@ TEST(SmsTransferToAndroid, LoadsTheTargetOnceAndNeverOffersTheSource) {
 
     // Loaded in this run: the restore starts at once.
     progress = 0;
-    ASSERT_TRUE(QMetaObject::invokeMethod(&page, "miHandleI2A"));
+    ASSERT_TRUE(page.runAction("miHandleI2A"));
     EXPECT_EQ(progress, 1);
 }
 

@@ -209,9 +209,9 @@ TEST_F(TransferToIOS, EachExitEndsTheRoadThere) {
         EXPECT_EQ(toolRuns("backup") - backupsBefore, e.backups);
         EXPECT_EQ(toolRuns("restore") - restoresBefore, e.restores);
         EXPECT_FALSE(QFileInfo::exists(restoredDb));
-        if (e.box.isEmpty() && QString(e.name) == "noDeviceChosen")
+        if (e.box.isEmpty() && QString(e.name) == "noDeviceChosen") {
             EXPECT_TRUE(boxes.shown.isEmpty());
-        else if (!e.box.isEmpty()) {
+        } else if (!e.box.isEmpty()) {
             ASSERT_FALSE(boxes.shown.isEmpty());
             EXPECT_TRUE(boxes.shown.last().text.contains(e.box)) << boxes.shown.last().text.toStdString();
         }
@@ -236,21 +236,50 @@ TEST_F(TransferToIOS, MergesKeepingTheIphonesOwnAndCountsTheLeftOut) {
     EXPECT_EQ(toolRuns("restore"), 1);
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text,
-              "Successfully recovered 7 messages to iPhone. 3 messages with unknown contact info can't be recovered. "
-              "Please right click the messages to set contact info to try again.");
+              "Successfully recovered 7 new messages to iPhone (messages it already had are not counted). 3 messages "
+              "with unknown contact info can't be recovered. Please right click the messages to set contact info to "
+              "try again.");
     const QStringList restored =
         messageTexts(tool->restoredFolder(kUdid).filePath("HomeDomain/Library/SMS/sms.db"));
     EXPECT_EQ(restored, (QStringList{"iphone own", "local 0", "local 2", "local 3", "local 5", "local 6", "local 7",
                                      "local 9"}));
 
-    // All known: the one-count text.
-    boxes.shown.clear();
-    boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    // All known: the one-count text, counting only what the iPhone did not
+    // have yet; a repeat adds nothing.
     auto again = page();
     QList<_MsgMessage*> all = again->shownMessages();
-    again->transferToIOS(&all);
+    for (const char* added : {"3", "0"}) {
+        boxes.shown.clear();
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        again->transferToIOS(&all);
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown.last().text, QStringLiteral("Successfully recovered %1 new messages to iPhone (messages "
+                                                          "it already had are not counted).")
+                                               .arg(added));
+    }
+    EXPECT_EQ(messageTexts(tool->restoredFolder(kUdid).filePath("HomeDomain/Library/SMS/sms.db")).size(), 11);
+}
+
+TEST_F(TransferToIOS, SystemMessagesTheIphoneCannotHoldAreTold) {
+    {
+        smsdb::Writer w{QDir(tmp.filePath("old-iphone"))};
+        w.message(w.chat("SMS;-;+15550009", {"+15550009"}), "+15550009", 100, "iphone own");
+    }
+    const QString db = msgfixture::smsDbPath(tmp.filePath("old-iphone"));
+    {
+        Sqlite3DB conn;
+        conn.openThrow(db, Sqlite3DB::ReadWrite);
+        conn.executeThrow(Sqlite3Sql("alter table message drop column item_type"));
+    }
+    tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", testutil::readFile(db));
+    auto p = page();
+    QList<_MsgMessage*> list = p->shownMessages();
+    list[4]->item_type = 2;  // a group's name changed
+    p->transferToIOS(&list);
     ASSERT_FALSE(boxes.shown.isEmpty());
-    EXPECT_EQ(boxes.shown.last().text, "Successfully recovered 10 messages to iPhone.");
+    EXPECT_EQ(boxes.shown.last().text,
+              "Successfully recovered 9 new messages to iPhone (messages it already had are not counted). System "
+              "messages left out: 1 (the iPhone's message database cannot hold them).");
 }
 
 TEST_F(TransferToIOS, AnIphoneThatLeavesAndRejoinsDuringTheRestoreLeavesThePageWorking) {
@@ -271,9 +300,10 @@ TEST_F(TransferToIOS, AnIphoneThatLeavesAndRejoinsDuringTheRestoreLeavesThePageW
     p->transferToIOS(&list);
     EXPECT_EQ(toolRuns("restore"), 1);
     ASSERT_FALSE(boxes.shown.isEmpty());
-    EXPECT_EQ(boxes.shown.last().text, "Successfully recovered 10 messages to iPhone.");
+    EXPECT_EQ(boxes.shown.last().text,
+              "Successfully recovered 10 new messages to iPhone (messages it already had are not counted).");
     // The page goes on with the node that came back.
-    EXPECT_TRUE(p->toolbarEntries()[1].enabled);
+    EXPECT_TRUE(p->entries(Place::Toolbar)[1].enabled);
     beforeStep = nullptr;
     boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
     p->transferToIOS(&list);

@@ -49,8 +49,9 @@ TEST(DeleteInOneTransaction, CommitsOnlyAWholeRemoval) {
         EXPECT_EQ(result, c.committed) << c.name;
         EXPECT_EQ(s.db.count(), c.committed ? 1 : 2) << c.name;
         ASSERT_EQ(boxes.shown.size(), c.errorBoxes) << c.name;
-        if (c.errorBoxes)
+        if (c.errorBoxes) {
             EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("disk &lt;full&gt;"))) << c.name;
+        }
         // The store takes the next transaction as usual.
         EXPECT_TRUE(deleteInOneTransaction(s.db, [&] {
             s.db.deletePlaylist(s.b);

@@ -16,14 +16,35 @@
 
 namespace {
 
-class Receiver : public QObject {
-    Q_OBJECT
-public:
+// Commands whose runs record what ran and on which rows.
+struct Recorder {
     QStringList ran;
-public slots:
-    void miOne() { ran.append(QStringLiteral("miOne")); }
-    void miTwo() { ran.append(QStringLiteral("miTwo")); }
+    std::function<void(Rows)> as(const char* what) {
+        return [this, what](Rows rows) {
+            static const char* const kRows[] = {"selected", "selectedOrAll", "all"};
+            ran.append(QLatin1String(what) + QLatin1Char(':') + QLatin1String(kRows[int(rows)]));
+        };
+    }
+    QList<PageCommand> commands() {
+        return {
+            PageCommand(":res/mi_print.png", as("print"))
+                .at(Place::Toolbar, "miToolbarPrint", "Print")
+                .at(Place::RowMenu, "miPrint", "Print selected"),
+            PageCommand("", as("itunes"))
+                .at(Place::Toolbar, "miAll2Itunes", "To iTunes", Rows::All)
+                .at(Place::GroupMenu, "miHandle2Itunes", "Conversation to iTunes"),
+            PageCommand(":res/a2i.png", as("send")).at(Place::Toolbar, "miToolbarSend", "Send").enabledIf(false),
+            PageCommand("", as("hidden")).at(Place::RowMenu, "miHidden", "Hidden").offeredIf(false),
+        };
+    }
 };
+
+QStringList names(const QList<PageAction>& entries) {
+    QStringList out;
+    for (const PageAction& e : entries)
+        out << QString::fromLatin1(e.name) + (e.enabled ? "" : "(off)");
+    return out;
+}
 
 IOSDevice iphone(const QString& udid, const QString& name, bool connected) {
     IOSDevice d;
@@ -118,37 +139,73 @@ TEST(TransferTargets, ChooserPreselectsTheOnlyEntryAndReturnsItsNode) {
     EXPECT_EQ(current, -1);
 }
 
-TEST(PageActions, BuildsNamedEnabledActionsThatRunTheirSlot) {
-    Receiver r;
-    auto actions = buildPageActions(
-        {{":res/mi_print.png", "One", "miOne", &Receiver::miOne}, {":res/a2i.png", "Two", "miTwo", &Receiver::miTwo, false}},
-        &r, &r);
-    ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions[0]->objectName(), "miOne");
-    EXPECT_EQ(actions[1]->text(), "Two");
-    EXPECT_FALSE(actions[1]->isEnabled());
+TEST(PageActions, EachPlaceOffersItsEntriesInCommandOrderWithItsRows) {
+    Recorder r;
+    struct Case {
+        Place place;
+        QStringList entries;
+        QStringList ran;
+    } cases[] = {
+        {Place::Toolbar,
+         {"miToolbarPrint", "miAll2Itunes", "miToolbarSend(off)"},
+         {"print:selectedOrAll", "itunes:all", "send:selectedOrAll"}},
+        {Place::RowMenu, {"miPrint"}, {"print:selected"}},
+        {Place::GroupMenu, {"miHandle2Itunes"}, {"itunes:all"}},
+    };
+    for (const Case& c : cases) {
+        r.ran.clear();
+        const QList<PageAction> entries = entriesAt(r.commands(), c.place);
+        EXPECT_EQ(names(entries), c.entries);
+        for (const PageAction& e : entries)
+            e.run();
+        EXPECT_EQ(r.ran, c.ran);
+    }
+}
+
+TEST(PageActions, AnyEntryRunsByNameOfferedOrNot) {
+    Recorder r;
+    EXPECT_TRUE(runEntry(r.commands(), "miHidden"));
+    EXPECT_TRUE(runEntry(r.commands(), QStringLiteral("miToolbarSend"))) << "disabled, as a direct call";
+    EXPECT_FALSE(runEntry(r.commands(), "miNone"));
+    EXPECT_EQ(r.ran, (QStringList{"hidden:selected", "send:selectedOrAll"}));
+}
+
+TEST(PageActions, BuildsNamedEnabledActionsThatRunTheirEntryWhileTheContextLives) {
+    Recorder r;
+    QObject parent;
+    auto* context = new QObject;
+    const QList<QAction*> actions = buildPageActions(entriesAt(r.commands(), Place::Toolbar), context, &parent);
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->objectName(), "miToolbarPrint");
+    EXPECT_EQ(actions[1]->text(), "To iTunes");
     EXPECT_FALSE(actions[0]->icon().isNull());
-    EXPECT_EQ(actions[0]->parent(), &r);
+    EXPECT_TRUE(actions[1]->icon().isNull());
+    EXPECT_FALSE(actions[2]->isEnabled());
+    EXPECT_EQ(actions[0]->parent(), &parent);
     actions[0]->trigger();
-    EXPECT_EQ(r.ran, QStringList{"miOne"});
+    actions[2]->trigger();
+    EXPECT_EQ(r.ran, QStringList{"print:selectedOrAll"}) << "a disabled action runs nothing";
+    delete context;
+    actions[0]->trigger();
+    EXPECT_EQ(r.ran.size(), 1) << "the entry ends with its context";
 }
 
 TEST(PageActions, ContextMenuRunsTheChosenEnabledEntryAndDeletesTheActions) {
-    Receiver r;
+    Recorder r;
     PromptScript prompts;
-    prompts.menuChoice = "miTwo";
-    auto actions =
-        buildPageActions({{"", "One", "miOne", &Receiver::miOne}, {"", "Two", "miTwo", &Receiver::miTwo}}, &r, nullptr);
+    prompts.menuChoice = "miAll2Itunes";
+    QObject context;
+    auto actions = buildPageActions(entriesAt(r.commands(), Place::Toolbar), &context, nullptr);
     QSignalSpy gone(actions[0], &QObject::destroyed);
     runContextMenu(nullptr, actions);
-    EXPECT_EQ(r.ran, QStringList{"miTwo"});
+    EXPECT_EQ(r.ran, QStringList{"itunes:all"});
     EXPECT_EQ(gone.count(), 1);
     ASSERT_EQ(prompts.menus.size(), 1);
-    EXPECT_EQ(prompts.menus[0], (QList<QString>{"miOne", "miTwo"}));
+    EXPECT_EQ(prompts.menus[0], (QList<QString>{"miToolbarPrint", "miAll2Itunes", "miToolbarSend"}));
 
-    prompts.menuChoice = "miOne";
-    runContextMenu(nullptr, buildPageActions({{"", "One", "miOne", &Receiver::miOne, false}}, &r, nullptr));
-    EXPECT_EQ(r.ran, QStringList{"miTwo"}) << "a disabled entry runs nothing";
+    prompts.menuChoice = "miToolbarSend";
+    runContextMenu(nullptr, buildPageActions(entriesAt(r.commands(), Place::Toolbar), &context, nullptr));
+    EXPECT_EQ(r.ran, QStringList{"itunes:all"}) << "a disabled entry runs nothing";
     runContextMenu(nullptr, {});
     EXPECT_EQ(prompts.menus.size(), 2) << "no menu for no entries";
 }
@@ -169,5 +226,3 @@ TEST(Prompts, FileQuestionsGoToTheHandler) {
 }
 
 }  // namespace
-
-#include "PageSeams_test.moc"

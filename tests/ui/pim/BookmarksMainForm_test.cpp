@@ -157,8 +157,9 @@ TEST_F(BookmarksPage, SearchStepsThroughTitlesAndWrapsAround) {
         }
         EXPECT_EQ(now, find(*p, c.found)) << c.name;
         EXPECT_TRUE(boxes.shown.isEmpty()) << c.name;
-        if (now.parent().isValid() && !c.keyword.trimmed().isEmpty())
+        if (now.parent().isValid() && !c.keyword.trimmed().isEmpty()) {
             EXPECT_TRUE(p->listBookmarks->isExpanded(now.parent())) << c.name;
+        }
     }
 }
 
@@ -173,7 +174,7 @@ TEST_F(BookmarksPage, AFolderCarriesItsSelectedBookmarksOnce) {
     select(*p, {"News Archive", "News"});
     const QString out = dir.filePath("out.html");
     prompts.fileAnswers = {{out, ""}};
-    p->miToolbarExport();
+    p->runAction("miToolbarExport");
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).count("http://archive.example/"), 1);
@@ -201,7 +202,7 @@ TEST_F(BookmarksPage, DoubleClickOpensOnlyWebAddresses) {
 TEST_F(BookmarksPage, DeleteSelectedAllAndAFailingStore) {
     auto p = page(localNode);
     select(*p, {"Daily News", "News Archive"});
-    p->miDelete();
+    p->runAction("miDelete");
     EXPECT_EQ(p->lbCount->text(), "Total:1");
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted Bookmarks.");
 
@@ -218,7 +219,7 @@ TEST_F(BookmarksPage, DeleteSelectedAllAndAFailingStore) {
     }
     select(*p, {"News"});
     boxes.shown.clear();
-    p->miDelete();
+    p->runAction("miDelete");
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[1].text.contains("store refused"));
@@ -227,9 +228,9 @@ TEST_F(BookmarksPage, DeleteSelectedAllAndAFailingStore) {
 
     boxes.answers = {QMessageBox::No};
     p->listBookmarks->clearSelection();
-    p->miToolbarDelete();
+    p->runAction("miToolbarDelete");
     EXPECT_TRUE(QFile::exists(QDir(localDb).filePath("bookmarks.db")));
-    p->miToolbarDelete();
+    p->runAction("miToolbarDelete");
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted all Bookmarks.");
     EXPECT_EQ(p->lbCount->text(), "Total:0");
     EXPECT_EQ(p->model.rowCount(), 0);
@@ -248,9 +249,9 @@ TEST_F(BookmarksPage, BackupReportsItsFolderOnlyOnSuccess) {
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, titlesSeen); });
     QSignalSpy finished(p.get(), &BookmarksMainForm::backupFinished);
     cancel = true;
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(finished.size(), 0);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][0].toString(), "Kept");
     EXPECT_EQ(LocalBookmarkDb(QDir(target).filePath("bookmarks.db")).count(), 3);
@@ -297,8 +298,8 @@ TEST_F(BookmarksPage, ActionsPerSource) {
     // A stored iPhone is no transfer target: the transfers stay disabled.
     for (const Case& c : cases) {
         auto p = page(c.source);
-        EXPECT_EQ(entriesOf(p->toolbarEntries()), c.toolbar) << c.name;
-        EXPECT_EQ(entriesOf(p->contextEntries()), c.menu) << c.name;
+        EXPECT_EQ(entriesOf(p->entries(Place::Toolbar)), c.toolbar) << c.name;
+        EXPECT_EQ(entriesOf(p->entries(Place::RowMenu)), c.menu) << c.name;
         const QList<QAction*> actions = p->toolbarActions();
         ASSERT_EQ(actions.size(), c.toolbar.size()) << c.name;
         for (int i = 0; i < actions.size(); ++i) {
@@ -372,7 +373,7 @@ TEST_F(IPhoneBookmarks, TipEveryTimeLoadOncePerRunAndNoActions) {
         tips += b.text.contains("Turn off safari Sync");
     EXPECT_EQ(tips, 3);
     EXPECT_TRUE(third.toolbarActions().isEmpty());
-    EXPECT_TRUE(third.contextEntries().isEmpty());
+    EXPECT_TRUE(third.entries(Place::RowMenu).isEmpty());
     EXPECT_EQ(third.lbCount->text(), "Total:0");
 }
 
@@ -382,7 +383,7 @@ TEST_F(IPhoneBookmarks, TransferStopsAfterACancelledIPhoneLoad) {
     auto* localNode = tree.addLocalDbNode(QDir(local.filePath("Home")), {});
     record->lastLoad[IOSDevice::Bookmarks] = QDateTime::currentDateTime();
     BookmarksMainForm p(localNode, tree.devicesRoot);
-    EXPECT_TRUE(std::get<3>(entriesOf(p.toolbarEntries())[0])) << "a connected iPhone enables the transfer";
+    EXPECT_TRUE(std::get<3>(entriesOf(p.entries(Place::Toolbar))[0])) << "a connected iPhone enables the transfer";
     IOSDevice kept;
     kept.offlineFolder = local.filePath("kept");
     kept.deviceName = "Kept";
@@ -395,13 +396,13 @@ TEST_F(IPhoneBookmarks, TransferStopsAfterACancelledIPhoneLoad) {
         return int(QDialog::Accepted);
     });
     cancel = true;
-    p.miToolbarDB2I();
+    p.runAction("miToolbarDB2I");
     EXPECT_EQ(offered, QStringList{"Ann's iPhone"}) << "stored devices are no targets";
     EXPECT_EQ(titles, QStringList{""}) << "the iPhone's load ran and was cancelled; no restore followed";
     EXPECT_EQ(sync->receivedNames().count("SDMessageProcessChanges"), 0);
 
     titles.clear();
-    p.miToolbarDB2I();
+    p.runAction("miToolbarDB2I");
     EXPECT_EQ(titles, (QStringList{"", "Transferring Bookmarks to iPhone..."}));
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalBookmarkDb(record->cacheDir().filePath("bookmarks.db")).count(), 3);

@@ -133,9 +133,9 @@ TEST_F(CalendarPage, SelectionTakesEachEventOnceAndAnEmptyOneDoesNothing) {
     EXPECT_TRUE(prompts.menus.isEmpty());
     // A selected calendar without events: nothing to delete, so no question
     // and no report of a deletion.
-    p->miToolbarDelete();
-    p->miToolbarExport();
-    p->miToolbarBackup();
+    p->runAction("miToolbarDelete");
+    p->runAction("miToolbarExport");
+    p->runAction("miToolbarBackup");
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_TRUE(prompts.dialogs.isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
@@ -157,14 +157,15 @@ TEST_F(CalendarPage, ExportSuffixFollowsTheChosenFilter) {
     for (const Case& c : cases) {
         prompts.fileRequests.clear();
         prompts.fileAnswers = {{dir.filePath(c.chosen), c.filter}};
-        p->miToolbarExport();
+        p->runAction("miToolbarExport");
         ASSERT_EQ(prompts.fileRequests.size(), 1) << c.chosen;
         EXPECT_EQ(prompts.fileRequests[0].filter, "CSV Files(*.csv);;iCalendar Files(*.ics)");
         EXPECT_TRUE(QFileInfo(prompts.fileRequests[0].dir).fileName().startsWith("calendar-events-"));
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFile::exists(dir.filePath(c.written))) << c.chosen;
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(dir.filePath(c.chosen))) << c.chosen;
+        }
     }
     QFile ics(dir.filePath("invite.ics"));
     ASSERT_TRUE(ics.open(QIODevice::ReadOnly));
@@ -179,7 +180,7 @@ TEST_F(CalendarPage, DeletingTheLastEventRemovesItsCalendarAndAFailureRollsBack)
     }
     auto p = page(localNode);
     select(*p, {"Review"});
-    p->miDelete();
+    p->runAction("miDelete");
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted Calendar events.");
     EXPECT_FALSE(find(*p, "Work").isValid());
     EXPECT_EQ(p->lbCount->text(), "Total: 3");
@@ -196,7 +197,7 @@ TEST_F(CalendarPage, DeletingTheLastEventRemovesItsCalendarAndAFailureRollsBack)
     }
     select(*p, {"Home"});
     boxes.shown.clear();
-    p->miDelete();
+    p->runAction("miDelete");
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[1].text.contains("store refused"));
@@ -204,7 +205,7 @@ TEST_F(CalendarPage, DeletingTheLastEventRemovesItsCalendarAndAFailureRollsBack)
     EXPECT_EQ(p->lbCount->text(), "Total: 3");
 
     p->listCalendars->clearSelection();
-    p->miToolbarDelete();
+    p->runAction("miToolbarDelete");
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted all Calendar events.");
     EXPECT_EQ(p->lbCount->text(), "Total: 0");
     EXPECT_EQ(p->model.rowCount(), 0);
@@ -222,9 +223,9 @@ TEST_F(CalendarPage, BackupReportsItsFolderOnlyOnSuccess) {
     });
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, titles); });
     QSignalSpy finished(p.get(), &CalendarMainForm::backupFinished);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(finished.size(), 0);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][0].toString(), "Kept");
     EXPECT_EQ(LocalCalendarsDb(QDir(target).filePath("calendars.db")).count(), 3);
@@ -266,8 +267,8 @@ TEST_F(CalendarPage, ActionsPerSource) {
     };
     for (const Case& c : cases) {
         auto p = page(c.source);
-        EXPECT_EQ(entriesOf(p->toolbarEntries()), c.toolbar) << c.name;
-        EXPECT_EQ(entriesOf(p->contextEntries()), c.menu) << c.name;
+        EXPECT_EQ(entriesOf(p->entries(Place::Toolbar)), c.toolbar) << c.name;
+        EXPECT_EQ(entriesOf(p->entries(Place::RowMenu)), c.menu) << c.name;
         const QList<QAction*> actions = p->toolbarActions();
         ASSERT_EQ(actions.size(), c.toolbar.size()) << c.name;
         for (int i = 0; i < actions.size(); ++i)
@@ -336,7 +337,7 @@ TEST_F(IPhoneCalendar, TipAsksToTurnOffCalendarSyncAndLoadsOncePerRun) {
     ASSERT_EQ(boxes.shown.size(), 3) << "the tip at every opening";
     EXPECT_TRUE(boxes.shown[0].text.contains("Turn off calendar Sync"));
     EXPECT_TRUE(third.toolbarActions().isEmpty());
-    EXPECT_TRUE(third.contextEntries().isEmpty());
+    EXPECT_TRUE(third.entries(Place::RowMenu).isEmpty());
 }
 
 TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
@@ -349,14 +350,14 @@ TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
                                   {"start date", gmt("2013-05-06T10:00:00Z")}, {"end date", gmt("2013-05-06T11:00:00Z")}})}}),
           batch({{"1/1", syncfixture::record(QString(), {{"title", str("Home")}})}})});
     CalendarMainForm p(localNode, tree.devicesRoot);
-    EXPECT_TRUE(std::get<3>(entriesOf(p.toolbarEntries())[0]));
+    EXPECT_TRUE(std::get<3>(entriesOf(p.entries(Place::Toolbar))[0]));
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;
-    p.miToolbarDB2I();
+    p.runAction("miToolbarDB2I");
     EXPECT_EQ(titles, QStringList{""}) << "cancelled load, no restore";
     EXPECT_EQ(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     titles.clear();
-    p.miToolbarDB2I();
+    p.runAction("miToolbarDB2I");
     EXPECT_EQ(titles, (QStringList{"", "Transferring Calendar events to iPhone..."}));
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalCalendarsDb(record->cacheDir().filePath("calendars.db")).count(), 4)

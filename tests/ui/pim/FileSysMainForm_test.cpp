@@ -10,11 +10,13 @@
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
 #include "PromptScript.h"
+#include "SimFileServices.h"
 #include "core/FileItem.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
 #include "shell/ItemModelMain.h"
 #include "gui/MyTreeView.h"
+#include "tests/shell/StallCancel.h"
 #include "ui/pagebase/MultiSelFileDialog.h"
 
 #include <QFile>
@@ -62,6 +64,15 @@ void select(FileSysMainForm& p, const QModelIndex& index, bool add = false) {
     p.treeFiles->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
+// A device action cancelled while its peer stalled, as the stall helper
+// checks it, that showed no error.
+void expectCancelledDuringStall(const stallcancel::Outcome& out, const MessageBoxRecorder& boxes,
+                                const std::function<bool()>& clientLeft) {
+    stallcancel::expectPageCancelledDuringStall(out, clientLeft);
+    for (const auto& box : boxes.shown)
+        EXPECT_NE(box.icon, QMessageBox::Critical) << box.text.toStdString();
+}
+
 class StoredFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,22 +115,22 @@ TEST_F(StoredFiles, TreeIsReadWholeWithoutLinksAndSizesRoundUp) {
 
 TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnce) {
     FileSysMainForm ios(iosNode, tree.devicesRoot);
-    EXPECT_TRUE(ios.toolbarEntries().isEmpty());  // no device to import into or delete from
-    ios.miDelete();
-    ios.miImport();
+    EXPECT_TRUE(ios.entries(Place::Toolbar).isEmpty());  // no device to import into or delete from
+    ios.runAction("miDelete");
+    ios.runAction("miImport");
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     FileSysMainForm p(androidNode, tree.devicesRoot);
-    EXPECT_EQ(entrySlots(p.toolbarEntries()), QStringList{"miToolbarExport"});
-    EXPECT_EQ(entrySlots(p.contextEntries()), QStringList{"miExport"});
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), QStringList{"miToolbarExport"});
+    EXPECT_EQ(entrySlots(p.entries(Place::RowMenu)), QStringList{"miExport"});
     select(p, find(p.model, "DCIM"));
     select(p, find(p.model, "one.txt"), true);
     ASSERT_EQ(p.selectedItems().size(), 1);
 
-    p.miExport();  // cancelled folder question
+    p.runAction("miExport");  // cancelled folder question
     EXPECT_TRUE(boxes.shown.isEmpty());
     prompts.fileAnswers = {{target.filePath("out"), {}}};
-    p.miExport();
+    p.runAction("miExport");
     EXPECT_EQ(QDir(target.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"DCIM"});
     EXPECT_EQ(QDir(target.filePath("out/DCIM")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{"empty.txt", "one.txt", "sub"}));
@@ -130,7 +141,7 @@ TEST_F(StoredFiles, ActionsPerSourceAndExportCopiesAFolderWithItsSelectedFileOnc
     // Nothing selected: the tool bar exports every top-level item.
     p.treeFiles->clearSelection();
     prompts.fileAnswers = {{target.filePath("all"), {}}};
-    p.miToolbarExport();
+    p.runAction("miToolbarExport");
     EXPECT_EQ(QDir(target.filePath("all")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{"b.txt", "DCIM"}));
 }
@@ -176,7 +187,7 @@ TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
     p.treeFiles->expandAll();
     contacttest::grab(&p, "filesys-iphone.png");
     EXPECT_EQ(rows(p.model), (QStringList{"Applications|", " Books|", " notes|", "Media|", " DCIM|", " Downloads|"}));
-    EXPECT_EQ(entrySlots(p.toolbarEntries()), (QStringList{"miImport", "miDelete"}));
+    EXPECT_EQ(entrySlots(p.entries(Place::Toolbar)), (QStringList{"miImport", "miDelete"}));
 
     // An app container lists its own "/"; Media afterwards opens the media area again.
     select(p, find(p.model, "notes"));
@@ -217,9 +228,9 @@ TEST_F(IOSFiles, ApplicationsAndMediaWithTheirPermissions) {
         if (QByteArray(c.slot) == "dbClicked")
             p.dbClicked(find(p.model, c.selection.first()));
         else if (QByteArray(c.slot) == "miExport")
-            p.miExport();
+            p.runAction("miExport");
         else
-            QMetaObject::invokeMethod(&p, c.slot);
+            p.runAction(c.slot);
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].text, c.warning);
         EXPECT_TRUE(prompts.fileRequests.isEmpty());
@@ -243,17 +254,17 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
         static_cast<QFileDialog&>(d).selectFile(local.filePath("in/new.txt"));
         return 1;
     });
-    p.miImport();
+    p.runAction("miImport");
     EXPECT_EQ(readFile(root() + "/Downloads/new.txt"), "new");
     EXPECT_EQ(rows(p.model, find(p.model, "Downloads")), (QStringList{"d.txt|1 KB", "new.txt|1 KB"}));
 
     // A cancelled question deletes nothing; a confirmed one removes the row.
     select(p, find(p.model, "new.txt"));
     boxes.answers = {QMessageBox::No};
-    p.miDelete();
+    p.runAction("miDelete");
     EXPECT_TRUE(QFileInfo::exists(root() + "/Downloads/new.txt"));
     boxes.shown.clear();
-    p.miDelete();
+    p.runAction("miDelete");
     EXPECT_FALSE(QFileInfo::exists(root() + "/Downloads/new.txt"));
     EXPECT_FALSE(find(p.model, "new.txt").isValid());
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted files.");
@@ -263,7 +274,7 @@ TEST_F(IOSFiles, ExportImportAndDelete) {
     select(p, find(p.model, "d.txt"));
     QFile::remove(root() + "/Downloads/d.txt");
     boxes.shown.clear();
-    p.miDelete();
+    p.runAction("miDelete");
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text, "These files could not be deleted:<br>d.txt");
     EXPECT_TRUE(find(p.model, "d.txt").isValid());
@@ -280,6 +291,51 @@ TEST_F(IOSFiles, AnUnreadableFolderFailsTheExport) {
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[0].text.contains("read folder /Downloads failed.")) << boxes.shown[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(local.filePath("out/Downloads")));
+}
+
+// The file service stops answering while the page opens, lists a folder or
+// deletes one: Cancel ends each, and the tree and the device stay as they were.
+TEST_F(IOSFiles, CancelWhileTheDeviceStalls) {
+    struct Case {
+        const char* name;
+        bool whileOpening;
+        std::function<void(FileSysMainForm&)> act;
+        std::function<void(FileSysMainForm&)> check;
+    };
+    const QList<Case> cases = {
+        {"opening", true, {}, [](FileSysMainForm& p) { EXPECT_EQ(p.model.rowCount(find(p.model, "Media")), 0); }},
+        {"listing a folder", false, [](FileSysMainForm& p) { select(p, find(p.model, "DCIM")); },
+         [](FileSysMainForm& p) {
+             EXPECT_EQ(p.model.rowCount(find(p.model, "DCIM")), 0);
+             EXPECT_TRUE(p.model.hasChildren(find(p.model, "DCIM")));
+         }},
+        {"deleting",
+         false,
+         [](FileSysMainForm& p) {
+             select(p, find(p.model, "Downloads"));
+             p.runAction("miDelete");
+         },
+         [this](FileSysMainForm& p) {
+             EXPECT_TRUE(find(p.model, "Downloads").isValid());
+             EXPECT_TRUE(QFileInfo::exists(root() + "/Downloads/d.txt"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stallcancel::Outcome out;
+        const auto stalled = [this] { return afc->stall.state() == FakeStall::Stalling; };
+        prompts.answer("ProgressForm",
+                       [&](QDialog& d) { return stallcancel::execCancellingWhenStalled(d, stalled, out); });
+        boxes.shown.clear();
+        afc->stall.armed = c.whileOpening;
+        FileSysMainForm p(node, tree.devicesRoot);
+        afc->stall.armed = true;
+        if (c.act)
+            c.act(p);
+        afc->stall.armed = false;
+        expectCancelledDuringStall(out, boxes, [this] { return afc->stall.state() == FakeStall::ClientLeft; });
+        c.check(p);
+    }
 }
 
 TEST_F(IOSFiles, AConnectionThatFailedToStartIsTriedAgain) {
@@ -320,9 +376,70 @@ TEST_F(PhoneFiles, TopLevelListedSortedAndExportedWhole) {
     EXPECT_EQ(rows(p.model, find(p.model, "sdcard")), QStringList{"a.txt|1 KB"});
     p.treeFiles->clearSelection();
     prompts.fileAnswers = {{target.path(), {}}};
-    p.miToolbarExport();
+    p.runAction("miToolbarExport");
     EXPECT_EQ(readFile(local("Alarms/x.ogg")), "x");
     EXPECT_EQ(readFile(local("sdcard/a.txt")), "a");
+}
+
+// A folder not listed yet shows an expander, and opening it lists it; a
+// folder found empty loses its expander.
+TEST_F(PhoneFiles, UnlistedFoldersHaveAnExpanderThatListsThem) {
+    ASSERT_TRUE(QDir().mkpath(onPhone("/sdcard/empty")));
+    FileSysMainForm p(node, tree.devicesRoot);
+    const QModelIndex sdcard = find(p.model, "sdcard");
+    EXPECT_TRUE(p.model.hasChildren(sdcard));
+    EXPECT_EQ(p.model.rowCount(sdcard), 0);
+    p.treeFiles->expand(sdcard);
+    QCoreApplication::processEvents();  // the listing follows the expansion
+    EXPECT_EQ(rows(p.model, sdcard), (QStringList{"a.txt|1 KB", "empty|"}));
+    const QModelIndex empty = find(p.model, "empty");
+    EXPECT_TRUE(p.model.hasChildren(empty));
+    EXPECT_FALSE(p.model.hasChildren(find(p.model, "a.txt")));
+    select(p, empty);
+    EXPECT_FALSE(p.model.hasChildren(empty));
+    // Each listing ran on a worker of its own, all over the page's one connection.
+    EXPECT_EQ(phone->receivedLines(QStringLiteral("files")).filter("$path:").size(), 3);
+    EXPECT_EQ(phone->receivedLines(QString()).filter("/files").size(), 1);
+}
+
+// The companion app holds its service back, or takes a listing request and
+// never answers it, while the page opens or lists a folder: Cancel ends the
+// wait and leaves the tree as it was.
+TEST_F(PhoneFiles, CancelWhileThePhoneStalls) {
+    struct Case {
+        const char* name;
+        bool readyHeldBack;
+        int answered;  // requests answered before the stall
+    };
+    const QList<Case> cases = {{"service never ready", true, 0}, {"opening", false, 0}, {"listing a folder", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto left = std::make_shared<std::atomic<bool>>(false);
+        phone->setService(QStringLiteral("files"), simfiles::stallingFiles(c.answered, left));
+        phone->setReadyDelayMs(c.readyHeldBack ? androidtest::kStallMs : 0);
+        const qsizetype before = phone->receivedLines(QStringLiteral("files")).size();
+        const auto stalled = [&] {
+            return c.readyHeldBack ? phone->busy()
+                                   : phone->receivedLines(QStringLiteral("files")).size() > before + c.answered;
+        };
+        stallcancel::Outcome out;
+        prompts.answer("ProgressForm",
+                       [&](QDialog& d) { return stallcancel::execCancellingWhenStalled(d, stalled, out); });
+        boxes.shown.clear();
+        FileSysMainForm p(node, tree.devicesRoot);
+        if (c.answered > 0) {
+            ASSERT_TRUE(find(p.model, "sdcard").isValid());
+            select(p, find(p.model, "sdcard"));
+            EXPECT_EQ(p.model.rowCount(find(p.model, "sdcard")), 0);
+            EXPECT_TRUE(p.model.hasChildren(find(p.model, "sdcard")));
+        } else {
+            EXPECT_TRUE(p.topItems().isEmpty());
+        }
+        if (c.readyHeldBack)
+            EXPECT_TRUE(phone->busy()) << "the page waited for the app instead of for Cancel";
+        expectCancelledDuringStall(out, boxes, [&] { return c.readyHeldBack || left->load(); });
+    }
+    phone->setReadyDelayMs(0);
 }
 
 TEST_F(PhoneFiles, AListingFailureLeavesAnEmptyPage) {

@@ -139,7 +139,7 @@ TEST_F(NotesPage, DoubleClickWritesEachNoteToItsOwnFileInAPrivateFolder) {
 TEST_F(NotesPage, DeleteSelectedAllAndAFailingStore) {
     auto p = page(localNode);
     select(*p, {"Groceries"});
-    p->miDelete();
+    p->runAction("miDelete");
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted Notes.");
     EXPECT_EQ(p->lbCount->text(), "Total:2");
     {
@@ -153,13 +153,13 @@ TEST_F(NotesPage, DeleteSelectedAllAndAFailingStore) {
     }
     select(*p, {"<script>alert(1)</script>", "Trip"});
     boxes.shown.clear();
-    p->miToolbarDelete();
+    p->runAction("miToolbarDelete");
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_TRUE(boxes.shown[1].text.contains("store refused"));
     EXPECT_EQ(stored(), 2) << "rolled back whole";
 
     p->listNotes->clearSelection();
-    p->miToolbarDelete();
+    p->runAction("miToolbarDelete");
     EXPECT_EQ(boxes.shown.last().text, "Successfully deleted all Notes.");
     EXPECT_EQ(p->lbCount->text(), "Total:0");
 }
@@ -175,7 +175,7 @@ TEST_F(NotesPage, ExportTakesTheSelectionOrEveryNote) {
         select(*p, c.selected);
         const QString out = dir.filePath(c.name);
         prompts.fileAnswers = {{out, ""}};
-        p->miToolbarExport();
+        p->runAction("miToolbarExport");
         EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), c.files) << c.name;
     }
     EXPECT_TRUE(QFileInfo(prompts.fileRequests[0].dir).fileName().startsWith("notes-"));
@@ -193,9 +193,9 @@ TEST_F(NotesPage, BackupReportsItsFolderOnlyOnSuccess) {
     });
     prompts.answer("ProgressForm", [&](QDialog& d) { return pimtest::runProgress(d, cancel, seen); });
     QSignalSpy finished(p.get(), &NotesMainForm::backupFinished);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     EXPECT_EQ(finished.size(), 0);
-    p->miToolbarBackup();
+    p->runAction("miToolbarBackup");
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][0].toString(), "Kept");
     EXPECT_EQ(LocalNotesDb(QDir(target).filePath("notes.db")).count(), 3);
@@ -208,20 +208,20 @@ TEST_F(NotesPage, AStoredIPhoneIsAViewer) {
     auto p = page(tree.addIOSDeviceNode(kept));
     EXPECT_EQ(p->lbCount->text(), "Total:3");
     EXPECT_TRUE(p->toolbarActions().isEmpty());
-    EXPECT_TRUE(p->contextEntries().isEmpty());
+    EXPECT_TRUE(p->entries(Place::RowMenu).isEmpty());
     pimtest::RecordingOpener opener;
     p->noteDoubleClicked(row(*p, "Trip"));
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty()) << "no tip for a stored device";
 
     auto local = page(localNode);
-    const QList<PageAction> entries = local->toolbarEntries();
+    const QList<PageAction> entries = local->entries(Place::Toolbar);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ((QStringList{entries[0].name, entries[1].name, entries[2].name}),
               (QStringList{"miToolbarDB2I", "miToolbarExport", "miToolbarDelete"}));
     EXPECT_FALSE(entries[0].enabled) << "a stored iPhone is no transfer target";
     EXPECT_EQ(entries[1].text, "Extract Notes");
-    const QList<PageAction> menu = local->contextEntries();
+    const QList<PageAction> menu = local->entries(Place::RowMenu);
     ASSERT_EQ(menu.size(), 3);
     EXPECT_EQ((QStringList{menu[0].text, menu[1].text, menu[2].text}),
               (QStringList{"Transfer selected Notes from Database to iPhone", "Extract Notes", "Delete selected Notes"}));
@@ -263,14 +263,14 @@ TEST_F(IPhoneNotes, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
     QTemporaryDir local;
     fillStore(local.filePath("Home"), kNotes);
     NotesMainForm p(tree.addLocalDbNode(QDir(local.filePath("Home")), {}), tree.devicesRoot);
-    EXPECT_TRUE(p.toolbarEntries()[0].enabled);
+    EXPECT_TRUE(p.entries(Place::Toolbar)[0].enabled);
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;
-    p.miToolbarDB2I();
+    p.runAction("miToolbarDB2I");
     EXPECT_EQ(seen, QStringList{""});
     EXPECT_EQ(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     seen.clear();
-    p.miToolbarDB2I();
+    p.runAction("miToolbarDB2I");
     EXPECT_EQ(seen, (QStringList{"", "Transferring Notes to iPhone..."}));
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalNotesDb(record->cacheDir().filePath("notes.db")).count(), 3);

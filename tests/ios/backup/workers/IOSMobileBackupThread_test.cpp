@@ -197,7 +197,7 @@ TEST_F(DeviceBackup, FailureDeletesTheBackupAndEscapesTheText) {
     const workerrun::Outcome r = backup();
     EXPECT_FALSE(r.succeeded);
     ASSERT_EQ(r.boxes.size(), 1);
-    EXPECT_TRUE(r.boxes[0].contains("\n&lt;b&gt;ERROR&lt;/b&gt; &amp; more\n"
+    EXPECT_TRUE(r.boxes[0].contains("<br/>&lt;b&gt;ERROR&lt;/b&gt; &amp; more<br/>"
                                     "<br/><br/>Note: You can restart your device to try again."));
     EXPECT_FALSE(QFileInfo::exists(backupFolder()));
 }
@@ -331,12 +331,12 @@ TEST(RestoreErrorText, TellsWhatToDo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString text = IOSMobileRestoreThread::errorText(c.output);
+        const QString text = IOSMobileRestoreThread::errorText(c.output).html();
         if (c.text == "tip") {
             EXPECT_TRUE(text.startsWith("Please follow "));
             EXPECT_TRUE(text.contains(" this tutorial"));
-            EXPECT_TRUE(text.endsWith(" to disable \"Find my iPhone\" first and then restart your iPhone to try "
-                                      "again.<br/><br/>"));
+            EXPECT_TRUE(text.endsWith(" to disable &quot;Find my iPhone&quot; first and then restart your iPhone to "
+                                      "try again.<br/><br/>"));
         } else {
             EXPECT_EQ(text, c.text);
         }
