@@ -96,6 +96,10 @@ LocalException::LocalException(QIODevice* peer, const QString& message)
 }
 
 QString readLine(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
+    return QString::fromLatin1(readLineBytes(device, timeoutMs, maxBytes));
+}
+
+QByteArray readLineBytes(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
     // Every byte before the "\n" counts, dropped "\r" included, so that a peer
     // cannot hold the reader forever with a line that never grows.
     const auto tooLong = [maxBytes] {
@@ -115,7 +119,7 @@ QString readLine(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
             if (line.size() > maxBytes)
                 throw tooLong();
             line.removeIf([](char c) { return c == '\r'; });
-            return QString::fromLatin1(line);
+            return line;
         }
         if (line.size() > maxBytes)
             throw tooLong();
@@ -169,12 +173,16 @@ void sendCommand(QIODevice* device, const QString& command, const QString& argum
 }
 
 QString readCommand(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
-    const QString line = readLine(device, timeoutMs, maxBytes);
+    return QString::fromLatin1(readCommandBytes(device, timeoutMs, maxBytes));
+}
+
+QByteArray readCommandBytes(QIODevice* device, int timeoutMs, qsizetype maxBytes) {
+    const QByteArray line = readLineBytes(device, timeoutMs, maxBytes);
     if (line.isEmpty())
         throw SocketDataTransferException(QStringLiteral("Null command."));
-    static const QString error = QStringLiteral("$error:");
+    static const QByteArray error = QByteArrayLiteral("$error:");
     if (line.startsWith(error))
-        throw RemoteException(decodeField(line.mid(error.size())));
+        throw RemoteException(decodeField(QString::fromLatin1(line.mid(error.size()))));
     return line;
 }
 

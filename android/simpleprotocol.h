@@ -51,6 +51,8 @@ public:
 // Latin-1. A line of more than maxBytes bytes before its "\n" ("\r"
 // counted) raises SocketDataTransferException.
 QString readLine(QIODevice* device, int timeoutMs, qsizetype maxBytes = kMaxLineBytes);
+// The same line as its bytes.
+QByteArray readLineBytes(QIODevice* device, int timeoutMs, qsizetype maxBytes = kMaxLineBytes);
 // Exactly length bytes; returns at once when length <= 0.
 void readFully(QIODevice* device, char* buffer, qint64 length, int timeoutMs);
 // Exactly length bytes; with flush, waits until the socket has handed every
@@ -62,6 +64,8 @@ void writeString(QIODevice* device, const QString& text, bool flush, int timeout
 void sendCommand(QIODevice* device, const QString& command, const QString& argument, bool flush, int timeoutMs);
 // The next line; an empty one raises "Null command.", "$error:" RemoteException.
 QString readCommand(QIODevice* device, int timeoutMs, qsizetype maxBytes = kMaxLineBytes);
+// The same command as its bytes (a message part's Base64 data line).
+QByteArray readCommandBytes(QIODevice* device, int timeoutMs, qsizetype maxBytes = kMaxLineBytes);
 // The next command, which must begin with prefix; returns the whole line.
 QString expectCommand(QIODevice* device, const QString& prefix, int timeoutMs);
 // The byte count of a "$block:" line, checked to lie in 1..kMaxBlockBytes;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -215,10 +216,10 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
     qint64 bytes = 0;
     for (;;) {
         checkCancelled();
-        const QString line = readLine(simpleprotocol::kMaxDataLineBytes);
-        if (line.startsWith(QLatin1Char('.')))
+        const QByteArray line = simpleprotocol::readCommandBytes(socket.get(), -1, simpleprotocol::kMaxDataLineBytes);
+        if (line.startsWith('.'))
             break;
-        const QByteArray data = QByteArray::fromBase64(line.toLatin1());
+        const QByteArray data = QByteArray::fromBase64(line);
         if (file.write(data) != data.size())
             refuse(QStringLiteral("Write %1 error. %2").arg(file.fileName(), file.errorString()));
         bytes += data.size();

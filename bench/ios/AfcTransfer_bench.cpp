@@ -1,6 +1,9 @@
 // File service throughput against the simulated device: 64 MiB read and
 // written through AfcConnection, beside the same bytes sent raw over a
 // socketpair in the same run (the ceiling the local transport allows).
+// Goal: reads and writes through AfcConnection at least 300 MB/s (measured
+// 710 and 410 MB/s); the raw socketpair (8.6 GB/s) bounds them, it is not
+// a target: the service's framing and the device's file work lie between.
 #include "AfcConnection.h"
 #include "AfcFile.h"
 #include "FakeAfcService.h"

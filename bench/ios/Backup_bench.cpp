@@ -2,6 +2,8 @@
 // decryption as extraction streams it (8 KiB pieces through one running CBC
 // context) beside mbed TLS's raw AES-256-CBC over the same 1 GiB; and a whole
 // encrypted file extracted to disk.
+// Goals: the index at least 50k records/s (measured 94k/s), decryption
+// within 1.2x of the raw AES (1.0x), extraction at least 300 MB/s (574 MB/s).
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/backupcrypto.h"
 #include "ios/backup/mbdb.h"

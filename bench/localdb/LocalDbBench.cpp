@@ -1,6 +1,9 @@
 // Throughput of the local stores, each beside a plain prepared-statement
 // loop over the same rows in the same run. Counters: rows_per_s (the store),
 // plain_rows_per_s (the baseline) and ratio = store / baseline.
+// Goal: ratio at least 0.5 for the inserts and the contact merge (measured
+// 0.65 to 0.78); at least 0.15 for the contacts load, which builds every
+// contact with its entity maps where the baseline only steps the rows (0.19).
 #include "localdb/LocalCalendarsDb.h"
 #include "localdb/LocalCallHistoryDb.h"
 #include "localdb/LocalContactsDb.h"

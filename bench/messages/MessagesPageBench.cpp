@@ -4,7 +4,8 @@
 //   opening the page and switching to a 20k-message conversation: goal at
 //   most 1.5x of AbsMessageDb::messages into a store;
 //   rendering a page of 50 pictures (thumbnails made on the way) beside
-//   attachmentThumbnail of the same files.
+//   attachmentThumbnail of the same files: goal at most 1.2x (measured
+//   1.01x; the thumbnails' own goal is in core/Thumbnails_bench.cpp).
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"

@@ -1,5 +1,8 @@
 // Item-model costs the pages feel: painting a contact list with photos, and
 // switching the message list between two large conversations.
+// Goal: one pass over the 10k contacts' cells at most 250 ms with 96-pixel
+// photos and 1 s with 320-pixel ones (measured 207 and 830 ms); a switch of
+// conversation in the view at most 10 ms (2.8 ms).
 #include "core/Contact.h"
 #include "core/MsgMessage.h"
 #include "ui/contacts/ItemModelContacts.h"

@@ -6,6 +6,7 @@
 
 qint64 RowInsert::run(Sqlite3DB& db, TextCache& cache) const {
     QByteArray key = table_.toUtf8();
+    key.reserve(key.size() + columns_.size() * 24);
     for (const char* c : columns_) {
         key.append('\0');
         key.append(c);
@@ -24,9 +25,8 @@ qint64 RowInsert::run(Sqlite3DB& db, TextCache& cache) const {
                   .arg(quoteIdentifier(table_), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         it = cache.insert(key, text);
     }
-    Sqlite3Sql sql(*it);
-    for (const QVariant& v : values_)
-        sql.addParam(v);
+    Sqlite3Sql sql(values_);
+    sql.appendSql(*it);
     db.executeThrow(sql);
     return db.lastInsertId();
 }

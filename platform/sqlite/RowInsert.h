@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVarLengthArray>
@@ -16,18 +15,20 @@ class RowInsert {
 public:
     using TextCache = QHash<QByteArray, QString>;
 
-    explicit RowInsert(const QString& table) : table_(table) {}
+    explicit RowInsert(const QString& table) : table_(table) { values_.reserveParams(kColumns); }
 
-    // column must outlive the insert (a string literal, as a rule).
+    // column must outlive the insert (a string literal, as a rule). The value
+    // binds as Sqlite3Sql::addParam binds it.
     void add(const char* column, const QVariant& value) {
         columns_.append(column);
-        values_.append(value);
+        values_.addParam(value);
     }
     // Runs the insert on db and returns the new row id; throws on SQL errors.
     qint64 run(Sqlite3DB& db, TextCache& cache) const;
 
 private:
+    static constexpr qsizetype kColumns = 64;  // room for a message row without growing
     QString table_;
-    QVarLengthArray<const char*, 64> columns_;
-    QList<QVariant> values_;
+    QVarLengthArray<const char*, kColumns> columns_;
+    Sqlite3Sql values_;  // no text: the parameters only
 };

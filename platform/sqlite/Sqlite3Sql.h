@@ -23,6 +23,8 @@ public:
     Sqlite3Sql& addNullParam();
     // Binds by the variant's type: integers, doubles, text, bytes; invalid or null is NULL.
     Sqlite3Sql& addParam(const QVariant& v);
+    // Room for n parameters, for a statement that takes many.
+    void reserveParams(qsizetype n) { params_.reserve(n); }
 
     const QString& sql() const { return sql_; }
     const QList<QVariant>& params() const { return params_; }

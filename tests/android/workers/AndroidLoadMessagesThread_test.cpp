@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -67,6 +68,8 @@ void PrintTo(const Row& r, std::ostream* os) {
         << r.name.toStdString() << "}";
 }
 const QString kPicture = QString(QChar(0xFFFC));
+// An SMS line announcing one part.
+const QByteArray kMmsLine = SimPhoneMessage::sms(kMs, 1, kAnna, {}, QStringLiteral("x"), {}, {Part{}}).line;
 
 class MessagesLoad : public loadertest::LoaderTest {
 protected:
@@ -126,6 +129,20 @@ protected:
             }
         }
         return all;
+    }
+    // The attachment files in the cache (those of whole parts stay even when
+    // the load fails).
+    QStringList storedParts() const {
+        const QDir root(device.cacheDir().filePath(QStringLiteral("file-relay")));
+        QStringList found;
+        QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = root.relativeFilePath(it.next());
+            if (!path.startsWith(QLatin1String("var/mobile/Library/SMS/sms.db")))
+                found << path;
+        }
+        found.sort();
+        return found;
     }
     QStringList lines() { return receivedUntil(QStringLiteral("mms2"), QStringLiteral("$bye:")); }
 };
@@ -220,6 +237,27 @@ TEST_F(MessagesLoad, APartSentAsOneDataLineOfMegabytesArrivesWhole) {
     sim.messages().setDump(dump);
     ASSERT_EQ(load().result, 1);
     EXPECT_EQ(testutil::readFile(attachmentFiles().value(0)), video);
+}
+
+// A phone that ends its lines with "\r\n", and breaks a data line inside a
+// Base64 group with a stray "\r": the part's bytes are the same.
+TEST_F(MessagesLoad, CarriageReturnsInDataLinesAreDropped) {
+    const QByteArray picture = jpeg();
+    const QByteArray base64 = picture.toBase64();
+    sim.setService(QStringLiteral("mms2"), [&](SimSession& s) {
+        s.sendRaw("$count:1\r\n$batch:\r\n" + kMmsLine + "\r\n");
+        s.expectExactly("1");
+        s.sendRaw("$atta:image/jpeg,crlf.jpg\r\n" + base64.left(6) + '\r' + base64.mid(6, 102) + "\r\n" +
+                  base64.mid(108) + "\r\n.\r\n");
+        s.expectExactly(".");
+        s.sendRaw("$end:\r\n");
+        s.expectExactly("$batch:");
+        s.sendRaw("$bye:\r\n");
+        s.expectExactly("$bye:");
+    });
+    ASSERT_EQ(load().result, 1);
+    EXPECT_EQ(rows(), (QList<Row>{{QStringLiteral("x"), {}, {}, {}}, {kPicture, "image/jpeg", "public.jpeg", "crlf.jpg"}}));
+    EXPECT_EQ(testutil::readFile(attachmentFiles().value(0)), picture);
 }
 
 TEST_F(MessagesLoad, SecondLoadOfAnUnchangedPhoneFetchesAndWritesNothing) {
@@ -391,10 +429,12 @@ TEST_P(MessagesLoadFailure, ReportsAndKeepsTheCache) {
     phone({sms(1, QStringLiteral("old"))});
     ASSERT_EQ(load().result, 1);
     const QStringList before = snapshot();
+    const QStringList parts = storedParts();
 
     sim.setService(QStringLiteral("mms2"), GetParam().phone);
     const Outcome run = load();
     EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(storedParts(), parts);
     ASSERT_EQ(run.boxes.size(), 1);
     EXPECT_TRUE(run.boxes[0].contains(GetParam().box.toHtmlEscaped())) << run.boxes[0].toStdString();
     EXPECT_EQ(snapshot(), before);
@@ -404,8 +444,6 @@ TEST_P(MessagesLoadFailure, ReportsAndKeepsTheCache) {
     EXPECT_EQ(lines.contains(told), GetParam().phoneTold);
 }
 
-const QByteArray kMmsLine = SimPhoneMessage::sms(kMs, 1, kAnna, {}, QStringLiteral("x"), {}, {Part{}}).line;
-
 INSTANTIATE_TEST_SUITE_P(
     Mms2, MessagesLoadFailure,
     ::testing::Values(
@@ -413,6 +451,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SimSession& s) {
                         s.sendLine("$batch:");
                         s.sendLine(sms(5, QStringLiteral("new")).line);
+                        s.sendError(QStringLiteral("storage busy"));
+                        s.readLine();
+                    },
+                    QStringLiteral("storage busy"), false},
+        FailureCase{"phoneErrorInsideAPart",
+                    [](SimSession& s) {
+                        s.sendLine("$batch:");
+                        s.sendLine(kMmsLine);
+                        s.expectExactly("1");
+                        s.sendLine("$atta:image/jpeg,half.jpg");
+                        s.sendLine(QByteArray("half a picture").toBase64());
                         s.sendError(QStringLiteral("storage busy"));
                         s.readLine();
                     },
