@@ -6,8 +6,9 @@
 // twice cannot be met: the SQLite statements are 35% of it (the whole of the
 // baseline), decoding the device's binary property lists 25% (0.7x the
 // inserts), reading the 30k records into contacts 21% (0.6x), and the
-// peer's encoding in this process 7%. Decoding and mapping the records is
-// the load's own work.
+// simulated peer's encoding, which runs in this process, 7%. Decoding and
+// mapping the records is the load's own work; without the peer's share the
+// load is about 2.85x.
 #include "FakeDeviceBackend.h"
 #include "FakeSyncService.h"
 #include "core/Contact.h"
