@@ -37,7 +37,6 @@
 #include "gui/MyTreeView.h"
 #include "gui/Prompts.h"
 #include "gui/ProgressForm.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "ui/pagebase/RunWorker.h"
 #include "ui/pagebase/iosdevicehelpers.h"
@@ -519,19 +518,13 @@ void MainWindow::onBackupFinished(const QString& dbName) { refreshLocalDb(dbName
 
 namespace {
 
-// The user's backup, unlocked and with its file list loaded; null when the
-// user cancelled or it cannot be read (after the error box).
+// The user's backup, unlocked with the password dialog when it is encrypted,
+// with its file list loaded; null when the user cancelled or it cannot be read.
 QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent) {
-    LoadItunesBackupDlg chooser(parent);
-    if (execDialog(chooser) != 1)
-        return {};
-    QSharedPointer<BackupManifest> backup = chooser.chosenBackup();
-    if (backup->info().IsEncrypted) {
-        PasscodeDlg passcode(backup.get(), parent);
-        if (execDialog(passcode) != 1)
-            return {};
-    }
-    return iosdevicehelpers::readBackupIndex(*backup, parent) ? backup : nullptr;
+    return iosdevicehelpers::chooseItunesBackup(parent, [parent](BackupManifest& backup) {
+        PasscodeDlg passcode(&backup, parent);
+        return execDialog(passcode) == 1;
+    });
 }
 
 // The message files go into the import's cache first, when the backup has any.

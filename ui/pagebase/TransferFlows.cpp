@@ -5,7 +5,6 @@
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/backup/workers/IOSMobileRestoreThread.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/iosdevicehelpers.h"
 
 #include <exception>
@@ -42,17 +41,10 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
 }
 
 QSharedPointer<BackupManifest> itunesBackupToMergeInto(QWidget* page, const QString& encryptedWarning) {
-    LoadItunesBackupDlg chooser(page);
-    if (execDialog(chooser) != 1)
-        return {};
-    const QSharedPointer<BackupManifest> backup = chooser.chosenBackup();
-    if (!backup)
-        return {};
-    if (backup->info().IsEncrypted) {
+    return iosdevicehelpers::chooseItunesBackup(page, [&](BackupManifest&) {
         showWarningBox(encryptedWarning);
-        return {};
-    }
-    return iosdevicehelpers::readBackupIndex(*backup, page) ? backup : nullptr;
+        return false;
+    });
 }
 
 }  // namespace transferflow

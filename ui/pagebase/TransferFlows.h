@@ -103,7 +103,7 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
 // The iTunes backup on this computer that the user chooses to merge records
 // into, with its file list loaded; null when the user cancelled, when it is
 // encrypted (refused with the warning box encryptedWarning) or when it
-// cannot be read (the error box).
+// cannot be read (its dialog reports why).
 QSharedPointer<BackupManifest> itunesBackupToMergeInto(QWidget* page, const QString& encryptedWarning);
 
 }  // namespace transferflow

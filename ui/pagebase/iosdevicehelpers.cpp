@@ -2,6 +2,7 @@
 
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/workers/IOSMobileBackupThread.h"
+#include "ui/pagebase/LoadItunesBackupDlg.h"
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/device/mobiledevice.h"
@@ -59,7 +60,18 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
     ProgressForm form(QString(), parent);
-    return runJob(form, [&] { manifest.load(); }, manifest.parent() ? nullptr : &manifest);
+    return runJob(form, [&] { manifest.load(); });
+}
+
+QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent,
+                                                  const std::function<bool(BackupManifest&)>& unlocked) {
+    LoadItunesBackupDlg chooser(parent);
+    if (execDialog(chooser) != 1)
+        return {};
+    const QSharedPointer<BackupManifest> backup = chooser.chosenBackup();
+    if (!backup || (backup->info().IsEncrypted && !unlocked(*backup)))
+        return {};
+    return readBackupIndex(*backup, parent) ? backup : nullptr;
 }
 
 bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder, QWidget* parent) {

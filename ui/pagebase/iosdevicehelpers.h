@@ -2,10 +2,14 @@
 // What the pages check and load of an iOS device before they work from a
 // backup of it: the device's backup settings, the manifest of a backup
 // folder with the password dialog for an encrypted one, and the one full
-// device backup of a run that several pages share. GUI thread only: each may
+// device backup of a run that several pages share; and the iTunes backup on
+// this computer that the user picks. GUI thread only: each may
 // show a box or a dialog, and runs its device round trips and its reads of a
 // backup's file list on a worker under a progress dialog with Cancel.
+#include <QSharedPointer>
 #include <QString>
+
+#include <functional>
 
 class BackupManifest;
 class DeviceRunSession;
@@ -24,6 +28,13 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 // Loads manifest's file list (BackupManifest::load) under an untitled dialog
 // over parent; its failure is the dialog's error. True when loaded.
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
+
+// The iTunes backup the user picks in LoadItunesBackupDlg over parent, with
+// its file list loaded (readBackupIndex); an encrypted one only when
+// unlocked(backup) says yes (it shows its own dialog or box). Null when the
+// user cancelled, the backup was refused, or its file list was not read.
+QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent,
+                                                  const std::function<bool(BackupManifest&)>& unlocked);
 
 // Reads the backup in backupFolder into a fresh BackupManifest (its summary,
 // the password when it is encrypted, its file list) and only then gives it to
