@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -66,18 +64,10 @@ bool BackupManifest::unlock(const QString& password) {
     return ok;
 }
 
-BackupManifest::IndexStamp BackupManifest::stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 void BackupManifest::load() {
     BackupTransaction::recover(folder_);
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
-    const IndexStamp stamp = stampOf(path);
+    const std::optional<backupfile::Stamp> stamp = backupfile::stampOf(path);
     if (!root_.children.isEmpty() && stamp == loadedStamp_)
         return;
     if (!QFileInfo::exists(path) && QFileInfo::exists(folder_.absoluteFilePath(QStringLiteral("Manifest.db"))))

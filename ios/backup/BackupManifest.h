@@ -9,6 +9,7 @@
 #include "BackupInfo.h"
 #include "BackupKeyBag.h"
 #include "BackupTreeNode.h"
+#include "backupfile.h"
 
 #include <QDir>
 #include <QMap>
@@ -83,16 +84,9 @@ public:
     const QMap<int, const BackupTreeNode*>& voicemails() const { return voicemails_; }
 
 private:
-    struct IndexStamp {
-        quint64 device = 0, inode = 0, size = 0;
-        qint64 mtimeNs = 0;
-        bool operator==(const IndexStamp&) const = default;
-    };
-
     void clearTree();
     void buildTree(const MbdbIndex& index);
     void classify(BackupTreeNode* node, const QString& domain, const QString& path);
-    static IndexStamp stampOf(const QString& path);
 
     BackupInfo info_;
     QString displayName_;
@@ -108,7 +102,7 @@ private:
     const BackupTreeNode* callHistoryNode_ = nullptr;
     const BackupTreeNode* callHistoryStoreNode_ = nullptr;
     QMap<int, const BackupTreeNode*> voicemails_;
-    IndexStamp loadedStamp_;
+    std::optional<backupfile::Stamp> loadedStamp_;
 };
 
 // The folder of the user's iTunes backups: the environment variable

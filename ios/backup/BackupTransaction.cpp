@@ -1,5 +1,8 @@
 #include "BackupTransaction.h"
 
+#include "BackupFolderLock.h"
+#include "backupfile.h"
+
 #include <algorithm>
 
 #include <QDateTime>
@@ -9,7 +12,6 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -17,17 +19,29 @@
 namespace {
 
 const QString kJournalName = QStringLiteral("Manifest.mbdb.journal");
-const QString kLockName = QStringLiteral("Manifest.mbdb.lock");
-const QByteArray kJournalHeader = "backup commit 1";
+// The first format named files only; the second adds how replaced files are
+// kept and the stamps of the files before and after.
+const QByteArray kJournalHeaderV1 = "backup commit 1";
+const QByteArray kJournalHeader = "backup commit 2";
+const QByteArray kKeptByLink = "link";
+const QByteArray kKeptByMove = "move";
 // The names a transaction may replace: the hashed names of the backup's
 // files and its index.
 const QString kTargetPattern = QStringLiteral("(?:[0-9a-f]{40}|Manifest\\.mbdb)");
 const QString kStagedSuffix = QStringLiteral("\\d+\\.tmp(?:\\.\\d+)?");
 const QString kKeptSuffix = QStringLiteral("-\\d+(?:\\.\\d+)?");
+// The name that tries whether the folder's volume makes hard links.
+const QString kLinkProbeSuffix = QStringLiteral("-link");
+const QString kManifest = QString::fromLatin1(BackupTransaction::kManifestName);
 
 std::function<void(const QString&)>& faultHook() {
     static std::function<void(const QString&)> hook;
     return hook;
+}
+
+bool& hardLinksRefused() {
+    static bool refused = false;
+    return refused;
 }
 
 void step(const QString& what) {
@@ -36,6 +50,12 @@ void step(const QString& what) {
 }
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
+
+[[noreturn]] void refuseJournal(const QString& path) {
+    fail(QStringLiteral("%1 is not a journal of this program. Move it out of the backup folder and try again; the "
+                        "backup itself is untouched.")
+             .arg(path));
+}
 
 QString freePath(const QString& base) {
     QString path = base;
@@ -52,7 +72,7 @@ bool exactMatch(const QString& pattern, const QString& text) {
 
 bool isTarget(const QString& name) { return exactMatch(kTargetPattern, name); }
 
-bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+bool present(const QString& path) { return backupfile::stampOf(path).has_value(); }
 
 // Writes the file's or folder's data through to the disk.
 void sync(const QString& path) {
@@ -64,16 +84,15 @@ void sync(const QString& path) {
         fail(QStringLiteral("can not overwrite %1.").arg(path));
 }
 
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
-    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Renames over an existing target in one step, so that its name is never missing.
 void replace(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail(QStringLiteral("can not overwrite %1.").arg(to));
+}
+
+void remove(const QString& path) {
+    if (present(path) && !QFile::remove(path))
+        fail(QStringLiteral("can not overwrite %1.").arg(path));
 }
 
 void removeWithCompanions(const QString& path) {
@@ -82,18 +101,62 @@ void removeWithCompanions(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// One file of a commit, by names inside the folder. kept is empty when the
-// target did not exist.
+// Whether the folder's volume makes hard links (FAT and exFAT do not),
+// tried on a file of the folder.
+bool makesHardLinks(const QString& file) {
+    step(QStringLiteral("links"));
+    const QString probe = file + kLinkProbeSuffix;
+    QFile::remove(probe);
+    if (hardLinksRefused() || ::link(QFile::encodeName(file).constData(), QFile::encodeName(probe).constData()) != 0)
+        return false;
+    QFile::remove(probe);
+    return true;
+}
+
+QByteArray stampText(const std::optional<backupfile::Stamp>& s) {
+    if (!s)
+        return {};
+    return QByteArray::number(s->device) + ':' + QByteArray::number(s->inode) + ':' + QByteArray::number(s->size) +
+           ':' + QByteArray::number(s->mtimeNs);
+}
+
+bool parseStamp(const QByteArray& text, std::optional<backupfile::Stamp>& out) {
+    out.reset();
+    if (text.isEmpty())
+        return true;
+    const QList<QByteArray> f = text.split(':');
+    bool ok[4] = {};
+    if (f.size() != 4)
+        return false;
+    out = backupfile::Stamp{f[0].toULongLong(&ok[0]), f[1].toULongLong(&ok[1]), f[2].toULongLong(&ok[2]),
+                            f[3].toLongLong(&ok[3])};
+    return ok[0] && ok[1] && ok[2] && ok[3];
+}
+
+// One file of a commit, by names inside the folder, with the stamps of the
+// file it replaced (none when the target did not exist; kept is then empty)
+// and of the file it put in place. A journal of the first format has no
+// stamps.
 struct JournalEntry {
     QString target;
     QString staged;
     QString kept;
+    std::optional<backupfile::Stamp> before, after;
 };
 
-void writeJournal(const QDir& folder, const QList<JournalEntry>& entries) {
-    QByteArray text = kJournalHeader + '\n';
-    for (const JournalEntry& e : entries)
-        text += (e.target + QLatin1Char('\t') + e.staged + QLatin1Char('\t') + e.kept + QLatin1Char('\n')).toUtf8();
+struct Journal {
+    // Replaced files are kept by a hard link, else (a volume without links)
+    // by moving them to their kept name.
+    bool keptByLink = true;
+    bool hasStamps = true;
+    QList<JournalEntry> entries;
+};
+
+void writeJournal(const QDir& folder, const Journal& journal) {
+    QByteArray text = kJournalHeader + '\t' + (journal.keptByLink ? kKeptByLink : kKeptByMove) + '\n';
+    for (const JournalEntry& e : journal.entries)
+        text += (e.target + QLatin1Char('\t') + e.staged + QLatin1Char('\t') + e.kept).toUtf8() + '\t' +
+                stampText(e.before) + '\t' + stampText(e.after) + '\n';
     const QString path = folder.absoluteFilePath(kJournalName);
     QSaveFile file(path);  // synced and renamed into place whole
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
@@ -101,66 +164,113 @@ void writeJournal(const QDir& folder, const QList<JournalEntry>& entries) {
     sync(folder.absolutePath());
 }
 
-QList<JournalEntry> readJournal(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("can not read %1.").arg(path));
+Journal readJournal(const QString& path) {
+    QFile file;
+    try {
+        backupfile::openRegular(file, path);
+    } catch (const std::exception&) {
+        refuseJournal(path);
+    }
     const QList<QByteArray> lines = file.read(1 << 20).split('\n');
-    if (lines.isEmpty() || lines.first() != kJournalHeader)
-        fail(QStringLiteral("the backup journal %1 is damaged.").arg(path));
-    QList<JournalEntry> entries;
+    const QList<QByteArray> header = lines.first().split('\t');
+    Journal journal;
+    journal.hasStamps = header.first() == kJournalHeader;
+    if (journal.hasStamps ? header.size() != 2 || (header[1] != kKeptByLink && header[1] != kKeptByMove)
+                          : lines.first() != kJournalHeaderV1)
+        refuseJournal(path);
+    journal.keptByLink = !journal.hasStamps || header[1] == kKeptByLink;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        const QStringList fields = QString::fromUtf8(lines[i]).split(QLatin1Char('\t'));
+        const QList<QByteArray> raw = lines[i].split('\t');
+        JournalEntry e;
+        if (raw.size() != (journal.hasStamps ? 5 : 3) ||
+            (journal.hasStamps && (!parseStamp(raw[3], e.before) || !parseStamp(raw[4], e.after) || !e.after)))
+            refuseJournal(path);
+        e.target = QString::fromUtf8(raw[0]);
+        e.staged = QString::fromUtf8(raw[1]);
+        e.kept = QString::fromUtf8(raw[2]);
         // Only names this class makes: a journal must not move other files.
-        if (fields.size() != 3 || !isTarget(fields[0]) ||
-            !exactMatch(QRegularExpression::escape(fields[0]) + kStagedSuffix, fields[1]) ||
-            (!fields[2].isEmpty() && !exactMatch(QRegularExpression::escape(fields[0]) + kKeptSuffix, fields[2])))
-            fail(QStringLiteral("the backup journal %1 is damaged.").arg(path));
-        entries.append({fields[0], fields[1], fields[2]});
+        if (!isTarget(e.target) || !exactMatch(QRegularExpression::escape(e.target) + kStagedSuffix, e.staged) ||
+            (!e.kept.isEmpty() && !exactMatch(QRegularExpression::escape(e.target) + kKeptSuffix, e.kept)))
+            refuseJournal(path);
+        journal.entries.append(e);
     }
-    return entries;
+    return journal;
 }
 
-// Puts every target back as it was before the commit of entries, whatever
-// step it reached (also a rollback that was itself interrupted), then
-// removes the journal.
-void undo(const QDir& folder, const QList<JournalEntry>& entries) {
-    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        const JournalEntry& e = entries[i];
-        const QString target = folder.absoluteFilePath(e.target);
-        const QString staged = folder.absoluteFilePath(e.staged);
-        if (!e.kept.isEmpty()) {
-            // The kept link is made before the staged file moves: without it
-            // the target was not touched.
-            const QString kept = folder.absoluteFilePath(e.kept);
-            if (present(kept)) {
-                if (sameFile(kept, target)) {
-                    if (!QFile::remove(kept))
-                        fail(QStringLiteral("can not overwrite %1.").arg(kept));
-                } else {
+// What lies under a target's name, judged by the journal's stamps.
+enum class Version { Missing, Before, After, Foreign };
+
+Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry& e) {
+    const std::optional<backupfile::Stamp> now = backupfile::stampOf(folder.absoluteFilePath(e.target));
+    if (!now)
+        return Version::Missing;
+    // A journal of the first format: the staged file is still there exactly
+    // when it was not moved in.
+    if (!journal.hasStamps)
+        return present(folder.absoluteFilePath(e.staged)) ? Version::Before : Version::After;
+    // A volume without hard links (FAT, exFAT) numbers its files anew at
+    // each mount: there size and time alone say which file it is.
+    const auto is = [&](const std::optional<backupfile::Stamp>& s) {
+        return s && s->size == now->size && s->mtimeNs == now->mtimeNs &&
+               (!journal.keptByLink || (s->device == now->device && s->inode == now->inode));
+    };
+    if (is(e.after))
+        return Version::After;
+    if (is(e.before))
+        return Version::Before;
+    return Version::Foreign;
+}
+
+// Puts every target back as it was before the commit of the journal,
+// whatever step it reached (also a rollback that was itself interrupted),
+// then removes the journal. A target that someone else wrote since the
+// commit stays as they left it and its kept copy goes; when that target is
+// the index that the commit had put in place, the other writer built on the
+// changed backup, and the commit is finished instead: the backup is the old
+// one, the new one, or what the other writer made of it.
+void undo(const QDir& folder, const Journal& journal) {
+    const auto path = [&](const QString& name) { return folder.absoluteFilePath(name); };
+    const bool builtOn = std::any_of(journal.entries.cbegin(), journal.entries.cend(), [&](const JournalEntry& e) {
+        return e.target == kManifest && !present(path(e.staged)) && versionOf(folder, journal, e) == Version::Foreign;
+    });
+    for (qsizetype i = journal.entries.size() - 1; i >= 0 && !builtOn; --i) {
+        const JournalEntry& e = journal.entries[i];
+        const QString target = path(e.target);
+        const QString kept = e.kept.isEmpty() ? QString() : path(e.kept);
+        switch (versionOf(folder, journal, e)) {
+            case Version::After:
+                if (kept.isEmpty())
+                    remove(target);
+                else if (present(kept))
                     replace(kept, target);
-                }
-            }
-        } else if (!present(staged) && present(target) && !QFile::remove(target)) {
-            fail(QStringLiteral("can not overwrite %1.").arg(target));
+                break;
+            case Version::Missing:
+                // Moved to its kept name, the new file not yet in place.
+                if (!kept.isEmpty() && present(kept))
+                    replace(kept, target);
+                break;
+            case Version::Before:  // the kept name is a second link to it, or was not made
+            case Version::Foreign:
+                if (!kept.isEmpty())
+                    remove(kept);
+                break;
         }
-        removeWithCompanions(staged);
     }
+    for (const JournalEntry& e : journal.entries)
+        removeWithCompanions(path(e.staged));
     sync(folder.absolutePath());
-    const QString journal = folder.absoluteFilePath(kJournalName);
-    if (present(journal) && !QFile::remove(journal))
-        fail(QStringLiteral("can not overwrite %1.").arg(journal));
+    remove(path(kJournalName));
     sync(folder.absolutePath());
 }
 
 // Leftovers of runs that ended before their journal was written: staged
-// files and a journal that was still being written.
+// files, the link probe and a journal that was still being written.
 void sweep(const QDir& folder) {
     static const QRegularExpression leftover(QRegularExpression::anchoredPattern(
-        kTargetPattern + kStagedSuffix + QStringLiteral("(?:-journal|-wal|-shm)?|") +
-        QRegularExpression::escape(kJournalName) + QStringLiteral("\\.\\w+")));
+        kTargetPattern + kStagedSuffix + QStringLiteral("(?:-journal|-wal|-shm|") + kLinkProbeSuffix +
+        QStringLiteral(")?|") + QRegularExpression::escape(kJournalName) + QStringLiteral("\\.\\w+")));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (leftover.match(name).hasMatch())
             QFile::remove(folder.absoluteFilePath(name));
@@ -170,7 +280,7 @@ void sweep(const QDir& folder) {
 bool needsRecovery(const QDir& folder) {
     static const QRegularExpression mark(QRegularExpression::anchoredPattern(
         kTargetPattern + kStagedSuffix + QStringLiteral(".*|") + QRegularExpression::escape(kJournalName) +
-        QStringLiteral(".*|") + QRegularExpression::escape(kLockName)));
+        QStringLiteral(".*|") + QRegularExpression::escape(QString::fromLatin1(BackupFolderLock::kName))));
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     return std::any_of(names.cbegin(), names.cend(), [](const QString& n) { return mark.match(n).hasMatch(); });
 }
@@ -183,22 +293,14 @@ void recoverLocked(const QDir& folder) {
     sweep(folder);
 }
 
-std::unique_ptr<QLockFile> lockFolder(const QDir& folder) {
-    auto lock = std::make_unique<QLockFile>(folder.absoluteFilePath(kLockName));
-    // Only a live holder counts: the lock of a killed run is taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
-}
-
 }  // namespace
 
 QString previousVersionPath(const QString& path) { return freePath(path + QLatin1Char('-') + secondsNow()); }
 
-BackupTransaction::BackupTransaction(const QDir& folder) : folder_(folder), lock_(lockFolder(folder)) {
+BackupTransaction::BackupTransaction(const QDir& folder) : folder_(folder), lock_(BackupFolderLock::tryLock(folder)) {
     if (!lock_)
-        fail(QStringLiteral("can not overwrite %1.").arg(folder_.absoluteFilePath(kLockName)));
+        fail(QStringLiteral("can not overwrite %1.")
+                 .arg(folder_.absoluteFilePath(QString::fromLatin1(BackupFolderLock::kName))));
     recoverLocked(folder_);
 }
 
@@ -208,11 +310,13 @@ void BackupTransaction::recover(const QDir& folder) {
     if (!needsRecovery(folder))
         return;
     // Not locked: a live run is changing the folder, or it is read-only.
-    if (const std::unique_ptr<QLockFile> lock = lockFolder(folder))
+    if (const std::unique_ptr<BackupFolderLock> lock = BackupFolderLock::tryLock(folder))
         recoverLocked(folder);
 }
 
 void BackupTransaction::setFaultHook(std::function<void(const QString&)> hook) { faultHook() = std::move(hook); }
+
+void BackupTransaction::setHardLinksRefused(bool refused) { hardLinksRefused() = refused; }
 
 MbdbIndex BackupTransaction::readManifest() const {
     const QString path = folder_.absoluteFilePath(QString::fromLatin1(kManifestName));
@@ -277,43 +381,48 @@ bool BackupTransaction::isStaged(const QString& name) const {
 void BackupTransaction::commit() {
     // The index last: until it is in place the backup names only what it had.
     QList<Staged> order = staged_;
-    std::stable_partition(order.begin(), order.end(),
-                          [](const Staged& s) { return s.name != QLatin1String(kManifestName); });
-    QList<JournalEntry> entries;
-    for (const Staged& s : std::as_const(order)) {
-        const QString target = folder_.absoluteFilePath(s.name);
-        const QString kept = present(target) ? QFileInfo(previousVersionPath(target)).fileName() : QString();
-        entries.append({s.name, QFileInfo(s.temporary).fileName(), kept});
-    }
+    std::stable_partition(order.begin(), order.end(), [](const Staged& s) { return s.name != kManifest; });
+    Journal journal;
     bool journaled = false;
     try {
         // The new contents are on the disk before any name leads to them.
         for (const Staged& s : std::as_const(order))
             sync(s.temporary);
+        journal.keptByLink = order.isEmpty() || makesHardLinks(order.first().temporary);
+        for (const Staged& s : std::as_const(order)) {
+            const QString target = folder_.absoluteFilePath(s.name);
+            const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
+            const QString kept = before ? QFileInfo(previousVersionPath(target)).fileName() : QString();
+            journal.entries.append(
+                {s.name, QFileInfo(s.temporary).fileName(), kept, before, backupfile::stampOf(s.temporary)});
+        }
         step(QStringLiteral("journal"));
         journaled = true;  // a journal half written is no harm to undo()
-        writeJournal(folder_, entries);
-        for (const JournalEntry& e : std::as_const(entries)) {
+        writeJournal(folder_, journal);
+        for (const JournalEntry& e : std::as_const(journal.entries)) {
             const QString target = folder_.absoluteFilePath(e.target);
             if (!e.kept.isEmpty()) {
                 step(QStringLiteral("keep ") + e.target);
-                if (::link(QFile::encodeName(target).constData(),
-                           QFile::encodeName(folder_.absoluteFilePath(e.kept)).constData()) != 0)
+                const QByteArray from = QFile::encodeName(target),
+                                 to = QFile::encodeName(folder_.absoluteFilePath(e.kept));
+                if ((journal.keptByLink ? ::link(from.constData(), to.constData())
+                                        : ::rename(from.constData(), to.constData())) != 0)
                     fail(QStringLiteral("can not overwrite %1.").arg(target));
+                // The kept name reaches the disk before the new file takes the
+                // name: the other order could lose the old file in a crash.
+                sync(folder_.absolutePath());
             }
             step(QStringLiteral("replace ") + e.target);
             replace(folder_.absoluteFilePath(e.staged), target);
         }
         sync(folder_.absolutePath());
         step(QStringLiteral("finish"));
-        const QString journal = folder_.absoluteFilePath(kJournalName);
-        if (!QFile::remove(journal))
-            fail(QStringLiteral("can not overwrite %1.").arg(journal));
+        remove(folder_.absoluteFilePath(kJournalName));
         sync(folder_.absolutePath());
     } catch (...) {
         try {
             if (journaled)
-                undo(folder_, entries);
+                undo(folder_, journal);
         } catch (const std::exception& e) {
             // The journal stays; the next opening of the folder tries again.
             qWarning("backup: cannot put %s back: %s", qUtf8Printable(folder_.absolutePath()), e.what());

@@ -2,23 +2,31 @@
 // A set of changes to the files of an iTunes-format backup folder that lands
 // whole or not at all, also when the process is killed half way. New
 // contents are first written under temporary names in the folder (stage*).
-// commit() then writes a journal naming every step, links each file that is
-// replaced to "<name>-<seconds>", where it stays as the previous version,
-// and renames each staged file over its name, "Manifest.mbdb" last, so that
-// no name of the backup is ever missing; files, journal and folder are
-// synced before the next step relies on them. A failure at any step, a
-// transaction destroyed without commit(), or a journal found by the next
-// opening of the folder (recover()) puts every original back and removes
-// every temporary file, so the folder is as it was before.
+// commit() then writes a journal naming every step with the stamps of the
+// files before and after, keeps each file that is replaced as
+// "<name>-<seconds>", where it stays as the previous version, and renames
+// each staged file over its name, "Manifest.mbdb" last. A replaced file is
+// kept by a hard link, so that no name of the backup is ever missing; on a
+// volume without hard links (FAT, exFAT) it is moved to its kept name. Files,
+// journal and folder are synced before the next step relies on them.
 //
-// One transaction per folder at a time, across processes: a lock file in
-// the folder is held from construction to destruction. Used by one thread
-// at a time. Failures throw std::runtime_error (UTF-8).
+// A failure at any step, a transaction destroyed without commit(), or a
+// journal found by the next recover() puts every original back and removes
+// every temporary file, so the folder is as it was before. Another program
+// may write the folder before that recover() (the backup tool bringing it up
+// to date): a file it wrote stays as it is, and when it wrote the index over
+// the one the commit had put in place, the commit counts as done. The folder
+// is then the old backup, the new one, or what the other writer made of it.
+//
+// One transaction per folder at a time, across processes: the folder's lock
+// (BackupFolderLock) is held from construction to destruction. Used by one
+// thread at a time. Failures throw std::runtime_error (UTF-8).
 #include "ios/backup/mbdb.h"
+
+class BackupFolderLock;
 
 #include <QDir>
 #include <QList>
-#include <QLockFile>
 #include <QString>
 
 #include <functional>
@@ -27,7 +35,8 @@
 class BackupTransaction {
 public:
     // Locks the folder and undoes an interrupted commit there (recover());
-    // throws "can not overwrite %1." (the lock file) when it cannot lock.
+    // throws "can not overwrite %1." (the lock file) when it cannot lock, and
+    // recover()'s errors.
     explicit BackupTransaction(const QDir& folder);
     ~BackupTransaction();
     BackupTransaction(const BackupTransaction&) = delete;
@@ -37,9 +46,11 @@ public:
 
     // Puts the folder back as it was before a commit that was interrupted
     // by the end of its process, and removes the temporary files such runs
-    // left. Does nothing while another live transaction holds the folder, or
-    // where nothing was left. Throws when the journal is damaged or a
-    // change cannot be undone.
+    // left. Every writer of a backup folder calls it first. Does nothing
+    // while another live transaction holds the folder, or where nothing was
+    // left. Throws when a change cannot be undone, and when the journal or
+    // the lock is not a file this class wrote (the text names the file to
+    // move away and says that the backup was not touched).
     static void recover(const QDir& folder);
 
     // The folder's index; throws "can not find %1." (its path) when the
@@ -69,6 +80,8 @@ public:
     // the folder; a throw there fails that step. Set it before the worker
     // starts and clear it after the wait.
     static void setFaultHook(std::function<void(const QString& step)> hook);
+    // Test seam: the folder's volume refuses hard links, as FAT and exFAT do.
+    static void setHardLinksRefused(bool refused);
 
 private:
     struct Staged {
@@ -78,7 +91,7 @@ private:
     QString temporaryName(const QString& name) const;
 
     QDir folder_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<BackupFolderLock> lock_;
     QList<Staged> staged_;
     bool committed_ = false;
 };

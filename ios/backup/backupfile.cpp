@@ -52,4 +52,12 @@ void checkRegularIfPresent(const QString& path) {
     ::close(openRegularFd(path));
 }
 
+std::optional<Stamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return Stamp{quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
+                 qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace backupfile

@@ -5,6 +5,8 @@
 // reader, or a folder: only a regular file is read. Any thread.
 #include <QString>
 
+#include <optional>
+
 class QFile;
 
 namespace backupfile {
@@ -17,5 +19,16 @@ void openRegular(QFile& file, const QString& path);
 // database connection, a copy): nothing when no entry is there at all, as
 // that reader reports a missing file in its own words.
 void checkRegularIfPresent(const QString& path);
+
+// One version of a file: a rewrite in place changes its size or time, a new
+// file under the name its inode.
+struct Stamp {
+    quint64 device = 0, inode = 0, size = 0;
+    qint64 mtimeNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+// The stamp of what lies at path, a link itself and not its target; nothing
+// when no entry is there.
+std::optional<Stamp> stampOf(const QString& path);
 
 }  // namespace backupfile

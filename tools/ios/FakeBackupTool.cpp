@@ -7,7 +7,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -138,8 +140,29 @@ void FakeBackupTool::backup(const QString& udid, const QString& root) {
     if (log.open(QIODevice::Append))
         log.write((udid + (incremental ? QStringLiteral(" incremental\n") : QStringLiteral(" full\n"))).toUtf8());
     log.close();
-    removeDirRecursively(target);
-    fx.write(target);
+    if (!incremental) {
+        removeDirRecursively(target);
+        fx.write(target);
+        return;
+    }
+    // Like the real tool, an update writes only the files that changed, in
+    // place, removes the device's files that are gone, and leaves every other
+    // name in the folder alone.
+    QTemporaryDir fresh;
+    if (!fresh.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    fx.write(fresh.path());
+    const QStringList written = QDir(fresh.path()).entryList(QDir::Files);
+    for (const QString& name : written) {
+        const QByteArray bytes = readAll(QDir(fresh.path()).absoluteFilePath(name));
+        const QString path = QDir(target).absoluteFilePath(name);
+        if (!QFileInfo(path).isFile() || readAll(path) != bytes)
+            writeAll(path, bytes);
+    }
+    static const QRegularExpression hashed(QStringLiteral("^[0-9a-f]{40}$"));
+    for (const QString& name : QDir(target).entryList(QDir::Files))
+        if (hashed.match(name).hasMatch() && !written.contains(name))
+            QFile::remove(QDir(target).absoluteFilePath(name));
 }
 
 void FakeBackupTool::restore(const QString& udid, const QString& root) {

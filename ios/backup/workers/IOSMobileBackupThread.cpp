@@ -3,6 +3,7 @@
 #include "backup2tool.h"
 #include "core/FileUtils.h"
 #include "ios/backup/BackupManifest.h"
+#include "ios/backup/BackupTransaction.h"
 #include "ios/device/CFType.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
@@ -47,6 +48,20 @@ QString chooseVolume(const VolumeProvider& volumes) {
     }
     // The data root stands in for the system drive: the user can always write there.
     return chosen.isEmpty() ? appDataDir().absolutePath() : chosen;
+}
+
+// The tool only brings a kept backup up to date: a change of the folder that
+// a killed run left half done is undone first, or the next opening would
+// put its old files back over the tool's new ones. A folder whose change
+// cannot be undone is made anew.
+bool reusableAfterRecovery(const QDir& backup, const QString& productVersion) {
+    try {
+        BackupTransaction::recover(backup);
+    } catch (const std::exception& e) {
+        qWarning("backup %s is made anew: %s", qUtf8Printable(backup.absolutePath()), e.what());
+        return false;
+    }
+    return IOSMobileBackupThread::isReusable(backup, productVersion);
 }
 
 }  // namespace
@@ -106,7 +121,7 @@ void IOSMobileBackupThread::run() {
         return;
     }
     try {
-        if (validId && QFileInfo::exists(backup) && !isReusable(QDir(backup), device_->productVersion))
+        if (validId && QFileInfo::exists(backup) && !reusableAfterRecovery(QDir(backup), device_->productVersion))
             removeDirRecursively(backup);
         tool_->run(BACKUP2TOOL_BACKUP);
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,13 @@ inline void copyFiles(const QString& from, const QString& to) {
         ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
 }
 
+// The names a change of the folder uses for itself, left by a run that was
+// killed: its journal, its lock, its staged files.
+inline QStringList changeTraces(const QString& folder) {
+    static const QRegularExpression trace(QStringLiteral("journal|lock|\\d\\.tmp"));
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(trace);
+}
+
 // Every file the index names is there with the recorded size and hash.
 inline void expectIndexAgrees(const QString& folder) {
     const MbdbIndex index = readMbdb(QDir(folder).filePath(QStringLiteral("Manifest.mbdb")));
@@ -49,30 +57,46 @@ inline void expectIndexAgrees(const QString& folder) {
     }
 }
 
+// Runs killed_commit_child (kind, backup and work as it takes them) killed
+// before step, on a volume with or without hard links. True when the run
+// ended by itself, with exit code 0.
+inline bool runKilledAt(const QString& kind, const QString& backup, const QString& work, int step, bool hardLinks) {
+    QProcess child;
+    child.start(
+        QStringLiteral(QV_KILLED_COMMIT_CHILD),
+        {kind, backup, work, QString::number(step), hardLinks ? QStringLiteral("links") : QStringLiteral("nolinks")});
+    EXPECT_TRUE(child.waitForFinished(-1)) << child.errorString().toStdString();
+    if (child.exitStatus() != QProcess::NormalExit)
+        return false;
+    EXPECT_EQ(child.exitCode(), 0);
+    return true;
+}
+
 // kind and work as killed_commit_child takes them; restore() puts the
-// backup and the work folder back as they were before each run.
+// backup and the work folder back as they were before each run. Runs on a
+// volume with hard links and on one without.
 inline void expectEveryKillLeavesTheOldBackup(const QString& kind, const QString& backup, const QString& work,
                                               const std::function<void()>& restore) {
-    restore();
-    const QMap<QString, QByteArray> before = files(backup);
-    int kills = 0;
-    for (int step = 0; step < 100; ++step) {
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
         restore();
-        QProcess child;
-        child.start(QStringLiteral(QV_KILLED_COMMIT_CHILD), {kind, backup, work, QString::number(step)});
-        ASSERT_TRUE(child.waitForFinished(-1)) << child.errorString().toStdString();
-        BackupManifest manifest(backup);
-        ASSERT_NO_THROW(manifest.load()) << "killed at step " << step;
-        expectIndexAgrees(backup);
-        if (child.exitStatus() == QProcess::NormalExit) {
-            EXPECT_EQ(child.exitCode(), 0);
-            EXPECT_NE(files(backup), before);  // the whole run changed it
-            break;
+        const QMap<QString, QByteArray> before = files(backup);
+        int kills = 0;
+        for (int step = 0; step < 100; ++step) {
+            restore();
+            const bool ended = runKilledAt(kind, backup, work, step, hardLinks);
+            BackupManifest manifest(backup);
+            ASSERT_NO_THROW(manifest.load()) << "killed at step " << step;
+            expectIndexAgrees(backup);
+            if (ended) {
+                EXPECT_NE(files(backup), before);  // the whole run changed it
+                break;
+            }
+            ++kills;
+            EXPECT_EQ(files(backup), before) << "killed at step " << step;
         }
-        ++kills;
-        EXPECT_EQ(files(backup), before) << "killed at step " << step;
+        EXPECT_GE(kills, 6);  // staging, journal, keeping and replacing the database and the index
     }
-    EXPECT_GE(kills, 6);  // staging, journal, keeping and replacing the database and the index
 }
 
 }  // namespace killedcommit

@@ -240,7 +240,7 @@ TEST_F(RestoreCalls, AFailureAtAnyStepLeavesTheBackupAsItWas) {
     QStringList steps;
     BackupTransaction::setFaultHook([&steps](const QString& step) { steps << step; });
     ASSERT_TRUE(transfer8({call("+1555009", 2000)}).succeeded);
-    ASSERT_EQ(steps.size(), 8);  // stage store and index, journal, keep and replace each, finish
+    ASSERT_EQ(steps.size(), 9);  // stage store and index, try links, journal, keep and replace each, finish
     for (qsizetype k = 0; k < steps.size(); ++k) {
         QDir(backup.path()).removeRecursively();
         QDir().mkpath(backup.path());

@@ -1,8 +1,11 @@
 // Runs one transfer into a backup folder and kills itself with SIGKILL just
 // before the given step of the backup's change, as a crash or an ended
-// session would: killed_commit_child messages|store|old <backup> <work> <step>.
+// session would:
+//   killed_commit_child messages|store|old|files <backup> <work> <step> links|nolinks
 // <work> is the message cache (messages) or the call database's extraction
-// folder (old). A step past the last lets the run end by itself.
+// folder (old). "files" replaces HomeDomain's Library/a and adds Library/c.
+// "nolinks" runs it as on a volume without hard links. A step past the last
+// lets the run end by itself.
 #include "core/CallRecord.h"
 #include "ios/backup/BackupTransaction.h"
 #include "ios/messages/IOS6MessageDb.h"
@@ -21,10 +24,11 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5)
+    if (args.size() != 6)
         return 2;
     const QString kind = args[1];
     const QDir backup(args[2]), work(args[3]);
+    BackupTransaction::setHardLinksRefused(args[5] == QLatin1String("nolinks"));
     BackupTransaction::setFaultHook([stop = args[4].toInt(), seen = 0](const QString&) mutable {
         if (seen++ == stop)
             std::raise(SIGKILL);
@@ -59,6 +63,25 @@ int main(int argc, char** argv) {
         thread = std::make_unique<IOS8RestoreCallsThread>(QList<_CallRecord>{call}, backup, nullptr);
     } else if (kind == QLatin1String("old")) {
         thread = std::make_unique<RestoreCallsThread>(QList<_CallRecord>{call}, work, backup, nullptr);
+    } else if (kind == QLatin1String("files")) {
+        try {
+            BackupTransaction change(backup);
+            MbdbIndex index = change.readManifest();
+            for (const QString& path : {QStringLiteral("Library/a"), QStringLiteral("Library/c")}) {
+                const QString home = QStringLiteral("HomeDomain");
+                const QString staged = change.stageFile(hashedFileName(home, path));
+                QFile file(staged);
+                if (!file.open(QIODevice::WriteOnly) || file.write("written by the transfer: " + path.toUtf8()) < 0)
+                    return 3;
+                file.close();
+                addFileToMbdb(index, staged, home, path);
+            }
+            change.stageManifest(index);
+            change.commit();
+        } catch (const std::exception&) {
+            return 3;
+        }
+        return 0;
     } else {
         return 2;
     }

@@ -1,0 +1,157 @@
+// A transfer of messages to an iPhone killed while it changed the device's
+// backup, then the next transfer: its device backup brings the same folder up
+// to date with the backup tool, which writes what the phone changed since.
+// The phone must get that backup with the chosen messages merged in: the old
+// database that the killed change kept never comes back over the tool's
+// new one.
+#include "ios/backup/BackupManifest.h"
+#include "ios/backup/workers/ITunesCacheSMSThread.h"
+#include "ios/backup/workers/IOSMobileBackupThread.h"
+#include "ios/backup/workers/IOSMobileRestoreThread.h"
+#include "ios/device/IOSDevice.h"
+#include "ios/messages/IOS6MessageDb.h"
+#include "ios/workers/IOS6RestoreMessagesThread.h"
+
+#include "BackupToolFixture.h"
+#include "KilledCommit.h"
+#include "WorkerRun.h"
+#include "core/FileUtils.h"
+#include "export/ExportMessagesDb.h"
+#include "platform/VolumeProvider.h"
+#include "tests/ios/messages/MsgFixture.h"
+
+#include "TestHelpers.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using msgfixture::Builder;
+
+class OneVolume final : public VolumeProvider {
+public:
+    QList<Volume> volumes;
+    QList<Volume> localWritableVolumes() const override { return volumes; }
+};
+
+QByteArray messageDb(Builder& messages) {
+    QTemporaryDir folder;
+    ExportMessagesDb writer(QDir(folder.path()), QString());
+    writer.begin();
+    for (_MsgMessage* m : messages.all())
+        writer.write(*m);
+    writer.end();
+    return testutil::readFile(msgfixture::smsDbPath(QDir(folder.path())));
+}
+
+QStringList texts(const QString& db) {
+    Sqlite3DB conn;
+    conn.openThrow(db, Sqlite3DB::ReadOnly);
+    Sqlite3Cursor c = conn.queryThrow(QStringLiteral("select text from message order by ROWID"));
+    QStringList values;
+    while (c.moveNext())
+        values << c.getText(0);
+    return values;
+}
+
+class TransferAfterAKill : public BackupToolTest {
+protected:
+    void SetUp() override {
+        BackupToolTest::SetUp();
+        volume.volumes = {{tmp.filePath(QStringLiteral("volume")), 100}};
+        QDir().mkpath(volume.volumes.first().rootPath);
+        QFile::remove(appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")));
+        setVolumeProvider(&volume);
+        device.device = kUdid;
+        device.uniqueDeviceId = kUdid;
+        device.productVersion = QStringLiteral("9.3.5");
+    }
+    void TearDown() override {
+        setVolumeProvider(nullptr);
+        QFile::remove(appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")));
+        BackupToolTest::TearDown();
+    }
+    QDir root() const { return QDir(volume.volumes.first().rootPath + QStringLiteral("/__quillobarte_iosbk_temp")); }
+    QString folder() const { return root().absoluteFilePath(kUdid); }
+    void setPhoneMessages(Builder& messages) {
+        tool->setDeviceFile(kUdid, QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"),
+                            messageDb(messages));
+    }
+
+    // The steps of one transfer, each as its page runs it; the first failure ends it.
+    void transfer(const QString& cache, const QList<_MsgMessage*>& chosen) {
+        const workerrun::Outcome backedUp =
+            workerrun::run([&](ProgressForm* f) { return std::make_unique<IOSMobileBackupThread>(&device, f); });
+        ASSERT_TRUE(backedUp.succeeded) << backedUp.boxes.join(QLatin1Char('\n')).toStdString();
+        // The killed change was undone before the tool wrote the folder.
+        EXPECT_EQ(killedcommit::changeTraces(folder()), QStringList());
+        BackupManifest manifest(folder());
+        manifest.readManifestPlist();
+        ASSERT_NO_THROW(manifest.load());
+        const workerrun::Outcome cached = workerrun::run(
+            [&](ProgressForm* f) { return std::make_unique<ITunesCacheSMSThread>(&manifest, QDir(cache), f); });
+        ASSERT_TRUE(cached.succeeded) << cached.boxes.join(QLatin1Char('\n')).toStdString();
+        IOS6MessageDb cachedDb(QDir(cache), QString(), false);
+        const workerrun::Outcome merged = workerrun::run([&](ProgressForm* f) {
+            return std::make_unique<IOS6RestoreMessagesThread>(QString(), &chosen, &cachedDb, QDir(folder()), f);
+        });
+        ASSERT_TRUE(merged.succeeded) << merged.boxes.join(QLatin1Char('\n')).toStdString();
+        const workerrun::Outcome restored = workerrun::run(
+            [&](ProgressForm* f) { return std::make_unique<IOSMobileRestoreThread>(&device, root(), f); });
+        ASSERT_TRUE(restored.succeeded) << restored.boxes.join(QLatin1Char('\n')).toStdString();
+    }
+
+    OneVolume volume;
+    IOSDevice device;
+};
+
+TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
+    Builder phone, chosen;
+    _MsgHandle* ann = phone.handle(QStringLiteral("+15550001"));
+    _MsgChat* annChat = phone.chat(QStringLiteral("SMS;-;+15550001"), {ann});
+    phone.message(annChat, ann, 1000, QStringLiteral("received before"));
+    _MsgHandle* cid = chosen.handle(QStringLiteral("+15550003"));
+    _MsgChat* cidChat = chosen.chat(QStringLiteral("SMS;-;+15550003"), {cid});
+    cidChat->rowid = 9;
+    const QList<_MsgMessage*> chosenNow{chosen.message(cidChat, cid, 5000, QStringLiteral("chosen now"))};
+
+    setPhoneMessages(phone);
+    ASSERT_TRUE(
+        workerrun::run([&](ProgressForm* f) { return std::make_unique<IOSMobileBackupThread>(&device, f); }).succeeded);
+    QTemporaryDir original, phoneFiles;
+    killedcommit::copyFiles(folder(), original.path());
+    const QByteArray before =
+        testutil::readFile(tool->deviceFolder(kUdid).absoluteFilePath(QStringLiteral("HomeDomain/Library/SMS/sms.db")));
+    phone.message(annChat, ann, 2000, QStringLiteral("received since"));
+
+    for (const bool hardLinks : {true, false}) {
+        for (int step = 0; step < 100; ++step) {
+            SCOPED_TRACE(testing::Message()
+                         << (hardLinks ? "hard links" : "no hard links") << ", killed at step " << step);
+            killedcommit::copyFiles(original.path(), folder());
+            tool->setDeviceFile(kUdid, QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), before);
+            QTemporaryDir killedCache, cache;
+            const QString cachedDb = msgfixture::smsDbPath(QDir(killedCache.path()));
+            QDir().mkpath(QFileInfo(cachedDb).path());
+            ASSERT_TRUE(QFile::copy(
+                QDir(folder()).filePath(QString::fromLatin1(IOS6RestoreMessagesThread::kMessageDbFile)), cachedDb));
+            const bool ended =
+                killedcommit::runKilledAt(QStringLiteral("messages"), folder(), killedCache.path(), step, hardLinks);
+
+            // The phone receives a message; the next transfer backs it up into the same folder.
+            setPhoneMessages(phone);
+            transfer(cache.path(), chosenNow);
+            if (HasFatalFailure())
+                return;
+            const QString restored =
+                tool->restoredFolder(kUdid).absoluteFilePath(QStringLiteral("HomeDomain/Library/SMS/sms.db"));
+            EXPECT_EQ(texts(restored), (QStringList{"received before", "received since", "chosen now"}));
+            if (ended)
+                break;
+        }
+    }
+}
+
+}  // namespace
