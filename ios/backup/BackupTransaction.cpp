@@ -240,22 +240,22 @@ void undo(const QDir& folder, const Journal& journal) {
         const QString target = path(e.target);
         const QString kept = e.kept.isEmpty() ? QString() : path(e.kept);
         switch (versionOf(folder, journal, e)) {
-            case Version::After:
-                if (kept.isEmpty())
-                    remove(target);
-                else if (present(kept))
-                    replace(kept, target);
-                break;
-            case Version::Missing:
-                // Moved to its kept name, the new file not yet in place.
-                if (!kept.isEmpty() && present(kept))
-                    replace(kept, target);
-                break;
-            case Version::Before:  // the kept name is a second link to it, or was not made
-            case Version::Foreign:
-                if (!kept.isEmpty())
-                    remove(kept);
-                break;
+        case Version::After:
+            if (kept.isEmpty())
+                remove(target);
+            else if (present(kept))
+                replace(kept, target);
+            break;
+        case Version::Missing:
+            // Moved to its kept name, the new file not yet in place.
+            if (!kept.isEmpty() && present(kept))
+                replace(kept, target);
+            break;
+        case Version::Before:  // the kept name is a second link to it, or was not made
+        case Version::Foreign:
+            if (!kept.isEmpty())
+                remove(kept);
+            break;
         }
     }
     for (const JournalEntry& e : journal.entries)
