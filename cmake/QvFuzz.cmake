@@ -8,6 +8,7 @@
 # (the layers below the parser) stay uninstrumented. The target needs clang;
 # with another compiler the fuzzer is skipped.
 set(QV_FUZZ_RUNNER ${CMAKE_CURRENT_LIST_DIR}/QvFuzzRun.cmake)
+set(QV_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 function(qv_add_fuzzer name)
   cmake_parse_arguments(F "" "RUNS;CORPUS" "SOURCES;LIBS" ${ARGN})
@@ -18,10 +19,9 @@ function(qv_add_fuzzer name)
   if(NOT F_RUNS)
     set(F_RUNS 20000)
   endif()
-  set(sanitize -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE ${sanitize})
-  target_link_options(${name} PRIVATE ${sanitize})
+  target_compile_options(${name} PRIVATE ${QV_FUZZ_SANITIZE})
+  target_link_options(${name} PRIVATE ${QV_FUZZ_SANITIZE})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 
   set(corpus "")
