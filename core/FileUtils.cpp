@@ -125,6 +125,17 @@ QString uniqueFilePath(const QString& path) {
     }
 }
 
+QString uniqueName(const QString& name, QSet<QString>& used) {
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    QString unique = name;
+    for (qint64 n = 1; used.contains(unique.toLower()); ++n)
+        unique = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
+    used.insert(unique.toLower());
+    return unique;
+}
+
 bool openInExplorer(const QString& folderPath) {
     return urlOpener().open(QUrl::fromLocalFile(QFileInfo(folderPath).absoluteFilePath()));
 }

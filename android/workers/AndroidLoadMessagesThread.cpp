@@ -66,13 +66,7 @@ QString AndroidLoadMessagesThread::attachmentName(const QString& wireName, QSet<
         name = QStringLiteral("Unknown2");
     // Two parts of one name would share one attachment guid and one row key,
     // and the second would be lost.
-    const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString suffix = dot < 0 ? QString() : name.mid(dot);
-    for (int n = 1; used.contains(name.toLower()); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
-    used.insert(name.toLower());
-    return name;
+    return uniqueName(name, used);
 }
 
 void AndroidLoadMessagesThread::load() {

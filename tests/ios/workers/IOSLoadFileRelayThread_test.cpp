@@ -3,9 +3,9 @@
 #include "CFType.h"
 #include "FakeFileRelayService.h"
 #include "FakeServicePeer.h"
+#include "SmallVolume.h"
 #include "WorkerRun.h"
 #include "ios/device/IOSDevice.h"
-#include "platform/VolumeProvider.h"
 #include "tests/ios/device/IosFixture.h"
 
 #include "TestHelpers.h"
@@ -204,21 +204,8 @@ TEST_F(FileRelay, CancelKeepsTheOldTree) {
                                            QStringLiteral("file-relay/var/old.db")}));
 }
 
-// The cache's volume with little room beyond what a run must leave free.
-class SmallVolume final : public VolumeProvider {
-public:
-    explicit SmallVolume(const QString& root) : root_(root) { setVolumeProvider(this); }
-    ~SmallVolume() override { setVolumeProvider(nullptr); }
-    QList<Volume> localWritableVolumes() const override {
-        return {{root_, IOSLoadFileRelayThread::kKeepFreeBytes + (qint64(1) << 20)}};
-    }
-
-private:
-    QString root_;
-};
-
 TEST_F(FileRelay, ArchivesPastTheFreeSpaceStopWithAClearErrorAndKeepTheOldTree) {
-    const SmallVolume volume(cache.absolutePath());
+    const SmallVolume volume(cache.absolutePath(), qint64(1) << 20);
     QByteArray noise(3 << 20, '\0');
     QRandomGenerator random(9);
     for (char& c : noise)
