@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "platform/UrlOpener.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDirIterator>
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <signal.h>
 #include <utility>
 
 
@@ -260,6 +263,23 @@ bool isInsideFolder(const QString& base, const QString& relative) {
     const QString cleanBase = QDir::cleanPath(QFileInfo(base).absoluteFilePath());
     const QString joined = QDir::cleanPath(cleanBase + QLatin1Char('/') + relative);
     return joined.startsWith(cleanBase + QLatin1Char('/'));
+}
+
+QString processTempTemplate(const QString& prefix) {
+    return QDir::temp().filePath(QStringLiteral("%1-%2-XXXXXX").arg(prefix).arg(QCoreApplication::applicationPid()));
+}
+
+void removeDeadProcessTemps(const QString& prefix) {
+    const QRegularExpression name(QStringLiteral("^%1-(\\d+)-").arg(QRegularExpression::escape(prefix)));
+    const QDir temp = QDir::temp();
+    for (const QString& entry : temp.entryList({prefix + QStringLiteral("-*")},
+                                               QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const pid_t pid = pid_t(name.match(entry).captured(1).toLongLong(&ok));
+        const QString path = temp.absoluteFilePath(entry);
+        if (ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH && !QFile::remove(path))
+            removeDirRecursively(path);
+    }
 }
 
 void fileutils_testing::resetDataRoot() {

@@ -60,6 +60,13 @@ bool removeDirRecursively(const QString& folderPath);
 // True when relative, once cleaned, names something inside base (not base
 // itself): no absolute path, no ".." escaping it.
 bool isInsideFolder(const QString& base, const QString& relative);
+// Working files that hold the user's data lie in the temporary folder under
+// "<prefix>-<process id>-XXXXXX", a template for QTemporaryFile or
+// QTemporaryDir, so that those of a killed process can be told apart.
+QString processTempTemplate(const QString& prefix);
+// Removes the files and folders of processTempTemplate(prefix) whose process
+// no longer runs: what killed runs left.
+void removeDeadProcessTemps(const QString& prefix);
 
 namespace fileutils_testing {
 // Forgets the cached data root so that a test can start from a new home.
