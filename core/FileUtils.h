@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 // The brand folder "QuilloBarte" under the user's data location.
 QString appDataBaseDir();
 // Target folder named by the redirect file, or empty when there is none or it
@@ -22,6 +24,8 @@ void setDataFolderRedirect(const QString& path);
 // path itself when free, else the first free "base(n).suffix" in the same
 // folder, where base ends at the name's first dot ("a.tar.gz" -> "a(1).tar.gz").
 QString uniqueFilePath(const QString& path);
+// The same, where a path is free when neither a file nor taken has it.
+QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken);
 // Shows a folder in the file manager. Returns false when nothing opened it.
 bool openInExplorer(const QString& folderPath);
 // Opens a local file, or an http, https or mailto address, with the desktop's
