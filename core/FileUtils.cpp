@@ -113,7 +113,14 @@ void setDataFolderRedirect(const QString& path) {
 }
 
 QString uniqueFilePath(const QString& path) {
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    return uniqueFilePath(path, [](const QString&) { return false; });
+}
+
+QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken) {
+    const auto isFree = [&taken](const QString& p) {
+        return !QFileInfo::exists(p) && !QFileInfo(p).isSymLink() && !taken(p);
+    };
+    if (isFree(path))
         return path;
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -123,7 +130,7 @@ QString uniqueFilePath(const QString& path) {
     const QDir dir = info.dir();
     for (qint64 n = 1;; ++n) {
         const QString candidate = dir.filePath(QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(rest));
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+        if (isFree(candidate))
             return candidate;
     }
 }

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 // The brand folder "QuilloBarte" under the user's data location.
 QString appDataBaseDir();
 // Target folder named by the redirect file, or empty when there is none or it
@@ -29,6 +31,8 @@ QString uniqueFilePath(const QString& path);
 // ("a.tar.gz" -> "a(1).tar.gz", ".profile" -> ".profile(1)"). The result is
 // added to used, lower-cased.
 QString uniqueName(const QString& name, QSet<QString>& used);
+// The same, where a path is free when neither a file nor taken has it.
+QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken);
 // Shows a folder in the file manager. Returns false when nothing opened it.
 bool openInExplorer(const QString& folderPath);
 // Opens a local file, or an http, https or mailto address, with the desktop's

@@ -58,13 +58,6 @@ const QList<std::pair<int, QStringList>>& searchedFields() {
     return fields;
 }
 
-const QStringList& exportFilters() {
-    static const QStringList filters = {
-        QStringLiteral("VCard Files(*.vcf)"), QStringLiteral("CSV Files(*.csv)"),  QStringLiteral("Text Files(*.txt)"),
-        QStringLiteral("HTML files(*.html)"), QStringLiteral("Word files(*.doc)"), QStringLiteral("PDF files(*.pdf)")};
-    return filters;
-}
-
 }  // namespace
 
 ContactsMainForm::ContactsMainForm(const PageSource& source, QWidget* parent)
@@ -329,9 +322,8 @@ void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
 void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
     static const int codes[] = {1, 2, 3, 4, 4, 5};
     static const char* const suffixes[] = {".vcf", ".csv", ".txt", ".html", ".doc", ".pdf"};
-    QStringList filters;
-    for (const QString& f : exportFilters())
-        filters.append(tr(f.toUtf8().constData()));
+    const QStringList filters = {tr("VCard Files(*.vcf)"), tr("CSV Files(*.csv)"), tr("Text Files(*.txt)"),
+                                 tr("HTML files(*.html)"), tr("Word files(*.doc)"), tr("PDF files(*.pdf)")};
     const QString proposed = QDir::home().filePath(
         QStringLiteral("contacts(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     QString selected;

@@ -94,7 +94,7 @@ void MusicMainForm::load() {
 }
 
 QList<_MusicTrack> MusicMainForm::loadPhone() {
-    ProgressForm form(tr(music() ? "IDS_LOADING_ANDROID_MUSIC" : "IDS_LOADING_ANDROID_RINGTONES"), this);
+    ProgressForm form(music() ? tr("IDS_LOADING_ANDROID_MUSIC") : tr("IDS_LOADING_ANDROID_RINGTONES"), this);
     AndroidLoadMusicThread thread(kind_, source_.android(), &form, this);
     // What arrived before a failure or a cancel is still shown.
     runWorker(form, thread);
