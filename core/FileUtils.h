@@ -25,14 +25,14 @@ void setDataFolderRedirect(const QString& path);
 // path itself when free, else the first free "base(n).suffix" in the same
 // folder, where base ends at the name's first dot ("a.tar.gz" -> "a(1).tar.gz").
 QString uniqueFilePath(const QString& path);
+// The same, where a path is free when neither a file nor taken has it.
+QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken);
 // name itself when used holds no name equal to it (case ignored: many file
 // systems take such names for one), else the first free "base(n).suffix",
 // where base ends at the first dot after the name's first character
 // ("a.tar.gz" -> "a(1).tar.gz", ".profile" -> ".profile(1)"). The result is
 // added to used, lower-cased.
 QString uniqueName(const QString& name, QSet<QString>& used);
-// The same, where a path is free when neither a file nor taken has it.
-QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken);
 // Shows a folder in the file manager. Returns false when nothing opened it.
 bool openInExplorer(const QString& folderPath);
 // Opens a local file, or an http, https or mailto address, with the desktop's
