@@ -9,16 +9,10 @@
 //
 // Unpacking: unpackFileRelayArchive. An archive that ends early or cannot be
 // read, a device that stops sending, and an archive or tree that would not
-<<<<<<< HEAD
 // leave kKeepFreeBytes (platform/VolumeProvider.h) free on the cache's
-// volume fail the run; the previous tree stays then. Work trees that a
+// volume fail the run; the previous tree stays then. The archive goes at the
+// end of every run, whatever its outcome; work trees and an archive that a
 // killed run left are removed by the next run.
-=======
-// leave kKeepFreeBytes free on the cache's volume fail the run; the previous
-// tree stays then. The archive goes at the end of every run, whatever its
-// outcome; work trees and an archive that a killed run left are removed by
-// the next run.
->>>>>>> h-msgdb
 //
 // The caller constructs it on its stack, starts it, runs the dialog and
 // waits. Cancel stops after the current block or entry and reports nothing.
