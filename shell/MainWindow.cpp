@@ -542,7 +542,7 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
                                                     });
     if (!hasMessages)
         return true;
-    ProgressForm form(QString(), parent);
+    ProgressForm form(QCoreApplication::translate("MainWindow", "Copying the backup's messages..."), parent);
     ITunesCacheSMSThread thread(backup, &form);
     return runWorker(form, thread);
 }

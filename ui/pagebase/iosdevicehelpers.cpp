@@ -31,7 +31,7 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
     // A device round trip: on a worker, so a device that stops answering
     // freezes nothing and Cancel reaches the wait.
     CFType settings;
-    ProgressForm form(QString(), parent);
+    ProgressForm form(QObject::tr("Reading the iPhone's backup settings..."), parent);
     const bool asked = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
         try {
@@ -59,7 +59,7 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 }
 
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
-    ProgressForm form(QString(), parent);
+    ProgressForm form(QObject::tr("Reading the backup's file list..."), parent);
     return runJob(form, [&] { manifest.load(); });
 }
 

@@ -25,7 +25,7 @@ namespace iosdevicehelpers {
 // reports its own failure; a Cancel of the read fails. Never throws.
 bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt, QWidget* parent);
 
-// Loads manifest's file list (BackupManifest::load) under an untitled dialog
+// Loads manifest's file list (BackupManifest::load) under a progress dialog
 // over parent; its failure is the dialog's error. True when loaded.
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
 
