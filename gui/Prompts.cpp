@@ -113,6 +113,14 @@ void runOffGuiThread(const std::function<void()>& work) {
     turnUntilFinished(*thread, QEventLoop::ExcludeUserInputEvents, {});
 }
 
+void runDetached(std::function<void()> work, QObject* context, std::function<void()> done) {
+    QThread* thread = QThread::create(std::move(work));
+    // Queued to context's thread, and dropped with context.
+    QObject::connect(thread, &QThread::finished, context, std::move(done));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 DialogHandler setDialogHandler(DialogHandler handler) {
     DialogHandler previous = std::move(dialogSlot());
     dialogSlot() = std::move(handler);
