@@ -160,8 +160,9 @@ MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
     model = new ItemModelMain(this);
     treeMain->setModel(model);
     sources_ = std::make_unique<PageSources>(model);
-    arrivals_ = std::make_unique<DeviceArrivals>(this, model, treeMain, services_,
-                                                 [this](Node* node) { removeTreeNode(node); });
+    arrivals_ = std::make_unique<DeviceArrivals>(
+        this, model, treeMain, services_, [this](Node* node) { removeTreeNode(node); },
+        [this](std::function<void()> event) { deviceEvent(std::move(event)); });
     buildMenus();
     startDevices();
     if (services_.checkForUpdate) {
