@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <memory>
-
 namespace {
 
 DialogHandler& dialogSlot() {
@@ -105,12 +103,6 @@ bool runUnderDialog(ProgressForm& form, QThread& worker) {
     const int result = execDialog(form);
     awaitWorker(form, worker);
     return result == 1 && !form.cancelled();
-}
-
-void runOffGuiThread(const std::function<void()>& work) {
-    const std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    turnUntilFinished(*thread, QEventLoop::ExcludeUserInputEvents, {});
 }
 
 void runDetached(std::function<void()> work, QObject* context, std::function<void()> done) {

@@ -27,11 +27,6 @@ class QThread;
 // cancelled. The worker object must outlive the call, which it does when it
 // is the caller's local.
 bool runUnderDialog(ProgressForm& form, QThread& worker);
-// Runs work (a big folder's deletion, say) on a thread of its own and waits
-// for it in a local event loop that keeps user input for later: the window
-// keeps painting and timers fire. Counts in dialogsRunning meanwhile. work
-// must not touch widgets.
-void runOffGuiThread(const std::function<void()>& work);
 // Runs work on a thread of its own that nobody waits for: for a wait that no
 // Cancel can break (a device's lockdown exchange), so the caller goes on at
 // once and the thread ends when the device answers or the wait's own limit

@@ -358,6 +358,14 @@
         <translation>Failed to load country code from your phone. Please click &quot;OK&quot; button to select a country code manually.</translation>
     </message>
     <message>
+        <source>Clearing the cache files...</source>
+        <translation>Clearing the cache files...</translation>
+    </message>
+    <message>
+        <source>Deleting the local database %1...</source>
+        <translation>Deleting the local database %1...</translation>
+    </message>
+    <message>
         <source>Copying the backup&apos;s messages...</source>
         <translation>Copying the backup&apos;s messages...</translation>
     </message>

@@ -411,24 +411,6 @@ TEST(ProgressForm, RunUnderDialogWaitsForTheWorkerWithoutBlockingTheEventLoop) {
     EXPECT_EQ(dialogsRunning(), 0);
 }
 
-// Work handed off the GUI thread (a big folder's deletion) leaves the event
-// loop turning: here the work can only end on a signal from a GUI timer.
-TEST(ProgressForm, RunOffGuiThreadKeepsTheEventLoopTurning) {
-    std::atomic<bool> release{false};
-    bool releasedByTimer = false;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { release = true; });
-    ticker.start(5);
-    runOffGuiThread([&] {
-        const QDeadlineTimer ceiling(120000);
-        while (!release && !ceiling.hasExpired())
-            QThread::msleep(2);
-        releasedByTimer = release.load();
-    });
-    EXPECT_TRUE(releasedByTimer);
-    EXPECT_EQ(dialogsRunning(), 0);
-}
-
 // Work whose wait nothing can break is left to end on its own: the caller
 // goes on while it still waits, and what follows it runs on the GUI thread,
 // only for a context that is still there.

@@ -410,6 +410,32 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_CLEAR_CACHES_SUC"));
 }
 
+// Both delete whole folders, which takes its time: each runs under a
+// progress dialog that says what it waits for, without a Cancel that could
+// not stop the deletion.
+TEST_F(MainWindowTest, ClearingTheCacheAndDeletingADatabaseShowWhatTheyWaitFor) {
+    testutil::writeFile(root().filePath(QStringLiteral("local_databases/Old/contacts.db")), "x");
+    testutil::writeFile(root().filePath(QStringLiteral("android_cache/123/contacts.db")), "x");
+    QStringList titles;
+    QList<bool> cancellable;
+    const DialogHandler previous = setDialogHandler([&](QDialog& dialog) {
+        if (auto* form = qobject_cast<ProgressForm*>(&dialog)) {
+            titles << form->windowTitle();
+            cancellable << form->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled();
+        }
+        return dialog.exec();
+    });
+    MainWindow& w = open();
+    w.miClearCache();
+    select(databases()->children[0]);
+    w.miRemoveLocalDb();  // confirmed
+    setDialogHandler(previous);
+    EXPECT_EQ(titles, (QStringList{"Clearing the cache files...", "Deleting the local database Old..."}));
+    EXPECT_EQ(cancellable, (QList<bool>{false, false}));
+    EXPECT_FALSE(QFileInfo::exists(root().filePath(QStringLiteral("android_cache"))));
+    EXPECT_TRUE(databases()->children.isEmpty());
+}
+
 TEST_F(MainWindowTest, MessagePicturesGoWithTheirDatabaseAndWithTheCache) {
     for (const char* db : {"local_databases/Home", "local_databases/Work"}) {
         const QString folder = root().filePath(QString::fromLatin1(db));
