@@ -160,8 +160,9 @@ MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
     model = new ItemModelMain(this);
     treeMain->setModel(model);
     sources_ = std::make_unique<PageSources>(model);
-    arrivals_ = std::make_unique<DeviceArrivals>(this, model, treeMain, services_,
-                                                 [this](Node* node) { removeTreeNode(node); });
+    arrivals_ = std::make_unique<DeviceArrivals>(
+        this, model, treeMain, services_, [this](Node* node) { removeTreeNode(node); },
+        [this](std::function<void()> event) { deviceEvent(std::move(event)); });
     buildMenus();
     startDevices();
     if (services_.checkForUpdate) {
@@ -393,7 +394,10 @@ void MainWindow::miAbout() {
 void MainWindow::miClearCache() {
     BusyScope busy(busy_);
     bool cleared = true;
-    runOffGuiThread([&cleared] {
+    // A folder's deletion cannot stop halfway: the dialog offers no Cancel.
+    ProgressForm form(tr("Clearing the cache files..."), this);
+    form.setCancelEnabled(false);
+    runJob(form, [&cleared] {
         // The message cache holds what was made from every data folder's messages.
         for (const QString& folder : {appDataDir().filePath(QStringLiteral("ios_cache")),
                                       appDataDir().filePath(QStringLiteral("android_cache")), messageCacheRoot()}) {
@@ -420,7 +424,10 @@ void MainWindow::miRemoveLocalDb() {
     // The page of this database lets go of its files first.
     if (pageNode_ && isInSubtree(node, pageNode_))
         showStartPage();
-    runOffGuiThread([&folder] {
+    // A folder's deletion cannot stop halfway: the dialog offers no Cancel.
+    ProgressForm form(tr("Deleting the local database %1...").arg(QDir(folder).dirName()), this);
+    form.setCancelEnabled(false);
+    runJob(form, [&folder] {
         removeDirRecursively(folder);
         removeDirRecursively(messageCacheOf(folder));
     });
@@ -542,7 +549,7 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
                                                     });
     if (!hasMessages)
         return true;
-    ProgressForm form(QString(), parent);
+    ProgressForm form(QCoreApplication::translate("MainWindow", "Copying the backup's messages..."), parent);
     ITunesCacheSMSThread thread(backup, &form);
     return runWorker(form, thread);
 }

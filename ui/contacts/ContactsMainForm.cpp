@@ -152,8 +152,10 @@ void ContactsMainForm::loadAndroid() {
 }
 
 void ContactsMainForm::loadIOS() {
-    source_.loadOnce(NodeContacts,
-                     [&] { return runUnder<IOSLoadContactsThread>(QString(), this, source_.ios(), store_.get()); });
+    source_.loadOnce(NodeContacts, [&] {
+        return runUnder<IOSLoadContactsThread>(tr("Reading the iPhone's contacts..."), this, source_.ios(),
+                                               store_.get());
+    });
 }
 
 void ContactsMainForm::refreshContacts() {
@@ -516,8 +518,8 @@ void ContactsMainForm::deleteAllContacts() {
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
     transferflow::toIPhoneBySync<LocalContactsDb, IOSLoadContactsThread, IOSRestoreContactsThread>(
-        this, source_, NodeContacts, tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), list,
-        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
+        this, source_, NodeContacts, tr("Reading the iPhone's contacts..."), tr("IDS_TRANSFERING_CONTACTS_TO_IOS"),
+        list, QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {

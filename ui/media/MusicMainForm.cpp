@@ -106,7 +106,8 @@ QList<_MusicTrack> MusicMainForm::loadIOS() {
     // The media library is copied and every track checked on the device:
     // off the GUI thread, with Cancel.
     QList<_MusicTrack> tracks;
-    ProgressForm form(QString(), this);
+    ProgressForm form(music() ? tr("Reading the iPhone's music library...") : tr("Reading the iPhone's ringtones..."),
+                      this);
     const bool done = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
         AfcConnection connection(device.device);

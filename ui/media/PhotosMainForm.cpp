@@ -222,7 +222,7 @@ void PhotosMainForm::loadStored() {
     QList<_PhotoBucket> albums;
     QList<_Photo> all;
     // Thousands of pictures are read off the GUI thread; Cancel leaves the page empty.
-    ProgressForm form(QString(), this);
+    ProgressForm form(photos() ? tr("Reading the stored photos...") : tr("Reading the stored videos..."), this);
     if (!runJob(form, [&] {
             albums = readStoredAlbums(albumsFolder, [&form] { return form.cancelled(); });
             for (const _PhotoBucket& album : std::as_const(albums))

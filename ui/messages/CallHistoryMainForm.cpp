@@ -227,7 +227,7 @@ QDir CallHistoryMainForm::extractionFolder(const QString& backupId) {
 int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_CallRecord>& list) {
     const QDir extraction = extractionFolder(manifest.backupId());
     {
-        ProgressForm form(QString(), this);
+        ProgressForm form(tr("Copying the backup's call history..."), this);
         LoadBkThread copy(&manifest, callFiles(manifest), extraction, &form, this);
         if (!runWorker(form, copy))
             return -1;

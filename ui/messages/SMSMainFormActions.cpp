@@ -67,14 +67,14 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
                                   const QString& countryCode, MergeCounts& counts) {
     QDir cache;
     {
-        ProgressForm form(QString(), this);
+        ProgressForm form(tr("Copying the backup's messages..."), this);
         ITunesCacheSMSThread copy(&manifest, &form, this);
         if (!runWorker(form, copy))
             return false;
         cache = copy.cacheDir();
     }
     IOS6MessageDb cached(cache, countryCode, false);
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Adding the messages to the backup..."), this);
     // The merge swaps its result into the backup only when it succeeds.
     IOS6RestoreMessagesThread merge(countryCode, list, &cached, manifest.folder(), &form, this);
     if (!runWorker(form, merge))
@@ -139,8 +139,9 @@ void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
         return;
     AndroidDevice& target = *chosen->android();
     // The restore merges into the phone's messages as this run loaded them.
-    if (!chosen->loadOnce(NodeMessages,
-                          [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &target); }))
+    if (!chosen->loadOnce(NodeMessages, [&] {
+            return runUnder<AndroidLoadMessagesThread>(tr("Reading the Android phone's messages..."), this, &target);
+        }))
         return;
     ProgressForm form(tr("IDS_TRANSFER_SMS_TO_ANDROID"), nullptr);
     AndroidRestoreMessagesThread restore(&target, *list, &form, this);
@@ -221,7 +222,7 @@ void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list, bool selection
     const QString path = confirmExportPath(answer, named, tr("IDS_FILE_%1_EXISTS_REPLACE"));
     if (path.isEmpty())
         return;
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Exporting messages..."), this);
     ExportMessagesThread thread(*list, path, format, &form, this);
     runWorker(form, thread);
 }
@@ -240,7 +241,7 @@ ItemModelSMSHandle::_HandleItemNode* SMSMainForm::currentConversationNode() cons
 }
 
 bool SMSMainForm::deleteFromDatabase(QList<_MsgMessage*>* list) {
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Deleting messages..."), this);
     DeleteMMSThread thread(&dbFolder_, list, &form, this);
     return runWorker(form, thread);
 }
