@@ -4,6 +4,7 @@
 #include "backupcrypto.h"
 #include "backupfile.h"
 #include "core/FileUtils.h"
+#include "ios/device/PlistBounds.h"
 #include "ios/device/PlistNode.h"
 
 #include <QFile>
@@ -40,7 +41,13 @@ void BackupManifest::readManifestPlist() {
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
     backupfile::openRegular(f, path);
-    const PlistNode plist = PlistNode::fromData(f.readAll());
+    const QByteArray bytes = f.readAll();
+    const PlistNode plist = PlistNode::fromData(bytes);
+    if (plist.isNone()) {
+        // Measured again only here, to tell a refused list from one that is no property list.
+        if (const PlistBound bound = plistBound(bytes); bound != PlistBound::Within)
+            fail(path + QStringLiteral(": ") + plistBoundText(bound));
+    }
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
     info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();
     info_.DeviceName = lockdown.value(QStringLiteral("DeviceName")).toString();

@@ -28,7 +28,8 @@ public:
 
     // Reads "Manifest.plist" into info() and sets displayName(); may be
     // called again. Throws std::runtime_error "Cannot find <path>" when it is
-    // missing, or the file's error text when it cannot be read; a property
+    // missing, the file's error text when it cannot be read, and "<path>: "
+    // with plistBoundText when its nesting or size is refused; a property
     // list that does not parse or lacks keys gives empty fields.
     void readManifestPlist();
     // Starts again from info().keyBagBytes and unlocks with the password.

@@ -362,6 +362,21 @@
     </message>
 </context>
 <context>
+    <name>PlistBounds</name>
+    <message>
+        <source>The property list nests deeper than %1 levels.</source>
+        <translation>The property list nests deeper than %1 levels.</translation>
+    </message>
+    <message>
+        <source>The property list refers to its parts so often that reading it would take too much memory.</source>
+        <translation>The property list refers to its parts so often that reading it would take too much memory.</translation>
+    </message>
+    <message>
+        <source>The property list contains itself.</source>
+        <translation>The property list contains itself.</translation>
+    </message>
+</context>
+<context>
     <name>ExportBKFileThread</name>
     <message>
         <source>IDS_COPYING_FILE_%1</source>
