@@ -65,12 +65,12 @@ void BackupManifest::readManifestPlist() {
                                                       : info_.DeviceName + QLatin1Char('-') + name;
 }
 
-bool BackupManifest::unlock(const QString& password) {
+KeyBagUnlock BackupManifest::unlock(const QString& password, const std::function<bool()>& cancelled) {
     keyBag_ = parseKeyBag(info_.keyBagBytes);
     QByteArray utf8 = password.toUtf8();
-    const bool ok = unlockKeyBag(utf8, keyBag_);
+    const KeyBagUnlock outcome = unlockKeyBag(utf8, keyBag_, cancelled);
     wipeBytes(utf8);
-    return ok;
+    return outcome;
 }
 
 BackupManifest::IndexStamp BackupManifest::stampOf(const QString& path) {

@@ -360,6 +360,14 @@
         <source>IDS_INVALID_PASSWORD</source>
         <translation>Invalid password.</translation>
     </message>
+    <message>
+        <source>IDS_CHECKING_BACKUP_PASSWORD</source>
+        <translation>Checking the backup password…</translation>
+    </message>
+    <message>
+        <source>IDS_BACKUP_ASKS_OVER_%1_ROUNDS</source>
+        <translation>This backup asks for more than %L1 rounds of password checking, more than any backup of its kind uses. It may be damaged; it cannot be opened.</translation>
+    </message>
 </context>
 <context>
     <name>PlistBounds</name>
