@@ -1,4 +1,5 @@
 #include "PlistBounds.h"
+#include "BinaryPlistLayout.h"
 #include "PlistText.h"
 
 #include <QCoreApplication>
@@ -12,89 +13,29 @@
 
 namespace {
 
-// A big-endian number of width bytes; of a wider field libplist reads the
-// last 8 bytes, and so does this.
-quint64 bigEndian(const uchar* p, quint64 width) {
-    if (width > 8) {
-        p += width - 8;
-        width = 8;
-    }
-    quint64 v = 0;
-    for (quint64 i = 0; i < width; ++i)
-        v = (v << 8) | p[i];
-    return v;
+// Where the references of the container at `at` begin and where the last
+// one that lies before the offset table ends; false for an object that is no
+// container, or one libplist gives up on before its first reference.
+bool references(const BinaryPlistLayout& list, quint64 at, quint64& begin, quint64& end) {
+    const int kind = list.kindAt(at);
+    quint64 count = 0;
+    if ((kind != 0xA && kind != 0xC && kind != 0xD) || !list.countAt(at, count, begin))
+        return false;
+    const quint64 room = (list.objectsEnd() - begin) / list.refWidth();
+    const quint64 refs = kind == 0xD ? (count > room / 2 ? room : 2 * count) : std::min(count, room);
+    end = begin + refs * list.refWidth();
+    return true;
 }
-
-// A binary list as libplist reads it: "bplist00", the objects, the offset
-// table, and a 32-byte trailer (offset width at 6, reference width at 7,
-// object count at 8, top object at 16, offset table position at 24). Each
-// object starts with a marker: kind in the high half, count in the low half
-// (0xF: an integer object with the count follows). Arrays (0xA) and sets
-// (0xC) hold count references, dictionaries (0xD) count key references
-// followed by count value references.
-class BinaryList {
-public:
-    // False when libplist would refuse the trailer.
-    bool read(const QByteArray& bytes) {
-        size_ = quint64(bytes.size());
-        if (size_ < 8 + 32)
-            return false;
-        data_ = reinterpret_cast<const uchar*>(bytes.constData());
-        const uchar* trailer = data_ + size_ - 32;
-        offsetWidth_ = trailer[6];
-        refWidth_ = trailer[7];
-        objects_ = bigEndian(trailer + 8, 8);
-        root_ = bigEndian(trailer + 16, 8);
-        table_ = bigEndian(trailer + 24, 8);
-        return objects_ > 0 && offsetWidth_ > 0 && refWidth_ > 0 && root_ < objects_ && table_ >= 8 &&
-               table_ < size_ - 32 && objects_ <= (size_ - 32 - table_) / offsetWidth_;
-    }
-
-    quint64 objects() const { return objects_; }
-    quint64 root() const { return root_; }
-    quint64 refWidth() const { return refWidth_; }
-    quint64 refAt(quint64 at) const { return bigEndian(data_ + at, refWidth_); }
-
-    // Where the references of object index begin and where the last one that
-    // lies before the offset table ends; false for any object that is no
-    // container, or one libplist gives up on before its first reference.
-    bool references(quint64 index, quint64& begin, quint64& end) const {
-        const quint64 at = bigEndian(data_ + table_ + index * offsetWidth_, offsetWidth_);
-        if (at < 8 || at >= table_)
-            return false;
-        const int kind = data_[at] >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
-            return false;
-        quint64 count = data_[at] & 0x0F;
-        begin = at + 1;
-        if (count == 0x0F) {
-            if (begin >= table_ || (data_[begin] >> 4) != 0x1)
-                return false;
-            const quint64 width = quint64(1) << (data_[begin] & 0x0F);
-            if (width > table_ - begin - 1)
-                return false;
-            count = bigEndian(data_ + begin + 1, width);
-            begin += 1 + width;
-        }
-        const quint64 room = (table_ - begin) / refWidth_;
-        const quint64 refs = kind == 0xD ? (count > room / 2 ? room : 2 * count) : std::min(count, room);
-        end = begin + refs * refWidth_;
-        return true;
-    }
-
-private:
-    const uchar* data_ = nullptr;
-    quint64 size_ = 0, objects_ = 0, root_ = 0, table_ = 0, offsetWidth_ = 0, refWidth_ = 0;
-};
 
 // Depth and unfolded size of the containers reachable from the top object,
 // each container measured once (depth-first, an explicit path of at most
 // maxDepth containers). A reference libplist would fail on (outside the
 // objects, to a broken container) counts as one value: libplist stops there.
 PlistBound binaryBound(const QByteArray& bytes, int maxDepth) {
-    BinaryList list;
+    BinaryPlistLayout list;
+    const quint64 top = list.read(bytes) ? list.objectAt(list.root()) : 0;
     quint64 begin = 0, end = 0;
-    if (!list.read(bytes) || !list.references(list.root(), begin, end))
+    if (top == 0 || !references(list, top, begin, end))
         return PlistBound::Within;
 
     constexpr quint16 kUnseen = 0, kOnPath = std::numeric_limits<quint16>::max();
@@ -125,7 +66,7 @@ PlistBound binaryBound(const QByteArray& bytes, int maxDepth) {
                 return PlistBound::Circular;
             } else if (depth[child] != kUnseen) {
                 addChild(top, depth[child], values[child]);
-            } else if (!list.references(child, begin, end)) {
+            } else if (const quint64 at = list.objectAt(child); at == 0 || !references(list, at, begin, end)) {
                 addChild(top, 0, 1);
             } else if (path.size() >= size_t(maxDepth)) {
                 return PlistBound::TooDeep;
@@ -168,18 +109,18 @@ public:
             } else if (startsAt(at, "<![CDATA[")) {
                 at = after("]]>", at + 9);
             } else if (startsAt(at, "<?")) {
-                at = afterQuoted("?>", at + 2);
+                at = afterUnquoted("?>", at + 2);
             } else if (startsAt(at, "<!DOCTYPE")) {
-                const qsizetype open = findQuoted("[>", at + 9);
-                at = open < size_ && text_[open] == '[' ? afterQuoted("]>", open + 1) : open + 1;
+                const qsizetype open = findAnyUnquoted("[>", at + 9);
+                at = open < size_ && text_[open] == '[' ? afterUnquoted("]>", open + 1) : open + 1;
             } else if (startsAt(at, "<!")) {
-                at = afterQuoted(">", at + 2);
+                at = afterUnquoted(">", at + 2);
             } else {
                 const bool closing = at + 1 < size_ && text_[at + 1] == '/';
                 const qsizetype nameAt = at + (closing ? 2 : 1);
                 const qsizetype nameEnd = findAny(" \t\r\n<>", nameAt);
                 const QByteArray name = QByteArray::fromRawData(text_ + nameAt, nameEnd - nameAt);
-                const qsizetype close = findQuoted("<>", nameEnd);
+                const qsizetype close = findAnyUnquoted("<>", nameEnd);
                 const bool selfClosed = close < size_ && text_[close] == '>' && text_[close - 1] == '/';
                 at = close < size_ && text_[close] == '>' ? close + 1 : close;
                 if (selfClosed) {
@@ -236,25 +177,25 @@ private:
                 return at;
         return size_;
     }
-    // The first of chars at or after from, double-quoted runs passed over.
-    qsizetype findQuoted(const char* chars, qsizetype from) const {
+    // The first position at or after from where found holds, double-quoted
+    // runs passed over; size_ when there is none.
+    template <class Found>
+    qsizetype findUnquoted(qsizetype from, Found found) const {
         for (qsizetype at = from; at < size_; ++at) {
             if (text_[at] == '"')
                 at = find("\"", at + 1);
-            else if (std::strchr(chars, text_[at]) && text_[at] != '\0')
+            else if (found(at))
                 return at;
         }
         return size_;
     }
+    qsizetype findAnyUnquoted(const char* chars, qsizetype from) const {
+        return findUnquoted(from, [&](qsizetype at) { return text_[at] != '\0' && std::strchr(chars, text_[at]); });
+    }
     // Past s at or after from, double-quoted runs passed over.
-    qsizetype afterQuoted(const char* s, qsizetype from) const {
-        for (qsizetype at = from; at < size_; ++at) {
-            if (text_[at] == '"')
-                at = find("\"", at + 1);
-            else if (startsAt(at, s))
-                return at + qsizetype(std::strlen(s));
-        }
-        return size_;
+    qsizetype afterUnquoted(const char* s, qsizetype from) const {
+        const qsizetype at = findUnquoted(from, [&](qsizetype a) { return startsAt(a, s); });
+        return std::min(size_, at + qsizetype(std::strlen(s)));
     }
     // The text of a value element ends at the first end tag outside its
     // comments and CDATA sections (and quoted runs, when asked).
