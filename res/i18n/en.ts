@@ -388,6 +388,29 @@
         <source>IDS_INVALID_PASSWORD</source>
         <translation>Invalid password.</translation>
     </message>
+    <message>
+        <source>IDS_CHECKING_BACKUP_PASSWORD</source>
+        <translation>Checking the backup password…</translation>
+    </message>
+    <message>
+        <source>IDS_BACKUP_ASKS_OVER_%1_ROUNDS</source>
+        <translation>This backup asks for more than %L1 rounds of password checking, more than any backup of its kind uses. It may be damaged; it cannot be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>PlistBounds</name>
+    <message>
+        <source>The property list nests deeper than %1 levels.</source>
+        <translation>The property list nests deeper than %1 levels.</translation>
+    </message>
+    <message>
+        <source>The property list refers to its parts so often that reading it would take too much memory.</source>
+        <translation>The property list refers to its parts so often that reading it would take too much memory.</translation>
+    </message>
+    <message>
+        <source>The property list contains itself.</source>
+        <translation>The property list contains itself.</translation>
+    </message>
 </context>
 <context>
     <name>ExportBKFileThread</name>
