@@ -34,3 +34,18 @@ struct _FileItem {
 
 // Lower-cased names ascending (UTF-16 code units).
 bool fileItemNameLessThan(const _FileItem* a, const _FileItem* b);
+
+// How many folders below a device's root the tree walkers go: a device whose
+// folders nest without end (a link it reports as a folder, a listing that
+// names a folder inside itself) ends the walk with an error, not the stack.
+inline constexpr qsizetype kMaxFolderDepth = 64;
+// The path of the entry name of a device's folder listing: folder and name
+// joined by "/" (not doubled after a folder ending in "/"). Empty when name
+// could name the folder itself or a place outside it: an empty name, "." or
+// "..", or one holding "/" or NUL. So every entry lies one level below its
+// folder and a walk can neither loop nor climb.
+QString entryPath(const QString& folder, const QString& name);
+// Throws std::runtime_error "<folder>: folders nest deeper than 64 levels."
+// when the entries of folder would lie more than kMaxFolderDepth folders
+// below the root.
+void checkFolderDepth(const QString& folder);

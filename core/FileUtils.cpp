@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "platform/UrlOpener.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDirIterator>
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <signal.h>
 #include <utility>
 
 
@@ -110,7 +113,14 @@ void setDataFolderRedirect(const QString& path) {
 }
 
 QString uniqueFilePath(const QString& path) {
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    return uniqueFilePath(path, [](const QString&) { return false; });
+}
+
+QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken) {
+    const auto isFree = [&taken](const QString& p) {
+        return !QFileInfo::exists(p) && !QFileInfo(p).isSymLink() && !taken(p);
+    };
+    if (isFree(path))
         return path;
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -120,9 +130,20 @@ QString uniqueFilePath(const QString& path) {
     const QDir dir = info.dir();
     for (qint64 n = 1;; ++n) {
         const QString candidate = dir.filePath(QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(rest));
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+        if (isFree(candidate))
             return candidate;
     }
+}
+
+QString uniqueName(const QString& name, QSet<QString>& used) {
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    QString unique = name;
+    for (qint64 n = 1; used.contains(unique.toLower()); ++n)
+        unique = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
+    used.insert(unique.toLower());
+    return unique;
 }
 
 bool openInExplorer(const QString& folderPath) {
@@ -249,6 +270,23 @@ bool isInsideFolder(const QString& base, const QString& relative) {
     const QString cleanBase = QDir::cleanPath(QFileInfo(base).absoluteFilePath());
     const QString joined = QDir::cleanPath(cleanBase + QLatin1Char('/') + relative);
     return joined.startsWith(cleanBase + QLatin1Char('/'));
+}
+
+QString processTempTemplate(const QString& prefix) {
+    return QDir::temp().filePath(QStringLiteral("%1-%2-XXXXXX").arg(prefix).arg(QCoreApplication::applicationPid()));
+}
+
+void removeDeadProcessTemps(const QString& prefix) {
+    const QRegularExpression name(QStringLiteral("^%1-(\\d+)-").arg(QRegularExpression::escape(prefix)));
+    const QDir temp = QDir::temp();
+    for (const QString& entry : temp.entryList({prefix + QStringLiteral("-*")},
+                                               QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const pid_t pid = pid_t(name.match(entry).captured(1).toLongLong(&ok));
+        const QString path = temp.absoluteFilePath(entry);
+        if (ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH && !QFile::remove(path))
+            removeDirRecursively(path);
+    }
 }
 
 void fileutils_testing::resetDataRoot() {

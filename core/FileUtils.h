@@ -4,7 +4,10 @@
 // thread.
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 // The brand folder "QuilloBarte" under the user's data location.
 QString appDataBaseDir();
@@ -22,6 +25,14 @@ void setDataFolderRedirect(const QString& path);
 // path itself when free, else the first free "base(n).suffix" in the same
 // folder, where base ends at the name's first dot ("a.tar.gz" -> "a(1).tar.gz").
 QString uniqueFilePath(const QString& path);
+// The same, where a path is free when neither a file nor taken has it.
+QString uniqueFilePath(const QString& path, const std::function<bool(const QString&)>& taken);
+// name itself when used holds no name equal to it (case ignored: many file
+// systems take such names for one), else the first free "base(n).suffix",
+// where base ends at the first dot after the name's first character
+// ("a.tar.gz" -> "a(1).tar.gz", ".profile" -> ".profile(1)"). The result is
+// added to used, lower-cased.
+QString uniqueName(const QString& name, QSet<QString>& used);
 // Shows a folder in the file manager. Returns false when nothing opened it.
 bool openInExplorer(const QString& folderPath);
 // Opens a local file, or an http, https or mailto address, with the desktop's
@@ -53,6 +64,13 @@ bool removeDirRecursively(const QString& folderPath);
 // True when relative, once cleaned, names something inside base (not base
 // itself): no absolute path, no ".." escaping it.
 bool isInsideFolder(const QString& base, const QString& relative);
+// Working files that hold the user's data lie in the temporary folder under
+// "<prefix>-<process id>-XXXXXX", a template for QTemporaryFile or
+// QTemporaryDir, so that those of a killed process can be told apart.
+QString processTempTemplate(const QString& prefix);
+// Removes the files and folders of processTempTemplate(prefix) whose process
+// no longer runs: what killed runs left.
+void removeDeadProcessTemps(const QString& prefix);
 
 namespace fileutils_testing {
 // Forgets the cached data root so that a test can start from a new home.

@@ -28,10 +28,10 @@ QString resourceHref(const QString& name) {
 
 }  // namespace
 
-ExportMessagesHtml::ExportMessagesHtml(const QDir& folder, const QString& fileName)
+ExportMessagesHtml::ExportMessagesHtml(const QDir& folder, const QString& fileName, ExportFileBatch* batch)
     : folder(folder),
       resourceFolder(folder.filePath(QStringLiteral("files"))),
-      file(folder.filePath(fileName)) {
+      file(folder.filePath(fileName), batch) {
     QDir().mkpath(resourceFolder.path());
 }
 

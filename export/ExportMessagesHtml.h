@@ -6,7 +6,8 @@
 //
 // Every text from a message, contact or file is escaped before it becomes
 // HTML (messageTextToHtml), and the file names in links are percent-encoded.
-// The page is put in place only by end().
+// The page is put in place only by end(), or with a batch by the batch's
+// commit() at the end of the run.
 #include "core/MsgMessage.h"
 #include "export/AbsFormatExport.h"
 #include "export/ExportFile.h"
@@ -18,8 +19,9 @@ struct _MsgAttachment;
 
 class ExportMessagesHtml : public AbsFormatExport<_MsgMessage> {
 public:
-    // Creates folder/files when missing; the page is folder/fileName.
-    ExportMessagesHtml(const QDir& folder, const QString& fileName);
+    // Creates folder/files when missing; the page is folder/fileName. A
+    // batch, when given, outlives the writer.
+    ExportMessagesHtml(const QDir& folder, const QString& fileName, ExportFileBatch* batch = nullptr);
     ~ExportMessagesHtml() override;
 
     // Throws "create file error. %1".

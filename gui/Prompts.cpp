@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <memory>
-
 namespace {
 
 DialogHandler& dialogSlot() {
@@ -107,10 +105,12 @@ bool runUnderDialog(ProgressForm& form, QThread& worker) {
     return result == 1 && !form.cancelled();
 }
 
-void runOffGuiThread(const std::function<void()>& work) {
-    const std::unique_ptr<QThread> thread(QThread::create(work));
+void runDetached(std::function<void()> work, QObject* context, std::function<void()> done) {
+    QThread* thread = QThread::create(std::move(work));
+    // Queued to context's thread, and dropped with context.
+    QObject::connect(thread, &QThread::finished, context, std::move(done));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
-    turnUntilFinished(*thread, QEventLoop::ExcludeUserInputEvents, {});
 }
 
 DialogHandler setDialogHandler(DialogHandler handler) {

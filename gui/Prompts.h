@@ -17,6 +17,7 @@ int execDialog(QDialog& dialog);
 int dialogsRunning();
 using DialogHandler = std::function<int(QDialog& dialog)>;
 class ProgressForm;
+class QObject;
 class QThread;
 // Starts worker with inherited priority, runs its ProgressForm through
 // execDialog, then waits for the worker's end in a local event loop: the
@@ -26,11 +27,12 @@ class QThread;
 // cancelled. The worker object must outlive the call, which it does when it
 // is the caller's local.
 bool runUnderDialog(ProgressForm& form, QThread& worker);
-// Runs work (a big folder's deletion, say) on a thread of its own and waits
-// for it in a local event loop that keeps user input for later: the window
-// keeps painting and timers fire. Counts in dialogsRunning meanwhile. work
-// must not touch widgets.
-void runOffGuiThread(const std::function<void()>& work);
+// Runs work on a thread of its own that nobody waits for: for a wait that no
+// Cancel can break (a device's lockdown exchange), so the caller goes on at
+// once and the thread ends when the device answers or the wait's own limit
+// passes. Then done runs on context's thread, unless context is gone by
+// then. work must own or share all it touches and never touch widgets.
+void runDetached(std::function<void()> work, QObject* context, std::function<void()> done);
 // Installs handler and returns the previous one; empty restores exec().
 DialogHandler setDialogHandler(DialogHandler handler);
 

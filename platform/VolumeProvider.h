@@ -25,6 +25,10 @@ public:
     virtual qint64 freeBytes(const QString& path) const;
 };
 
+// Room a job that writes what a device sends leaves free on the volume it
+// writes to, for the rest of the system: a job that would take more fails.
+inline constexpr qint64 kKeepFreeBytes = qint64(256) << 20;
+
 // The current provider (the mounted volumes unless replaced). Not owned by the caller.
 VolumeProvider& volumeProvider();
 // Replaces the provider; nullptr restores the system one. The caller keeps ownership.

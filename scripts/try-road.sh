@@ -51,25 +51,35 @@ stop() {
 }
 trap stop EXIT
 
-"$build/tools/android/qv-sim-companion" --listen 127.0.0.1 --port 48889 > "$root/sim-companion.log" 2>&1 &
-pids+=($!)
-"$build/tools/ios/qv-sim-iphone" "$root/backup-tool" "$udid" "$root/usbmuxd" > "$root/sim-iphone.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -S "$root/usbmuxd" ] && break
-  sleep 0.1
-done
-if [ ! -S "$root/usbmuxd" ]; then
-  cat "$root/sim-iphone.log" >&2
+# Starts a simulator with its output in LOG and waits up to two minutes (a
+# loaded machine is slow) for its READY line; one that ends first or is not
+# ready by then ends the road with its log.
+simulate() {
+  local ready=$1 log=$2
+  shift 2
+  "$@" > "$log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1200); do
+    grep -qF -- "$ready" "$log" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "${1##*/} did not start; its log ($log):" >&2
+  cat "$log" >&2
   exit 1
-fi
+}
+simulate "Simulated companion app on" "$root/sim-companion.log" \
+  "$build/tools/android/qv-sim-companion" --listen 127.0.0.1 --port 48889
+simulate "USBMUXD_SOCKET_ADDRESS=" "$root/sim-iphone.log" \
+  "$build/tools/ios/qv-sim-iphone" "$root/backup-tool" "$udid" "$root/usbmuxd"
 
 cat <<TEXT
 Road folder: $root
 The simulated iPhone "Sim iPhone" joins the device tree by itself.
 Connect the Android phone: Tools > Connect Android Phone via WiFi, address 127.0.0.1.
 The iPhone's files (what a restore changes): $root/backup-tool/devices/$udid
-To start over, quit the application and run this script again (a new folder).
+Quitting the application stops both simulators; to start over, run this script again (a new folder).
 TEXT
 
 XDG_DATA_HOME="$root/data" \

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Fails when product code connects or invokes a signal or slot by its name.
+"""Fails when product or benchmark code connects or invokes a signal or slot
+by its name.
 
 Usage: typed_connections.py [SOURCE_ROOT]. Connections go through member
 pointers or functors, so the compiler checks them; SIGNAL()/SLOT() strings
-and QMetaObject::invokeMethod with a method name fail only at run time.
+and QMetaObject::invokeMethod with a method name fail only at run time (a
+benchmark that calls a slot gone since measures nothing).
 """
 import os
 import re
@@ -15,10 +17,16 @@ from layers import product_files  # noqa: E402
 BY_NAME = re.compile(r'\b(SIGNAL|SLOT)\s*\(|\binvokeMethod\s*\([^,;]*,\s*"')
 
 
+def scanned_files(root):
+    yield from product_files(root)
+    for folder, name in product_files(os.path.join(root, 'bench')):
+        yield ('bench/' + folder).rstrip('/'), name
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else '.'
     faults = []
-    for folder, name in product_files(root):
+    for folder, name in scanned_files(root):
         with open(os.path.join(root, folder, name), errors='replace') as fh:
             for line_no, line in enumerate(fh, 1):
                 if BY_NAME.search(line):

@@ -8,13 +8,28 @@
 #include "shell/ItemModelMain.h"
 #include "gui/MessageBoxes.h"
 #include "gui/MyTreeView.h"
+#include "gui/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
+
+// The device values an arrival reads, in this order.
+const QStringList& iosKeys() {
+    static const QStringList keys = {QStringLiteral("UniqueDeviceID"),
+                                     QStringLiteral("DeviceName"),
+                                     QStringLiteral("ProductVersion"),
+                                     QStringLiteral("ProductType"),
+                                     QStringLiteral("InternationalMobileEquipmentIdentity"),
+                                     QStringLiteral("SerialNumber"),
+                                     QStringLiteral("MobileSubscriberCountryCode")};
+    return keys;
+}
 
 AndroidDevice& androidRecord(DeviceArrivals::Node* node) {
     return static_cast<_AndroidDeviceItemNode*>(node)->device;
@@ -25,9 +40,17 @@ IOSDevice& iosRecord(DeviceArrivals::Node* node) {
 
 }  // namespace
 
+// What the worker read: the values in key order, or why it could not.
+struct DeviceArrivals::IosValues {
+    QStringList values;
+    std::optional<BoxText> failure;
+};
+
 DeviceArrivals::DeviceArrivals(QWidget* window, ItemModelMain* model, MyTreeView* tree, MainWindowServices& services,
-                               std::function<void(Node*)> removeNode)
-    : window_(window), model_(model), tree_(tree), services_(services), removeNode_(std::move(removeNode)) {}
+                               std::function<void(Node*)> removeNode,
+                               std::function<void(std::function<void()>)> deviceEvent)
+    : window_(window), model_(model), tree_(tree), services_(services), removeNode_(std::move(removeNode)),
+      deviceEvent_(std::move(deviceEvent)) {}
 
 void DeviceArrivals::androidArrived(const AdbDevice& dev) {
     if (!dev.isReady()) {
@@ -64,26 +87,42 @@ void DeviceArrivals::connectWifi() {
 }
 
 void DeviceArrivals::iosArrived(const QString& udid) {
-    IOSDevice dev;
-    dev.device = udid;
-    try {
-        const QStringList keys = {QStringLiteral("UniqueDeviceID"), QStringLiteral("DeviceName"),
-                                  QStringLiteral("ProductVersion"), QStringLiteral("ProductType"),
-                                  QStringLiteral("InternationalMobileEquipmentIdentity"),
-                                  QStringLiteral("SerialNumber"), QStringLiteral("MobileSubscriberCountryCode")};
-        const QStringList values = services_.readIosValues(udid, keys);
-        const auto value = [&values](int i) { return i < values.size() ? values[i] : QString(); };
-        dev.uniqueDeviceId = value(0);
-        dev.deviceName = value(1);
-        dev.productVersion = value(2);
-        dev.productType = value(3);
-        dev.imei = value(4);
-        dev.serialNumber = value(5);
-        dev.mobileCountryCode = value(6);
-    } catch (const std::exception& e) {
-        showErrorBox(e);
+    const quint64 arrival = ++lastArrival_;
+    iosReads_.insert(udid, arrival);
+    auto read = std::make_shared<IosValues>();
+    runDetached(
+        [read, udid, readValues = services_.readIosValues] {
+            try {
+                read->values = readValues(udid, iosKeys());
+            } catch (const std::exception& e) {
+                read->failure = e;
+            }
+        },
+        window_,
+        [this, udid, arrival, read] {
+            deviceEvent_([this, udid, arrival, read] { addReadIOSDevice(udid, arrival, *read); });
+        });
+}
+
+void DeviceArrivals::addReadIOSDevice(const QString& udid, quint64 arrival, const IosValues& read) {
+    // Left, or arrived once more, while it was read: this reading is stale.
+    if (iosReads_.value(udid) != arrival)
+        return;
+    iosReads_.remove(udid);
+    if (read.failure) {
+        showErrorBox(*read.failure);
         return;
     }
+    const auto value = [&read](int i) { return i < read.values.size() ? read.values[i] : QString(); };
+    IOSDevice dev;
+    dev.device = udid;
+    dev.uniqueDeviceId = value(0);
+    dev.deviceName = value(1);
+    dev.productVersion = value(2);
+    dev.productType = value(3);
+    dev.imei = value(4);
+    dev.serialNumber = value(5);
+    dev.mobileCountryCode = value(6);
     // The id names the device's cache folder: it must stay inside "ios_cache".
     if (dev.uniqueDeviceId.isEmpty())
         dev.uniqueDeviceId = cacheFolderName(udid);
@@ -96,6 +135,7 @@ void DeviceArrivals::iosArrived(const QString& udid) {
 }
 
 void DeviceArrivals::iosLeft(const QString& udid) {
+    iosReads_.remove(udid);
     for (Node* child : model_->devicesRoot->children) {
         // Offline devices have no device of the library and never match.
         if (child->type == NodeIOSDevice && iosRecord(child).isConnected() && iosRecord(child).device == udid) {

@@ -160,8 +160,9 @@ MainWindow::MainWindow(QWidget* parent, MainWindowServices services)
     model = new ItemModelMain(this);
     treeMain->setModel(model);
     sources_ = std::make_unique<PageSources>(model);
-    arrivals_ = std::make_unique<DeviceArrivals>(this, model, treeMain, services_,
-                                                 [this](Node* node) { removeTreeNode(node); });
+    arrivals_ = std::make_unique<DeviceArrivals>(
+        this, model, treeMain, services_, [this](Node* node) { removeTreeNode(node); },
+        [this](std::function<void()> event) { deviceEvent(std::move(event)); });
     buildMenus();
     startDevices();
     if (services_.checkForUpdate) {
@@ -230,22 +231,22 @@ void MainWindow::buildWidgets() {
 }
 
 void MainWindow::buildMenus() {
-    const auto add = [this](QMenu* menu, const char* key, const char* icon, void (MainWindow::*slot)()) {
-        QAction* a = menu->addAction(icon ? iconOf(icon) : QIcon(), tr(key));
+    const auto add = [this](QMenu* menu, const QString& text, const char* icon, void (MainWindow::*slot)()) {
+        QAction* a = menu->addAction(icon ? iconOf(icon) : QIcon(), text);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     QMenu* main = ui->menuBar->addMenu(QStringLiteral("Menu"));
-    add(main, "IDS_MI_OPEN_LOCAL_DB_FOLDER", "mi_open_local_db_folder.png", &MainWindow::miOpenLocalDBFolder);
-    add(main, "IDS_MI_EXIT", "exit.png", &MainWindow::miExit);
+    add(main, tr("IDS_MI_OPEN_LOCAL_DB_FOLDER"), "mi_open_local_db_folder.png", &MainWindow::miOpenLocalDBFolder);
+    add(main, tr("IDS_MI_EXIT"), "exit.png", &MainWindow::miExit);
     QMenu* tools = ui->menuBar->addMenu(QStringLiteral("Tools"));
-    ui->miCheckForUpdate = add(tools, "IDS_MI_CHECK_FOR_UPDATE", nullptr, &MainWindow::miCheckForUpdate);
-    add(tools, "IDS_MI_CLEAR_CACHE_FILES", nullptr, &MainWindow::miClearCache);
-    add(tools, "IDS_MI_CONNECT_ANDROID_WITH_WIFI", nullptr, &MainWindow::miConnectWifi);
+    ui->miCheckForUpdate = add(tools, tr("IDS_MI_CHECK_FOR_UPDATE"), nullptr, &MainWindow::miCheckForUpdate);
+    add(tools, tr("IDS_MI_CLEAR_CACHE_FILES"), nullptr, &MainWindow::miClearCache);
+    add(tools, tr("IDS_MI_CONNECT_ANDROID_WITH_WIFI"), nullptr, &MainWindow::miConnectWifi);
     QMenu* help = ui->menuBar->addMenu(QStringLiteral("Help"));
-    ui->miHelp = add(help, "IDS_MI_HELP", "help.png", &MainWindow::miHelp);
-    ui->miFeedback = add(help, "IDS_MI_FEEDBACK", nullptr, &MainWindow::miFeedback);
-    add(help, "IDS_MI_ABOUT_US", nullptr, &MainWindow::miAbout);
+    ui->miHelp = add(help, tr("IDS_MI_HELP"), "help.png", &MainWindow::miHelp);
+    ui->miFeedback = add(help, tr("IDS_MI_FEEDBACK"), nullptr, &MainWindow::miFeedback);
+    add(help, tr("IDS_MI_ABOUT_US"), nullptr, &MainWindow::miAbout);
 
     auto* spacer = new QLabel(QString(), toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -309,26 +310,26 @@ void MainWindow::showFormForNode() {
         setPage(new GetStartForm(this), nullptr);
         return;
     }
-    const auto ownAction = [this](const char* icon, const char* key, void (MainWindow::*slot)()) {
-        auto* a = new QAction(iconOf(icon), tr(key), this);
+    const auto ownAction = [this](const char* icon, const QString& text, void (MainWindow::*slot)()) {
+        auto* a = new QAction(iconOf(icon), text, this);
         connect(a, &QAction::triggered, this, slot);
         contextActions.append(a);
     };
     AbsMainForm* built = nullptr;
     switch (node->type) {
     case kLocalDatabases:
-        ownAction("mi_open_local_db_folder.png", "IDS_OPEN_LOCAL_DB_FOLDER", &MainWindow::miOpenLocalDBFolder);
+        ownAction("mi_open_local_db_folder.png", tr("IDS_OPEN_LOCAL_DB_FOLDER"), &MainWindow::miOpenLocalDBFolder);
         break;
     case kIOSDevice:
-        ownAction("unmount.png", "IDS_UNMOUNT_DEVICE", &MainWindow::miUnmountDevice);
+        ownAction("unmount.png", tr("IDS_UNMOUNT_DEVICE"), &MainWindow::miUnmountDevice);
         built = new IOSDeviceInfoForm(&iosRecord(node), this);
         break;
     case kAndroidDevice:
-        ownAction("unmount.png", "IDS_UNMOUNT_DEVICE", &MainWindow::miUnmountDevice);
+        ownAction("unmount.png", tr("IDS_UNMOUNT_DEVICE"), &MainWindow::miUnmountDevice);
         built = new AndroidDeviceInfoForm(&androidRecord(node), this);
         break;
     case kLocalDb: {
-        ownAction("mi_delete.png", "IDS_MI_REMVOE_LOCALDB", &MainWindow::miRemoveLocalDb);
+        ownAction("mi_delete.png", tr("IDS_MI_REMVOE_LOCALDB"), &MainWindow::miRemoveLocalDb);
         auto* db = localDbNode(node);
         if (db->children.isEmpty())
             refreshLocalDb(db->dir.dirName());
@@ -393,7 +394,10 @@ void MainWindow::miAbout() {
 void MainWindow::miClearCache() {
     BusyScope busy(busy_);
     bool cleared = true;
-    runOffGuiThread([&cleared] {
+    // A folder's deletion cannot stop halfway: the dialog offers no Cancel.
+    ProgressForm form(tr("Clearing the cache files..."), this);
+    form.setCancelEnabled(false);
+    runJob(form, [&cleared] {
         // The message cache holds what was made from every data folder's messages.
         for (const QString& folder : {appDataDir().filePath(QStringLiteral("ios_cache")),
                                       appDataDir().filePath(QStringLiteral("android_cache")), messageCacheRoot()}) {
@@ -420,7 +424,10 @@ void MainWindow::miRemoveLocalDb() {
     // The page of this database lets go of its files first.
     if (pageNode_ && isInSubtree(node, pageNode_))
         showStartPage();
-    runOffGuiThread([&folder] {
+    // A folder's deletion cannot stop halfway: the dialog offers no Cancel.
+    ProgressForm form(tr("Deleting the local database %1...").arg(QDir(folder).dirName()), this);
+    form.setCancelEnabled(false);
+    runJob(form, [&folder] {
         removeDirRecursively(folder);
         removeDirRecursively(messageCacheOf(folder));
     });
@@ -542,7 +549,7 @@ bool cacheMessages(BackupManifest* backup, QWidget* parent) {
                                                     });
     if (!hasMessages)
         return true;
-    ProgressForm form(QString(), parent);
+    ProgressForm form(QCoreApplication::translate("MainWindow", "Copying the backup's messages..."), parent);
     ITunesCacheSMSThread thread(backup, &form);
     return runWorker(form, thread);
 }

@@ -2,7 +2,7 @@
 // What the main window needs of the device layers, as replaceable calls. The
 // defaults reach the real Android monitor and connection threads, the iOS
 // device library and the country chooser; tests put fakes in their place.
-// Every call runs on the GUI thread.
+// Every call runs on the GUI thread but readIosValues.
 #include "gui/AbsTreeItemModel.h"
 #include "ios/device/mobiledevice.h"
 
@@ -35,6 +35,8 @@ struct MainWindowServices {
     std::function<void()> unsubscribeIos;
     // One text per key, in key order, of the device's lockdown values
     // (default domain); throws std::exception when the device cannot be read.
+    // Runs on a worker thread of its own, which nobody waits for: the device
+    // may not answer for a long time.
     std::function<QStringList(const QString& udid, const QStringList& keys)> readIosValues;
     // Asks the user for a country; true with code set to its mobile country code.
     std::function<bool(QString& code, QWidget* parent)> chooseCountry;

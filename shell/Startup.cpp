@@ -57,7 +57,7 @@ int runApplication(QApplication& app, const StartupOptions& options) {
             mobiledevice_missing_support_text(webPage(QStringLiteral("/vantorisk/connect-ios-help.html")))));
 
     if (!UpdateLocalDbThread::foldersToConvert().isEmpty()) {
-        ProgressForm form(QString(), nullptr);
+        ProgressForm form(QObject::tr("Converting the local databases to the current format..."), nullptr);
         form.setCancelEnabled(false);
         UpdateLocalDbThread thread(&form);
         runWorker(form, thread);

@@ -6,6 +6,7 @@
 #include "android/simpleprotocol.h"
 #include "gui/ProgressForm.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 
 #include <stdexcept>
@@ -60,6 +61,7 @@ void AndroidLoadFileSys::fail(const std::exception& e) {
 }
 
 QList<_FileItem*> AndroidLoadFileSys::listFolder(const QString& path, _FileItem* parent) {
+    checkFolderDepth(path);
     QList<_FileItem*> items;
     try {
         QTcpSocket* socket = connection();
@@ -75,6 +77,12 @@ QList<_FileItem*> AndroidLoadFileSys::listFolder(const QString& path, _FileItem*
                 line.mid((isFolder ? kFolder : kFile).size()).split(QLatin1Char(',')), isFolder);
             if (entry.path.isEmpty())
                 throw failure(QStringLiteral("file path is empty, %1").arg(line));
+            // An entry that is not one level below the folder (the folder
+            // itself, one above it) would send the expansion round in circles.
+            if (entryPath(path, entry.path.section(QLatin1Char('/'), -1)) != entry.path) {
+                qWarning() << "files: skipped the phone's entry" << entry.path << "of" << path;
+                continue;
+            }
             auto* item = new _FileItem(parent, isFolder, entry.path, QString(), true, true, true);
             item->size = entry.size;
             item->time = entry.time;

@@ -32,6 +32,10 @@ public:
 
     // The entries of the phone's folder path in the phone's order, appended to
     // parent's children when parent is given (else the caller owns them).
+    // Only entries one level below path are taken (entryPath, core/FileItem.h);
+    // a path whose entries would lie more than kMaxFolderDepth folders below
+    // the root throws, so that folders nesting without end (a link loop) end
+    // the expansion with an error.
     // A folder counts as listed only once the phone's "$end:" came: after a
     // failure, the entries it had sent are removed again, so that a later
     // expansion lists the folder anew.

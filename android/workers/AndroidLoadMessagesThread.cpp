@@ -10,16 +10,11 @@
 #include "ios/messages/MessageSetDelete.h"
 #include "gui/ProgressForm.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <signal.h>
 
 namespace {
 
@@ -34,23 +29,9 @@ constexpr QChar kObjectReplacement(0xFFFC);
 // The media type without parameters, lower case.
 QString mediaType(const QString& mime) { return mime.section(QLatin1Char(';'), 0, 0).trimmed().toLower(); }
 
-// Parts arrive in "qv-part-<process id>-XXXXXX" in the temporary folder:
+// Parts pass through a file named after the process (processTempTemplate):
 // those of a process that no longer runs were left by a killed load.
-QString partTemplate() {
-    return QDir::temp().filePath(QStringLiteral("qv-part-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
-}
-
-void removeDeadParts() {
-    static const QRegularExpression name(QStringLiteral("^qv-part-(\\d+)-"));
-    const QDir temp = QDir::temp();
-    for (const QString& file : temp.entryList({QStringLiteral("qv-part-*")}, QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch m = name.match(file);
-        bool ok = false;
-        const pid_t pid = pid_t(m.captured(1).toLongLong(&ok));
-        if (ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-            QFile::remove(temp.absoluteFilePath(file));
-    }
-}
+const QString kPartPrefix = QStringLiteral("qv-part");
 
 }  // namespace
 
@@ -66,20 +47,14 @@ QString AndroidLoadMessagesThread::attachmentName(const QString& wireName, QSet<
         name = QStringLiteral("Unknown2");
     // Two parts of one name would share one attachment guid and one row key,
     // and the second would be lost.
-    const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString suffix = dot < 0 ? QString() : name.mid(dot);
-    for (int n = 1; used.contains(name.toLower()); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
-    used.insert(name.toLower());
-    return name;
+    return uniqueName(name, used);
 }
 
 void AndroidLoadMessagesThread::load() {
     total_ = -1;
     received_ = 0;
     reportProgress(progress, tr("IDS_ANDROID_LOADING_SMS"), 0, QString());
-    removeDeadParts();
+    removeDeadProcessTemps(kPartPrefix);
     const auto dropPartFile = qScopeGuard([this] { partFile_.reset(); });
     IOS6MessageDb& db = writer_.database();
     try {
@@ -271,7 +246,7 @@ void AndroidLoadMessagesThread::receivePart(_MsgMessage& m, const QString& phone
 QTemporaryFile& AndroidLoadMessagesThread::emptyPartFile() {
     if (!partFile_) {
         // Message parts are private: a file only this user can read.
-        partFile_ = std::make_unique<QTemporaryFile>(partTemplate());
+        partFile_ = std::make_unique<QTemporaryFile>(processTempTemplate(kPartPrefix));
         if (!partFile_->open())
             refuse(QStringLiteral("Create %1 error. %2").arg(partFile_->fileName(), partFile_->errorString()));
     }

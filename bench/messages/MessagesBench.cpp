@@ -6,7 +6,8 @@
 //   storing through ExportMessagesDb: goal within 3x of the plain insert;
 //   reading into a _MsgStore: goal under 1 s (see items_per_second);
 //   exporting to conversation pages (HTML) and to the text table: goal at
-//   least 100k messages per second, beside the time of reading them.
+//   least 100k messages per second, beside the time of reading them; the
+//   pages in wall time (items_per_second), their sync at the end included.
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
@@ -14,6 +15,7 @@
 #include "core/MsgMessage.h"
 #include "core/MsgStore.h"
 #include "core/MsgOrder.h"
+#include "export/ExportFile.h"
 #include "export/ExportMessagesDb.h"
 #include "export/ExportMessagesHtml.h"
 #include "export/ExportMessagesTxt.h"
@@ -25,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -236,12 +239,14 @@ QList<_MsgMessage*> corpusList() {
     return list;
 }
 
-// One page per conversation, as the export thread writes them.
+// One page per conversation, as the export thread writes them: under
+// temporary names, made durable and put in place together at the end.
 void BM_ExportHtml(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
         QList<_MsgMessage*> list = corpusList();
         sortByConversation(list);
+        ExportFileBatch pages;
         std::unique_ptr<ExportMessagesHtml> page;
         const _MsgChat* current = nullptr;
         for (const _MsgMessage* m : std::as_const(list)) {
@@ -249,12 +254,15 @@ void BM_ExportHtml(benchmark::State& state) {
                 if (page)
                     page->end();
                 current = m->chat;
-                page = std::make_unique<ExportMessagesHtml>(QDir(dir.path()), conversationFileName(*m, ".html"));
+                const QString name = QFileInfo(pages.claim(QDir(dir.path()).filePath(conversationFileName(*m, ".html"))))
+                                         .fileName();
+                page = std::make_unique<ExportMessagesHtml>(QDir(dir.path()), name, &pages);
                 page->begin();
             }
             page->write(*m);
         }
         page->end();
+        pages.commit();
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -323,7 +331,7 @@ BENCHMARK(BM_PlainInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreBothThroughExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreIntoBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -147,8 +147,10 @@ void BM_DeleteThreadAlone(benchmark::State& state) {
         DeleteMMSThread thread(&folder, &list, &form);
         const bool done = runWorker(form, thread);
         state.PauseTiming();
-        if (!done || list.size() != kDeleted || filesLeft(work.path()) != 0)
+        if (!done || list.size() != kDeleted || filesLeft(work.path()) != 0) {
             state.SkipWithError("the thread did not delete the 10k messages and their files");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDeleted);
@@ -168,14 +170,19 @@ void BM_DeleteThroughPage(benchmark::State& state) {
         // The 10k conversation is the oldest: the last row.
         page.listHandle->setCurrentIndex(page.handleModel.index(page.handleModel.rowCount() - 1, 0));
         page.treeViewSMS->selectAll();
-        if (page.selectedMessages().size() != kDeleted)
+        if (page.selectedMessages().size() != kDeleted) {
             state.SkipWithError("the 10k messages were not selected");
+            break;
+        }
         state.ResumeTiming();
-        QMetaObject::invokeMethod(&page, "miDelMMS");
+        // The message list's menu entry, as a user deletes a selection.
+        const bool ran = page.runAction("miDelMMS");
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (page.messageStore()->messages.size() != kMessages - kDeleted || filesLeft(work.path()) != 0)
+        if (!ran || page.messageStore()->messages.size() != kMessages - kDeleted || filesLeft(work.path()) != 0) {
             state.SkipWithError("the page did not delete the 10k messages and their files");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDeleted);
@@ -220,8 +227,10 @@ void BM_PlainDeleteWithoutTriggers(benchmark::State& state) {
         for (const QString& file : std::as_const(files))
             QFile::remove(file);
         state.PauseTiming();
-        if (messages.size() != kDeleted || filesLeft(work.path()) != 0)
+        if (messages.size() != kDeleted || filesLeft(work.path()) != 0) {
             state.SkipWithError("the plain delete did not delete the 10k messages and their files");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDeleted);

@@ -90,6 +90,9 @@ void ExportMessagesThread::run() {
     // Text and CSV files are put in place only by their writer's end(); the
     // folder formats are undone through the folder.
     std::optional<ExportOutputFolder> folder;
+    // The pages of an HTML export become durable together at the end: one
+    // wait for the disk instead of one per conversation.
+    ExportFileBatch pages;
     std::unique_ptr<AbsFormatExport<_MsgMessage>> writer;
     try {
         if (format < MessageExportText || format > MessageExportDatabase)
@@ -133,17 +136,18 @@ void ExportMessagesThread::run() {
                 current = conversationKey(m);
                 const QString suffix = format == MessageExportPdf ? QStringLiteral(".pdf") : QStringLiteral(".html");
                 // Never over another file: a conversation written earlier, or one that was there.
-                const QString name = QFileInfo(uniqueFilePath(dir.filePath(conversationFileName(*m, suffix)))).fileName();
+                const QString name = QFileInfo(pages.claim(dir.filePath(conversationFileName(*m, suffix)))).fileName();
                 if (format == MessageExportPdf)
                     writer = std::make_unique<ExportMessagesPdf>(dir.filePath(name));
                 else
-                    writer = std::make_unique<ExportMessagesHtml>(dir, name);
+                    writer = std::make_unique<ExportMessagesHtml>(dir, name, &pages);
                 writer->begin();
             }
             writer->write(*m);
         }
         if (writer)
             writer->end();
+        pages.commit();
     } catch (int) {
         writer.reset();
         if (folder)

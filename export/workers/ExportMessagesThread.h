@@ -7,7 +7,8 @@
 // A cancelled or failed run removes what it wrote (a folder it created goes
 // whole; in a folder that existed only the new entries go; a file that was at
 // the path before keeps its content) and reports the writer's message after
-// a failure, nothing after a cancel.
+// a failure, nothing after a cancel. The pages of an HTML export are written
+// under temporary names and put in place together at the end of the run.
 #include <QList>
 #include <QString>
 #include <QThread>

@@ -68,15 +68,19 @@ qint32 keyBagTagInt(const KeyBagTags& tags, const QString& tag) {
     return v.size() < 4 ? 0 : qFromBigEndian<qint32>(v.constData());
 }
 
-bool unlockKeyBag(const QByteArray& passwordUtf8, BackupKeyBag& bag) {
+KeyBagUnlock unlockKeyBag(const QByteArray& passwordUtf8, BackupKeyBag& bag, const std::function<bool()>& cancelled) {
     const QString wpky = QStringLiteral("WPKY"), wrap = QStringLiteral("WRAP");
     auto passwordWrapped = [&](const KeyBagTags& c) { return c.contains(wpky) && (keyBagTagInt(c, wrap) & 2); };
     const int iterations = keyBagTagInt(bag.header, QStringLiteral("ITER"));
     // A key bag that asks nothing of the password would accept any text.
     if (!bag.intact || iterations < 1 || std::none_of(bag.classes.cbegin(), bag.classes.cend(), passwordWrapped))
-        return false;
-    QByteArray derived = pbkdf2Sha1(passwordUtf8, bag.header.value(QStringLiteral("SALT")), iterations, 32);
-    bool ok = !derived.isEmpty();
+        return KeyBagUnlock::Refused;
+    if (iterations > kMaxKeyBagIterations)
+        return KeyBagUnlock::TooManyRounds;
+    QByteArray derived = pbkdf2Sha1(passwordUtf8, bag.header.value(QStringLiteral("SALT")), iterations, 32, cancelled);
+    if (derived.isEmpty())
+        return cancelled && cancelled() ? KeyBagUnlock::Cancelled : KeyBagUnlock::Refused;
+    bool ok = true;
     for (auto it = bag.classes.begin(); ok && it != bag.classes.end(); ++it) {
         if (!passwordWrapped(*it))
             continue;
@@ -86,7 +90,7 @@ bool unlockKeyBag(const QByteArray& passwordUtf8, BackupKeyBag& bag) {
             it->insert(kKey, key);
     }
     wipeBytes(derived);
-    return ok;
+    return ok ? KeyBagUnlock::Unlocked : KeyBagUnlock::Refused;
 }
 
 QByteArray unwrapFileKey(const BackupKeyBag& bag, int protectionClass, const QByteArray& wrappedKey) {

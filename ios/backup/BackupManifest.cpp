@@ -4,6 +4,7 @@
 #include "backupcrypto.h"
 #include "backupfile.h"
 #include "core/FileUtils.h"
+#include "ios/device/PlistBounds.h"
 #include "ios/device/PlistNode.h"
 
 #include <QFile>
@@ -38,7 +39,13 @@ void BackupManifest::readManifestPlist() {
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
     backupfile::openRegular(f, path);
-    const PlistNode plist = PlistNode::fromData(f.readAll());
+    const QByteArray bytes = f.readAll();
+    const PlistNode plist = PlistNode::fromData(bytes);
+    if (plist.isNone()) {
+        // Measured again only here, to tell a refused list from one that is no property list.
+        if (const PlistBound bound = plistBound(bytes); bound != PlistBound::Within)
+            fail(path + QStringLiteral(": ") + plistBoundText(bound));
+    }
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
     info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();
     info_.DeviceName = lockdown.value(QStringLiteral("DeviceName")).toString();
@@ -56,12 +63,12 @@ void BackupManifest::readManifestPlist() {
                                                       : info_.DeviceName + QLatin1Char('-') + name;
 }
 
-bool BackupManifest::unlock(const QString& password) {
+KeyBagUnlock BackupManifest::unlock(const QString& password, const std::function<bool()>& cancelled) {
     keyBag_ = parseKeyBag(info_.keyBagBytes);
     QByteArray utf8 = password.toUtf8();
-    const bool ok = unlockKeyBag(utf8, keyBag_);
+    const KeyBagUnlock outcome = unlockKeyBag(utf8, keyBag_, cancelled);
     wipeBytes(utf8);
-    return ok;
+    return outcome;
 }
 
 void BackupManifest::load() {

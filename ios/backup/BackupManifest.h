@@ -2,7 +2,8 @@
 // One iTunes-format backup folder ("Manifest.plist", "Manifest.mbdb" and the
 // device's files under their hashed names), always used in this order on the
 // GUI thread: construct on the folder; readManifestPlist(); when
-// info().IsEncrypted, unlock() with the user's password (PasscodeDlg); load().
+// info().IsEncrypted, unlock() with the user's password (PasscodeDlg runs it
+// on a worker while the GUI thread waits); load().
 // Then workers may read the tree and call extractFile() while the GUI thread
 // waits under a ProgressForm: nothing changes during that time and no lock is
 // taken, so unlock() and load() must not run while a worker reads.
@@ -29,13 +30,15 @@ public:
 
     // Reads "Manifest.plist" into info() and sets displayName(); may be
     // called again. Throws std::runtime_error "Cannot find <path>" when it is
-    // missing, or the file's error text when it cannot be read; a property
+    // missing, the file's error text when it cannot be read, and "<path>: "
+    // with plistBoundText when its nesting or size is refused; a property
     // list that does not parse or lacks keys gives empty fields.
     void readManifestPlist();
-    // Starts again from info().keyBagBytes and unlocks with the password.
-    // False for a wrong password (never an exception). The password is never
+    // Starts again from info().keyBagBytes and unlocks with the password
+    // (unlockKeyBag: Refused for a wrong password, never an exception).
+    // cancelled is asked during the key derivation. The password is never
     // logged or kept.
-    bool unlock(const QString& password);
+    KeyBagUnlock unlock(const QString& password, const std::function<bool()>& cancelled = {});
     // Builds the file tree and the indexes from "Manifest.mbdb". Rebuilds them
     // when the index file changed since the last load (every node handed out
     // before then becomes invalid); else does nothing. Throws

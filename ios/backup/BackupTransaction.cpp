@@ -2,6 +2,7 @@
 
 #include "BackupFolderLock.h"
 #include "backupfile.h"
+#include "platform/FileWriteBack.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -74,13 +74,8 @@ bool isTarget(const QString& name) { return exactMatch(kTargetPattern, name); }
 
 bool present(const QString& path) { return backupfile::stampOf(path).has_value(); }
 
-// Writes the file's or folder's data through to the disk.
 void sync(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
+    if (!syncToDisk(path))
         fail(QStringLiteral("can not overwrite %1.").arg(path));
 }
 

@@ -2,11 +2,11 @@
 
 #include <mbedtls/aes.h>
 #include <mbedtls/md.h>
-#include <mbedtls/pkcs5.h>
 #include <mbedtls/platform_util.h>
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,18 +55,45 @@ QByteArray aesKeyUnwrap(const QByteArray& kek, const QByteArray& wrapped) {
     return r;
 }
 
-QByteArray pbkdf2Sha1(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
+QByteArray pbkdf2Sha1(const QByteArray& password, const QByteArray& salt, int iterations, int length,
+                      const std::function<bool()>& cancelled) {
     if (iterations < 1 || length < 1)
         return {};
-    mbedtls_md_context_t md;
-    mbedtls_md_init(&md);
+    // RFC 8018 by hand, block by block, so that a long derivation can stop between rounds.
+    constexpr int kSha1 = 20;
+    constexpr int kRoundsBetweenChecks = 4096;
+    struct Hmac {
+        mbedtls_md_context_t ctx;
+        Hmac() { mbedtls_md_init(&ctx); }
+        ~Hmac() { mbedtls_md_free(&ctx); }  // zeroes the keyed state
+    } hmac;
+    if (mbedtls_md_setup(&hmac.ctx, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1) != 0 ||
+        mbedtls_md_hmac_starts(&hmac.ctx, reinterpret_cast<const uchar*>(password.constData()),
+                               size_t(password.size())) != 0)
+        return {};
     QByteArray out(length, '\0');
-    const bool ok =
-        mbedtls_md_setup(&md, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1) == 0 &&
-        mbedtls_pkcs5_pbkdf2_hmac(&md, reinterpret_cast<const uchar*>(password.constData()), size_t(password.size()),
-                                  reinterpret_cast<const uchar*>(salt.constData()), size_t(salt.size()),
-                                  unsigned(iterations), uint32_t(length), reinterpret_cast<uchar*>(out.data())) == 0;
-    mbedtls_md_free(&md);
+    uchar u[kSha1], t[kSha1];
+    bool ok = true;
+    const auto* saltBytes = reinterpret_cast<const uchar*>(salt.constData());
+    for (quint32 block = 1; ok && qsizetype(block - 1) * kSha1 < length; ++block) {
+        uchar index[4];
+        qToBigEndian(block, index);
+        ok = mbedtls_md_hmac_reset(&hmac.ctx) == 0 &&
+             mbedtls_md_hmac_update(&hmac.ctx, saltBytes, size_t(salt.size())) == 0 &&
+             mbedtls_md_hmac_update(&hmac.ctx, index, sizeof index) == 0 && mbedtls_md_hmac_finish(&hmac.ctx, u) == 0;
+        std::memcpy(t, u, kSha1);
+        for (int round = 1; ok && round < iterations; ++round) {
+            ok = !(round % kRoundsBetweenChecks == 0 && cancelled && cancelled()) &&
+                 mbedtls_md_hmac_reset(&hmac.ctx) == 0 && mbedtls_md_hmac_update(&hmac.ctx, u, kSha1) == 0 &&
+                 mbedtls_md_hmac_finish(&hmac.ctx, u) == 0;
+            for (int i = 0; i < kSha1; ++i)
+                t[i] ^= u[i];
+        }
+        const qsizetype at = qsizetype(block - 1) * kSha1;
+        std::memcpy(out.data() + at, t, size_t(std::min<qsizetype>(kSha1, length - at)));
+    }
+    mbedtls_platform_zeroize(u, sizeof u);
+    mbedtls_platform_zeroize(t, sizeof t);
     if (!ok) {
         wipeBytes(out);
         return {};

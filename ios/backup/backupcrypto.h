@@ -6,6 +6,7 @@
 // AesCbcDecryptor belongs to one thread.
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 // RFC 3394 unwrap with the default integrity value A6A6A6A6A6A6A6A6 under a
@@ -14,8 +15,10 @@
 // fewer than 16 bytes. Bytes beyond a multiple of 8 are ignored.
 QByteArray aesKeyUnwrap(const QByteArray& kek, const QByteArray& wrapped);
 
-// PBKDF2 with HMAC-SHA1; empty when iterations < 1 or the library refuses.
-QByteArray pbkdf2Sha1(const QByteArray& password, const QByteArray& salt, int iterations, int length);
+// PBKDF2 with HMAC-SHA1; empty when iterations < 1, the library refuses, or
+// cancelled (asked every few thousand rounds, on the calling thread) turns true.
+QByteArray pbkdf2Sha1(const QByteArray& password, const QByteArray& salt, int iterations, int length,
+                      const std::function<bool()>& cancelled = {});
 
 // Zeroes the bytes in place when this array is their only owner; a shared
 // buffer is left to its last owner.

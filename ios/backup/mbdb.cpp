@@ -244,15 +244,17 @@ void addFileToMbdb(MbdbIndex& index, const QString& localFile, const QString& do
     const QDateTime born = info.birthTime();
     const quint32 ctime = unixSeconds(born.isValid() ? born : info.metadataChangeTime());
 
-    qint32 lastInode = 0;
+    // Unsigned like the field: a crafted record near the top of the signed
+    // range must not overflow the count.
+    quint32 lastInode = 0;
     for (const MbdbRecord& r : std::as_const(index))
-        lastInode = std::max(lastInode, qint32(r.inodeLow));
+        lastInode = std::max(lastInode, r.inodeLow);
     auto newRecord = [&](const QString& path, quint16 mode) {
         MbdbRecord r;
         r.domain = MbdbString::fromText(domain);
         r.path = MbdbString::fromText(path);
         r.mode = mode;
-        r.inodeLow = quint32(++lastInode);
+        r.inodeLow = ++lastInode;
         r.uid = 501;
         r.gid = 501;
         r.mtime = r.atime = mtime;

@@ -107,9 +107,10 @@ MbdbIndex readMbdb(const QString& path);
 void writeMbdb(QList<MbdbRecord> records, const QString& path);
 // Records a file that already lies in the backup folder (localFile) as
 // domain/relativePath: adds the missing parent folder records (deepest first)
-// and the file's record, each with the next inode number; a record that
-// exists keeps its mode, inode and owner. Either way the file record takes
-// the file's SHA-1, size and times. Throws when the file cannot be read.
+// and the file's record, each with the next inode number above the largest
+// of the index (unsigned, as the field is); a record that exists keeps its
+// mode, inode and owner. Either way the file record takes the file's SHA-1,
+// size and times. Throws when the file cannot be read.
 void addFileToMbdb(MbdbIndex& index, const QString& localFile, const QString& domain, const QString& relativePath);
 // Drops the records of a replaced SQLite database's companions (its "-wal",
 // "-shm" and "-journal" files): they belong to the old content, and SQLite on

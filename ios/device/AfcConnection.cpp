@@ -4,6 +4,8 @@
 #include "ServiceConnection.h"
 #include "mobiledevice.h"
 
+#include "core/FileItem.h"
+
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -84,7 +86,10 @@ bool AfcConnection::open(const QString& path, quint64 mode, AfcFile& out) {
 }
 
 AfcFileInfo AfcConnection::statOf(const QString& path) {
-    const QMap<QString, QString> map = mobiledevice_afc_get_file_info(socket_, path);
+    bool missing = false;
+    const QMap<QString, QString> map = mobiledevice_afc_get_file_info(socket_, path, &missing);
+    if (missing)
+        return AfcFileInfo();
     AfcFileInfo info(path);
     info.type = map.value(QStringLiteral("st_ifmt"));
     info.size = map.value(QStringLiteral("st_size")).toLongLong();
@@ -106,16 +111,11 @@ AfcFileInfo AfcConnection::stat(const QString& path) {
 QStringList afcEntryPaths(const QString& folder, const QStringList& names) {
     QString base = folder;
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
     QStringList paths;
     for (const QString& name : names) {
-        // A name with a separator ("x/..") or an empty one would name the
-        // folder itself or a place above it: walkers would loop or climb.
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-            name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-            continue;
-        paths.append(base + name);
+        const QString path = entryPath(base, name);
+        if (!path.isEmpty())
+            paths.append(path);
     }
     return paths;
 }

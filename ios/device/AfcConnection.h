@@ -55,16 +55,18 @@ public:
     // An empty record when the path is missing or the request failed.
     AfcFileInfo stat(const QString& path);
     // The files and folders of folder, in the device's order, without links
-    // and special files, each one level below folder (afcEntryPaths). Throws
-    // std::runtime_error when the folder or one of its entries cannot be
-    // read: a walker that copies or removes a tree must not take an
-    // unreadable folder for an empty one.
+    // and special files, each one level below folder (afcEntryPaths). An
+    // entry gone between the listing and its stat (a camera roll changing
+    // while it is read) is left out. Throws std::runtime_error when the
+    // folder or one of its entries cannot be read: a walker that copies or
+    // removes a tree must not take an unreadable folder for an empty one.
     QList<AfcFileInfo> readFolder(const QString& folder);
     // readFolder, or an empty list when it fails.
     QList<AfcFileInfo> list(const QString& folder);
 
 private:
-    // stat that throws the service's failure.
+    // stat that throws the service's failure; a path the device does not
+    // find gives an empty record.
     AfcFileInfo statOf(const QString& path);
 
     QString device_;

@@ -1,4 +1,5 @@
 #include "CFType.h"
+#include "PlistBounds.h"
 #include "PlistText.h"
 
 #include "PlistHandle.h"
@@ -267,13 +268,7 @@ QByteArray CFType::toPlistData(int format) const {
     return {};
 }
 
-CFType CFType::fromPlistData(const QByteArray& bytes) {
-    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
-        return {};
-    plist_t n = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &n);
-    return CFType(plistCleaned(n, bytes), true);
-}
+CFType CFType::fromPlistData(const QByteArray& bytes) { return CFType(plistParsed(bytes), true); }
 
 CFType CFType::fromPlistFile(const QString& path) {
     QFile f(path);

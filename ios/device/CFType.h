@@ -101,7 +101,8 @@ public:
     // format: XmlFormat or BinaryFormat. Empty when the value cannot be written.
     CFType createPlistData(int format) const;
     QByteArray toPlistData(int format) const;
-    // Either format; empty when the bytes are not a property list.
+    // Either format; empty when the bytes are not a property list or nest too
+    // deep (plistParsed).
     static CFType fromPlistData(const QByteArray& bytes);
     static CFType fromPlistFile(const QString& path);
     // An independent owned copy.

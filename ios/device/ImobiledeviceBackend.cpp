@@ -1,4 +1,5 @@
 #include "ImobiledeviceBackend.h"
+#include "PlistBounds.h"
 #include "PlistText.h"
 
 #include "ServiceConnection.h"
@@ -42,9 +43,7 @@ plist_t readPairRecord(const QByteArray& udid) {
     uint32_t size = 0;
     if (usbmuxd_read_pair_record(udid.constData(), &data, &size) < 0 || !data)
         return nullptr;
-    plist_t record = nullptr;
-    plist_from_memory(data, size, &record);
-    record = plistCleaned(record, QByteArray::fromRawData(data, qsizetype(size)));
+    plist_t record = plistParsed(QByteArray::fromRawData(data, qsizetype(size)));
     free(data);
     return record;
 }

@@ -1,4 +1,5 @@
 #include "PlistNode.h"
+#include "PlistBounds.h"
 #include "PlistText.h"
 
 #include "PlistHandle.h"
@@ -177,16 +178,7 @@ PlistNode PlistNode::copy(const PlistNode& other, bool owned) {
     return n ? PlistNode(plist_copy(n), owned) : PlistNode();
 }
 
-PlistNode PlistNode::fromData(const QByteArray& bytes, bool owned) {
-    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
-        return {};
-    plist_t n = nullptr;
-    if (bytes.size() >= 9 && bytes.startsWith("bplist00"))
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &n);
-    else
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &n);
-    return PlistNode(plistCleaned(n, bytes), owned);
-}
+PlistNode PlistNode::fromData(const QByteArray& bytes, bool owned) { return PlistNode(plistParsed(bytes), owned); }
 
 QString PlistNode::toXml() const {
     plist_t n = node();

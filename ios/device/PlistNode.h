@@ -81,7 +81,8 @@ public:
     static PlistNode newArray(bool owned = true);
     static PlistNode newDictionary(bool owned = true);
     static PlistNode copy(const PlistNode& other, bool owned = true);
-    // Binary when at least 9 bytes long and starting "bplist00", else XML.
+    // Binary when starting "bplist00", else XML; empty when the bytes are not
+    // a property list or nest too deep (plistParsed).
     static PlistNode fromData(const QByteArray& bytes, bool owned = true);
 
     QString toXml() const;

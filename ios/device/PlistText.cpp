@@ -1,5 +1,7 @@
 #include "PlistText.h"
 
+#include "BinaryPlistLayout.h"
+
 #include <QList>
 #include <QtEndian>
 
@@ -54,13 +56,6 @@ QByteArray keyBytes(plist_t key) {
         return text.toUtf8();
     }
     return {};
-}
-
-quint64 bigEndian(const uchar* p, int width) {
-    quint64 v = 0;
-    for (int i = 0; i < width; ++i)
-        v = (v << 8) | p[i];
-    return v;
 }
 
 // Whether every string and key of the tree is free of NULs.
@@ -174,45 +169,24 @@ void* plistCleaned(void* root, const QByteArray& source) {
 bool plistMayHoldNul(const QByteArray& bytes) {
     if (!bytes.startsWith("bplist00"))
         return bytes.contains('\0');
-    // The trailer's last 32 bytes: offset width at 6, object count at 8,
-    // offset table position at 24; each object begins with a marker whose
-    // high half is its kind and low half its count (0xF: an integer object
-    // with the count follows).
-    const auto size = quint64(bytes.size());
-    if (size < 8 + 32)
+    BinaryPlistLayout list;
+    if (!list.read(bytes))
         return true;
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const uchar* trailer = data + size - 32;
-    const int offsetWidth = trailer[6];
-    const quint64 objects = bigEndian(trailer + 8, 8);
-    const quint64 table = bigEndian(trailer + 24, 8);
-    if (offsetWidth < 1 || offsetWidth > 8 || table < 8 || table > size - 32
-        || objects > (size - 32 - table) / quint64(offsetWidth))
-        return true;
-    for (quint64 i = 0; i < objects; ++i) {
-        quint64 at = bigEndian(data + table + i * quint64(offsetWidth), offsetWidth);
-        if (at < 8 || at >= size)
+    for (quint64 i = 0; i < list.objects(); ++i) {
+        const quint64 at = list.objectAt(i);
+        if (at == 0)
             return true;
-        const int kind = data[at] >> 4;
+        const int kind = list.kindAt(at);
         if (kind == 0x7)  // UTF-8 strings, not read by this libplist
             return true;
         if (kind != 0x5 && kind != 0x6)
             continue;
-        quint64 count = data[at++] & 0x0F;
-        if (count == 0x0F) {
-            if (at >= size || (data[at] >> 4) != 0x1)
-                return true;
-            const int width = 1 << (data[at++] & 0x0F);
-            if (width > 8 || quint64(width) > size - at)
-                return true;
-            count = bigEndian(data + at, width);
-            at += quint64(width);
-        }
+        quint64 count = 0, text = 0;
         const quint64 unit = kind == 0x5 ? 1 : 2;
-        if (count > (size - at) / unit)
+        if (!list.countAt(at, count, text) || count > (list.objectsEnd() - text) / unit)
             return true;
         for (quint64 c = 0; c < count; ++c) {
-            const uchar* p = data + at + c * unit;
+            const uchar* p = list.data() + text + c * unit;
             if (p[0] == 0 && (unit == 1 || p[1] == 0))
                 return true;
         }

@@ -88,10 +88,14 @@ quint64 firstWord(const QByteArray& payload) {
     return qFromLittleEndian<quint64>(word);
 }
 
+[[noreturn]] void failStatus(quint64 code) {
+    fail(QStringLiteral("read AFC failed, received AFC_OP_STATUS, param1=%1.").arg(code));
+}
+
 // One reply. status: when given, a status reply's code goes there and
 // nothing throws for it; otherwise a code other than 0 throws. A status
 // reply's payload comes back empty.
-Reply mobiledevice_afc_receive_packet(const AfcSocket& socket, quint32* status = nullptr) {
+Reply mobiledevice_afc_receive_packet(const AfcSocket& socket, quint64* status = nullptr) {
     ServiceConnection& c = connectionOf(socket);
     char bytes[kHeaderSize];
     if (mobiledevice_recv(c, bytes, kHeaderSize, kDeviceMessageTimeoutMs) < kHeaderSize)
@@ -116,9 +120,9 @@ Reply mobiledevice_afc_receive_packet(const AfcSocket& socket, quint32* status =
     case OpStatus: {
         const quint64 code = firstWord(reply.payload);
         if (status)
-            *status = quint32(code);
+            *status = code;
         else if (code != 0)
-            fail(QStringLiteral("read AFC failed, received AFC_OP_STATUS, param1=%1.").arg(code));
+            failStatus(code);
         // The code is no content: as file bytes or names it would garble what the caller stores.
         reply.payload.clear();
         return reply;
@@ -139,7 +143,7 @@ QByteArray word(quint64 v) {
 QByteArray pathBytes(const QString& path) { return path.toUtf8() + '\0'; }
 
 // One request whose parameters all sit inside this length, and its reply.
-Reply request(const AfcSocket& socket, quint64 operation, const QByteArray& params, quint32* status = nullptr) {
+Reply request(const AfcSocket& socket, quint64 operation, const QByteArray& params, quint64* status = nullptr) {
     AfcPacketHeader h = mobiledevice_afc_init_header(socket, operation);
     h.entireLength = h.thisLength = quint64(kHeaderSize + params.size());
     mobiledevice_afc_send_packet(socket, h, params);
@@ -161,10 +165,16 @@ QStringList mobiledevice_afc_read_directory(const AfcSocket& socket, const QStri
     return nulTerminated(request(socket, OpReadDir, pathBytes(path)).payload);
 }
 
-QMap<QString, QString> mobiledevice_afc_get_file_info(const AfcSocket& socket, const QString& path) {
+QMap<QString, QString> mobiledevice_afc_get_file_info(const AfcSocket& socket, const QString& path, bool* missing) {
+    quint64 status = 0;
+    const Reply reply = request(socket, OpGetFileInfo, pathBytes(path), &status);
+    if (missing)
+        *missing = status == kAfcObjectNotFound;
+    if (status != 0 && !(missing && *missing))
+        failStatus(status);
     QMap<QString, QString> info;
     QString key;
-    for (const QString& piece : nulTerminated(request(socket, OpGetFileInfo, pathBytes(path)).payload)) {
+    for (const QString& piece : nulTerminated(reply.payload)) {
         if (key.isEmpty()) {
             key = piece;
         } else {
@@ -226,9 +236,9 @@ quint32 mobiledevice_afc_file_write(const AfcSocket& socket, quint64 handle, con
 }
 
 quint32 mobiledevice_afc_file_lock(const AfcSocket& socket, quint64 handle, quint32 operation) {
-    quint32 status = 0;
+    quint64 status = 0;
     request(socket, OpFileLock, word(handle) + word(operation), &status);
-    return status;
+    return quint32(status);
 }
 
 void mobiledevice_house_arrest_vend_container(ServiceConnection& connection, const QString& appId) {

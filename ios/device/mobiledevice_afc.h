@@ -29,6 +29,8 @@ enum AfcOpenMode : quint64 { AfcOpenRead = 1, AfcOpenWrite = 3 };
 // The largest reply payload accepted; a longer announcement is a protocol
 // error, refused before anything is allocated.
 inline constexpr qint64 kAfcMaxPayload = 64 * 1024 * 1024;
+// The status a request about a path that does not exist is answered with.
+inline constexpr quint64 kAfcObjectNotFound = 8;
 // Bytes asked for by one read request and sent by one write request.
 inline constexpr quint32 kAfcReadChunk = 65536;
 inline constexpr quint32 kAfcWriteChunk = 32768;
@@ -36,7 +38,10 @@ inline constexpr quint32 kAfcWriteChunk = 32768;
 // The names in the device's order, "." and ".." included.
 QStringList mobiledevice_afc_read_directory(const AfcSocket& socket, const QString& path);
 // The device's key-value pairs of path (such as "st_size", "st_ifmt", "st_mtime").
-QMap<QString, QString> mobiledevice_afc_get_file_info(const AfcSocket& socket, const QString& path);
+// missing: when given, tells whether the device answered that path does not
+// exist (kAfcObjectNotFound); that answer then gives no pairs and does not throw.
+QMap<QString, QString> mobiledevice_afc_get_file_info(const AfcSocket& socket, const QString& path,
+                                                      bool* missing = nullptr);
 void mobiledevice_afc_make_dir(const AfcSocket& socket, const QString& path);
 void mobiledevice_afc_remove_path(const AfcSocket& socket, const QString& path);
 void mobiledevice_afc_rename_path(const AfcSocket& socket, const QString& from, const QString& to);

@@ -49,7 +49,7 @@ CFType mobiledevice_backup2_receive_response(ServiceConnection& connection, int&
     const CFType response = mobiledevice_link_sc_recv_process_message(connection, request, &message);
     if (response.value(QStringLiteral("MessageName")).toString() != QLatin1String("Response"))
         fail(QStringLiteral("Did not receive a message(\"Message Name\" is \"Response\").\n") +
-             mobiledevice_reply_text(message));
+             mobiledevice_reply_text(response));
     errorCode = response.value(QStringLiteral("ErrorCode")).toInt(0);
     if (whole)
         *whole = message;

@@ -51,8 +51,8 @@ void mobiledevice_link_sc_recv_dlmessaeg(ServiceConnection& connection, CFType& 
     const CFType received = mobiledevice_recmsg(connection, context, kDeviceMessageTimeoutMs);
     const QString n = mobiledevice_link_message_name(received);
     if (!n.startsWith(QLatin1String("DL"), Qt::CaseInsensitive)) {
-        qDebug("mobiledevice_link_sc_recv_dlmessaeg recv invalid msg:\n%s",
-               received.toPlistData(CFType::XmlFormat).constData());
+        qDebug().noquote() << "mobiledevice_link_sc_recv_dlmessaeg recv invalid msg:"
+                           << mobiledevice_reply_text(received);
         fail(QStringLiteral("Did not receive a DL* message as expected."));
     }
     message = received;
@@ -65,8 +65,8 @@ CFType mobiledevice_link_sc_recv_process_message(ServiceConnection& connection, 
     QString name;
     mobiledevice_link_sc_recv_dlmessaeg(connection, message, name, context);
     if (name != QLatin1String("DLMessageProcessMessage")) {
-        qDebug("mobiledevice_link_sc_recv_process_message recv invalid msg:\n%s",
-               message.toPlistData(CFType::XmlFormat).constData());
+        qDebug().noquote() << "mobiledevice_link_sc_recv_process_message recv invalid msg:"
+                           << mobiledevice_reply_text(message);
         fail(QStringLiteral("Did not receive DLMessageProcessMessage as expected."));
     }
     if (whole)

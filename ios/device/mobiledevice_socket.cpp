@@ -1,9 +1,9 @@
 #include "mobiledevice_socket.h"
 
+#include "PlistBounds.h"
 #include "ServiceAbort.h"
 #include "ServiceConnection.h"
 
-#include <QDebug>
 #include <QDeadlineTimer>
 #include <QtEndian>
 
@@ -16,6 +16,24 @@ QString quoted(const CFType& message) {
     if (message.isEmpty())
         return {};
     return QLatin1Char('\n') + QString::fromUtf8(message.toPlistData(CFType::XmlFormat)).left(800);
+}
+
+// One value of a reply as a line of text: a container by its size only, so
+// that the text of a reply costs one level however deep it nests.
+QString shallowText(const CFType& value) {
+    if (value.isEmpty())
+        return QStringLiteral("nothing");
+    if (value.isDictionary())
+        return QStringLiteral("{%1 entries}").arg(value.dictionaryCount());
+    if (value.isArray())
+        return QStringLiteral("[%1 items]").arg(value.arrayCount());
+    if (value.isString())
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    if (value.isData())
+        return QStringLiteral("<%1 bytes>").arg(value.dataLength());
+    if (value.isBoolean())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toDisplayString();
 }
 
 // A connection shut down by the thread's ServiceAbort fails as a cancel.
@@ -94,11 +112,36 @@ CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMess
     if (received != qint64(length))
         fail(QStringLiteral("mobiledevice_recmsg(msg) error, received length: %1.").arg(received) +
              quoted(sentMessage));
-    return CFType::fromPlistData(body);
+    CFType reply = CFType::fromPlistData(body);
+    if (reply.isEmpty() && !body.isEmpty()) {
+        // Measured again only here, to tell a refused reply from one that is no property list.
+        if (const PlistBound bound = plistBound(body); bound != PlistBound::Within)
+            fail(QStringLiteral("mobiledevice_recmsg(msg) error: ") + plistBoundText(bound) + quoted(sentMessage));
+    }
+    return reply;
 }
 
 QString mobiledevice_reply_text(const CFType& reply) {
-    const QString xml = QString::fromUtf8(reply.toPlistData(CFType::XmlFormat));
-    qDebug().noquote() << "device reply:" << xml;
-    return xml.left(800);
+    constexpr qsizetype kMaxText = 800;
+    if (!reply.isDictionary() && !reply.isArray())
+        return shallowText(reply).left(kMaxText);
+    const bool dictionary = reply.isDictionary();
+    QString text = dictionary ? QStringLiteral("{") : QStringLiteral("[");
+    const auto add = [&text](const QString& entry) {
+        if (text.size() > 1)
+            text += QStringLiteral(", ");
+        text += entry;
+        return text.size() <= kMaxText;
+    };
+    if (dictionary) {
+        for (const auto& [key, value] : reply.items())
+            if (!add(QStringLiteral("\"%1\": %2").arg(key, shallowText(value))))
+                break;
+    } else {
+        for (int i = 0; i < reply.arrayCount(); ++i)
+            if (!add(shallowText(reply.at(i))))
+                break;
+    }
+    text += dictionary ? QLatin1Char('}') : QLatin1Char(']');
+    return text.left(kMaxText);
 }

@@ -38,11 +38,13 @@ void mobiledevice_sendmsg(ServiceConnection& connection, const CFType& message, 
 // Receives one frame (60 s for its length, timeoutMs for each wait of its
 // body) and returns the body parsed; a body that is no property list gives an
 // empty value. sentMessage (may be empty) is the request answered, quoted in
-// error texts. Throws std::runtime_error on a short read and on a length over
-// kMaxFrameBytes, which is refused before anything is allocated.
+// error texts. Throws std::runtime_error on a short read, on a length over
+// kMaxFrameBytes, which is refused before anything is allocated, and on a body
+// that plistBound refuses (nested too deep, say), which is never parsed.
 CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMessage, int timeoutMs);
 
 // A device's reply as it goes into an error text (plain text, escaped by the
-// box that shows it): written as XML, cut to 800 characters. The whole reply
-// goes to the debug log.
+// box that shows it): its top level only, a dictionary's keys with their
+// values and an array's items, each nested container by its size; cut to 800
+// characters.
 QString mobiledevice_reply_text(const CFType& reply);

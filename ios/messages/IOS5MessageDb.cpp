@@ -28,6 +28,7 @@ namespace {
 
 const char kSmsDbRelative[] = "var/mobile/Library/SMS/sms.db";
 const char kPartsRelative[] = "var/mobile/Library/SMS/Parts";
+const char kCopyPrefix[] = "qv-salvage";
 const QChar kObjectReplacement(0xFFFC);
 
 // SQL function read(x): 1 when x as an integer is non-zero, else 0.
@@ -50,10 +51,12 @@ private:
 Col col(const Sqlite3Cursor& c) { return Col(c); }
 
 // A database with its "-wal" and "-shm" copied into a temporary folder that
-// goes with the object.
+// goes with the object. The copy holds every message: one that a killed run
+// left goes with the next.
 class PrivateDbCopy {
 public:
     explicit PrivateDbCopy(const QString& source) {
+        removeDeadProcessTemps(QLatin1String(kCopyPrefix));
         if (!QFileInfo::exists(source))
             fail(QStringLiteral("no message database at %1").arg(source));
         if (!dir_.isValid())
@@ -73,7 +76,7 @@ public:
 private:
     [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{processTempTemplate(QLatin1String(kCopyPrefix))};
     QString path_;
 };
 

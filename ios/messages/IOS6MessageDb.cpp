@@ -223,31 +223,52 @@ void IOS6MessageDb::createSchema() {
     tx.commit();
 }
 
-void IOS6MessageDb::keepSchemaTriggers() {
+namespace {
+
+QList<IOS6MessageDb::StoredTrigger> storedTriggers(Sqlite3DB& db) {
+    QList<IOS6MessageDb::StoredTrigger> out;
+    Sqlite3Cursor c =
+        db.queryThrow(Sqlite3Sql("select name, sql from main.sqlite_master where type='trigger' order by rowid"));
+    while (c.moveNext())
+        out.append({c.getText(0), c.getText(1)});
+    return out;
+}
+
+void dropTriggers(Sqlite3DB& db, const QList<IOS6MessageDb::StoredTrigger>& triggers) {
+    for (const IOS6MessageDb::StoredTrigger& t : triggers)
+        db.executeThrow(Sqlite3Sql(QStringLiteral("drop trigger main.%1").arg(quoteIdentifier(t.name))));
+}
+
+}  // namespace
+
+QList<IOS6MessageDb::StoredTrigger> IOS6MessageDb::swapInSchemaTriggers() {
     Sqlite3DB schema;
     schema.openThrow(QStringLiteral(":memory:"), ReadWrite | Create);
     QString error;
     if (schema.exec(schemaScript(), error) != 0)
         throw utf8Error(QStringLiteral("create IOS6MessageDb error. %1").arg(error));
-    const auto triggers = [](Sqlite3DB& db) {
-        QList<QPair<QString, QString>> out;
-        Sqlite3Cursor c = db.queryThrow(Sqlite3Sql("select name, sql from sqlite_master where type='trigger'"));
-        while (c.moveNext())
-            out.append({c.getText(0), c.getText(1)});
-        return out;
-    };
-    QHash<QString, QString> wanted;
-    for (const auto& [name, sql] : triggers(schema))
-        wanted.insert(name, sql);
+    QHash<QString, QString> scriptText;  // SQLite's trigger names ignore case
+    for (const StoredTrigger& t : storedTriggers(schema))
+        scriptText.insert(t.name.toLower(), t.sql);
+
     TransactionGuard tx(*this);
-    for (const auto& [name, sql] : triggers(*this)) {
-        const auto own = wanted.constFind(name);
-        if (own != wanted.cend() && own->simplified() == sql.simplified())
-            continue;
-        executeThrow(Sqlite3Sql(QStringLiteral("drop trigger %1").arg(quoteIdentifier(name))));
-        if (own != wanted.cend() && exec(*own, error) != 0)
-            qWarning("IOS6MessageDb: trigger %s left out: %s", qUtf8Printable(name), qUtf8Printable(error));
+    const QList<StoredTrigger> own = storedTriggers(*this);
+    dropTriggers(*this, own);
+    for (const StoredTrigger& t : own) {
+        const auto text = scriptText.constFind(t.name.toLower());
+        if (text != scriptText.cend() && exec(*text, error) != 0)
+            qWarning("IOS6MessageDb: trigger %s left out: %s", qUtf8Printable(t.name), qUtf8Printable(error));
     }
+    tx.commit();
+    return own;
+}
+
+void IOS6MessageDb::restoreTriggers(const QList<StoredTrigger>& triggers) {
+    TransactionGuard tx(*this);
+    dropTriggers(*this, storedTriggers(*this));
+    // One statement each: text after it in a crafted file would otherwise run too.
+    for (const StoredTrigger& t : triggers)
+        executeThrow(Sqlite3Sql(t.sql));
     tx.commit();
 }
 

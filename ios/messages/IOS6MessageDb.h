@@ -51,11 +51,24 @@ public:
     // connection again, so the next call retries.
     void open() override;
     int version() const override { return 6; }
-    // Leaves only the triggers the schema script defines, as it defines
-    // them: a trigger the file brings from elsewhere would run inside every
-    // change made here. A changed one gets the schema's text back, unless
-    // the file's tables cannot take it; then it is left out too. Open only.
-    void keepSchemaTriggers();
+    // A trigger as sqlite_master stores it.
+    struct StoredTrigger {
+        QString name;
+        QString sql;
+    };
+    // Takes the file's own triggers out for a change of a device's file: a
+    // trigger the file brings would run inside every change made here.
+    // Drops them all and creates, in place of each one whose name the schema
+    // script also uses, the script's text, unless the file's tables cannot
+    // take it. Returns the dropped ones in their stored order, for
+    // restoreTriggers. One transaction. Open only.
+    QList<StoredTrigger> swapInSchemaTriggers();
+    // Drops every trigger and creates triggers from their stored text in the
+    // given order, so that the file gets its own back as they were: SQLite
+    // resolves the functions a trigger calls only when it fires, so one
+    // calling a function this program lacks is created all the same. Throws
+    // when one cannot be created; its transaction is then rolled back.
+    void restoreTriggers(const QList<StoredTrigger>& triggers);
 
     void chats(QSharedPointer<_MsgStore>& store) override;
     void messages(QSharedPointer<_MsgStore>& store, qint64 chatId) override;

@@ -8,11 +8,11 @@
 // sweep the whole message table, or the whole attachment join table, for every
 // join row deleted, which makes a deletion of thousands of messages take
 // minutes. The first remove() drops both (their stored text is kept) and
-// records the deleted join rows in temporary tables; finish() does the two
-// sweeps once for the whole set and recreates both triggers from that text,
-// so the stored schema stays as it was. A rollback before finish() restores
-// the triggers with everything else.
-#include <QStringList>
+// records the deleted join rows in temporary tables; finish() does the sweep
+// of each trigger the database had once for the whole set and recreates the
+// triggers from that text, so the stored schema stays as it was. A rollback
+// before finish() restores the triggers with everything else.
+#include <QString>
 
 struct _MsgMessage;
 class IOS6MessageDb;
@@ -31,7 +31,11 @@ public:
 private:
     void start();
 
+    enum Sweep { kOrphanedMessages, kOrphanedAttachments, kSweeps };
+
     IOS6MessageDb& db;
     bool started = false;
-    QStringList droppedTriggers;  // their stored CREATE statements
+    // The stored CREATE statement of each sweep's trigger; empty where the
+    // database has none, and so no sweep is due.
+    QString droppedTriggers[kSweeps];
 };

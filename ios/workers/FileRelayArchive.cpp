@@ -57,6 +57,7 @@ void unpackFileRelayArchive(const QString& archivePath, const QString& target, c
         fail(QStringLiteral("open %1(%2) error.").arg(archivePath).arg(opened));
     const QDir root(target);
     qint64 total = 0;  // bytes of every file written so far
+    int entries = 0;
     const auto tooBig = [&] {
         fail(QStringLiteral("the archive unpacks to more than %L1MB, the free space of %2.")
                  .arg(std::max<qint64>(0, maxBytes) >> 20)
@@ -70,6 +71,8 @@ void unpackFileRelayArchive(const QString& archivePath, const QString& target, c
         if (next != ARCHIVE_OK && next != ARCHIVE_WARN)
             fail(QStringLiteral("read %1 error. %2").arg(archivePath, QString::fromUtf8(archive_error_string(reader.get()))));
         checkCancelled(form);
+        if (++entries > kMaxFileRelayEntries)
+            fail(QStringLiteral("the archive holds more than %L1 entries.").arg(kMaxFileRelayEntries));
         const QString raw = QString::fromUtf8(archive_entry_pathname(entry));
         const QString path = fileRelayEntryPath(raw);
         reportProgress(form, QStringLiteral("Extracting %1").arg(QFileInfo(path).fileName()), -1, QString());

@@ -217,8 +217,9 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
     IOS6MessageDb work(cachedDb_->folder(), mobileCountryCode_, false);
     work.setPath(workPath);
     work.open();
-    // Before the first change: the device's file may bring triggers of its own.
-    work.keepSchemaTriggers();
+    // The device's own triggers must not run inside the merge, and the
+    // device relies on each of them after the restore.
+    const QList<IOS6MessageDb::StoredTrigger> deviceTriggers = work.swapInSchemaTriggers();
     // The schema's triggers run inside these statements: Cancel interrupts
     // the statement instead of waiting for the next item.
     const ProgressForm::CancelHook interrupt(form_, [&work] { work.interrupt(); });
@@ -318,6 +319,7 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
                 writer.writeChosen(*item.message);
         }
         writer.finish();
+        work.restoreTriggers(deviceTriggers);
         tx.commit();
     } catch (...) {
         work.close();

@@ -2,7 +2,8 @@
 // Puts chosen messages into the message database of an iTunes-format backup
 // folder. The device's own messages (from the cached copy of the backup's
 // database) and the chosen ones are written into a work copy in one merged
-// order (sortRestoreMerge), so new row ids follow time; the work copy then
+// order (sortRestoreMerge), so new row ids follow time; the device's own
+// triggers stay out of the merge and come back as they were; the work copy then
 // replaces the backup's database, the chosen messages' attachment files join
 // the backup and "Manifest.mbdb" is rewritten, all through one
 // BackupTransaction: a failure or a cancel leaves the backup as it was. The

@@ -6,6 +6,7 @@
 #include "ios/device/IOSDevice.h"
 #include "DeviceCancelScope.h"
 #include "gui/ProgressForm.h"
+#include "platform/VolumeProvider.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -40,21 +41,25 @@ void IOSDownloadAfcFilesThread::run() {
     try {
         total = 0;
         done = 0;
+        written = 0;
         for (const _FileItem* item : std::as_const(items))
             total += item->fileCount();
         connection.start(items.isEmpty() ? QString() : items.first()->appId);
+        QSet<QString> names;
         for (const _FileItem* item : std::as_const(items))
-            downloadItem(item, target);
-        reportSuccess(form, tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(done));
+            downloadItem(item, target, names);
+        reportSuccess(form, tr("IDS_SUC_DOWNLOAD_%1_FILES").arg(written));
     } catch (int) {
     } catch (const std::exception& e) {
         reportError(form, e);
     }
 }
 
-void IOSDownloadAfcFilesThread::downloadItem(const _FileItem* item, const QDir& folder) {
+void IOSDownloadAfcFilesThread::downloadItem(const _FileItem* item, const QDir& folder, QSet<QString>& names) {
     checkCancelled();
-    const QString localPath = folder.absoluteFilePath(localName(*item));
+    // Device names that clean to one local name would be written over each other.
+    const QString name = uniqueName(localName(*item), names);
+    const QString localPath = folder.absoluteFilePath(name);
     if (!item->isFolder) {
         downloadFile(item, localPath);
         return;
@@ -64,12 +69,13 @@ void IOSDownloadAfcFilesThread::downloadItem(const _FileItem* item, const QDir& 
         // An existing folder is merged into; a link is never followed out.
         if (!existing.isDir() || existing.isSymLink())
             fail(QStringLiteral("%1 is not a folder.").arg(localPath));
-    } else if (!folder.mkdir(localName(*item))) {
+    } else if (!folder.mkdir(name)) {
         fail(QStringLiteral("Can not create folder %1.").arg(localPath));
     }
     const QDir sub(localPath);
+    QSet<QString> childNames;
     for (const _FileItem* child : item->children)
-        downloadItem(child, sub);
+        downloadItem(child, sub, childNames);
 }
 
 void IOSDownloadAfcFilesThread::downloadFile(const _FileItem* item, const QString& localPath) {
@@ -88,6 +94,16 @@ void IOSDownloadAfcFilesThread::downloadFile(const _FileItem* item, const QStrin
     AfcFile in;
     if (!connection.openForRead(item->path, in))
         fail(QStringLiteral("open device file %1 failed.").arg(item->path));
+    // The stated size bounds what is taken from the device, and it must fit
+    // beside the room the rest of the system keeps.
+    if (!info.exists())
+        fail(QStringLiteral("read the size of device file %1 failed.").arg(item->path));
+    const qint64 room = volumeProvider().freeBytes(QFileInfo(localPath).absolutePath()) - kKeepFreeBytes;
+    if (info.size > room)
+        fail(QStringLiteral("not enough free space for %1 (%L2KB): %L3MB must stay free on the target volume.")
+                 .arg(localPath)
+                 .arg(info.size / 1024)
+                 .arg(kKeepFreeBytes >> 20));
     checkCancelled();
     if (buffer.size() < kBlock)
         buffer.resize(kBlock);
@@ -98,6 +114,8 @@ void IOSDownloadAfcFilesThread::downloadFile(const _FileItem* item, const QStrin
             fail(QStringLiteral("read device file %1 failed.").arg(item->path));
         if (n == 0)
             break;
+        if (n > info.size - copied)
+            fail(QStringLiteral("device file %1 sent more than its %L2 bytes.").arg(item->path).arg(info.size));
         if (out.write(buffer.constData(), n) != n)
             fail(QStringLiteral("write file %1 failed. %2").arg(localPath, out.errorString()));
         copied += n;
@@ -110,6 +128,7 @@ void IOSDownloadAfcFilesThread::downloadFile(const _FileItem* item, const QStrin
     in.close();
     if (!out.commit())
         fail(QStringLiteral("write file %1 failed. %2").arg(localPath, out.errorString()));
+    ++written;
     if (info.mtime.isValid()) {
         QFile f(localPath);
         const QDateTime t = QDateTime::fromSecsSinceEpoch(info.mtime.toSecsSinceEpoch());

@@ -1,15 +1,19 @@
 #pragma once
 // Copies files and folders of a device's file service (its media area or an
 // app's container) into a folder of the computer, under a ProgressForm.
-// Device names are cleaned so every copy stays inside the chosen folder.
-// A device file that cannot be opened or read whole, or a local file that
-// cannot be written, fails the run and leaves no partial file; files
-// finished before stay, with the device's modification time.
+// Device names are cleaned so every copy stays inside the chosen folder, and
+// made unique within their local folder ("name(1).ext"), so no copy of the
+// run overwrites another. A device file that cannot be opened or read whole,
+// that sends more than its stated size or that would leave less than
+// kKeepFreeBytes (platform/VolumeProvider.h) free on the target volume, or a
+// local file that cannot be written, fails the run and leaves no partial
+// file; files finished before stay, with the device's modification time.
 #include "ios/device/AfcConnection.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QList>
+#include <QSet>
 #include <QThread>
 
 class IOSDevice;
@@ -31,7 +35,8 @@ protected:
     void run() override;
 
 private:
-    void downloadItem(const _FileItem* item, const QDir& folder);
+    // names: the local names this run gave in folder so far.
+    void downloadItem(const _FileItem* item, const QDir& folder, QSet<QString>& names);
     void downloadFile(const _FileItem* item, const QString& localPath);
     void checkCancelled() const;
 
@@ -41,6 +46,7 @@ private:
     ProgressForm* form;
     AfcConnection connection;
     qint64 total = 0;
-    qint64 done = 0;
+    qint64 done = 0;     // files begun
+    qint64 written = 0;  // files copied whole
     QByteArray buffer;
 };

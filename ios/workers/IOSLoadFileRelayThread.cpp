@@ -31,16 +31,17 @@ void checkCancelled(ProgressForm* form) {
         throw -1;
 }
 
-// Trees of a run that was killed. Between the two renames
-// of the swap no tree is in place: the newest kept one goes back.
+// Trees and the archive of a run that was killed: the archive is a copy of
+// the phone's databases and its room counts as free for this run. Between
+// the two renames of the swap no tree is in place: the newest kept one goes back.
 void sweepLeftovers(const QDir& cache) {
-    static const QRegularExpression leftover(QStringLiteral("^file-relay\\d+\\.(tmp|old)$"));
+    static const QRegularExpression leftover(QStringLiteral("^file-relay(\\d+\\.(tmp|old)|\\.cpio)$"));
     const QString tree = cache.absoluteFilePath(QStringLiteral("file-relay"));
     const QStringList names =
         cache.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     if (!QFileInfo::exists(tree))
         for (auto it = names.crbegin(); it != names.crend(); ++it)
-            if (leftover.match(*it).captured(1) == QLatin1String("old")) {
+            if (leftover.match(*it).captured(2) == QLatin1String("old")) {
                 QFile::rename(cache.absoluteFilePath(*it), tree);
                 break;
             }
@@ -101,10 +102,12 @@ void IOSLoadFileRelayThread::run() {
     } catch (const std::exception& e) {
         qWarning("%s", e.what());
         QDir(fresh).removeRecursively();
+        QFile::remove(archivePath);
         reportError(form_, e);
         return;
     } catch (int) {
         QDir(fresh).removeRecursively();
+        QFile::remove(archivePath);
         return;
     }
     reportSuccess(form_, QString());

@@ -9,9 +9,10 @@
 //
 // Unpacking: unpackFileRelayArchive. An archive that ends early or cannot be
 // read, a device that stops sending, and an archive or tree that would not
-// leave kKeepFreeBytes free on the cache's volume fail the run; the previous
-// tree stays then. Work trees that a killed run left are removed by the
-// next run.
+// leave kKeepFreeBytes (platform/VolumeProvider.h) free on the cache's
+// volume fail the run; the previous tree stays then. The archive goes at the
+// end of every run, whatever its outcome; work trees and an archive that a
+// killed run left are removed by the next run.
 //
 // The caller constructs it on its stack, starts it, runs the dialog and
 // waits. Cancel stops after the current block or entry and reports nothing.
@@ -33,9 +34,6 @@ public:
     int stallTimeoutMs = 60000;
 
     static constexpr qint64 kBlockSize = 524288;
-    // Room the archive and its tree leave free on the cache folder's volume;
-    // a run that would take more fails.
-    static constexpr qint64 kKeepFreeBytes = qint64(256) << 20;
 
 protected:
     void run() override;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -34,9 +35,16 @@ IOSLoadPhotosThread::IOSLoadPhotosThread(int mediaKind, IOSDevice* device, Progr
     : QThread(parent), mediaKind(mediaKind), device(device), form(form) {}
 
 QList<_Photo> IOSLoadPhotosThread::allItems() const {
+    // A picture in several albums has a row per album in the database; the
+    // list of all items holds it once, as the first album (by id) has it.
     QList<_Photo> all;
+    QSet<QString> listed;
     for (const _PhotoBucket& album : albumList)
-        all += album.photos;
+        for (const _Photo& photo : album.photos)
+            if (!listed.contains(photo.path)) {
+                listed.insert(photo.path);
+                all.append(photo);
+            }
     std::stable_sort(all.begin(), all.end(), photoLaterFirst);
     return all;
 }

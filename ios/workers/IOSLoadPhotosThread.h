@@ -21,7 +21,8 @@ public:
 
     // Albums by id; empty after a failure or cancel.
     const QList<_PhotoBucket>& albums() const { return albumList; }
-    // The photos of every album (one per album holding it), newest first.
+    // Every picture or video once (by its device path), newest first; an
+    // album still lists each of its own.
     QList<_Photo> allItems() const;
 
     // The device's own thumbnail of a file in directory (relative to the

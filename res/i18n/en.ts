@@ -27,6 +27,22 @@
         <source>IDS_BACKUPING_IOS_DEVICE</source>
         <translation>Backing up iPhone data...</translation>
     </message>
+    <message>
+        <source>Reading the iPhone&apos;s backup settings...</source>
+        <translation>Reading the iPhone&apos;s backup settings...</translation>
+    </message>
+    <message>
+        <source>Reading the backup&apos;s file list...</source>
+        <translation>Reading the backup&apos;s file list...</translation>
+    </message>
+    <message>
+        <source>Restoring the backup to the iPhone...</source>
+        <translation>Restoring the backup to the iPhone...</translation>
+    </message>
+    <message>
+        <source>Converting the local databases to the current format...</source>
+        <translation>Converting the local databases to the current format...</translation>
+    </message>
 </context>
 <context>
     <name>LocalDbSelForm</name>
@@ -341,6 +357,18 @@
         <source>IDS_ANDROID_%1_CANT_READ_MMC_NUMBER</source>
         <translation>Failed to load country code from your phone. Please click &quot;OK&quot; button to select a country code manually.</translation>
     </message>
+    <message>
+        <source>Clearing the cache files...</source>
+        <translation>Clearing the cache files...</translation>
+    </message>
+    <message>
+        <source>Deleting the local database %1...</source>
+        <translation>Deleting the local database %1...</translation>
+    </message>
+    <message>
+        <source>Copying the backup&apos;s messages...</source>
+        <translation>Copying the backup&apos;s messages...</translation>
+    </message>
 </context>
 <context>
     <name>PasscodeDlg</name>
@@ -359,6 +387,29 @@
     <message>
         <source>IDS_INVALID_PASSWORD</source>
         <translation>Invalid password.</translation>
+    </message>
+    <message>
+        <source>IDS_CHECKING_BACKUP_PASSWORD</source>
+        <translation>Checking the backup password…</translation>
+    </message>
+    <message>
+        <source>IDS_BACKUP_ASKS_OVER_%1_ROUNDS</source>
+        <translation>This backup asks for more than %L1 rounds of password checking, more than any backup of its kind uses. It may be damaged; it cannot be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>PlistBounds</name>
+    <message>
+        <source>The property list nests deeper than %1 levels.</source>
+        <translation>The property list nests deeper than %1 levels.</translation>
+    </message>
+    <message>
+        <source>The property list refers to its parts so often that reading it would take too much memory.</source>
+        <translation>The property list refers to its parts so often that reading it would take too much memory.</translation>
+    </message>
+    <message>
+        <source>The property list contains itself.</source>
+        <translation>The property list contains itself.</translation>
     </message>
 </context>
 <context>
@@ -940,6 +991,10 @@
         <source>IDS_TITLE_BACKUPING_CONTACTS</source>
         <translation>Backing up Contacts now. Please wait...</translation>
     </message>
+    <message>
+        <source>Reading the iPhone&apos;s contacts...</source>
+        <translation>Reading the iPhone&apos;s contacts...</translation>
+    </message>
 </context>
 <context>
     <name>EditContactForm</name>
@@ -1365,6 +1420,34 @@
         <source>System messages left out: %1 (the backup&apos;s message database cannot hold them).</source>
         <translation>System messages left out: %1 (the backup&apos;s message database cannot hold them).</translation>
     </message>
+    <message>
+        <source>Copying the backup&apos;s messages...</source>
+        <translation>Copying the backup&apos;s messages...</translation>
+    </message>
+    <message>
+        <source>Adding the messages to the backup...</source>
+        <translation>Adding the messages to the backup...</translation>
+    </message>
+    <message>
+        <source>Reading the Android phone&apos;s messages...</source>
+        <translation>Reading the Android phone&apos;s messages...</translation>
+    </message>
+    <message>
+        <source>Exporting messages...</source>
+        <translation>Exporting messages...</translation>
+    </message>
+    <message>
+        <source>Deleting messages...</source>
+        <translation>Deleting messages...</translation>
+    </message>
+    <message>
+        <source>Reading the iPhone&apos;s messages...</source>
+        <translation>Reading the iPhone&apos;s messages...</translation>
+    </message>
+    <message>
+        <source>Copying the iPhone&apos;s messages from its backup...</source>
+        <translation>Copying the iPhone&apos;s messages from its backup...</translation>
+    </message>
 </context>
 <context>
     <name>CallHistoryMainForm</name>
@@ -1455,6 +1538,10 @@
     <message>
         <source>IDS_MI_DELETE</source>
         <translation>Delete selected Call history</translation>
+    </message>
+    <message>
+        <source>Copying the backup&apos;s call history...</source>
+        <translation>Copying the backup&apos;s call history...</translation>
     </message>
 </context>
 <context>
@@ -1571,6 +1658,14 @@
         <source>NOT_SUPPORT_PHOTOS_TO_IOS_EXPORT_USE_ITUNES</source>
         <translation>Currecntly can't directly transfer photos/videos to iPhone. Please extract photos/videos files to computer first and then use iTunes to sync to iPhone. See the tutorial on our web site.</translation>
     </message>
+    <message>
+        <source>Reading the stored photos...</source>
+        <translation>Reading the stored photos...</translation>
+    </message>
+    <message>
+        <source>Reading the stored videos...</source>
+        <translation>Reading the stored videos...</translation>
+    </message>
 </context>
 <context>
     <name>PlaylistMainForm</name>
@@ -1626,6 +1721,10 @@
         <source>IDS_DEL_ALL_PLAYLISTS_SUC</source>
         <translation>Successfully deleted all Playlist.</translation>
     </message>
+    <message>
+        <source>Reading the iPhone&apos;s playlists...</source>
+        <translation>Reading the iPhone&apos;s playlists...</translation>
+    </message>
 </context>
 <context>
     <name>RecordingMainForm</name>
@@ -1640,6 +1739,10 @@
     <message>
         <source>Total:%1</source>
         <translation>Total:%1</translation>
+    </message>
+    <message>
+        <source>Reading the iPhone&apos;s recordings...</source>
+        <translation>Reading the iPhone&apos;s recordings...</translation>
     </message>
 </context>
 <context>
@@ -1714,6 +1817,14 @@
     <message>
         <source>NOT_SUPPORT_MUSIC_TO_IOS_EXPORT_USE_ITUNES</source>
         <translation>Currently can't directly transfer Music to iPhone. Please extract Music files to computer first and then use iTunes to sync to iPhone. See the tutorial on our web site.</translation>
+    </message>
+    <message>
+        <source>Reading the iPhone&apos;s music library...</source>
+        <translation>Reading the iPhone&apos;s music library...</translation>
+    </message>
+    <message>
+        <source>Reading the iPhone&apos;s ringtones...</source>
+        <translation>Reading the iPhone&apos;s ringtones...</translation>
     </message>
 </context>
 <context>
@@ -1810,6 +1921,10 @@
         <source>IDS_DEL_ALL_BOOKMARKS_SUC</source>
         <translation>Successfully deleted all Bookmarks.</translation>
     </message>
+    <message>
+        <source>Reading the iPhone&apos;s bookmarks...</source>
+        <translation>Reading the iPhone&apos;s bookmarks...</translation>
+    </message>
 </context>
 <context>
     <name>FileSysMainForm</name>
@@ -1904,6 +2019,26 @@
     <message>
         <source>IDS_DELETE_FILES_FAILED_%1</source>
         <translation>These files could not be deleted:&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>Reading the iPhone&apos;s apps and files...</source>
+        <translation>Reading the iPhone&apos;s apps and files...</translation>
+    </message>
+    <message>
+        <source>Reading the Android phone&apos;s folders...</source>
+        <translation>Reading the Android phone&apos;s folders...</translation>
+    </message>
+    <message>
+        <source>Reading the folder %1...</source>
+        <translation>Reading the folder %1...</translation>
+    </message>
+    <message>
+        <source>Opening the iPhone&apos;s files...</source>
+        <translation>Opening the iPhone&apos;s files...</translation>
+    </message>
+    <message>
+        <source>Deleting files from the iPhone...</source>
+        <translation>Deleting files from the iPhone...</translation>
     </message>
 </context>
 <context>
@@ -2000,6 +2135,10 @@
         <source>IDS_DEL_ALL_CALENDAR_EVENTS_SUC</source>
         <translation>Successfully deleted all Calendar events.</translation>
     </message>
+    <message>
+        <source>Reading the iPhone&apos;s calendars...</source>
+        <translation>Reading the iPhone&apos;s calendars...</translation>
+    </message>
 </context>
 <context>
     <name>NotesMainForm</name>
@@ -2062,6 +2201,10 @@
     <message>
         <source>IDS_DEL_ALL_NOTES_SUC</source>
         <translation>Successfully deleted all Notes.</translation>
+    </message>
+    <message>
+        <source>Reading the iPhone&apos;s notes...</source>
+        <translation>Reading the iPhone&apos;s notes...</translation>
     </message>
 </context>
 </TS>

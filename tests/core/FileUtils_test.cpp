@@ -133,6 +133,33 @@ INSTANTIATE_TEST_SUITE_P(
                       UniqueCase{"folderTaken", {"out/x"}, "out", "out(1)"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+struct UniqueNameCase {
+    const char* name;
+    QStringList taken;  // asked for in this order before
+    QString asked;
+    QString expected;
+};
+
+class UniqueName : public ::testing::TestWithParam<UniqueNameCase> {};
+
+TEST_P(UniqueName, NumbersANameAlreadyGiven) {
+    QSet<QString> used;
+    for (const QString& name : GetParam().taken)
+        uniqueName(name, used);
+    EXPECT_EQ(uniqueName(GetParam().asked, used), GetParam().expected);
+    EXPECT_TRUE(used.contains(GetParam().expected.toLower()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UniqueName,
+    ::testing::Values(UniqueNameCase{"free", {"b.jpg"}, "a.jpg", "a.jpg"},
+                      UniqueNameCase{"caseIgnored", {"A.JPG"}, "a.jpg", "a(1).jpg"},
+                      UniqueNameCase{"numberedNameTakenToo", {"a.jpg", "a(1).jpg"}, "a.jpg", "a(2).jpg"},
+                      UniqueNameCase{"givenNumberKept", {"a.jpg", "a.jpg"}, "a(1).jpg", "a(1)(1).jpg"},
+                      UniqueNameCase{"keepsWholeSuffix", {"x.tar.gz"}, "x.tar.gz", "x(1).tar.gz"},
+                      UniqueNameCase{"leadingDotIsName", {".profile"}, ".profile", ".profile(1)"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(FileHelpers, SafeFileNameAndMd5) {
     const struct {
         const char* in;

@@ -14,6 +14,7 @@
 #include "android/simpleprotocol.h"
 #include "android/workers/AndroidConnectWithWiFiThread.h"
 #include "shell/AndroidWIFIForm.h"
+#include "core/CallRecord.h"
 #include "core/FileItem.h"
 #include "core/FileUtils.h"
 #include "core/MsgAttachment.h"
@@ -31,6 +32,7 @@
 #include "ui/messages/SMSMainForm.h"
 #include "ui/messages/WebBubbleSurface.h"
 #include "ui/pim/FileSysMainForm.h"
+#include "ui/pim/NotesMainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +58,7 @@
 #include <climits>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -373,14 +376,16 @@ TEST_F(MainRoad, CarriesThePhonesMessagesAndCallsOntoTheIPhoneBesideItsOwn) {
                                        .mid(2))),
               picture);
 
-    // Messages under the iPhone: both phones' conversations, the shared number once.
+    // Messages under the iPhone: both phones' conversations, the shared number
+    // once, and the people of the iPhone's address book by name.
     auto* iphoneMessages = open<SMSMainForm>(kind(iphoneNode(), NodeMessages));
     ASSERT_NE(iphoneMessages, nullptr);
     const QStringList merged = conversations(*iphoneMessages);
     EXPECT_EQ(merged.size(), 3 + phoneConversations.size() - 1) << merged.join(" | ").toStdString();
-    const QString shared = QString::fromLatin1(simiphonesample::kSharedNumber);
-    ASSERT_TRUE(selectConversation(*iphoneMessages, QStringLiteral("Anna")) ||
-                selectConversation(*iphoneMessages, shared));
+    EXPECT_EQ(merged.filter(QString::fromLatin1(simiphonesample::kOwnNumberName)).size(), 1)
+        << merged.join(" | ").toStdString();
+    ASSERT_TRUE(selectConversation(*iphoneMessages, QString::fromLatin1(simiphonesample::kSharedNumberName)))
+        << merged.join(" | ").toStdString();
     QList<qint32> dates;
     QStringList texts;
     for (const _MsgMessage* m : iphoneMessages->shownMessages()) {
@@ -418,6 +423,19 @@ TEST_F(MainRoad, CarriesThePhonesMessagesAndCallsOntoTheIPhoneBesideItsOwn) {
     auto* iphoneCalls = open<CallHistoryMainForm>(kind(iphoneNode(), NodeCallHistory));
     ASSERT_NE(iphoneCalls, nullptr);
     EXPECT_EQ(iphoneCalls->model.rowCount(), simiphonesample::kCalls + phoneCallCount);
+    // Every call of a number in the iPhone's address book, its own and the
+    // phone's, shows the person's name.
+    const std::pair<const char*, const char*> people[] = {
+        {simiphonesample::kSharedNumber, simiphonesample::kSharedNumberName},
+        {simiphonesample::kOwnNumber, simiphonesample::kOwnNumberName}};
+    for (const auto& [number, name] : people) {
+        QStringList shownNames;
+        for (const _CallRecord& call : iphoneCalls->model.calls)
+            if (call.address == QLatin1String(number))
+                shownNames << call.person;
+        EXPECT_FALSE(shownNames.isEmpty()) << number;
+        EXPECT_EQ(shownNames, QStringList(shownNames.size(), QString::fromLatin1(name))) << number;
+    }
     savePage("08-iphone-calls");
 
     // A second run of both transfers adds nothing.
@@ -516,6 +534,9 @@ TEST_F(MainRoad, EveryPageUnderBothSimulatedPhonesShowsItems) {
             ASSERT_NE(shown, nullptr);
             const QString shownBoxes = boxTexts().mid(before).join('\n');
             EXPECT_GT(shownItems(shown, device == iphoneNode()), 0) << shownBoxes.toStdString();
+            if (const auto* notes = qobject_cast<NotesMainForm*>(shown))
+                for (const _Note& note : notes->model.notes)
+                    EXPECT_TRUE(note.modified.isValid()) << note.title.toStdString();
             // A page may note what it is about to do; it reports no failure.
             for (qsizetype b = before; b < boxes.shown.size(); ++b)
                 EXPECT_EQ(boxes.shown[b].icon, QMessageBox::Information) << boxes.shown[b].text.toStdString();

@@ -143,10 +143,8 @@ TEST(ExportMessagesThread, FullDiskReportsAndLeavesWhatWasThere) {
     EXPECT_EQ(filesBelow(tmp.path()), QStringList({"m.csv", "pages", "pages/mine.txt"}));
 }
 
-TEST(ExportMessagesThread, CancelHalfwayRemovesWhatTheRunWrote) {
-    // Ten conversations; Cancel is pressed at the fifth one's progress, and
-    // the sixth waits for it, so the run is cut halfway whatever the timing.
-    MessageFixture fx;
+// Ten conversations of one message each, the first one oldest.
+QList<_MsgMessage*> tenConversations(MessageFixture& fx) {
     QList<_MsgMessage*> list;
     for (int i = 0; i < 10; ++i) {
         _MsgChat& c = fx.chats.emplace_back(fx.chats[0]);
@@ -157,6 +155,39 @@ TEST(ExportMessagesThread, CancelHalfwayRemovesWhatTheRunWrote) {
         m.chat = &c;
         list << &m;
     }
+    return list;
+}
+
+TEST(ExportMessagesThread, HtmlPagesReachTheirNamesTogetherAtTheEnd) {
+    // The run is held at the sixth message, when five pages are written,
+    // and the folder is looked at there.
+    MessageFixture fx;
+    const QList<_MsgMessage*> list = tenConversations(fx);
+    QTemporaryDir tmp;
+    const QDir folder(tmp.filePath(QStringLiteral("pages")));
+    QStringList pagesMidway, partsMidway;
+    int held = 0;
+    TranslationGate gate("Messages: %1/%2", 5, [&] {
+        if (++held == 1) {
+            pagesMidway = folder.entryList({QStringLiteral("*.html")}, QDir::Files | QDir::Hidden);
+            partsMidway = folder.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+        }
+        return true;
+    });
+    const workerharness::Run run = exportMessages(list, folder.path(), MessageExportHtml);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(gate.seen(), 10);
+    EXPECT_TRUE(pagesMidway.isEmpty()) << pagesMidway.join(u' ').toStdString();
+    EXPECT_EQ(partsMidway.size(), 5) << partsMidway.join(u' ').toStdString();
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.html")}, QDir::Files).size(), 10);
+    EXPECT_TRUE(folder.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(ExportMessagesThread, CancelHalfwayRemovesWhatTheRunWrote) {
+    // Ten conversations; Cancel is pressed at the fifth one's progress, and
+    // the sixth waits for it, so the run is cut halfway whatever the timing.
+    MessageFixture fx;
+    const QList<_MsgMessage*> list = tenConversations(fx);
     QTemporaryDir tmp;
     for (const bool existed : {false, true}) {
         const QString folder = tmp.filePath(existed ? QStringLiteral("had") : QStringLiteral("new"));

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include <sys/socket.h>
@@ -410,22 +411,33 @@ TEST(ProgressForm, RunUnderDialogWaitsForTheWorkerWithoutBlockingTheEventLoop) {
     EXPECT_EQ(dialogsRunning(), 0);
 }
 
-// Work handed off the GUI thread (a big folder's deletion) leaves the event
-// loop turning: here the work can only end on a signal from a GUI timer.
-TEST(ProgressForm, RunOffGuiThreadKeepsTheEventLoopTurning) {
-    std::atomic<bool> release{false};
-    bool releasedByTimer = false;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { release = true; });
-    ticker.start(5);
-    runOffGuiThread([&] {
-        const QDeadlineTimer ceiling(120000);
-        while (!release && !ceiling.hasExpired())
-            QThread::msleep(2);
-        releasedByTimer = release.load();
-    });
-    EXPECT_TRUE(releasedByTimer);
-    EXPECT_EQ(dialogsRunning(), 0);
+// Work whose wait nothing can break is left to end on its own: the caller
+// goes on while it still waits, and what follows it runs on the GUI thread,
+// only for a context that is still there.
+TEST(ProgressForm, DetachedWorkLeavesTheCallerAtOnceAndReportsOnlyToALiveContext) {
+    for (const bool contextStays : {true, false}) {
+        SCOPED_TRACE(contextStays ? "context stays" : "context gone");
+        std::atomic<bool> release{false}, ended{false};
+        QThread* doneOn = nullptr;
+        auto context = std::make_unique<QObject>();
+        // Lives as long as the work's thread object, which goes after done.
+        auto token = std::make_shared<int>();
+        const std::weak_ptr<int> watch = token;
+        runDetached(
+            [&, token] {
+                testutil::waitUntil([&] { return release.load(); });
+                ended = true;
+            },
+            context.get(), [&] { doneOn = QThread::currentThread(); });
+        token.reset();
+        EXPECT_FALSE(ended);
+        if (!contextStays)
+            context.reset();
+        release = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, testutil::kPatienceMs));
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(doneOn, contextStays ? qApp->thread() : nullptr);
+    }
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 // menu of ui/pagebase/PageActions.h): records every dialog, file question
 // and menu, and answers them as scripted, so no modal loop blocks a test.
 // Install one on the stack; it restores the previous handlers when it goes.
+// A progress dialog must say what it waits for from its first frame: one
+// whose status line is empty fails the test.
+#include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/PageActions.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QList>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -18,6 +24,11 @@ public:
     PromptScript() {
         previousDialog_ = setDialogHandler([this](QDialog& dialog) {
             dialogs.append(dialog.metaObject()->className());
+            if (qobject_cast<ProgressForm*>(&dialog)) {
+                const auto* status = dialog.findChild<QLabel*>(QStringLiteral("lbStatus"));
+                EXPECT_TRUE(status && !status->text().isEmpty())
+                    << "a progress dialog that does not say what it waits for";
+            }
             for (auto& [cls, answer] : dialogAnswers)
                 if (dialog.inherits(cls.constData()))
                     return answer(dialog);

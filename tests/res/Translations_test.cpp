@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QSet<QString> catalogueKeys() {
@@ -103,6 +105,105 @@ TEST(Translations, EveryKeyTheCodeTranslatesResolvesUnderItsOwnContext) {
             missing << QStringLiteral("%1 :: %2 (%3)").arg(c.context, c.source, c.location);
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+}
+
+// The code with its comments blanked out; string and character literals stay.
+QString withoutComments(const QString& code) {
+    QString out = code;
+    enum { Code, Line, Block, String, Char } state = Code;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i), next = i + 1 < out.size() ? out.at(i + 1) : QChar();
+        switch (state) {
+        case Code:
+            if (c == u'/' && next == u'/')
+                state = Line;
+            else if (c == u'/' && next == u'*')
+                state = Block;
+            else if (c == u'"')
+                state = String;
+            else if (c == u'\'')
+                state = Char;
+            break;
+        case Line:
+            if (c == u'\n')
+                state = Code;
+            break;
+        case Block:
+            if (c == u'*' && next == u'/') {
+                out[i] = out[i + 1] = u' ';
+                state = Code;
+                ++i;
+            }
+            break;
+        case String:
+        case Char:
+            if (c == u'\\')
+                ++i;
+            else if (c == (state == String ? u'"' : u'\''))
+                state = Code;
+            break;
+        }
+        if ((state == Line || state == Block) && c != u'\n')
+            out[i] = u' ';
+    }
+    return out;
+}
+
+// The argument that starts at from, up to its comma or closing parenthesis.
+QString argumentAt(const QString& code, qsizetype from) {
+    int depth = 0;
+    for (qsizetype i = from; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if ((c == u')' || c == u']' || c == u'}') && depth-- == 0)
+            return code.mid(from, i - from).trimmed();
+        else if (c == u',' && depth == 0)
+            return code.mid(from, i - from).trimmed();
+    }
+    return code.mid(from).trimmed();
+}
+
+// lupdate reads only a literal text of tr() or translate(): a text the code
+// computes would escape the check above. The exceptions are the product's
+// name (plain English, shown as it is) and the node names of the device
+// tree, a table marked with QT_TRANSLATE_NOOP.
+TEST(Translations, EveryTranslatedTextIsALiteralTheCheckSees) {
+    struct Allowed {
+        QString file;  // empty: any file
+        QString argument;
+    };
+    const QList<Allowed> allowed = {{{}, QStringLiteral("buildconfig::productName")},
+                                    {QStringLiteral("shell/ItemModelMain.cpp"), QStringLiteral("k.text")}};
+    static const QRegularExpression call(
+        QStringLiteral("(?<![\\w.>])tr\\s*\\(|\\b(?:QCoreApplication|QGuiApplication|QApplication)::translate\\s*\\("));
+    const QDir root(testutil::sourcePath(QString()));
+    QStringList computed;
+    for (const QString& folder : testutil::productSourceFolders()) {
+        QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = root.relativeFilePath(path);
+            const QString code = withoutComments(QString::fromUtf8(testutil::readFile(path)));
+            for (auto m = call.globalMatch(code); m.hasNext();) {
+                const QRegularExpressionMatch found = m.next();
+                qsizetype at = found.capturedEnd();
+                if (found.captured().contains(QLatin1String("translate")))  // past the context
+                    at = code.indexOf(u',', at) + 1;
+                const QString text = argumentAt(code, at);
+                if (text.startsWith(u'"') || text.isEmpty())
+                    continue;
+                const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const Allowed& a) {
+                    return a.argument == text && (a.file.isEmpty() || a.file == file);
+                });
+                const qsizetype line = code.left(found.capturedStart()).count(u'\n') + 1;
+                if (!known)
+                    computed << QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(text);
+            }
+        }
+    }
+    EXPECT_TRUE(computed.isEmpty()) << computed.join(QLatin1Char('\n')).toStdString();
 }
 
 // Keys kept in tables and translated later are not tr() calls: each must at

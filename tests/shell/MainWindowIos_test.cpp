@@ -5,6 +5,9 @@
 #include "ios/device/mobiledevice.h"
 
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -61,6 +64,43 @@ TEST_F(MainWindowIos, AnAttachedDeviceJoinsAndLeavesTheTree) {
     EXPECT_GT(changedOn.size(), afterArrival);
     for (QThread* t : changedOn)
         EXPECT_EQ(t, qApp->thread());
+}
+
+// An iPhone that stalls before it answers while it is plugged in: the
+// window keeps turning without its node, and the node joins once the
+// device's values are in. The stall ends only on a GUI timer.
+TEST_F(MainWindowIos, AnIPhoneThatStallsOnArrivalFreezesNothingAndJoinsWhenItAnswers) {
+    std::atomic<bool> stalled{false}, released{false}, stallEnded{false};
+    FakeDeviceScript script;
+    script.beforeCopyValue = [&] {
+        if (stallEnded)
+            return;  // only the first value is held back
+        stalled = true;
+        testutil::waitUntil([&] { return released.load(); });
+        stallEnded = true;
+    };
+    backend->setScript(kUdid, script);
+    open();
+    int ticksWhileStalled = 0;
+    bool nodeWhileStalled = false, releasedDuringStall = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!stalled || released)
+            return;
+        nodeWhileStalled = nodeWhileStalled || !devices()->children.isEmpty();
+        if (++ticksWhileStalled < 5)
+            return;
+        releasedDuringStall = !stallEnded;
+        released = true;
+    });
+    ticker.start(5);
+    backend->attach(kUdid);
+    ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; }));
+    EXPECT_TRUE(releasedDuringStall) << "the GUI did not turn while the device stalled";
+    EXPECT_FALSE(nodeWhileStalled);
+    const IOSDevice& rec = static_cast<_IOSDeviceItemNode*>(devices()->children[0])->device;
+    EXPECT_EQ(rec.deviceName, QStringLiteral("Anna's iPhone"));
+    EXPECT_EQ(rec.uniqueDeviceId, kUdid);
 }
 
 TEST_F(MainWindowIos, NoEventReachesAClosedWindow) {

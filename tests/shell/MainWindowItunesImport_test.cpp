@@ -82,20 +82,26 @@ TEST_F(ItunesImport, EncryptedBackupIntoANewDatabaseThenAgainIntoTheSelectedOne)
     itunesbackup::write(tmp.filePath("backup"), {}, password);
     open();
     window->loadItunesBackup();
-    // The file list is read under a dialog of its own.
-    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg", "ProgressForm", "LocalDbSelForm", "ProgressForm",
-                                  "ProgressForm"}));
+    // The password is checked and the file list read under dialogs of their own.
+    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg", "ProgressForm", "ProgressForm", "LocalDbSelForm",
+                                  "ProgressForm", "ProgressForm"}));
     EXPECT_TRUE(proposed.startsWith("Test iPhone"));
     EXPECT_TRUE(proposed.endsWith("-backup"));
-    EXPECT_EQ(titles.value(2), "IMPORTING_ITUNES_BACKUP");  // no catalogue loaded here
+    // Each says what it waits for (keys as they are: no catalogue loaded here).
+    const QStringList steps{"IDS_CHECKING_BACKUP_PASSWORD", "Reading the backup's file list...",
+                            "Copying the backup's messages...", "IMPORTING_ITUNES_BACKUP"};
+    EXPECT_EQ(titles, steps);
     EXPECT_TRUE(boxes.shown.size() == 1 && boxes.shown[0].text.contains("IDS_IMPORT_ITUNES_BACKUP_SUC"));
     EXPECT_EQ(countsOf(dbName), kAll);
 
     // The same backup into the selected database adds nothing.
     select(child(databases(), dbName));
     shown.clear();
+    titles.clear();
     window->loadItunesBackupToLocalDb();
-    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg", "ProgressForm", "ProgressForm", "ProgressForm"}));
+    EXPECT_EQ(shown, (QStringList{"LoadItunesBackupDlg", "PasscodeDlg", "ProgressForm", "ProgressForm", "ProgressForm",
+                                  "ProgressForm"}));
+    EXPECT_EQ(titles, steps);
     EXPECT_EQ(countsOf(dbName), kAll);
 }
 

@@ -34,6 +34,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 QStringList actionTexts(const QList<QAction*>& actions) {
@@ -407,6 +410,32 @@ TEST_F(MainWindowTest, ClearCacheReportsFailureAndResetsLoadTimes) {
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_CLEAR_CACHES_SUC"));
 }
 
+// Both delete whole folders, which takes its time: each runs under a
+// progress dialog that says what it waits for, without a Cancel that could
+// not stop the deletion.
+TEST_F(MainWindowTest, ClearingTheCacheAndDeletingADatabaseShowWhatTheyWaitFor) {
+    testutil::writeFile(root().filePath(QStringLiteral("local_databases/Old/contacts.db")), "x");
+    testutil::writeFile(root().filePath(QStringLiteral("android_cache/123/contacts.db")), "x");
+    QStringList titles;
+    QList<bool> cancellable;
+    const DialogHandler previous = setDialogHandler([&](QDialog& dialog) {
+        if (auto* form = qobject_cast<ProgressForm*>(&dialog)) {
+            titles << form->windowTitle();
+            cancellable << form->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled();
+        }
+        return dialog.exec();
+    });
+    MainWindow& w = open();
+    w.miClearCache();
+    select(databases()->children[0]);
+    w.miRemoveLocalDb();  // confirmed
+    setDialogHandler(previous);
+    EXPECT_EQ(titles, (QStringList{"Clearing the cache files...", "Deleting the local database Old..."}));
+    EXPECT_EQ(cancellable, (QList<bool>{false, false}));
+    EXPECT_FALSE(QFileInfo::exists(root().filePath(QStringLiteral("android_cache"))));
+    EXPECT_TRUE(databases()->children.isEmpty());
+}
+
 TEST_F(MainWindowTest, MessagePicturesGoWithTheirDatabaseAndWithTheCache) {
     for (const char* db : {"local_databases/Home", "local_databases/Work"}) {
         const QString folder = root().filePath(QString::fromLatin1(db));
@@ -578,7 +607,7 @@ TEST_F(MainWindowTest, DisconnectDeviceRemovesTheSelectedNodeOnly) {
     testutil::writeFile(root().filePath(QStringLiteral("virtual_ios/off/dev.txt")), "uid=x;displayName=Offline");
     open();
     window->iosDeviceConnected(QStringLiteral("udid-1"));
-    ASSERT_EQ(devices()->children.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 2; }));
     window->miUnmountDevice();
     EXPECT_EQ(texts(devices()), QStringList{QStringLiteral("Offline")});
     EXPECT_TRUE(QFileInfo::exists(root().filePath(QStringLiteral("virtual_ios/off"))));
@@ -597,7 +626,7 @@ TEST_F(MainWindowTest, AnIPhoneArrivesWithCountryNodeAndTip) {
             nodesAtTip = devices()->children.size();
     };
     w.iosDeviceConnected(QStringLiteral("udid-1"));
-    ASSERT_EQ(boxes.shown.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return boxes.shown.size() == 2; }));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("IDS_ANDROID_Anna_CANT_READ_MMC_NUMBER"));
     EXPECT_EQ(boxes.shown[1].text, QStringLiteral("IDS_IPHONE_CONNECTIONS_CONTACTS_SYNC_TIPS"));
     EXPECT_EQ(nodesAtTip, 1) << "the iPhone is in the tree before its tip";
@@ -615,7 +644,7 @@ TEST_F(MainWindowTest, AnIPhoneArrivesWithCountryNodeAndTip) {
 TEST_F(MainWindowTest, AnUnreadableIPhoneShowsTheErrorAndAddsNothing) {
     open();
     window->iosDeviceConnected(QStringLiteral("locked"));
-    ASSERT_EQ(boxes.shown.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return boxes.shown.size() == 1; }));
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Could not connect to the device.")));
     EXPECT_TRUE(devices()->children.isEmpty());
@@ -630,7 +659,7 @@ TEST_F(MainWindowTest, TheIPhonesTipBlocksNothing) {
     MainWindow& w = open();
     const MessageBoxHandler recorder = setMessageBoxHandler({});  // real boxes
     w.iosDeviceConnected(QStringLiteral("udid-1"));
-    EXPECT_EQ(devices()->children.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return devices()->children.size() == 1; }));
     QMessageBox* tip = w.findChild<QMessageBox*>();
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(tip->isVisible());
@@ -648,6 +677,34 @@ TEST_F(MainWindowTest, ADepartureNeverMatchesAnOfflineDevice) {
     window->iosDeviceDisconnected(QString());
     window->iosDeviceDisconnected(QStringLiteral("x"));
     EXPECT_EQ(devices()->children.size(), 1);
+}
+
+// The values are read on a worker: an iPhone that leaves before they are in
+// never joins, however late they come.
+TEST_F(MainWindowTest, AnIPhoneThatLeavesWhileItIsReadNeverJoins) {
+    iosValues[QStringLiteral("udid-1")] = {{QStringLiteral("UniqueDeviceID"), QStringLiteral("udid-1")},
+                                           {QStringLiteral("MobileSubscriberCountryCode"), QStringLiteral("262")}};
+    std::atomic<bool> reading{false}, released{false};
+    // Held by every copy of the read; the worker's copy goes only after the
+    // window has had the reading (its thread object is deleted last).
+    auto copies = std::make_shared<int>();
+    const std::weak_ptr<int> watch = copies;
+    services.readIosValues = [read = services.readIosValues, copies, &reading, &released](const QString& udid,
+                                                                                         const QStringList& keys) {
+        reading = true;
+        testutil::waitUntil([&] { return released.load(); });
+        return read(udid, keys);
+    };
+    copies.reset();
+    MainWindow& w = open();
+    const long idle = watch.use_count();  // the fixture's copy and the window's
+    w.iosDeviceConnected(QStringLiteral("udid-1"));
+    ASSERT_TRUE(waitFor([&] { return reading.load(); }));
+    w.iosDeviceDisconnected(QStringLiteral("udid-1"));
+    released = true;
+    ASSERT_TRUE(waitFor([&] { return watch.use_count() == idle; }));
+    EXPECT_TRUE(devices()->children.isEmpty());
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 // ---- device events while a modal dialog runs --------------------------------------

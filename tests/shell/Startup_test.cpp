@@ -117,15 +117,19 @@ TEST_F(StartupTest, OldStoresAreConvertedUnderADialogThatCannotBeCancelled) {
     // and start-up goes on.
     testutil::writeFile(localDatabasesDir().filePath(QStringLiteral("Old/mms.db")), "not a database");
     bool cancelDisabled = false;
+    QString title;
     boxes.onShown = [&](const ShownBox&) {
-        if (auto* form = qobject_cast<ProgressForm*>(QApplication::activeModalWidget()))
+        if (auto* form = qobject_cast<ProgressForm*>(QApplication::activeModalWidget())) {
+            title = form->windowTitle();
             if (auto* cancel = form->findChild<QPushButton*>())
                 cancelDisabled = !cancel->isEnabled();
+        }
     };
     EXPECT_EQ(runApplication(*qApp, testOptions()), 0);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(cancelDisabled);
+    EXPECT_EQ(title, QStringLiteral("Converting the local databases to the current format..."));
     EXPECT_TRUE(QFileInfo::exists(localDatabasesDir().filePath(QStringLiteral("Old/mms.db"))));
 }
 

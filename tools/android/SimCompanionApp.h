@@ -47,7 +47,7 @@ public:
     SimCompanionApp& operator=(const SimCompanionApp&) = delete;
 
     // Listens for control lines on bindAddress:port (0: any free port).
-    // Returns the port, or 0 when it could not listen.
+    // Returns the port, or 0 when it could not listen (errno says why).
     quint16 start(quint16 port = 0, const QString& bindAddress = QStringLiteral("127.0.0.1"));
     void stop();
     quint16 controlPort() const { return controlPort_; }

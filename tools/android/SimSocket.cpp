@@ -46,15 +46,19 @@ bool waitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* stop)
 
 int listen(const QString& address, quint16 port) {
     sockaddr_in addr;
-    if (!toAddress(address, port, &addr))
+    if (!toAddress(address, port, &addr)) {
+        errno = EINVAL;
         return -1;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;

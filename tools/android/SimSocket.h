@@ -7,7 +7,8 @@
 
 namespace simsocket {
 
-// A listening TCP socket on address:port (port 0: any free), or -1.
+// A listening TCP socket on address:port (port 0: any free), or -1 with errno
+// saying why.
 int listen(const QString& address, quint16 port);
 quint16 localPort(int fd);
 // The accepted connection, or -1 after timeoutMs or once stop is set.

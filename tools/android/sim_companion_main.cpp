@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -54,7 +56,9 @@ int main(int argc, char** argv) {
     if (!record.isEmpty())
         sim.setRecordFile(record);
     if (sim.start(port, listen) == 0) {
-        std::fprintf(stderr, "qv-sim-companion: cannot listen on %s:%u\n", qPrintable(listen), unsigned(port));
+        const int error = errno;
+        std::fprintf(stderr, "qv-sim-companion: cannot listen on %s:%u: %s\n", qPrintable(listen), unsigned(port),
+                     std::strerror(error));
         return 1;
     }
     std::printf("Simulated companion app on %s:%u, serving %s\n%s\nPress Ctrl+C to stop.\n", qPrintable(listen),

@@ -170,7 +170,8 @@ void FakeBackupTool::restore(const QString& udid, const QString& root) {
     manifest.readManifestPlist();
     if (manifest.info().IsEncrypted) {
         const QDir device(state_.absoluteFilePath(QStringLiteral("devices/") + safeFileName(udid)));
-        if (!manifest.unlock(QString::fromUtf8(readAll(device.absoluteFilePath(QStringLiteral("password.txt"))))))
+        if (manifest.unlock(QString::fromUtf8(readAll(device.absoluteFilePath(QStringLiteral("password.txt"))))) !=
+            KeyBagUnlock::Unlocked)
             throw std::runtime_error("wrong backup password");
     }
     manifest.load();

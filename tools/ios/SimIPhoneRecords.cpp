@@ -1,6 +1,7 @@
 #include "SimIPhoneRecords.h"
 
 #include "SimIPhone.h"
+#include "SimIPhoneSample.h"
 #include "ios/device/CFType.h"
 #include "samplefiles.h"
 
@@ -51,10 +52,12 @@ void write(const QDir& deviceFolder) {
                 batch({{"c1", record("com.apple.contacts.Contact", {{"first name", str("Anna")}, {"last name", str("Lind")}})},
                        {"c2", record("com.apple.contacts.Contact", {{"first name", str("Wei")}, {"last name", str("Chen")},
                                                                      {"company name", str("Quillobarte")}})},
-                       {"p1", record("com.apple.contacts.Phone Number",
-                                     {{"value", str("+15551234567")}, {"type", str("mobile")}, {"contact", ids("c1")}})},
-                       {"p2", record("com.apple.contacts.Phone Number",
-                                     {{"value", str("+15550001111")}, {"type", str("work")}, {"contact", ids("c2")}})},
+                       {"p1", record("com.apple.contacts.Phone Number", {{"value", str(simiphonesample::kSharedNumber)},
+                                                                         {"type", str("mobile")},
+                                                                         {"contact", ids("c1")}})},
+                       {"p2", record("com.apple.contacts.Phone Number", {{"value", str(simiphonesample::kOwnNumber)},
+                                                                         {"type", str("work")},
+                                                                         {"contact", ids("c2")}})},
                        {"e1", record("com.apple.contacts.Email Address",
                                      {{"value", str("anna@example.org")}, {"type", str("home")}, {"contact", ids("c1")}})}}));
     classes.set(QStringLiteral("com.apple.Calendars"),
@@ -70,10 +73,12 @@ void write(const QDir& deviceFolder) {
     classes.set(QStringLiteral("com.apple.Notes"),
                 batch({{"Note/1", record("com.apple.notes.Note",
                                          {{"subject", str("Packing list")}, {"content", str("Passport<br>Charger<br>Umbrella")},
-                                          {"dateCreated", date("2013-01-05T08:00:00Z")}})},
+                                          {"dateCreated", date("2013-01-05T08:00:00Z")},
+                                          {"dateModified", date("2013-01-07T21:15:00Z")}})},
                        {"Note/2", record("com.apple.notes.Note",
                                          {{"subject", str("Gift ideas")}, {"content", str("A book for Anna")},
-                                          {"dateCreated", date("2013-01-06T19:30:00Z")}})}}));
+                                          {"dateCreated", date("2013-01-06T19:30:00Z")},
+                                          {"dateModified", date("2013-01-06T19:30:00Z")}})}}));
     classes.set(QStringLiteral("com.apple.Bookmarks"),
                 batch({{"f1", record("com.apple.bookmarks.Folder", {{"name", str("Travel")}})},
                        {"b1", record("com.apple.bookmarks.Bookmark",

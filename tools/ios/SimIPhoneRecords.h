@@ -1,9 +1,10 @@
 #pragma once
 // The sample iPhone's contacts, calendars, notes and bookmarks as its
 // synchronisation service sends them (SimIPhone::kSyncRecordsFile), written
-// from the record layouts the loaders read: two contacts (one with the
-// number the Android sample also knows), a calendar with two events, two
-// notes, and two bookmarks, one in a folder.
+// from the record layouts the loaders read: two contacts (the people of
+// the sample's address book, one with the number the Android sample also
+// knows), a calendar with two events, two notes with the times they were
+// written and last changed, and two bookmarks, one in a folder.
 #include <QDir>
 
 namespace simiphonerecords {

@@ -38,6 +38,50 @@ const char kCallStoreSchema[] =
     "CREATE TABLE Z_METADATA (Z_VERSION INTEGER PRIMARY KEY, Z_UUID VARCHAR(255), Z_PLIST BLOB);"
     "INSERT INTO Z_PRIMARYKEY VALUES (1, 'CallRecord', 0, 0);";
 
+// The address book's tables as the device (iOS 8) creates them, with its
+// people. The device's triggers and full-text index call functions of its
+// own and are left out; numbers are stored as the phone shows them.
+const char kAddressBookSchema[] =
+    "CREATE TABLE _SqliteDatabaseProperties (key TEXT, value TEXT, UNIQUE(key));"
+    "CREATE TABLE ABStore (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, ExternalIdentifier TEXT, "
+    "Type INTEGER, ConstraintsPath TEXT, ExternalModificationTag TEXT, ExternalSyncTag TEXT, AccountID INTEGER, "
+    "Enabled INTEGER DEFAULT 1, SyncData BLOB, MeIdentifier INTEGER DEFAULT -1, Capabilities INTEGER DEFAULT 0);"
+    "CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, First TEXT, Last TEXT, Middle TEXT, "
+    "FirstPhonetic TEXT, MiddlePhonetic TEXT, LastPhonetic TEXT, Organization TEXT, Department TEXT, Note TEXT, "
+    "Kind INTEGER, Birthday TEXT, JobTitle TEXT, Nickname TEXT, Prefix TEXT, Suffix TEXT, FirstSort TEXT, "
+    "LastSort TEXT, CreationDate INTEGER, ModificationDate INTEGER, CompositeNameFallback TEXT, "
+    "ExternalIdentifier TEXT, ExternalModificationTag TEXT, ExternalUUID TEXT, StoreID INTEGER, DisplayName TEXT, "
+    "ExternalRepresentation BLOB, FirstSortSection TEXT, LastSortSection TEXT, "
+    "FirstSortLanguageIndex INTEGER DEFAULT 2147483647, LastSortLanguageIndex INTEGER DEFAULT 2147483647, "
+    "PersonLink INTEGER DEFAULT -1, ImageURI TEXT, IsPreferredName INTEGER DEFAULT 1, guid TEXT, "
+    "PhonemeData TEXT, AlternateBirthday TEXT, MapsData TEXT, FirstPronunciation TEXT, MiddlePronunciation TEXT, "
+    "LastPronunciation TEXT, OrganizationPhonetic TEXT, OrganizationPronunciation TEXT, PreviousFamilyName TEXT, "
+    "PreferredLikenessSource TEXT, PreferredPersonaIdentifier TEXT, UNIQUE(guid));"
+    "CREATE TABLE ABGroup (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, ExternalIdentifier TEXT, "
+    "StoreID INTEGER, ExternalModificationTag TEXT, ExternalRepresentation BLOB, ExternalUUID TEXT, guid TEXT);"
+    "CREATE TABLE ABGroupMembers (UID INTEGER PRIMARY KEY, group_id INTEGER, member_type INTEGER, "
+    "member_id INTEGER, UNIQUE(group_id, member_type, member_id));"
+    "CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, property INTEGER, identifier INTEGER, "
+    "label INTEGER, value TEXT, guid TEXT);"
+    "CREATE TABLE ABMultiValueEntry (parent_id INTEGER, key INTEGER, value TEXT, UNIQUE(parent_id, key));"
+    "CREATE TABLE ABMultiValueEntryKey (value TEXT, UNIQUE(value));"
+    "CREATE TABLE ABMultiValueLabel (value TEXT, UNIQUE(value));"
+    "CREATE INDEX ABMultiValueRecordIDIndex ON ABMultiValue(record_id);"
+    "CREATE INDEX ABMultiValueLabelIndex ON ABMultiValue(label);"
+    "CREATE INDEX ABPersonLinkIndex ON ABPerson(PersonLink);"
+    "CREATE INDEX ABGroupMembersMemberIndex ON ABGroupMembers(member_type, member_id);"
+    "INSERT INTO _SqliteDatabaseProperties VALUES ('__CPRecordSequenceNumber', '3'), ('AddressBookUUID', "
+    "'9C2A3B4D-5E6F-4071-8A9B-0C1D2E3F4A5B');"
+    "INSERT INTO ABStore (ROWID, Name, Type, Enabled) VALUES (0, 'Local', 0, 1);"
+    "INSERT INTO ABPerson (ROWID, First, Last, Organization, Kind, CreationDate, ModificationDate, StoreID, guid) "
+    "VALUES (1, '%1', '%2', NULL, 0, %7, %7, 0, 'D1C0A5E2-0000-4000-8000-000000000001'), "
+    "(2, '%3', '%4', 'Quillobarte', 0, %7, %7, 0, 'D1C0A5E2-0000-4000-8000-000000000002');"
+    "INSERT INTO ABMultiValueLabel (rowid, value) VALUES (1, '_$!<Mobile>!$_'), (2, '_$!<Home>!$_'), "
+    "(3, '_$!<Work>!$_');"
+    "INSERT INTO ABMultiValue VALUES (1, 1, 3, 0, 1, '%5', 'E2D1B6F3-0000-4000-8000-000000000001'), "
+    "(2, 1, 4, 1, 2, 'anna@example.org', 'E2D1B6F3-0000-4000-8000-000000000002'), "
+    "(3, 2, 3, 0, 3, '%6', 'E2D1B6F3-0000-4000-8000-000000000003');";
+
 void replaceWith(const QString& from, const QString& to) {
     QDir().mkpath(QFileInfo(to).path());
     QFile::remove(to);
@@ -121,6 +165,20 @@ void writeMessages(const QDir& device) {
                            samplefiles::picture(160, 120, QColor(0x2a, 0x7a, 0xb8), QColor(0xe8, 0xd3, 0x9a)));
 }
 
+void writeAddressBook(const QDir& device) {
+    const QString anna = QString::fromLatin1(kSharedNumberName), wei = QString::fromLatin1(kOwnNumberName);
+    // A North American number as the phone shows it: "+1 (555) 123-4567".
+    const auto shown = [](const char* number) {
+        const QString n = QString::fromLatin1(number);
+        return QStringLiteral("+1 (%1) %2-%3").arg(n.mid(2, 3), n.mid(5, 3), n.mid(8));
+    };
+    samplefiles::writeDatabase(device.filePath(QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")),
+                               QString::fromLatin1(kAddressBookSchema)
+                                   .arg(anna.section(u' ', 0, 0), anna.section(u' ', 1), wei.section(u' ', 0, 0),
+                                        wei.section(u' ', 1), shown(kSharedNumber), shown(kOwnNumber))
+                                   .arg(kBase));
+}
+
 void writeCalls(const QDir& device) {
     const QString path = device.filePath(QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata"));
     samplefiles::writeDatabase(path, QString::fromLatin1(kCallStoreSchema));
@@ -161,6 +219,7 @@ void write(const QDir& deviceFolder) {
     }
     writeMessages(deviceFolder);
     writeCalls(deviceFolder);
+    writeAddressBook(deviceFolder);
     simiphonemedia::write(deviceFolder);
     simiphonerecords::write(deviceFolder);
 }

@@ -16,23 +16,23 @@ void AddrEntitiesEditor::addRow(pim::_Entity entity) {
     _Row* row = appendRow(entity);
     QComboBox* type = makeCombo(pim::addressTypeLabels(), pim::typeCode(entity.data.value(QStringLiteral("data2"))),
                                 entity.text(QStringLiteral("data3")), 60);
-    auto line = [&](const char* placeholder, const char* key) {
+    auto line = [&](const QString& placeholder, const char* key) {
         auto* edit = new QLineEdit(this);
-        edit->setPlaceholderText(tr(placeholder));
+        edit->setPlaceholderText(placeholder);
         edit->setText(entity.text(QString::fromLatin1(key)));
         return edit;
     };
-    QLineEdit* country = line("Country", "data10");
-    QLineEdit* state = line("State", "data8");
+    QLineEdit* country = line(tr("Country"), "data10");
+    QLineEdit* state = line(tr("State"), "data8");
     state->setFixedWidth(60);
     state->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QLineEdit* city = line("City", "data7");
+    QLineEdit* city = line(tr("City"), "data7");
     auto* street = new QTextEdit(this);
     street->setAcceptRichText(false);
     street->setMaximumHeight(60);
     street->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     street->setPlainText(entity.text(QStringLiteral("data4")));
-    QLineEdit* postcode = line("Postcode", "data9");
+    QLineEdit* postcode = line(tr("Postcode"), "data9");
     row->removeButton = makeRemoveButton();
     row->removeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid->addWidget(type, r, 0);

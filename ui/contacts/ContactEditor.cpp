@@ -153,21 +153,21 @@ ContactEditor::ContactEditor(QWidget* parent) : QScrollArea(parent) {
     auto* nameColumn = new QWidget(headerWidget);
     auto* nameLayout = new QVBoxLayout(nameColumn);
     nameLayout->setContentsMargins(0, 0, 0, 0);
-    auto field = [&](const char* placeholder) {
+    auto field = [&](const QString& placeholder) {
         auto* edit = new QLineEdit(nameColumn);
-        edit->setPlaceholderText(tr(placeholder));
+        edit->setPlaceholderText(placeholder);
         nameLayout->addWidget(edit);
         return edit;
     };
-    nameFields.prefix = field("Prefix");
-    nameFields.first = field("First Name");
-    nameFields.middle = field("Middle Name");
-    nameFields.last = field("Last Name");
-    nameFields.suffix = field("Suffix");
-    nicknameFields.nickname = field("Nickname");
-    organizationFields.title = field("Job Title");
-    organizationFields.department = field("Department");
-    organizationFields.company = field("Company");
+    nameFields.prefix = field(tr("Prefix"));
+    nameFields.first = field(tr("First Name"));
+    nameFields.middle = field(tr("Middle Name"));
+    nameFields.last = field(tr("Last Name"));
+    nameFields.suffix = field(tr("Suffix"));
+    nicknameFields.nickname = field(tr("Nickname"));
+    organizationFields.title = field(tr("Job Title"));
+    organizationFields.department = field(tr("Department"));
+    organizationFields.company = field(tr("Company"));
     header->addWidget(nameColumn);
     mainLayout->addWidget(headerWidget);
 

@@ -58,13 +58,6 @@ const QList<std::pair<int, QStringList>>& searchedFields() {
     return fields;
 }
 
-const QStringList& exportFilters() {
-    static const QStringList filters = {
-        QStringLiteral("VCard Files(*.vcf)"), QStringLiteral("CSV Files(*.csv)"),  QStringLiteral("Text Files(*.txt)"),
-        QStringLiteral("HTML files(*.html)"), QStringLiteral("Word files(*.doc)"), QStringLiteral("PDF files(*.pdf)")};
-    return filters;
-}
-
 }  // namespace
 
 ContactsMainForm::ContactsMainForm(const PageSource& source, QWidget* parent)
@@ -159,8 +152,10 @@ void ContactsMainForm::loadAndroid() {
 }
 
 void ContactsMainForm::loadIOS() {
-    source_.loadOnce(NodeContacts,
-                     [&] { return runUnder<IOSLoadContactsThread>(QString(), this, source_.ios(), store_.get()); });
+    source_.loadOnce(NodeContacts, [&] {
+        return runUnder<IOSLoadContactsThread>(tr("Reading the iPhone's contacts..."), this, source_.ios(),
+                                               store_.get());
+    });
 }
 
 void ContactsMainForm::refreshContacts() {
@@ -329,9 +324,8 @@ void ContactsMainForm::backupContacts(const QList<pim::_Contact>& list) {
 void ContactsMainForm::exportContacts(const QList<pim::_Contact>& list) {
     static const int codes[] = {1, 2, 3, 4, 4, 5};
     static const char* const suffixes[] = {".vcf", ".csv", ".txt", ".html", ".doc", ".pdf"};
-    QStringList filters;
-    for (const QString& f : exportFilters())
-        filters.append(tr(f.toUtf8().constData()));
+    const QStringList filters = {tr("VCard Files(*.vcf)"), tr("CSV Files(*.csv)"), tr("Text Files(*.txt)"),
+                                 tr("HTML files(*.html)"), tr("Word files(*.doc)"), tr("PDF files(*.pdf)")};
     const QString proposed = QDir::home().filePath(
         QStringLiteral("contacts(%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     QString selected;
@@ -524,8 +518,8 @@ void ContactsMainForm::deleteAllContacts() {
 
 void ContactsMainForm::transferToIOS(const QList<pim::_Contact>& list) {
     transferflow::toIPhoneBySync<LocalContactsDb, IOSLoadContactsThread, IOSRestoreContactsThread>(
-        this, source_, NodeContacts, tr("IDS_TRANSFERING_CONTACTS_TO_IOS"), list,
-        QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
+        this, source_, NodeContacts, tr("Reading the iPhone's contacts..."), tr("IDS_TRANSFERING_CONTACTS_TO_IOS"),
+        list, QSharedPointer<AbsContactCombineRule>(new LocalDbCombineRule));
 }
 
 void ContactsMainForm::transferToAndroid(const QList<pim::_Contact>& list) {

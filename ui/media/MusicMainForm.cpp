@@ -94,7 +94,7 @@ void MusicMainForm::load() {
 }
 
 QList<_MusicTrack> MusicMainForm::loadPhone() {
-    ProgressForm form(tr(music() ? "IDS_LOADING_ANDROID_MUSIC" : "IDS_LOADING_ANDROID_RINGTONES"), this);
+    ProgressForm form(music() ? tr("IDS_LOADING_ANDROID_MUSIC") : tr("IDS_LOADING_ANDROID_RINGTONES"), this);
     AndroidLoadMusicThread thread(kind_, source_.android(), &form, this);
     // What arrived before a failure or a cancel is still shown.
     runWorker(form, thread);
@@ -106,7 +106,8 @@ QList<_MusicTrack> MusicMainForm::loadIOS() {
     // The media library is copied and every track checked on the device:
     // off the GUI thread, with Cancel.
     QList<_MusicTrack> tracks;
-    ProgressForm form(QString(), this);
+    ProgressForm form(music() ? tr("Reading the iPhone's music library...") : tr("Reading the iPhone's ringtones..."),
+                      this);
     const bool done = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
         AfcConnection connection(device.device);

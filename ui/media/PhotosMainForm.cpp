@@ -124,15 +124,19 @@ QList<PageCommand> PhotosMainForm::commands() {
     };
     return {
         PageCommand(":res/a2i.png", on(&PhotosMainForm::itunesNotice))
-            .at(Place::Toolbar, "miToolbarA2I", tr(text("IDS_TRANSFER_TOOLBAR_IMAGES_A2I", "IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")))
-            .at(Place::RowMenu, "miSelA2I", tr(text("IDS_TRANSFER_SEL_IMAGES_A2I", "IDS_TRANSFER_SEL_VIDEOS_A2I")))
-            .at(Place::GroupMenu, "miBucketA2I", tr(text("IDS_TRANSFER_BUCKET_IMAGES_A2I", "IDS_TRANSFER_BUCKET_VIDEOS_A2I")))
+            .at(Place::Toolbar, "miToolbarA2I",
+                text(tr("IDS_TRANSFER_TOOLBAR_IMAGES_A2I"), tr("IDS_TRANSFER_TOOLBAR_VIDEOS_A2I")))
+            .at(Place::RowMenu, "miSelA2I", text(tr("IDS_TRANSFER_SEL_IMAGES_A2I"), tr("IDS_TRANSFER_SEL_VIDEOS_A2I")))
+            .at(Place::GroupMenu, "miBucketA2I",
+                text(tr("IDS_TRANSFER_BUCKET_IMAGES_A2I"), tr("IDS_TRANSFER_BUCKET_VIDEOS_A2I")))
             .enabledIf(source_.anyDevice(PageSource::Kind::IOS))
             .offeredIf(android),
         PageCommand(":res/mi_export-sms.png", on(&PhotosMainForm::exportItems))
-            .at(Place::Toolbar, "miToolbarExport", tr(text("IDS_EXPORT_TOOLBAR_IMAGES", "IDS_EXPORT_TOOLBAR_VIDEOS")))
-            .at(Place::RowMenu, "miSelExport", tr(text("IDS_EXPORT_SEL_IMAGES", "IDS_EXPORT_SEL_VIDEOS")))
-            .at(Place::GroupMenu, "miBucketExport", tr(text("IDS_EXPORT_BUCKET_IMAGES", "IDS_EXPORT_BUCKET_VIDEOS")))
+            .at(Place::Toolbar, "miToolbarExport",
+                text(tr("IDS_EXPORT_TOOLBAR_IMAGES"), tr("IDS_EXPORT_TOOLBAR_VIDEOS")))
+            .at(Place::RowMenu, "miSelExport", text(tr("IDS_EXPORT_SEL_IMAGES"), tr("IDS_EXPORT_SEL_VIDEOS")))
+            .at(Place::GroupMenu, "miBucketExport",
+                text(tr("IDS_EXPORT_BUCKET_IMAGES"), tr("IDS_EXPORT_BUCKET_VIDEOS")))
             .offeredIf(android),
     };
 }
@@ -202,7 +206,7 @@ void PhotosMainForm::load() {
         loadAndroid();
     else if (source_.kind() == PageSource::Kind::IOS)
         loadIOS();
-    lbBucketTitle->setText(tr(text("IDS_ALL_PHOTOS", "IDS_ALL_VIDEOS")));
+    lbBucketTitle->setText(text(tr("IDS_ALL_PHOTOS"), tr("IDS_ALL_VIDEOS")));
     lbCount->setText(tr("Total:%1").arg(photoModel.rowCount()));
 }
 
@@ -218,7 +222,7 @@ void PhotosMainForm::loadStored() {
     QList<_PhotoBucket> albums;
     QList<_Photo> all;
     // Thousands of pictures are read off the GUI thread; Cancel leaves the page empty.
-    ProgressForm form(QString(), this);
+    ProgressForm form(photos() ? tr("Reading the stored photos...") : tr("Reading the stored videos..."), this);
     if (!runJob(form, [&] {
             albums = readStoredAlbums(albumsFolder, [&form] { return form.cancelled(); });
             for (const _PhotoBucket& album : std::as_const(albums))
@@ -252,7 +256,7 @@ void PhotosMainForm::loadAndroid() {
         connect(androidThumbs_.get(), &AndroidLoadThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
-    ProgressForm form(tr(text("IDS_LOADING_ANDROID_IMAGES", "IDS_LOADING_ANDROID_VIDEOS")), this);
+    ProgressForm form(text(tr("IDS_LOADING_ANDROID_IMAGES"), tr("IDS_LOADING_ANDROID_VIDEOS")), this);
     AndroidLoadImagesThread thread(kind_, source_.android(), &form, this);
     // What arrived before a failure or a cancel is still shown.
     runWorker(form, thread);
@@ -271,7 +275,7 @@ void PhotosMainForm::loadIOS() {
         connect(iosThumbs_.get(), &IOSLoadThumbnailsThread::refresh, &photoModel,
                 &ItemModelPhotoIcon::updateThumbnail);
     }
-    ProgressForm form(tr(text("IDS_LOADING_IOS_IMAGES", "IDS_LOADING_IOS_VIDEOS")), this);
+    ProgressForm form(text(tr("IDS_LOADING_IOS_IMAGES"), tr("IDS_LOADING_IOS_VIDEOS")), this);
     IOSLoadPhotosThread thread(kind_, source_.ios(), &form, this);
     if (!runWorker(form, thread))
         return;

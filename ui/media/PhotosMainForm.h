@@ -70,7 +70,7 @@ protected:
 
 private:
     bool photos() const { return kind_ == kPhotos; }
-    const char* text(const char* photoKey, const char* videoKey) const { return photos() ? photoKey : videoKey; }
+    QString text(const QString& photoText, const QString& videoText) const { return photos() ? photoText : videoText; }
     QList<_Photo> items(Rows rows) const;
 
     void load();

@@ -80,7 +80,7 @@ void PlaylistMainForm::chooseSource() {
         const QString cached = source_.folder().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
         store_.reset(new IOSPlaylistDb(cached));
         source_.loadOnce(NodePlaylists, [&] {
-            ProgressForm form(QString(), this);
+            ProgressForm form(tr("Reading the iPhone's playlists..."), this);
             return runJob(form, [&] {
                 const DeviceCancelScope cancel(&form);
                 AfcConnection connection(source_.ios()->device);

@@ -50,7 +50,7 @@ void RecordingMainForm::openSource() {
             store_.reset(new IOSRecordingDb(source_.folder().filePath(storedDatabaseName())));
         } else {
             const QString local = source_.folder().absoluteFilePath(QStringLiteral("Recordings.db"));
-            ProgressForm form(QString(), this);
+            ProgressForm form(tr("Reading the iPhone's recordings..."), this);
             if (!runJob(form, [&] {
                     const DeviceCancelScope cancel(&form);
                     AfcConnection connection(device.device);

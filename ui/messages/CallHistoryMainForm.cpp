@@ -41,10 +41,6 @@
 
 namespace {
 
-QString qobjectText(const char* key) {
-    return QCoreApplication::translate("QObject", key);
-}
-
 // The backup files a call store is read from: the newer call store, else
 // the older database (null when neither is there), then the address book.
 QList<const BackupTreeNode*> callFiles(const BackupManifest& manifest) {
@@ -102,7 +98,7 @@ void CallHistoryMainForm::loadIOS() {
         return;
     try {
         BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(
-            *device, *source_.session(), qobjectText("IDS_BACKUPING_IOS_DEVICE"), this);
+            *device, *source_.session(), QCoreApplication::translate("QObject", "IDS_BACKUPING_IOS_DEVICE"), this);
         if (!manifest)
             return;
         ProgressForm form(tr("IDS_LOADING_CALL_HISTORY"), this);
@@ -231,7 +227,7 @@ QDir CallHistoryMainForm::extractionFolder(const QString& backupId) {
 int CallHistoryMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_CallRecord>& list) {
     const QDir extraction = extractionFolder(manifest.backupId());
     {
-        ProgressForm form(QString(), this);
+        ProgressForm form(tr("Copying the backup's call history..."), this);
         LoadBkThread copy(&manifest, callFiles(manifest), extraction, &form, this);
         if (!runWorker(form, copy))
             return -1;
@@ -249,7 +245,8 @@ void CallHistoryMainForm::transferToIOS(const QList<_CallRecord>& list) {
     int added = -1;
     transferflow::BackupTransfer transfer;
     transfer.confirm = [](const IOSDevice&) {
-        showInfoBox(transfernotes::withGuideLink(qobjectText("IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
+        showInfoBox(transfernotes::withGuideLink(
+            QCoreApplication::translate("QObject", "IDS_IPHONE_CONNECT_NOTE_PASSCODE_WHEN_RESTORE")));
         return true;
     };
     transfer.merge = [&](BackupManifest& backup, const IOSDevice&) {

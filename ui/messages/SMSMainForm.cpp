@@ -171,7 +171,9 @@ void SMSMainForm::chooseAndroidDb() {
         openIos6Db(source_.folder(), device.mmc, true);
         return;
     }
-    source_.loadOnce(NodeMessages, [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &device); });
+    source_.loadOnce(NodeMessages, [&] {
+        return runUnder<AndroidLoadMessagesThread>(tr("Reading the Android phone's messages..."), this, &device);
+    });
     openIos6Db(device.cacheDir(), device.mmc, true);
 }
 
@@ -184,7 +186,7 @@ void SMSMainForm::chooseIosDb() {
     const QList<int> version = device.versionNumbers();
     const bool fileRelay = version.isEmpty() || (version.first() >= 5 && version.first() <= 7);
     if (fileRelay) {
-        ProgressForm form(QString(), this);
+        ProgressForm form(tr("Reading the iPhone's messages..."), this);
         IOSLoadFileRelayThread loader(&device, &form, this);
         if (runWorker(form, loader))
             openDetectedIosDb(device);
@@ -196,14 +198,15 @@ void SMSMainForm::chooseIosDb() {
     if (!iosdevicehelpers::checkBackupSettings(device, true, false, this))
         return;
     try {
-        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(device, *source_.session(), QString(), this);
+        BackupManifest* manifest = iosdevicehelpers::sharedDeviceBackup(
+            device, *source_.session(), QObject::tr("IDS_BACKUPING_IOS_DEVICE"), this);
         if (!manifest) {
             // Without the backup and its manifest (a password prompt
             // cancelled) the copy cannot run: show what an earlier load left.
             openIos6Db(device.cacheDir(), device.mobileCountryCode, false);
             return;
         }
-        ProgressForm form(QString(), this);
+        ProgressForm form(tr("Copying the iPhone's messages from its backup..."), this);
         ITunesCacheSMSThread copy(manifest, device.cacheDir(), &form, this);
         if (!runWorker(form, copy)) {
             openIos6Db(device.cacheDir(), device.mobileCountryCode, false);

@@ -67,14 +67,14 @@ bool SMSMainForm::mergeIntoBackup(BackupManifest& manifest, const QList<_MsgMess
                                   const QString& countryCode, MergeCounts& counts) {
     QDir cache;
     {
-        ProgressForm form(QString(), this);
+        ProgressForm form(tr("Copying the backup's messages..."), this);
         ITunesCacheSMSThread copy(&manifest, &form, this);
         if (!runWorker(form, copy))
             return false;
         cache = copy.cacheDir();
     }
     IOS6MessageDb cached(cache, countryCode, false);
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Adding the messages to the backup..."), this);
     // The merge swaps its result into the backup only when it succeeds.
     IOS6RestoreMessagesThread merge(countryCode, list, &cached, manifest.folder(), &form, this);
     if (!runWorker(form, merge))
@@ -139,8 +139,9 @@ void SMSMainForm::transferToAndroid(const QList<_MsgMessage*>* list) {
         return;
     AndroidDevice& target = *chosen->android();
     // The restore merges into the phone's messages as this run loaded them.
-    if (!chosen->loadOnce(NodeMessages,
-                          [&] { return runUnder<AndroidLoadMessagesThread>(QString(), this, &target); }))
+    if (!chosen->loadOnce(NodeMessages, [&] {
+            return runUnder<AndroidLoadMessagesThread>(tr("Reading the Android phone's messages..."), this, &target);
+        }))
         return;
     ProgressForm form(tr("IDS_TRANSFER_SMS_TO_ANDROID"), nullptr);
     AndroidRestoreMessagesThread restore(&target, *list, &form, this);
@@ -221,7 +222,7 @@ void SMSMainForm::exportMessages(const QList<_MsgMessage*>* list, bool selection
     const QString path = confirmExportPath(answer, named, tr("IDS_FILE_%1_EXISTS_REPLACE"));
     if (path.isEmpty())
         return;
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Exporting messages..."), this);
     ExportMessagesThread thread(*list, path, format, &form, this);
     runWorker(form, thread);
 }
@@ -240,7 +241,7 @@ ItemModelSMSHandle::_HandleItemNode* SMSMainForm::currentConversationNode() cons
 }
 
 bool SMSMainForm::deleteFromDatabase(QList<_MsgMessage*>* list) {
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Deleting messages..."), this);
     DeleteMMSThread thread(&dbFolder_, list, &form, this);
     return runWorker(form, thread);
 }
@@ -351,23 +352,23 @@ QList<PageCommand> SMSMainForm::commands() {
         };
     };
     // The same command under its three names: tool bar, conversation list, message list.
-    const auto named = [](PageCommand command, const char* toolbar, const char* toolbarText, const char* handle,
-                          const char* handleText, const char* message, const char* messageText) {
-        return command.at(Place::Toolbar, toolbar, tr(toolbarText))
-            .at(Place::GroupMenu, handle, tr(handleText))
-            .at(Place::RowMenu, message, tr(messageText));
+    const auto named = [](PageCommand command, const char* toolbar, const QString& toolbarText, const char* handle,
+                          const QString& handleText, const char* message, const QString& messageText) {
+        return command.at(Place::Toolbar, toolbar, toolbarText)
+            .at(Place::GroupMenu, handle, handleText)
+            .at(Place::RowMenu, message, messageText);
     };
     // A fixed English text, the only one not translated; the tool bar's entry
     // takes the shown list, a selection or not.
     const QString itunes = QStringLiteral("Export SMS to iTunes Backup");
     return QList<PageCommand>{
         named(PageCommand(":res/save-to-database.png", on(&SMSMainForm::backupMessages)),
-              "miToolbarBackup", "IDS_MI_BACKUP_TOOLBAR_MMS", "miBackupHandle", "IDS_MI_BACKUP_HANDLE_MMS",
-              "miBackupMMS", "IDS_MI_BACKUP_SEL_MMS")
+              "miToolbarBackup", tr("IDS_MI_BACKUP_TOOLBAR_MMS"), "miBackupHandle", tr("IDS_MI_BACKUP_HANDLE_MMS"),
+              "miBackupMMS", tr("IDS_MI_BACKUP_SEL_MMS"))
             .offeredIf(android),
         named(PageCommand(":res/a2i.png", on(&SMSMainForm::transferToIOS)), "miToolbarA2I",
-              "IDS_MI_TRANSFER_TOOLBAR_MMS_A2I", "miHandleA2I", "IDS_MI_TRANSFER_HANDLE_MMS_A2I", "miMMSA2I",
-              "IDS_MI_TRANSFER_SEL_MMS_A2I")
+              tr("IDS_MI_TRANSFER_TOOLBAR_MMS_A2I"), "miHandleA2I", tr("IDS_MI_TRANSFER_HANDLE_MMS_A2I"),
+              "miMMSA2I", tr("IDS_MI_TRANSFER_SEL_MMS_A2I"))
             .enabledIf(iPhone)
             .offeredIf(android),
         PageCommand("", on(&SMSMainForm::exportToItunesBackup))
@@ -376,13 +377,14 @@ QList<PageCommand> SMSMainForm::commands() {
             .at(Place::RowMenu, "miMMS2Itunes", itunes)
             .offeredIf(local),
         named(PageCommand(":res/db2i.png", on(&SMSMainForm::transferToIOS)), "miToolbarDB2I",
-              "IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I", "miHandleDB2I", "IDS_MI_TRANSFER_HANDLE_MMS_DB2I", "miMMSDB2I",
-              "IDS_MI_TRANSFER_SEL_MMS_DB2I")
+              tr("IDS_MI_TRANSFER_TOOLBAR_MMS_DB2I"), "miHandleDB2I", tr("IDS_MI_TRANSFER_HANDLE_MMS_DB2I"),
+              "miMMSDB2I", tr("IDS_MI_TRANSFER_SEL_MMS_DB2I"))
             .enabledIf(iPhone)
             .offeredIf(local),
         named(PageCommand(":res/extract_meida_files.png", on(&SMSMainForm::extractAttachments)),
-              "miToolbarExtractMedia", "IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES", "miExtractHandleMedia",
-              "IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES", "miExtractMMSMedia", "IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES")
+              "miToolbarExtractMedia", tr("IDS_MI_EXTRACT_TOOLBAR_MMS_MEDIA_FILES"), "miExtractHandleMedia",
+              tr("IDS_MI_EXTRACT_HANDLE_MMS_MEDIA_FILES"), "miExtractMMSMedia",
+              tr("IDS_MI_EXTRACT_SEL_MMS_MEDIA_FILES"))
             .offeredIf(android || local),
         // The save dialog's title says whether the selection or every shown message goes.
         named(PageCommand(":res/mi_export-sms.png",
@@ -391,13 +393,12 @@ QList<PageCommand> SMSMainForm::commands() {
                               exportMessages(&list, rows == Rows::Selected ||
                                                         (rows == Rows::SelectedOrAll && !selectedMessages().isEmpty()));
                           }),
-              "miToolbarExport",
-              "IDS_MI_EXPORT_TOOLBAR_MMS", "miExportHandle", "IDS_MI_EXPORT_HANDLE_MMS", "miExportMMS",
-              "IDS_MI_EXPORT_SEL_MMS")
+              "miToolbarExport", tr("IDS_MI_EXPORT_TOOLBAR_MMS"), "miExportHandle", tr("IDS_MI_EXPORT_HANDLE_MMS"),
+              "miExportMMS", tr("IDS_MI_EXPORT_SEL_MMS"))
             .offeredIf(android || local),
         named(PageCommand(":res/mi_print.png", [this](Rows rows) { printMessages(messages(rows)); }),
-              "miToolbarPrint", "IDS_MI_PRINT_TOOLBAR_MMS", "miPrintHandle", "IDS_MI_PRINT_HANDLE_MMS",
-              "miPrintMMS", "IDS_MI_PRINT_SEL_MMS")
+              "miToolbarPrint", tr("IDS_MI_PRINT_TOOLBAR_MMS"), "miPrintHandle", tr("IDS_MI_PRINT_HANDLE_MMS"),
+              "miPrintMMS", tr("IDS_MI_PRINT_SEL_MMS"))
             .offeredIf(android || local),
         // The tool bar's entry deletes the selected messages, else the
         // selected conversation, else every message.
@@ -411,8 +412,8 @@ QList<PageCommand> SMSMainForm::commands() {
                               else
                                   deleteAll();
                           }),
-              "miToolbarDel", "IDS_MI_DEL_TOOLBAR_MMS", "miDelHandle", "IDS_MI_DEL_HANDLE_MMS", "miDelMMS",
-              "IDS_MI_DEL_SEL_MMS")
+              "miToolbarDel", tr("IDS_MI_DEL_TOOLBAR_MMS"), "miDelHandle", tr("IDS_MI_DEL_HANDLE_MMS"), "miDelMMS",
+              tr("IDS_MI_DEL_SEL_MMS"))
             .offeredIf(local),
     } + unofferedTransfers(on(&SMSMainForm::transferToIOS), on(&SMSMainForm::transferToAndroid), true);
 }

@@ -17,12 +17,12 @@ bool emptyStore(AbsLocalDb& store);
 
 // Loads kind of a connected phone or iOS device into store. A phone's store
 // is emptied first and filled by an AndroidLoader under a dialog titled
-// androidTitle; an iOS device's is filled by an IOSLoader under an untitled
-// dialog, after the tip iosTip (rich text), shown at every visit. Nothing for any other
-// source.
+// androidTitle; an iOS device's is filled by an IOSLoader under a dialog
+// titled iosTitle, after the tip iosTip (rich text), shown at every visit.
+// Nothing for any other source.
 template <class AndroidLoader, class IOSLoader, class Store>
 void loadDeviceStore(QWidget* page, const PageSource& source, DeviceTreeNodeType kind, Store& store,
-                     const QString& androidTitle, const QString& iosTip) {
+                     const QString& androidTitle, const QString& iosTitle, const QString& iosTip) {
     if (!source.connected())
         return;
     if (AndroidDevice* phone = source.android()) {
@@ -31,6 +31,6 @@ void loadDeviceStore(QWidget* page, const PageSource& source, DeviceTreeNodeType
         });
     } else if (IOSDevice* iphone = source.ios()) {
         showInfoBox(BoxText::rich(iosTip));
-        source.loadOnce(kind, [&] { return runUnder<IOSLoader>(QString(), page, iphone, &store); });
+        source.loadOnce(kind, [&] { return runUnder<IOSLoader>(iosTitle, page, iphone, &store); });
     }
 }

@@ -58,13 +58,13 @@ LocalDbSelForm::LocalDbSelForm(QWidget* parent, const QString& proposedName)
         cbLocalDbNames->setEditText(proposedName);
 }
 
-const char* LocalDbSelForm::refusalKey(const QString& name) {
+QString LocalDbSelForm::refusal(const QString& name) {
     if (name.isEmpty())
-        return "IDS_PLEASE_SELECT_DATABASE_OR_INPUT_NEW_NAME";
+        return tr("IDS_PLEASE_SELECT_DATABASE_OR_INPUT_NEW_NAME");
     // "." and ".." would name the databases folder itself or its parent.
     if (refusedRun().match(name).hasMatch() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return "IDS_INVALID_LOCALDB_NAME";
-    return "";
+        return tr("IDS_INVALID_LOCALDB_NAME");
+    return {};
 }
 
 QString LocalDbSelForm::proposedNameFor(const QString& displayName) {
@@ -75,9 +75,9 @@ QString LocalDbSelForm::proposedNameFor(const QString& displayName) {
 
 void LocalDbSelForm::onBtnOkPress() {
     const QString name = cbLocalDbNames->currentText().trimmed();
-    const char* refusal = refusalKey(name);
-    if (*refusal) {
-        showWarningBox(tr(refusal));
+    const QString refused = refusal(name);
+    if (!refused.isEmpty()) {
+        showWarningBox(refused);
         return;
     }
     dbDir = QDir(localDatabasesDir().absoluteFilePath(name));

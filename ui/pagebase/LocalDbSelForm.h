@@ -22,9 +22,9 @@ public:
     // The chosen folder (absolute) after exec() returned 1; empty otherwise.
     QDir dbDir;
 
-    // Why a trimmed name is refused: "" when acceptable, else the message key.
+    // Why a trimmed name is refused: empty when acceptable, else the message.
     // Refused: empty; \ / : * ? " < > |; control characters; "." and "..".
-    static const char* refusalKey(const QString& trimmedName);
+    static QString refusal(const QString& trimmedName);
     // A source's display name made fit to propose: every run of refused
     // characters removed, then "-backup" appended.
     static QString proposedNameFor(const QString& displayName);

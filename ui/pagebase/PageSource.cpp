@@ -149,7 +149,8 @@ std::optional<PageSource> PageSource::chooseTarget(QWidget* parent, Kind kind) c
                       target.deviceName(), &target});
     DataSourceSelForm form(parent);
     const auto* chosen = static_cast<const PageSource*>(form.selectSource(
-        QCoreApplication::translate("QObject", kind == Kind::IOS ? "IDS_SEL_ONE_IOS_DEVICE" : "IDS_SEL_ONE_ANDROID_DEVICE"),
+        kind == Kind::IOS ? QCoreApplication::translate("QObject", "IDS_SEL_ONE_IOS_DEVICE")
+                           : QCoreApplication::translate("QObject", "IDS_SEL_ONE_ANDROID_DEVICE"),
         items));
     if (!chosen)
         return std::nullopt;

@@ -3,6 +3,8 @@
 #include "ios/backup/BackupManifest.h"
 #include "gui/AppStyle.h"
 #include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
+#include "ui/pagebase/RunWorker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,11 +59,26 @@ void PasscodeDlg::btnOKPressed() {
         showWarningBox(tr("IDS_PWD_IS_NULL"));
         return;
     }
-    const bool unlocked = manifest_->unlock(password);
     ui->txtPasscode->clear();
-    if (unlocked) {
+    // The key derivation takes as many rounds as the backup asks for: on a
+    // worker, under a dialog whose Cancel stops it.
+    ProgressForm form(tr("IDS_CHECKING_BACKUP_PASSWORD"), this);
+    KeyBagUnlock outcome = KeyBagUnlock::Cancelled;
+    if (!runJob(form, [&] { outcome = manifest_->unlock(password, [&form] { return form.cancelled(); }); }))
+        return;  // cancelled: the user may try again
+    switch (outcome) {
+    case KeyBagUnlock::Unlocked:
         accept();
         return;
+    case KeyBagUnlock::Refused:
+        showWarningBox(tr("IDS_INVALID_PASSWORD"));
+        return;
+    case KeyBagUnlock::TooManyRounds:
+        // No password opens it in reasonable time: the backup is given up.
+        showErrorBox(tr("IDS_BACKUP_ASKS_OVER_%1_ROUNDS").arg(kMaxKeyBagIterations));
+        reject();
+        return;
+    case KeyBagUnlock::Cancelled:
+        return;
     }
-    showWarningBox(tr("IDS_INVALID_PASSWORD"));
 }

@@ -24,7 +24,7 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
         return false;
     QDir root;
     {
-        ProgressForm form(QString(), page);
+        ProgressForm form(QObject::tr("IDS_BACKUPING_IOS_DEVICE"), page);
         IOSMobileBackupThread backup(&target, &form, page);
         if (!runWorker(form, backup))
             return false;
@@ -37,7 +37,8 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
         showErrorBox(e);
         return false;
     }
-    return iosdevicehelpers::readBackupIndex(backup, page) && transfer.merge(backup, target) && runUnder<IOSMobileRestoreThread>(QString(), page, &target, root);
+    return iosdevicehelpers::readBackupIndex(backup, page) && transfer.merge(backup, target) &&
+           runUnder<IOSMobileRestoreThread>(QObject::tr("Restoring the backup to the iPhone..."), page, &target, root);
 }
 
 QSharedPointer<BackupManifest> itunesBackupToMergeInto(QWidget* page, const QString& encryptedWarning) {

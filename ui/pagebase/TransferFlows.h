@@ -28,18 +28,18 @@ namespace transferflow {
 
 // To an iPhone by synchronisation. The target's Store of kind in its cache
 // folder (opened with storeArgs after the path) is first loaded from the
-// iPhone by a Loader under an untitled dialog, so that the merge sees what the
-// iPhone holds now; then a Restore merges list into it and sends the result,
-// under a dialog titled title. The load leaves the target's session alone:
-// its own page still loads from the iPhone.
+// iPhone by a Loader under a dialog titled loadTitle, so that the merge sees
+// what the iPhone holds now; then a Restore merges list into it and sends the
+// result, under a dialog titled title. The load leaves the target's session
+// alone: its own page still loads from the iPhone.
 template <class Store, class Loader, class Restore, class List, class... StoreArgs>
-void toIPhoneBySync(QWidget* page, const PageSource& source, DeviceTreeNodeType kind, const QString& title,
-                    const List& list, const StoreArgs&... storeArgs) {
+void toIPhoneBySync(QWidget* page, const PageSource& source, DeviceTreeNodeType kind, const QString& loadTitle,
+                    const QString& title, const List& list, const StoreArgs&... storeArgs) {
     const std::optional<PageSource> target = source.chooseTarget(page, PageSource::Kind::IOS);
     if (!target)
         return;
     Store store(target->storeFile(kind), storeArgs...);
-    if (runUnder<Loader>(QString(), page, target->ios(), &store))
+    if (runUnder<Loader>(loadTitle, page, target->ios(), &store))
         runUnder<Restore>(title, page, target->ios(), &store, list);
     store.close();
 }

@@ -6,14 +6,18 @@
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/device/IOSDevice.h"
 #include "ios/device/mobiledevice.h"
-#include "ios/workers/DeviceCancelScope.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 #include "ui/pagebase/DeviceRunSession.h"
 #include "ui/pagebase/RunWorker.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+
 #include <exception>
+#include <memory>
 
 namespace iosdevicehelpers {
 
@@ -25,24 +29,56 @@ BoxText warning(const char* text, const char* picture) {
         QStringLiteral("%1<br/><br/><img src=\"%2\"/>").arg(QString::fromUtf8(text), QLatin1String(picture)));
 }
 
+// One read of a device's backup settings. Its wait for the device's
+// lockdown answer cannot be broken, so a Cancel leaves it to end on its own
+// (the device answers, or the library's receive limit passes); until then a
+// new check of that device waits for this read instead of asking a device
+// that does not answer once more.
+struct SettingsRead {
+    CFType settings;                // written by the worker before it ends
+    QPointer<ProgressForm> waiter;  // the dialog that waits for it now, if any
+};
+
+// The reads under way, by device. GUI thread only.
+QHash<QString, std::shared_ptr<SettingsRead>>& readsUnderWay() {
+    static QHash<QString, std::shared_ptr<SettingsRead>> reads;
+    return reads;
+}
+
+std::shared_ptr<SettingsRead> settingsRead(const QString& udid) {
+    if (std::shared_ptr<SettingsRead> read = readsUnderWay().value(udid))
+        return read;
+    auto read = std::make_shared<SettingsRead>();
+    readsUnderWay().insert(udid, read);
+    runDetached(
+        [read, udid] {
+            try {
+                read->settings =
+                    mobiledevice_copy_values(udid, {QString()}, QStringLiteral("com.apple.mobile.backup")).value(0);
+            } catch (const std::exception& e) {
+                qDebug("backup settings not read, the check passes: %s", e.what());
+            }
+        },
+        QCoreApplication::instance(),
+        [read, udid] {
+            readsUnderWay().remove(udid);
+            if (read->waiter)
+                reportSuccess(read->waiter, QString());
+        });
+    return read;
+}
+
 }  // namespace
 
 bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt, QWidget* parent) {
-    // A device round trip: on a worker, so a device that stops answering
-    // freezes nothing and Cancel reaches the wait.
-    CFType settings;
-    ProgressForm form(QString(), parent);
-    const bool asked = runJob(form, [&] {
-        const DeviceCancelScope cancel(&form);
-        try {
-            settings = mobiledevice_copy_values(device.device, {QString()}, QStringLiteral("com.apple.mobile.backup"))
-                           .value(0);
-        } catch (const std::exception& e) {
-            qDebug("backup settings not read, the check passes: %s", e.what());
-        }
-    });
-    if (!asked)
+    // On a worker, so a device that stops answering freezes nothing; Cancel
+    // ends the check at once and leaves the read behind.
+    const std::shared_ptr<SettingsRead> read = settingsRead(device.device);
+    ProgressForm form(QObject::tr("Reading the iPhone's backup settings..."), parent);
+    read->waiter = &form;
+    if (execDialog(form) != 1 || form.cancelled())
         return false;
+    const CFType settings = read->settings;
     BoxText refusal;
     if (checkCloud && settings.value(QStringLiteral("CloudBackupEnabled")).toBool(false))
         refusal = warning("Failed to transfer data to device. Please turn off iCloud backup on your iPhone to try "
@@ -59,7 +95,7 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 }
 
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
-    ProgressForm form(QString(), parent);
+    ProgressForm form(QObject::tr("Reading the backup's file list..."), parent);
     return runJob(form, [&] { manifest.load(); });
 }
 

@@ -22,10 +22,13 @@ namespace iosdevicehelpers {
 // on shows a warning (with a picture of the setting) and fails; with
 // checkEncrypt, so does an encrypted computer backup; only the first warning
 // is shown. A device that cannot be reached passes: the backup that follows
-// reports its own failure; a Cancel of the read fails. Never throws.
+// reports its own failure. A Cancel of the read fails at once; the read
+// itself, whose wait on the device cannot be broken, ends on its own, and a
+// check of that device meanwhile waits for it under its own dialog. Never
+// throws.
 bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt, QWidget* parent);
 
-// Loads manifest's file list (BackupManifest::load) under an untitled dialog
+// Loads manifest's file list (BackupManifest::load) under a progress dialog
 // over parent; its failure is the dialog's error. True when loaded.
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
 

@@ -85,7 +85,7 @@ BookmarksMainForm::~BookmarksMainForm() {
 void BookmarksMainForm::load() {
     loadDeviceStore<AndroidLoadBookmarksThread, IOSLoadBookmarksThread>(
         this, source_, NodeBookmarks, *store_, tr("IDS_LOADING_ANDROID_BOOKMARKS"),
-        tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
+        tr("Reading the iPhone's bookmarks..."), tr("IDS_BEFORE_LOAD_IOS_BOOKMARKS_TIPS"));
 }
 
 void BookmarksMainForm::refresh() {
@@ -233,7 +233,8 @@ void BookmarksMainForm::transferToIOS(const QList<_Bookmark*>& list) {
     if (list.isEmpty())
         return;
     transferflow::toIPhoneBySync<LocalBookmarkDb, IOSLoadBookmarksThread, IOSRestoreBookmarksThread>(
-        this, source_, NodeBookmarks, tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"), list);
+        this, source_, NodeBookmarks, tr("Reading the iPhone's bookmarks..."), tr("IDS_TRANSFERING_BOOKMARKS_TO_IOS"),
+        list);
 }
 
 void BookmarksMainForm::transferToAndroid(const QList<_Bookmark*>& list) {

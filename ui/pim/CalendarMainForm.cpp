@@ -63,7 +63,7 @@ CalendarMainForm::~CalendarMainForm() {
 void CalendarMainForm::load() {
     loadDeviceStore<AndroidLoadCalendarsThread, IOSLoadCalendarsThread>(
         this, source_, NodeCalendar, *store_, tr("IDS_LOADING_ANDROID_CALENDARS"),
-        tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
+        tr("Reading the iPhone's calendars..."), tr("IDS_BEFORE_LOAD_IOS_CALENDARS_TIPS"));
 }
 
 void CalendarMainForm::refresh() {
@@ -198,7 +198,8 @@ void CalendarMainForm::transferToIOS(const QList<_CalendarEvent>& list) {
     if (list.isEmpty())
         return;
     transferflow::toIPhoneBySync<LocalCalendarsDb, IOSLoadCalendarsThread, IOSRestoreCalendarsThread>(
-        this, source_, NodeCalendar, tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), list);
+        this, source_, NodeCalendar, tr("Reading the iPhone's calendars..."),
+        tr("IDS_TRANSFERING_CALENDAR_EVENTS_TO_IOS"), list);
 }
 
 void CalendarMainForm::transferToAndroid(const QList<_CalendarEvent>& list) {

@@ -154,7 +154,7 @@ void FileSysMainForm::buildStored(const QDir& folder, _FileItem* parent, FileNod
 void FileSysMainForm::buildPhone() {
     lister_ = std::make_unique<AndroidLoadFileSys>(source_.android(), nullptr);
     QList<_FileItem*> items;
-    if (!onPhone([&items](AndroidLoadFileSys& lister) {
+    if (!onPhone(tr("Reading the Android phone's folders..."), [&items](AndroidLoadFileSys& lister) {
             items = lister.listFolder(QStringLiteral("/"), nullptr);
             sortItems(items);
         })) {
@@ -180,7 +180,7 @@ void FileSysMainForm::buildIOS() {
     QList<IOSAppEntry> entries;
     AfcConnection* connection = connectionFor(QString());
     const QScopedValueRollback busy(deviceBusy_, true);
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Reading the iPhone's apps and files..."), this);
     const bool listed = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
         entries = listInstalledUserApps(source_.ios()->device);
@@ -206,10 +206,10 @@ void FileSysMainForm::buildIOS() {
     }
 }
 
-bool FileSysMainForm::onPhone(const std::function<void(AndroidLoadFileSys&)>& job) {
+bool FileSysMainForm::onPhone(const QString& title, const std::function<void(AndroidLoadFileSys&)>& job) {
     AndroidLoadFileSys& lister = *lister_;
     const QScopedValueRollback busy(deviceBusy_, true);
-    ProgressForm form(QString(), this);
+    ProgressForm form(title, this);
     return runJob(
         form,
         [&] {
@@ -219,12 +219,13 @@ bool FileSysMainForm::onPhone(const std::function<void(AndroidLoadFileSys&)>& jo
         &lister);
 }
 
-bool FileSysMainForm::onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job) {
+bool FileSysMainForm::onDevice(const QString& appId, const QString& title,
+                               const std::function<void(AfcConnection&)>& job) {
     AfcConnection* connection = connectionFor(appId);
     if (!connection)
         return false;
     const QScopedValueRollback busy(deviceBusy_, true);
-    ProgressForm form(QString(), this);
+    ProgressForm form(title, this);
     return runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
         connection->start(appId);
@@ -260,12 +261,14 @@ void FileSysMainForm::addChildRows(FileNode* node) {
 bool FileSysMainForm::listInto(FileNode* node) {
     _FileItem* item = node->item;
     if (item->isFolder && item->children.isEmpty()) {
+        const QString title = tr("Reading the folder %1...").arg(displayName(item));
         const bool listed = source_.live(PageSource::Kind::Android)
-                                ? onPhone([item](AndroidLoadFileSys& lister) {
-                                      lister.listFolder(item->path, item);
-                                      sortItems(item->children);
-                                  })
-                                : onDevice(item->appId, [item](AfcConnection& connection) {
+                                ? onPhone(title,
+                                          [item](AndroidLoadFileSys& lister) {
+                                              lister.listFolder(item->path, item);
+                                              sortItems(item->children);
+                                          })
+                                : onDevice(item->appId, title, [item](AfcConnection& connection) {
                                       listAfcFolder(connection, item->path, item, item->appId);
                                       sortItems(item->children);
                                   });
@@ -360,7 +363,7 @@ void FileSysMainForm::exportItems(const QList<_FileItem*>& items) {
         return;
     }
     {
-        if (!onDevice(appId, [](AfcConnection&) {}))
+        if (!onDevice(appId, tr("Opening the iPhone's files..."), [](AfcConnection&) {}))
             return;
         ProgressForm form(tr("IDS_LOADING_FILES_SCHEMA"), this);
         IOSLoadFilesSysThread load(connectionFor(appId), items, &form, this);
@@ -465,7 +468,7 @@ void FileSysMainForm::deleteItems(const QList<_FileItem*>& items) {
     // Off the GUI thread: a folder is removed entry by entry on the device.
     QStringList failed;
     QList<_FileItem*> removed;
-    ProgressForm form(QString(), this);
+    ProgressForm form(tr("Deleting files from the iPhone..."), this);
     const bool done = runJob(form, [&] {
         const DeviceCancelScope cancel(&form);
         for (_FileItem* item : items) {

@@ -61,10 +61,10 @@ private:
     // next selection tries again).
     bool listInto(ItemModelFileSys::_FileItemNode* node);
     // Run job with the phone's lister, or with the connection for appId
-    // (started first), on a worker thread under a progress dialog with
-    // Cancel; true when it succeeded.
-    bool onPhone(const std::function<void(AndroidLoadFileSys&)>& job);
-    bool onDevice(const QString& appId, const std::function<void(AfcConnection&)>& job);
+    // (started first), on a worker thread under a progress dialog titled
+    // title, with Cancel; true when it succeeded.
+    bool onPhone(const QString& title, const std::function<void(AndroidLoadFileSys&)>& job);
+    bool onDevice(const QString& appId, const QString& title, const std::function<void(AfcConnection&)>& job);
     void addChildRows(ItemModelFileSys::_FileItemNode* node);
     void exportItems(const QList<_FileItem*>& items);
     // Imports computer files into the current folder.

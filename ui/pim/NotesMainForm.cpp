@@ -63,7 +63,7 @@ void NotesMainForm::load() {
         return;
     source_.loadOnce(NodeNotes, [&] {
         showInfoBox(BoxText::rich(tr("IDS_BEFORE_LOAD_IOS_NOTES_TIPS")));
-        return runUnder<IOSLoadNotesThread>(QString(), this, iphone, store_.data());
+        return runUnder<IOSLoadNotesThread>(tr("Reading the iPhone's notes..."), this, iphone, store_.data());
     });
 }
 
@@ -190,7 +190,7 @@ void NotesMainForm::transferToIOS(const QList<_Note>& list) {
     if (list.isEmpty())
         return;
     transferflow::toIPhoneBySync<LocalNotesDb, IOSLoadNotesThread, IOSRestoreNotesThread>(
-        this, source_, NodeNotes, tr("IDS_TRANSFERING_NOTES_TO_IOS"), list);
+        this, source_, NodeNotes, tr("Reading the iPhone's notes..."), tr("IDS_TRANSFERING_NOTES_TO_IOS"), list);
 }
 
 void NotesMainForm::deleteNotes(const QList<_Note>& list) {

@@ -122,6 +122,50 @@ TEST_F(FileJobs, ListerDeletionReplies) {
     }
 }
 
+// Entries that are not one level below the listed folder (the folder itself,
+// its parent, a climb, another place) are left out, so no walk can circle.
+TEST_F(FileJobs, ListerTakesEntriesOneLevelBelowTheFolderOnly) {
+    phone->setService(QStringLiteral("files"), [](SimSession& s) {
+        while (s.readLine().startsWith("$path:")) {
+            for (const char* path : {"/sdcard", "/sdcard/", "/sdcard/..", "/sdcard/x/..", "/", "/data/a", "/sdcard/.",
+                                     "/sdcardx/a", "/sdcard/sub"})
+                s.sendCommand("$folder:", SimSession::field(QString::fromLatin1(path)));
+            s.sendCommand("$end:");
+        }
+    });
+    AndroidLoadFileSys lister(&device, nullptr);
+    _FileItem parent(nullptr, true, QStringLiteral("/sdcard"), QString(), true, true, true);
+    lister.listFolder(parent.path, &parent);
+    ASSERT_EQ(parent.children.size(), 1);
+    EXPECT_EQ(parent.children[0]->path, "/sdcard/sub");
+}
+
+// A link loop on the phone: the expansion stops with an error at the depth
+// limit instead of overflowing the stack, and the page keeps what was listed.
+TEST_F(FileJobs, ExpansionOfFoldersNestingWithoutEndEndsWithAnError) {
+    // Bounded for a lister without the limit; far past it all the same.
+    phone->setService(QStringLiteral("files"), [](SimSession& s) {
+        for (QByteArray line; (line = s.readLine()).startsWith("$path:");) {
+            const QString path = QString::fromUtf8(line.mid(6));
+            if (path.count(QLatin1Char('/')) < 200)
+                s.sendCommand("$folder:", SimSession::field(path + QStringLiteral("/loop")));
+            s.sendCommand("$end:");
+        }
+    });
+    AndroidLoadFileSys lister(&device, nullptr);
+    _FileItem root(nullptr, true, QStringLiteral("/sdcard"), QString(), true, true, true);
+    ProgressForm form(QStringLiteral("Expand"));
+    AndroidLoadFileSysThread thread(&lister, {&root}, &form, nullptr);
+    const Outcome run = loadertest::runLoader(form, thread);
+    EXPECT_NE(run.result, 1);
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes[0].contains("folders nest deeper than 64 levels.")) << run.boxes[0].toStdString();
+    int depth = 1;
+    for (const _FileItem* item = &root; item->children.size() == 1; item = item->children[0])
+        ++depth;
+    EXPECT_EQ(depth, 64);
+}
+
 TEST_F(FileJobs, PathThatWouldSplitALineNeverReachesThePhone) {
     AndroidLoadFileSys lister(&device, nullptr);
     EXPECT_THROW(lister.listFolder(QStringLiteral("/a\nb"), nullptr), std::runtime_error);

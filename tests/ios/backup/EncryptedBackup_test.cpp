@@ -35,7 +35,7 @@ protected:
         m.readManifestPlist();
     }
     void unlockAndLoad() {
-        ASSERT_TRUE(m.unlock(kPassword));
+        ASSERT_EQ(m.unlock(kPassword), KeyBagUnlock::Unlocked);
         m.load();
     }
     const BackupTreeNode* node(const QString& name) const {
@@ -60,11 +60,11 @@ protected:
 
 TEST_F(EncryptedBackup, RightWrongRightPassword) {
     EXPECT_TRUE(m.info().IsEncrypted);
-    EXPECT_TRUE(m.unlock(kPassword));
-    EXPECT_FALSE(m.unlock(QStringLiteral("wrong")));
-    EXPECT_FALSE(m.unlock(QString()));
-    EXPECT_FALSE(m.unlock(QStringLiteral(" ") + kPassword));
-    EXPECT_TRUE(m.unlock(kPassword));
+    EXPECT_EQ(m.unlock(kPassword), KeyBagUnlock::Unlocked);
+    EXPECT_EQ(m.unlock(QStringLiteral("wrong")), KeyBagUnlock::Refused);
+    EXPECT_EQ(m.unlock(QString()), KeyBagUnlock::Refused);
+    EXPECT_EQ(m.unlock(QStringLiteral(" ") + kPassword), KeyBagUnlock::Refused);
+    EXPECT_EQ(m.unlock(kPassword), KeyBagUnlock::Unlocked);
 }
 
 TEST_F(EncryptedBackup, FilesOfEverySizeExtractByteExactWithTheirTimes) {
@@ -92,7 +92,7 @@ TEST_F(EncryptedBackup, KeyThatCannotBeUnwrappedIsNeverCopied) {
     }
     EXPECT_FALSE(QFileInfo::exists(dest));
 
-    ASSERT_TRUE(m.unlock(kPassword));
+    ASSERT_EQ(m.unlock(kPassword), KeyBagUnlock::Unlocked);
     for (const auto& change : std::initializer_list<std::function<void(MbdbRecord&)>>{
              [](MbdbRecord& r) { r.encryptionKey.bytes[10] = char(r.encryptionKey.bytes[10] ^ 1); },
              [](MbdbRecord& r) { r.encryptionKey.setBytes(r.encryptionKey.bytes.left(43)); },

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QByteArray kKek = QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
@@ -56,9 +58,20 @@ TEST(Aes, CbcStreamInPiecesEqualsOneCall) {
     EXPECT_FALSE(AesCbcDecryptor(key.left(31)).isValid());
 }
 
-TEST(Pbkdf2, Rfc6070Vector) {
+TEST(Pbkdf2, Rfc6070Vectors) {
     EXPECT_EQ(pbkdf2Sha1("password", "salt", 2, 20).toHex(), QByteArray("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"));
+    EXPECT_EQ(pbkdf2Sha1("password", "salt", 4096, 20).toHex(), QByteArray("4b007901b765489abead49d926f721d065a429c1"));
+    // Two blocks, the second cut short.
+    EXPECT_EQ(pbkdf2Sha1("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25).toHex(),
+              QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"));
     EXPECT_TRUE(pbkdf2Sha1("password", "salt", 0, 20).isEmpty());
+}
+
+TEST(Pbkdf2, StopsAtTheFirstCancelItSees) {
+    int asked = 0;
+    const int hours = std::numeric_limits<int>::max();  // rounds that would take hours
+    EXPECT_TRUE(pbkdf2Sha1("password", "salt", hours, 32, [&asked] { return ++asked == 3; }).isEmpty());
+    EXPECT_EQ(asked, 3);
 }
 
 QByteArray item(const char* tag, const QByteArray& value) {
@@ -113,7 +126,7 @@ TEST(KeyBag, BadLengthsLeaveAKeyBagThatNeverUnlocks) {
     for (const QByteArray& bad : {good.left(good.size() - 1), good + "TAG", negative, pastEnd}) {
         BackupKeyBag bag = parseKeyBag(bad);
         EXPECT_FALSE(bag.intact);
-        EXPECT_FALSE(unlockKeyBag("pw", bag));
+        EXPECT_EQ(unlockKeyBag("pw", bag), KeyBagUnlock::Refused);
     }
 }
 
@@ -121,9 +134,9 @@ TEST(KeyBag, UnlockNeedsAPasswordWrappedKeyAndIterations) {
     BackupFixture fx;
     fx.setPassword(QStringLiteral("secret"), 3);
     BackupKeyBag bag = parseKeyBag(fx.keyBagBytes());
-    EXPECT_FALSE(unlockKeyBag("wrong", bag));
+    EXPECT_EQ(unlockKeyBag("wrong", bag), KeyBagUnlock::Refused);
     bag = parseKeyBag(fx.keyBagBytes());
-    ASSERT_TRUE(unlockKeyBag("secret", bag));
+    ASSERT_EQ(unlockKeyBag("secret", bag), KeyBagUnlock::Unlocked);
     for (const KeyBagTags& c : std::as_const(bag.classes))
         EXPECT_EQ(c.value(QStringLiteral("KEY")).size(), 32);
 
@@ -131,14 +144,33 @@ TEST(KeyBag, UnlockNeedsAPasswordWrappedKeyAndIterations) {
     const QByteArray noPassword = item("UUID", "bag") + item("WRAP", be32(0)) + item("SALT", "s") + item("ITER", be32(1)) +
                                   item("UUID", "c") + item("CLAS", be32(1)) + item("WRAP", be32(1)) + item("WPKY", kWrapped);
     BackupKeyBag none = parseKeyBag(noPassword);
-    EXPECT_FALSE(unlockKeyBag("", none));
-    EXPECT_FALSE(unlockKeyBag("anything", none));
+    EXPECT_EQ(unlockKeyBag("", none), KeyBagUnlock::Refused);
+    EXPECT_EQ(unlockKeyBag("anything", none), KeyBagUnlock::Refused);
 
     QByteArray zeroIter = fx.keyBagBytes();
     const qsizetype at = zeroIter.indexOf("ITER") + 8;
     qToBigEndian<qint32>(0, zeroIter.data() + at);
     BackupKeyBag noRounds = parseKeyBag(zeroIter);
-    EXPECT_FALSE(unlockKeyBag("secret", noRounds));
+    EXPECT_EQ(unlockKeyBag("secret", noRounds), KeyBagUnlock::Refused);
+}
+
+TEST(KeyBag, RoundsAreBoundedAndTheirDerivationCancellable) {
+    BackupFixture fx;
+    fx.setPassword(QStringLiteral("secret"), 3);
+    const auto askingRounds = [&fx](qint32 rounds) {
+        QByteArray bytes = fx.keyBagBytes();
+        qToBigEndian<qint32>(rounds, bytes.data() + bytes.indexOf("ITER") + 8);
+        return parseKeyBag(bytes);
+    };
+    for (const qint32 rounds : {kMaxKeyBagIterations + 1, std::numeric_limits<qint32>::max()}) {
+        BackupKeyBag bag = askingRounds(rounds);
+        EXPECT_EQ(unlockKeyBag("secret", bag), KeyBagUnlock::TooManyRounds) << rounds;
+    }
+    // At the ceiling the rounds are derived, until the user cancels.
+    BackupKeyBag bag = askingRounds(kMaxKeyBagIterations);
+    int asked = 0;
+    EXPECT_EQ(unlockKeyBag("secret", bag, [&asked] { return ++asked >= 2; }), KeyBagUnlock::Cancelled);
+    EXPECT_FALSE(bag.classes.first().contains(QStringLiteral("KEY")));
 }
 
 }  // namespace

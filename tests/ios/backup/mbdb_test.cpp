@@ -246,8 +246,6 @@ protected:
         MbdbRecord sms = fileRecord("MediaDomain", "Library/SMS", 7);
         sms.mode = 040755;
         index.insert(sms.hashedName(), sms);
-        MbdbRecord negative = fileRecord("HomeDomain", "x", 0xFFFFFFF0u);  // -16 as signed: not the largest
-        index.insert(negative.hashedName(), negative);
     }
     QTemporaryDir dir;
     QString file;
@@ -274,13 +272,32 @@ TEST_F(AddFileToMbdb, AddsMissingFoldersDeepestFirstThenTheFile) {
     const MbdbRecord f = index.value(hashedFileName(QStringLiteral("MediaDomain"), rel));
     EXPECT_EQ(f.dataHash.bytes, sha1OfFile(file));
     EXPECT_EQ(f.size, 10u);
-    EXPECT_EQ(index.size(), 6);
+    EXPECT_EQ(index.size(), 5);
 }
 
 TEST_F(AddFileToMbdb, NameWithoutFolderAddsOnlyTheFile) {
     addFileToMbdb(index, file, QStringLiteral("HomeDomain"), QStringLiteral("top.jpg"));
-    EXPECT_EQ(index.size(), 3);
+    EXPECT_EQ(index.size(), 2);
     EXPECT_EQ(index.value(hashedFileName(QStringLiteral("HomeDomain"), QStringLiteral("top.jpg"))).inodeLow, 8u);
+}
+
+// Inode numbers are unsigned: new records go on above the largest, also
+// where a (crafted) record sits at or past the top of the signed range.
+TEST_F(AddFileToMbdb, NewInodesFollowTheLargestCountedUnsigned) {
+    struct Case { const char* what; quint32 largest; quint32 folder, file; };
+    for (const Case& c : {Case{"top of the signed range", 0x7FFFFFFFu, 0x80000000u, 0x80000001u},
+                          Case{"past the signed range", 0xFFFFFFF0u, 0xFFFFFFF1u, 0xFFFFFFF2u}}) {
+        SCOPED_TRACE(c.what);
+        MbdbIndex withLargest = index;
+        const MbdbRecord high = fileRecord("HomeDomain", "high", c.largest);
+        withLargest.insert(high.hashedName(), high);
+        addFileToMbdb(withLargest, file, QStringLiteral("CameraRollDomain"), QStringLiteral("Media/a.jpg"));
+        EXPECT_EQ(withLargest.value(hashedFileName(QStringLiteral("CameraRollDomain"), QStringLiteral("Media"))).inodeLow,
+                  c.folder);
+        EXPECT_EQ(
+            withLargest.value(hashedFileName(QStringLiteral("CameraRollDomain"), QStringLiteral("Media/a.jpg"))).inodeLow,
+            c.file);
+    }
 }
 
 TEST_F(AddFileToMbdb, ReplacedFileKeepsItsIdentityAndTakesTheNewContent) {

@@ -128,6 +128,16 @@ TEST_F(Afc, ReadFolderThrowsWhatListTurnsIntoNothing) {
     }
 }
 
+// A camera roll changing while it is read: a name listed but gone by its
+// stat is left out, and the rest of the folder is listed.
+TEST_F(Afc, AnEntryGoneBeforeItsStatIsLeftOut) {
+    testutil::writeFile(root() + QStringLiteral("/DCIM/a.jpg"), "a");
+    afc->addListingName(QStringLiteral("/DCIM"), "gone.jpg");
+    const QList<AfcFileInfo> files = connection.readFolder(QStringLiteral("/DCIM"));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].path, QStringLiteral("/DCIM/a.jpg"));
+}
+
 TEST_F(Afc, FilesRoundTripAndFolderOperationsReportResults) {
     EXPECT_TRUE(connection.makeDir(QStringLiteral("/Books")));
     const QByteArray content(100000, 'q');

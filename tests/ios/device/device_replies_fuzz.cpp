@@ -62,9 +62,11 @@ void run(uint8_t call, const std::shared_ptr<ReplayConnection>& c) {
         }
         break;
     }
-    case 1:
-        (void)mobiledevice_afc_get_file_info(afc, QStringLiteral("/a"));
+    case 1: {
+        bool missing = false;
+        (void)mobiledevice_afc_get_file_info(afc, QStringLiteral("/a"), &missing);
         break;
+    }
     case 2: {
         // Exactly the space asked for: AddressSanitizer sees any byte past it.
         const quint32 length = 70000;

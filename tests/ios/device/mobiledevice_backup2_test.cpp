@@ -81,9 +81,9 @@ TEST_F(Backup2, ResponseNameIsCompared) {
     device->responseName = QStringLiteral("response");
     start();
     const QString error = errorOf([&] { mobiledevice_backup2_version_exchange(*connection, {2.0}); });
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Did not receive a message(\"Message Name\" is \"Response\").\n<?xml")))
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Did not receive a message(\"Message Name\" is \"Response\").\n{")))
         << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("<string>response</string>")));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"MessageName\": \"response\""))) << error.toStdString();
 }
 
 TEST_F(Backup2, RequestsCarryTheirKeys) {

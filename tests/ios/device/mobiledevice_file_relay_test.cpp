@@ -65,7 +65,7 @@ TEST_P(FileRelay, AcknowledgedInAnyCaseThenTheArchiveToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Relay, FileRelay, ::testing::Values("Acknowledged", "ACKNOWLEDGED", "acknowledged"));
 
-TEST_F(FileRelay, RefusalCarriesTheEscapedReply) {
+TEST_F(FileRelay, RefusalCarriesTheReplysTopLevel) {
     relay->status = QStringLiteral("<Busy>");
     std::unique_ptr<ServiceConnection> c = mobiledevice_file_relay_start(kUdid);
     try {
@@ -73,9 +73,7 @@ TEST_F(FileRelay, RefusalCarriesTheEscapedReply) {
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("invalid feedback.\n<?xml"))) << e.what();
-        EXPECT_TRUE(text.contains(QStringLiteral("<key>Status</key>"))) << e.what();
-        EXPECT_TRUE(text.contains(QStringLiteral("&lt;Busy&gt;"))) << e.what();
+        EXPECT_EQ(text, QStringLiteral("invalid feedback.\n{\"Status\": \"<Busy>\"}"));
     }
     EXPECT_TRUE(c->isOpen());
 }

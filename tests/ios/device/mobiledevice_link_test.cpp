@@ -86,9 +86,8 @@ TEST_F(DeviceLink, WrongAnswerToTheVersionReplyFailsWithTheAnswer) {
     script({message({str("DLMessageVersionExchange"), CFType::fromInt(300)}),
             message({str("DLMessageDisconnect"), str("<bye>")})});
     const QString error = errorOf([&] { mobiledevice_link_sc_version_exchange(*connection); });
-    EXPECT_TRUE(error.startsWith(QStringLiteral("invalid feedback after send DLMessageVersionExchange.\n<?xml")))
-        << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("<string>&lt;bye&gt;</string>")));
+    EXPECT_EQ(error, QStringLiteral("invalid feedback after send DLMessageVersionExchange.\n"
+                                    "[\"DLMessageDisconnect\", \"<bye>\"]"));
     EXPECT_TRUE(connection->isOpen());
     const auto heard = closeAndListen();
     ASSERT_EQ(heard.size(), 1);
@@ -167,8 +166,7 @@ TEST_F(DeviceLink, QuotedRepliesAreCutTo800Characters) {
     script({message({str("DLMessageVersionExchange")}), message({str(QString(5000, QLatin1Char('<')))})});
     const QString error = errorOf([&] { mobiledevice_link_sc_version_exchange(*connection); });
     const QString quoted = error.section(QLatin1Char('\n'), 1);  // plain text: the box escapes it
-    const CFType reply = message({str(QString(5000, QLatin1Char('<')))});
-    EXPECT_EQ(quoted, QString::fromUtf8(reply.toPlistData(CFType::XmlFormat)).left(800));
+    EXPECT_EQ(quoted, QStringLiteral("[\"") + QString(798, QLatin1Char('<')));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "CFType.h"
 #include "ErrorText.h"
 #include "FakeServicePeer.h"
+#include "HostilePlists.h"
+#include "PlistBounds.h"
 #include "ServiceAbort.h"
 #include "SocketServiceConnection.h"
 #include "TestHelpers.h"
@@ -52,6 +54,8 @@ QByteArray lengthPrefix(quint32 n) {
     return QByteArray(b, 4);
 }
 
+QByteArray framed(const QByteArray& body) { return lengthPrefix(quint32(body.size())) + body; }
+
 CFType request(int xmlChars = 0) {
     CFType msg = CFType::newArray();
     msg.append(CFType::fromString(QStringLiteral("DLMessageProcessMessage")));
@@ -92,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"topBitSet", lengthPrefix(0x80000001u),
                   "mobiledevice_recmsg(msg-length) error, message length 2147483649 is over the limit of 67108864 "
                   "bytes."},
+        ReplyCase{"nestedTooDeepAsBinary", framed(chainedBinaryPlist(100000)),
+                  "mobiledevice_recmsg(msg) error: The property list nests deeper than 512 levels."},
+        ReplyCase{"nestedTooDeepAsXml", framed(nestedXmlPlist(100000, PlistContainer::Dictionary)),
+                  "mobiledevice_recmsg(msg) error: The property list nests deeper than 512 levels."},
+        ReplyCase{"unfoldingPastTheLimit", framed(chainedBinaryPlist(26, PlistContainer::Array, 2)),
+                  "mobiledevice_recmsg(msg) error: The property list refers to its parts so often that reading it would "
+                  "take too much memory."},
         ReplyCase{"zeroLengthIsAnEmptyValue", lengthPrefix(0), ""},
         ReplyCase{"bodyNotAPlistIsAnEmptyValue", lengthPrefix(5) + "hello", ""}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -100,7 +111,7 @@ TEST(Recmsg, StatusHoldingANulReadsAsTheTextBeforeIt) {
     const QByteArray body("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Status</key>"
                           "<string>Comp\0lete</string></dict></plist>",
                           106);
-    Wire wire([&](FakeServicePeer& p) { p.writeAll(lengthPrefix(quint32(body.size())) + body); });
+    Wire wire([&](FakeServicePeer& p) { p.writeAll(framed(body)); });
     EXPECT_EQ(mobiledevice_recmsg(*wire.client, request(), testutil::kPatienceMs)
                   .value(QStringLiteral("Status"))
                   .toString(),
@@ -118,6 +129,55 @@ TEST(Recmsg, QuotesTheRequestCutTo800Characters) {
     EXPECT_EQ(errorOf([&] { mobiledevice_recmsg(*wire.client, CFType(), testutil::kPatienceMs); }),
               QStringLiteral("mobiledevice_recmsg(msg-length) error, received length: 0."));
 }
+
+struct ReplyTextCase {
+    const char* name;
+    std::function<CFType()> reply;
+    QString text;
+};
+
+class ReplyText : public ::testing::TestWithParam<ReplyTextCase> {};
+
+TEST_P(ReplyText, ShowsTheTopLevelOnly) {
+    EXPECT_EQ(mobiledevice_reply_text(GetParam().reply()), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyText,
+    ::testing::Values(
+        ReplyTextCase{"dictionaryByItsEntries",
+                      [] {
+                          CFType d = CFType::newDictionary();
+                          d.set(QStringLiteral("Status"), CFType::fromString(QStringLiteral("<Busy>")))
+                              .set(QStringLiteral("Count"), CFType::fromInt(3))
+                              .set(QStringLiteral("Ok"), CFType::fromBool(false))
+                              .set(QStringLiteral("Blob"), CFType::fromByteArray("abcd"))
+                              .set(QStringLiteral("Files"), CFType::newArray().append(CFType::fromInt(1)))
+                              .set(QStringLiteral("Info"), CFType::newDictionary());
+                          return d;
+                      },
+                      R"({"Status": "<Busy>", "Count": 3, "Ok": false, "Blob": <4 bytes>, "Files": [1 items], )"
+                      R"("Info": {0 entries}})"},
+        ReplyTextCase{"arrayByItsItems",
+                      [] {
+                          return CFType::newArray()
+                              .append(CFType::fromString(QStringLiteral("DLMessageDisconnect")))
+                              .append(CFType::newArray());
+                      },
+                      R"(["DLMessageDisconnect", [0 items]])"},
+        ReplyTextCase{"deepestReplyAllowed",
+                      [] { return CFType::fromPlistData(nestedXmlPlist(kMaxPlistDepth, PlistContainer::Dictionary)); },
+                      R"({"k": {1 entries}})"},
+        ReplyTextCase{"cutTo800Characters",
+                      [] {
+                          CFType a = CFType::newArray();
+                          for (int i = 0; i < 1000; ++i)
+                              a.append(CFType::fromString(QStringLiteral("x")));
+                          return a;
+                      },
+                      QStringLiteral("[") + QStringLiteral(R"("x", )").repeated(160).left(799)},
+        ReplyTextCase{"nothing", [] { return CFType(); }, QStringLiteral("nothing")}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Sendmsg, LargeFrameIsSentWholeAcrossPartialSends) {
     QByteArray received;

@@ -115,7 +115,7 @@ struct WrongCase {
 
 class WrongReply : public Sync, public ::testing::WithParamInterface<WrongCase> {};
 
-TEST_P(WrongReply, FailsWithTheRequestAndTheEscapedReplyAndLeavesTheConnectionOpen) {
+TEST_P(WrongReply, FailsWithTheRequestAndTheReplyAndLeavesTheConnectionOpen) {
     const WrongCase& c = GetParam();
     play(c.script);
     QString error;
@@ -125,9 +125,8 @@ TEST_P(WrongReply, FailsWithTheRequestAndTheEscapedReplyAndLeavesTheConnectionOp
         mobiledevice_sync_start(kUdid, contacts, connection, false);
         error = errorOf([&] { c.step(*connection, contacts); });
     }
-    EXPECT_TRUE(error.startsWith(QStringLiteral("invalid feedback after send %1.\n<?xml").arg(c.request)))
-        << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("<string>%1</string>").arg(c.replyName)))
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("invalid feedback after send %1.\n[\"%2\"").arg(c.request, c.replyName)))
         << error.toStdString();
     ASSERT_TRUE(connection);
     EXPECT_TRUE(connection->isOpen());

@@ -1,11 +1,17 @@
 // Fuzz target: outside bytes read as a framed device message and as a
-// property list through both value wrappers, every value read back.
+// property list through both value wrappers, every value read back. The
+// bytes also shape two lists, one XML and one binary, that probe the measure
+// of plistBound: whatever it lets through parses into a tree within bounds.
 #include "CFType.h"
+#include "HostilePlists.h"
+#include "PlistBounds.h"
 #include "PlistNode.h"
 #include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -56,10 +62,76 @@ void walk(const PlistNode& v, int depth) {
         walk(v.at(i), depth + 1);
 }
 
+// The probes are measured against a near limit, so that a few levels that
+// plistBound misses already show.
+constexpr int kProbeDepth = 8;
+// Bytes of the input that shape a probe: enough for a few times that depth.
+constexpr qsizetype kProbeBytes = 32;
+
+// Pieces of XML that may hide or fake nesting from a reader that counts tags.
+const char* const kXmlPieces[] = {
+    "<array>", "</array>", "<dict><key>k</key>", "</dict>", "<array/>", "<dict/>", "<true/>", "<key>k</key>",
+    "<!--</array>-->", "<!--", "-->", "<![CDATA[</array>]]>", "<string><![CDATA[</dict>]]></string>",
+    "<string>\"</string>", "<true>\"</array>\"</true>", "<?x \"?></array>\"?>", "<!DOCTYPE x [</array>]>",
+    "<array x=\"</array>\">", "<array x=\"</array>\"/>", "<array >", "</array >", "<array/ >", "<plist>",
+    "</plist>", "\"", "<", ">", "/>",
+};
+
+// XML of the pieces the bytes pick, every container they open closed at the end.
+QByteArray xmlShapedBy(const QByteArray& bytes) {
+    QByteArray out = "<plist>";
+    QList<QByteArray> open;
+    for (const char c : bytes) {
+        const QByteArray piece = kXmlPieces[uchar(c) % std::size(kXmlPieces)];
+        out += piece;
+        if (piece == "<array>" || piece == "<array >" || piece.startsWith("<array x=\"</array>\">"))
+            open << "</array>";
+        else if (piece.startsWith("<dict>"))
+            open << "</dict>";
+        else if (!open.isEmpty() && piece.startsWith(open.last().left(5)) && piece.startsWith("</"))
+            open.removeLast();
+    }
+    while (!open.isEmpty())
+        out += open.takeLast();
+    return out + "</plist>";
+}
+
+// A binary list of objects the bytes shape, two bytes each: a container (its
+// kind, its references into the objects) or a string.
+QByteArray binaryShapedBy(const QByteArray& bytes) {
+    QList<BinaryObject> objects;
+    const auto count = quint64(bytes.size() / 2 + 1);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto kind = uchar(bytes[i]), spread = uchar(bytes[i + 1]);
+        if (kind % 4 == 3) {
+            objects << BinaryObject{{}, {}, "k"};
+            continue;
+        }
+        QList<quint64> refs;
+        for (int r = 0; r < kind / 4 % 4; ++r)
+            refs << (spread + quint64(r) * (kind | 1)) % count;
+        objects << BinaryObject{PlistContainer(kind % 3), refs, {}};
+    }
+    objects << BinaryObject{};
+    return binaryPlist(objects);
+}
+
+// What plistBound lets through stays within the bounds once parsed.
+void checkBounds(const QByteArray& bytes, int maxDepth) {
+    if (plistBound(bytes, maxDepth) != PlistBound::Within)
+        return;
+    const PlistTreeShape shape = plistTreeShape(CFType::fromPlistData(bytes));
+    if (shape.depth > maxDepth || shape.values > bytes.size() * qint64(kPlistValuesPerByte) + 1)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkBounds(bytes, kMaxPlistDepth);
+    checkBounds(xmlShapedBy(bytes.left(kProbeBytes)), kProbeDepth);
+    checkBounds(binaryShapedBy(bytes.left(kProbeBytes)), kProbeDepth);
     walk(CFType::fromPlistData(bytes), 0);
     walk(PlistNode::fromData(bytes), 0);
     BufferConnection connection(bytes);

@@ -180,6 +180,29 @@ TEST_F(IOS6MessageDbTest, RecursiveTriggersStayOff) {
     EXPECT_EQ(count("select count(*) from chat_message_join"), 1);
 }
 
+// SQLite loads a stored trigger text with a statement after it and ignores
+// the rest; putting the trigger back must not run that rest.
+TEST_F(IOS6MessageDbTest, ARestoredTriggerRunsNoStatementBesideItself) {
+    makeDatabase(kOlderLayout);
+    {
+        Sqlite3DB crafted;
+        crafted.openThrow(dbPath(), Sqlite3DB::ReadWrite);
+        QString error;
+        ASSERT_EQ(crafted.exec(QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = sql || "
+                                              "'; DROP TABLE message' WHERE type='trigger'"),
+                               error),
+                  0)
+            << error.toStdString();
+    }
+    IOS6MessageDb db(folder(), QString(), false);
+    db.open();
+    const QList<IOS6MessageDb::StoredTrigger> own = db.swapInSchemaTriggers();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_THROW(db.restoreTriggers(own), std::exception);
+    db.close();
+    EXPECT_EQ(count("select count(*) from sqlite_master where name='message'"), 1);
+}
+
 TEST_F(IOS6MessageDbTest, UpgradeAddsTheMissingColumnsWithDefaults) {
     makeDatabase(kOlderLayout);
     {

@@ -12,11 +12,15 @@
 
 #include "TestHelpers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using msgfixture::scalar;
 
@@ -287,6 +291,43 @@ TEST_F(IOS5RecoveryTest, RowsOnlyInTheWriteAheadLogAreFound) {
     EXPECT_EQ(QDir(QFileInfo(dbPath()).path()).entryList(QDir::Files | QDir::Hidden), files);
     for (int i = 0; i < files.size(); ++i)
         EXPECT_EQ(testutil::readFile(QFileInfo(dbPath()).dir().filePath(files[i])), before[i]) << files[i].toStdString();
+}
+
+// The salvage's private copy holds every message: a copy that a killed
+// salvage left goes with the next salvage; that of one still running stays.
+TEST_F(IOS5RecoveryTest, CopiesThatAKilledSalvageLeftGoWithTheNext) {
+    makeDeleted();
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForStarted(-1));
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(-1));
+    const auto copyBy = [this](qint64 pid) {
+        QTemporaryDir copy(QDir::temp().filePath(QStringLiteral("qv-salvage-%1-XXXXXX").arg(pid)));
+        copy.setAutoRemove(false);
+        EXPECT_TRUE(QFile::copy(dbPath(), copy.filePath(QStringLiteral("sms.db"))));
+        return copy.path();
+    };
+    const QString left = copyBy(endedPid);
+    const QString running = copyBy(QCoreApplication::applicationPid());
+    const auto ours = [] {
+        return QDir::temp().entryList({QStringLiteral("qv-salvage-%1-*").arg(QCoreApplication::applicationPid())},
+                                      QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    // The salvage's own copy lies under the same kind of name while it works.
+    struct Watch : RecoveryProgress {
+        std::function<QStringList()> list;
+        QStringList seen;
+        bool cancelled() const override { return false; }
+        void reportProgress(int) override { seen = list(); }
+    } watch;
+    watch.list = ours;
+
+    IOS5MessageDb(folder(), QString()).recoverDeletedMessages(&watch);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(watch.seen.size(), 2);
+    EXPECT_EQ(ours(), QStringList{QFileInfo(running).fileName()});
+    QDir(running).removeRecursively();
 }
 
 // ---------------------------------------------------------------- iOS 6 layout

@@ -2,6 +2,7 @@
 // and times, names that must stay inside the target, and every failure
 // that must not look like a success.
 #include "AfcFixture.h"
+#include "SmallVolume.h"
 #include "TestHelpers.h"
 #include "TranslationGate.h"
 #include "WorkerRun.h"
@@ -13,6 +14,8 @@
 
 #include <QFile>
 #include <QSemaphore>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -110,21 +113,80 @@ TEST_F(AfcCopy, DeviceNamesStayInsideTheTarget) {
               (QStringList{"container", "media", "target"}));
 }
 
+// Device names that clean to one local name, by the characters the cleaning
+// drops or by the cut to 200 bytes, each get a file of their own.
+TEST_F(AfcCopy, NamesThatCleanAlikeGetFilesOfTheirOwn) {
+    const QString longName = QString(240, QLatin1Char('n'));
+    const QStringList names{"a:b.txt", "ab.txt", "a?b.txt", longName + "1.txt", longName + "2.txt"};
+    _FileItem* folder = item(nullptr, true, QStringLiteral("/x"));
+    for (const QString& name : names) {
+        deviceFile(QStringLiteral("/x/") + name, name.toUtf8());
+        item(folder, false, QStringLiteral("/x/") + name);
+    }
+    const testutil::EnglishCatalogue english;
+    const workerrun::Outcome out = download(roots);
+    ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out.boxes.value(0), QStringLiteral("Successfully extracted 5 files."));
+    const QString cut = QString(196, QLatin1Char('n'));
+    const QStringList expected{"ab.txt", "ab(1).txt", "ab(2).txt", cut + ".txt", cut + "(1).txt"};
+    EXPECT_EQ(QDir(target + QStringLiteral("/x")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              5);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(local(QStringLiteral("x/") + expected[i]), names[i].toUtf8()) << expected[i].toStdString();
+}
+
+// Cancel keeps the files finished before and leaves nothing of the one in
+// progress, not even its work file.
+TEST_F(AfcCopy, CancelledDownloadKeepsFinishedFilesOnly) {
+    deviceFile(QStringLiteral("/c/small.txt"), "small");
+    deviceFile(QStringLiteral("/c/big.bin"), QByteArray(2 << 20, 'b'));
+    _FileItem* folder = item(nullptr, true, QStringLiteral("/c"));
+    item(folder, false, QStringLiteral("/c/small.txt"));
+    item(folder, false, QStringLiteral("/c/big.bin"));
+    // The big file's start waits for the Cancel, so the download cannot
+    // finish first however the threads are scheduled.
+    std::function<bool()> cancelled;
+    TranslationGate gate("IDS_DOWNLOADING_FILE_%1", 1, [&cancelled] { return cancelled && cancelled(); });
+    const workerrun::Outcome out = workerrun::run(
+        [&](ProgressForm* f) {
+            cancelled = [f] { return f->cancelled(); };
+            return std::make_unique<IOSDownloadAfcFilesThread>(&device, roots, QDir(target), f);
+        },
+        [&](ProgressForm& form) {
+            testutil::waitUntil([&] { return gate.seen() > 1; });
+            form.done(0);
+        });
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_TRUE(out.boxes.isEmpty());
+    EXPECT_EQ(local(QStringLiteral("c/small.txt")), QByteArray("small"));
+    EXPECT_EQ(QDir(target + QStringLiteral("/c")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"small.txt"});
+}
+
 TEST_F(AfcCopy, DownloadFailuresAreErrorsAndLeaveNoPartialFile) {
     const struct {
         const char* name;
         const char* devicePath;  // of the item; only "/f" exists
         FakeAfcDevice::ReadFault fault;
         bool blockFolder;
+        qint64 room;  // beyond the reserve on the target's volume; -1: the computer's volumes
         const char* error;
     } cases[] = {
-        {"missing device file", "/gone", FakeAfcDevice::ReadFault::None, false, "open device file /gone failed."},
-        {"failed read", "/f", FakeAfcDevice::ReadFault::ShortReply, false, "read device file /f failed."},
-        {"file in the way of a folder", "/f", FakeAfcDevice::ReadFault::None, true, "is not a folder."},
+        {"missing device file", "/gone", FakeAfcDevice::ReadFault::None, false, -1, "open device file /gone failed."},
+        {"failed read", "/f", FakeAfcDevice::ReadFault::ShortReply, false, -1, "read device file /f failed."},
+        {"file in the way of a folder", "/f", FakeAfcDevice::ReadFault::None, true, -1, "is not a folder."},
+        // A file whose reads never end is not taken for a bigger one.
+        {"reads past the stated size", "/f", FakeAfcDevice::ReadFault::Overlong, false, -1,
+         "device file /f sent more than its"},
+        {"no room beside the reserve", "/f", FakeAfcDevice::ReadFault::None, false, 4999,
+         "MB must stay free on the target volume."},
     };
     deviceFile(QStringLiteral("/f"), QByteArray(5000, 'f'));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::optional<SmallVolume> volume;
+        if (c.room >= 0)
+            volume.emplace(target, c.room);
         qDeleteAll(roots);
         roots.clear();
         QDir(target).removeRecursively();

@@ -153,7 +153,7 @@ TEST_F(AfcListing, FailedListingsFailTheLoadAndTheRemoval) {
 // Folders that nest without end stop the walk with an error, not the stack.
 TEST_F(AfcListing, DepthIsBounded) {
     QString deep = QStringLiteral("/deep");
-    for (qsizetype i = 2; i < kMaxAfcFolderDepth; ++i)
+    for (qsizetype i = 2; i < kMaxFolderDepth; ++i)
         deep += QStringLiteral("/d");
     write(deep + QStringLiteral("/f"), "f");  // a file at the deepest level listed
     _FileItem top(nullptr, true, QStringLiteral("/deep"), QStringLiteral("deep"), true, true, true);

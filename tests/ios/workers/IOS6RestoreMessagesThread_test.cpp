@@ -221,30 +221,41 @@ TEST_F(RestoreMessages, TheReplacedDatabaseLeavesItsOldLogOutOfTheIndex) {
     EXPECT_TRUE(index.contains(kDbName));
 }
 
-TEST_F(RestoreMessages, OnlyTheSchemasOwnTriggersRunInTheMergeAndReachTheBackup) {
-    const char* triggers = "select name || ' ' || sql from sqlite_master where type='trigger' order by name";
-    QStringList schema;
+TEST_F(RestoreMessages, TheDevicesTriggersStayOutOfTheMergeAndGoBackAsTheyWere) {
+    const char* triggers = "select name || ' ' || tbl_name || ' ' || sql from sqlite_master where type='trigger' "
+                           "order by rowid";
+    QStringList device;
     makeBackup([&](Sqlite3DB& db) {
-        Sqlite3Cursor c = db.queryThrow(Sqlite3Sql(triggers));
-        while (c.moveNext())
-            schema << c.getText(0);
-        // What a device's file could bring: triggers of its own, and one of the schema's changed.
+        // Triggers of the device's own, each of which would spoil or stop the
+        // merge if it ran there, and one of the schema's names with other text.
         for (const char* sql :
              {"CREATE TRIGGER foreign_edit AFTER INSERT ON message BEGIN UPDATE message SET text='hijacked' "
               "WHERE ROWID=new.ROWID; END",
-              "CREATE TRIGGER foreign_abort BEFORE INSERT ON chat BEGIN SELECT RAISE(ABORT, 'foreign trigger'); END",
+              "create trigger if not exists main.foreign_abort before insert on chat for each row "
+              "begin select raise(abort, 'foreign trigger'); end",
+              "CREATE TRIGGER after_delete_on_attachment AFTER DELETE ON attachment BEGIN "
+              "SELECT function_the_program_lacks(old.filename); END",
+              "CREATE TRIGGER \"odd \"\"quoted\"\" [name]\" AFTER UPDATE OF text ON [message] "
+              "WHEN new.text = 'it''s' -- a comment\n BEGIN UPDATE message SET is_read=1 WHERE ROWID=new.ROWID; END",
+              "CREATE VIEW recent AS SELECT ROWID, text FROM message",
+              "CREATE TRIGGER `recent delete` INSTEAD OF DELETE ON recent BEGIN DELETE FROM message "
+              "WHERE ROWID=old.ROWID; END",
               "DROP TRIGGER set_message_has_attachments",
               "CREATE TRIGGER set_message_has_attachments AFTER INSERT ON message_attachment_join BEGIN "
               "UPDATE message SET text='changed'; END"})
             db.executeThrow(Sqlite3Sql(sql));
+        Sqlite3Cursor c = db.queryThrow(Sqlite3Sql(triggers));
+        while (c.moveNext())
+            device << c.getText(0);
     });
-    ASSERT_TRUE(schema.join(QLatin1Char('\n')).contains(QStringLiteral("set_message_has_attachments")));
+    ASSERT_EQ(device.size(), 11);  // the schema's six and the device's five
     _MsgMessage* late = chosen.message(bobChat, bob, 4000, QStringLiteral("with a picture"));
     chosen.attach(late, QStringLiteral("/var/mobile/Library/SMS/Attachments/bb/pic.jpg"), pic);
 
     const workerrun::Outcome r = transfer({late});
     ASSERT_TRUE(r.succeeded) << r.boxes.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(column(backupDb(), QString::fromLatin1(triggers)), schema);
+    EXPECT_EQ(column(backupDb(), QString::fromLatin1(triggers)), device);
+    // The merge ran under the schema's own triggers only.
     EXPECT_EQ(column(backupDb(), QStringLiteral("select text from message order by ROWID")),
               (QStringList{dev1->text, dev2->text, late->text}));
     EXPECT_EQ(column(backupDb(), QStringLiteral("select cache_has_attachments from message order by ROWID")),

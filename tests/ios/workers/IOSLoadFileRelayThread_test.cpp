@@ -3,9 +3,10 @@
 #include "CFType.h"
 #include "FakeFileRelayService.h"
 #include "FakeServicePeer.h"
+#include "SmallVolume.h"
 #include "WorkerRun.h"
 #include "ios/device/IOSDevice.h"
-#include "platform/VolumeProvider.h"
+#include "ios/workers/FileRelayArchive.h"
 #include "tests/ios/device/IosFixture.h"
 
 #include "TestHelpers.h"
@@ -84,15 +85,19 @@ protected:
             });
         });
     }
-    workerrun::Outcome load(int stallMs = 60000, bool cancelFirst = false) {
-        return workerrun::run([&](ProgressForm* form) {
-            thread = std::make_unique<IOSLoadFileRelayThread>(&device, form);
-            thread->stallTimeoutMs = stallMs;
-            if (cancelFirst)
-                form->done(0);
-            return thread.get();
-        });
+    workerrun::Outcome load(int stallMs = 60000, bool cancelFirst = false,
+                            const std::function<void(ProgressForm&)>& whileRunning = {}) {
+        return workerrun::run(
+            [&](ProgressForm* form) {
+                thread = std::make_unique<IOSLoadFileRelayThread>(&device, form);
+                thread->stallTimeoutMs = stallMs;
+                if (cancelFirst)
+                    form->done(0);
+                return thread.get();
+            },
+            whileRunning);
     }
+    QString archive() const { return cache.absoluteFilePath(QStringLiteral("file-relay.cpio")); }
     QString relay(const QString& path = {}) const {
         return cache.absoluteFilePath(QStringLiteral("file-relay") + (path.isEmpty() ? QString() : "/" + path));
     }
@@ -186,44 +191,48 @@ TEST_F(FileRelay, TruncatedOrStalledArchivesFailAndKeepTheOldTree) {
         const workerrun::Outcome r = load(300);
         EXPECT_FALSE(r.succeeded) << c.what;
         EXPECT_EQ(r.boxes.size(), 1) << c.what;
-        EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay.cpio"),
-                                               QStringLiteral("file-relay/var"), QStringLiteral("file-relay/var/old.db")}))
+        EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay/var"),
+                                               QStringLiteral("file-relay/var/old.db")}))
             << c.what;
     }
 }
 
-// A cancel before the run shuts the connection at once: nothing is received,
-// and the old tree stays as it was.
-TEST_F(FileRelay, CancelKeepsTheOldTree) {
-    serve(archiveOf({{"./var/new.db", AE_IFREG, "new", {}}}));
+// A cancel shuts the connection at once: the old tree stays as it was, and
+// nothing of what the device sent is left.
+TEST_F(FileRelay, CancelKeepsTheOldTreeAndNothingReceived) {
     QDir().mkpath(relay(QStringLiteral("var")));
     testutil::writeFile(relay(QStringLiteral("var/old.db")), "old");
-    const workerrun::Outcome r = load(60000, true);
-    EXPECT_TRUE(r.boxes.isEmpty());
-    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay/var"),
-                                           QStringLiteral("file-relay/var/old.db")}));
+    // More than one block that does not compress: the first reaches the disk.
+    QByteArray noise(3 * IOSLoadFileRelayThread::kBlockSize / 2, '\0');
+    QRandomGenerator random(5);
+    for (char& c : noise)
+        c = char(random.generate());
+    for (const bool beforeTheRun : {true, false}) {
+        SCOPED_TRACE(beforeTheRun ? "before the run" : "while the device sends");
+        // A device that sends its archive and then waits instead of closing.
+        serve(archiveOf({{"./var/new.db", AE_IFREG, noise, {}}}), true);
+        const workerrun::Outcome r = load(60000, beforeTheRun, [&](ProgressForm& form) {
+            if (beforeTheRun)
+                return;
+            EXPECT_TRUE(testutil::waitUntil([&] { return QFileInfo(archive()).size() > 0; }));
+            form.done(0);
+        });
+        EXPECT_TRUE(r.boxes.isEmpty());
+        EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay/var"),
+                                               QStringLiteral("file-relay/var/old.db")}));
+    }
 }
 
-// The cache's volume with little room beyond what a run must leave free.
-class SmallVolume final : public VolumeProvider {
-public:
-    explicit SmallVolume(const QString& root) : root_(root) { setVolumeProvider(this); }
-    ~SmallVolume() override { setVolumeProvider(nullptr); }
-    QList<Volume> localWritableVolumes() const override {
-        return {{root_, IOSLoadFileRelayThread::kKeepFreeBytes + (qint64(1) << 20)}};
-    }
-
-private:
-    QString root_;
-};
-
-TEST_F(FileRelay, ArchivesPastTheFreeSpaceStopWithAClearErrorAndKeepTheOldTree) {
-    const SmallVolume volume(cache.absolutePath());
+TEST_F(FileRelay, ArchivesPastTheFreeSpaceOrTheEntryCapStopWithAClearErrorAndKeepTheOldTree) {
+    const SmallVolume volume(cache.absolutePath(), qint64(1) << 20);
     QByteArray noise(3 << 20, '\0');
     QRandomGenerator random(9);
     for (char& c : noise)
         c = char(random.generate());
     const QByteArray half(512 * 1024, '\0');
+    QList<Entry> empty;
+    for (int i = 0; i <= kMaxFileRelayEntries; ++i)
+        empty.append({"./e" + QByteArray::number(i), AE_IFREG, {}, {}});
     QDir().mkpath(relay(QStringLiteral("var")));
     testutil::writeFile(relay(QStringLiteral("var/old.db")), "old");
     struct Case {
@@ -237,6 +246,8 @@ TEST_F(FileRelay, ArchivesPastTheFreeSpaceStopWithAClearErrorAndKeepTheOldTree) 
         {"files that add up", archiveOf({{"./a", AE_IFREG, half, {}}, {"./b", AE_IFREG, half, {}}, {"./c", AE_IFREG, half, {}}}),
          "the archive unpacks to more than"},
         {"a stream past the room", noise, "the device sent more than 1MB"},
+        // No byte of data, but a file each.
+        {"empty files past the cap", archiveOf(empty), "the archive holds more than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,9 +256,8 @@ TEST_F(FileRelay, ArchivesPastTheFreeSpaceStopWithAClearErrorAndKeepTheOldTree) 
         EXPECT_FALSE(r.succeeded);
         ASSERT_EQ(r.boxes.size(), 1);
         EXPECT_TRUE(r.boxes[0].contains(QLatin1String(c.text))) << r.boxes[0].toStdString();
-        EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay.cpio"),
-                                               QStringLiteral("file-relay/var"), QStringLiteral("file-relay/var/old.db")}));
-        EXPECT_LE(QFileInfo(cache.absoluteFilePath(QStringLiteral("file-relay.cpio"))).size(), qint64(1) << 20);
+        EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay/var"),
+                                               QStringLiteral("file-relay/var/old.db")}));
     }
 }
 
@@ -258,12 +268,12 @@ TEST_F(FileRelay, TreesAKilledRunLeftAreRemovedAndAMissingTreeComesBack) {
     testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1700000000.old/var/old.db")), "old");
     testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay1700000001.tmp/var/mobile/Library/SMS/sms.db")),
                         "messages");
+    testutil::writeFile(archive(), "the phone's databases, received by a killed run");
     testutil::writeFile(cache.absoluteFilePath(QStringLiteral("file-relay-notes.txt")), "not a tree of a run");
     serve("this is no archive");
     EXPECT_FALSE(load().succeeded);
     EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("file-relay"), QStringLiteral("file-relay-notes.txt"),
-                                           QStringLiteral("file-relay.cpio"), QStringLiteral("file-relay/var"),
-                                           QStringLiteral("file-relay/var/old.db")}));
+                                           QStringLiteral("file-relay/var"), QStringLiteral("file-relay/var/old.db")}));
 }
 
 }  // namespace

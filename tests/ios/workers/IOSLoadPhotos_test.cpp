@@ -88,10 +88,15 @@ TEST_F(LoadPhotos, PicturesByAlbumWithNamesPathsAndThumbnails) {
     EXPECT_EQ(p.albumName, QStringLiteral("Camera Roll"));
     EXPECT_TRUE(albums[2].photos.value(0).thumbPath.isEmpty());
     EXPECT_EQ(albums[2].photos.size(), 1);  // the row without a file name adds nothing
-    // The same picture in two albums is listed twice, newest first overall.
+    // IMG_0001.JPG is in Camera Roll and in Trip: each album lists it, the
+    // list of all items once (as Camera Roll has it), newest first.
+    ASSERT_EQ(albums[1].photos.size(), 1);
+    EXPECT_EQ(albums[1].photos[0].path, p.path);
     const QList<_Photo> all = thread->allItems();
-    ASSERT_EQ(all.size(), 3);
+    ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].name, QStringLiteral("S.JPG"));
+    EXPECT_EQ(all[1].path, p.path);
+    EXPECT_EQ(all[1].albumName, QStringLiteral("Camera Roll"));
     EXPECT_FALSE(QFile::exists(cached + QStringLiteral("-wal")));
 }
 

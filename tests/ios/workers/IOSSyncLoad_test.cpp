@@ -129,7 +129,8 @@ TEST_F(SyncLoad, RefusedSessionLeavesTheCacheAsItWas) {
     EXPECT_TRUE(out.boxes[0].contains(QStringLiteral("invalid feedback after send SDMessageSyncDataClassWithDevice.")))
         << out.boxes[0].toStdString();
     // The device's reply is quoted escaped once: the box shows rich text.
-    EXPECT_TRUE(out.boxes[0].contains(QLatin1String("&lt;string&gt;SDMessageRefuseToSyncDataClassWithComputer")));
+    EXPECT_TRUE(out.boxes[0].contains(QLatin1String("[&quot;SDMessageRefuseToSyncDataClassWithComputer&quot;")))
+        << out.boxes[0].toStdString();
     EXPECT_EQ(notes.count(), 1);
 
     LocalBookmarkDb bookmarks(cache(QStringLiteral("bookmarks.db")));

@@ -6,18 +6,14 @@
 // new one.
 #include "ios/backup/BackupManifest.h"
 #include "ios/backup/workers/ITunesCacheSMSThread.h"
-#include "ios/backup/workers/IOSMobileBackupThread.h"
 #include "ios/backup/workers/IOSMobileRestoreThread.h"
-#include "ios/device/IOSDevice.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
 
 #include "BackupToolFixture.h"
 #include "KilledCommit.h"
 #include "WorkerRun.h"
-#include "core/FileUtils.h"
 #include "export/ExportMessagesDb.h"
-#include "platform/VolumeProvider.h"
 #include "tests/ios/messages/MsgFixture.h"
 
 #include "TestHelpers.h"
@@ -29,12 +25,6 @@
 namespace {
 
 using msgfixture::Builder;
-
-class OneVolume final : public VolumeProvider {
-public:
-    QList<Volume> volumes;
-    QList<Volume> localWritableVolumes() const override { return volumes; }
-};
 
 QByteArray messageDb(Builder& messages) {
     QTemporaryDir folder;
@@ -56,25 +46,9 @@ QStringList texts(const QString& db) {
     return values;
 }
 
-class TransferAfterAKill : public BackupToolTest {
+class TransferAfterAKill : public DeviceBackup {
 protected:
-    void SetUp() override {
-        BackupToolTest::SetUp();
-        volume.volumes = {{tmp.filePath(QStringLiteral("volume")), 100}};
-        QDir().mkpath(volume.volumes.first().rootPath);
-        QFile::remove(appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")));
-        setVolumeProvider(&volume);
-        device.device = kUdid;
-        device.uniqueDeviceId = kUdid;
-        device.productVersion = QStringLiteral("9.3.5");
-    }
-    void TearDown() override {
-        setVolumeProvider(nullptr);
-        QFile::remove(appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")));
-        BackupToolTest::TearDown();
-    }
-    QDir root() const { return QDir(volume.volumes.first().rootPath + QStringLiteral("/__quillobarte_iosbk_temp")); }
-    QString folder() const { return root().absoluteFilePath(kUdid); }
+    QDir root() const { return QDir(vol() + QStringLiteral("/__quillobarte_iosbk_temp")); }
     void setPhoneMessages(Builder& messages) {
         tool->setDeviceFile(kUdid, QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"),
                             messageDb(messages));
@@ -82,12 +56,11 @@ protected:
 
     // The steps of one transfer, each as its page runs it; the first failure ends it.
     void transfer(const QString& cache, const QList<_MsgMessage*>& chosen) {
-        const workerrun::Outcome backedUp =
-            workerrun::run([&](ProgressForm* f) { return std::make_unique<IOSMobileBackupThread>(&device, f); });
+        const workerrun::Outcome backedUp = backup();
         ASSERT_TRUE(backedUp.succeeded) << backedUp.boxes.join(QLatin1Char('\n')).toStdString();
         // The killed change was undone before the tool wrote the folder.
-        EXPECT_EQ(killedcommit::changeTraces(folder()), QStringList());
-        BackupManifest manifest(folder());
+        EXPECT_EQ(killedcommit::changeTraces(backupFolder()), QStringList());
+        BackupManifest manifest(backupFolder());
         manifest.readManifestPlist();
         ASSERT_NO_THROW(manifest.load());
         const workerrun::Outcome cached = workerrun::run(
@@ -95,16 +68,13 @@ protected:
         ASSERT_TRUE(cached.succeeded) << cached.boxes.join(QLatin1Char('\n')).toStdString();
         IOS6MessageDb cachedDb(QDir(cache), QString(), false);
         const workerrun::Outcome merged = workerrun::run([&](ProgressForm* f) {
-            return std::make_unique<IOS6RestoreMessagesThread>(QString(), &chosen, &cachedDb, QDir(folder()), f);
+            return std::make_unique<IOS6RestoreMessagesThread>(QString(), &chosen, &cachedDb, QDir(backupFolder()), f);
         });
         ASSERT_TRUE(merged.succeeded) << merged.boxes.join(QLatin1Char('\n')).toStdString();
         const workerrun::Outcome restored = workerrun::run(
             [&](ProgressForm* f) { return std::make_unique<IOSMobileRestoreThread>(&device, root(), f); });
         ASSERT_TRUE(restored.succeeded) << restored.boxes.join(QLatin1Char('\n')).toStdString();
     }
-
-    OneVolume volume;
-    IOSDevice device;
 };
 
 TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
@@ -118,10 +88,9 @@ TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
     const QList<_MsgMessage*> chosenNow{chosen.message(cidChat, cid, 5000, QStringLiteral("chosen now"))};
 
     setPhoneMessages(phone);
-    ASSERT_TRUE(
-        workerrun::run([&](ProgressForm* f) { return std::make_unique<IOSMobileBackupThread>(&device, f); }).succeeded);
-    QTemporaryDir original, phoneFiles;
-    killedcommit::copyFiles(folder(), original.path());
+    ASSERT_TRUE(backup().succeeded);
+    QTemporaryDir original;
+    killedcommit::copyFiles(backupFolder(), original.path());
     const QByteArray before =
         testutil::readFile(tool->deviceFolder(kUdid).absoluteFilePath(QStringLiteral("HomeDomain/Library/SMS/sms.db")));
     phone.message(annChat, ann, 2000, QStringLiteral("received since"));
@@ -130,15 +99,15 @@ TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
         for (int step = 0; step < 100; ++step) {
             SCOPED_TRACE(testing::Message()
                          << (hardLinks ? "hard links" : "no hard links") << ", killed at step " << step);
-            killedcommit::copyFiles(original.path(), folder());
+            killedcommit::copyFiles(original.path(), backupFolder());
             tool->setDeviceFile(kUdid, QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), before);
             QTemporaryDir killedCache, cache;
             const QString cachedDb = msgfixture::smsDbPath(QDir(killedCache.path()));
             QDir().mkpath(QFileInfo(cachedDb).path());
             ASSERT_TRUE(QFile::copy(
-                QDir(folder()).filePath(QString::fromLatin1(IOS6RestoreMessagesThread::kMessageDbFile)), cachedDb));
+                QDir(backupFolder()).filePath(QString::fromLatin1(IOS6RestoreMessagesThread::kMessageDbFile)), cachedDb));
             const bool ended =
-                killedcommit::runKilledAt(QStringLiteral("messages"), folder(), killedCache.path(), step, hardLinks);
+                killedcommit::runKilledAt(QStringLiteral("messages"), backupFolder(), killedCache.path(), step, hardLinks);
 
             // The phone receives a message; the next transfer backs it up into the same folder.
             setPhoneMessages(phone);

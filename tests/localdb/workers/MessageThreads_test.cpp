@@ -233,8 +233,15 @@ TEST_F(DeleteTest, EmptyListSucceedsWithZero) {
 // on a copy): the same rows and schema remain, and a listed attachment's file
 // goes exactly when no remaining row names it. m3 is also in the second chat,
 // m1 and m2 share a file, and one message belongs to no chat (the trigger
-// sweeps it away with the first chat join deleted).
-class DeleteSetTest : public DeleteTest, public ::testing::WithParamInterface<QStringList> {};
+// sweeps it away with the first chat join deleted). A database that lacks
+// one of the sweeping triggers keeps what that trigger would have taken.
+struct DeleteSet {
+    const char* name;
+    QStringList texts;
+    QStringList absentTriggers;
+};
+
+class DeleteSetTest : public DeleteTest, public ::testing::WithParamInterface<DeleteSet> {};
 
 TEST_P(DeleteSetTest, LeavesWhatTheTriggersRowByRowLeave) {
     const QString path = msgfixture::smsDbPath(folder());
@@ -244,11 +251,13 @@ TEST_P(DeleteSetTest, LeavesWhatTheTriggersRowByRowLeave) {
         db.executeThrow(Sqlite3Sql("insert into chat_message_join(chat_id, message_id) select c.rowid, m.rowid"
                                    " from chat c, message m where c.chat_identifier='+4471' and m.text like 'm3%'"));
         db.executeThrow("insert into message(guid, text, handle_id) values('lost', 'in no chat', 1)");
+        for (const QString& trigger : GetParam().absentTriggers)
+            db.executeThrow(QStringLiteral("drop trigger %1").arg(trigger));
     }
     const QStringList before = dump(path);
     const QStringList schemaBefore = schema(path);
     QList<_MsgMessage*> list;
-    for (const QString& text : GetParam())
+    for (const QString& text : GetParam().texts)
         list << byText[text];
 
     QTemporaryDir copy;
@@ -276,13 +285,23 @@ TEST_P(DeleteSetTest, LeavesWhatTheTriggersRowByRowLeave) {
                 << a->filename.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, DeleteSetTest,
-                         ::testing::Values(QStringList{QStringLiteral("m1"), QStringLiteral("m3")},
-                                           QStringList{QStringLiteral("m1"), QStringLiteral("m2")},
-                                           QStringList{QStringLiteral("m3"), QStringLiteral("m5")},
-                                           QStringList{QStringLiteral("m4")},
-                                           QStringList{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"),
-                                                       QStringLiteral("m4"), QStringLiteral("m5")}),
-                         [](const auto& info) { return info.param.join(QLatin1Char('_')).toStdString(); });
+const QString kOrphanedMessages = QStringLiteral("clean_orphaned_messages");
+const QString kOrphanedAttachments = QStringLiteral("clean_orphaned_attachments");
+const QStringList kAll{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4"),
+                       QStringLiteral("m5")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, DeleteSetTest,
+    ::testing::Values(DeleteSet{"m1_m3", {QStringLiteral("m1"), QStringLiteral("m3")}, {}},
+                      DeleteSet{"m1_m2", {QStringLiteral("m1"), QStringLiteral("m2")}, {}},
+                      DeleteSet{"m3_m5", {QStringLiteral("m3"), QStringLiteral("m5")}, {}},
+                      DeleteSet{"m4", {QStringLiteral("m4")}, {}},
+                      DeleteSet{"all", kAll, {}},
+                      DeleteSet{"m1_m3_withoutOrphanedMessages", {QStringLiteral("m1"), QStringLiteral("m3")},
+                                {kOrphanedMessages}},
+                      DeleteSet{"m1_m2_withoutOrphanedAttachments", {QStringLiteral("m1"), QStringLiteral("m2")},
+                                {kOrphanedAttachments}},
+                      DeleteSet{"all_withoutEither", kAll, {kOrphanedMessages, kOrphanedAttachments}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

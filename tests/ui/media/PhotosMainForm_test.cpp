@@ -6,7 +6,7 @@
 #include "ContactTestSupport.h"
 #include "MessageBoxRecorder.h"
 #include "PhoneStorage.h"
-#include "IosFixture.h"
+#include "AfcFixture.h"
 #include "PromptScript.h"
 #include "RealBox.h"
 #include "TestHelpers.h"
@@ -15,6 +15,7 @@
 #include "shell/PageSources.h"
 #include "gui/MyListView.h"
 #include "ios/device/IOSDevice.h"
+#include "platform/sqlite/Sqlite3DB.h"
 #include "ui/media/StoredThumbnailsThread.h"
 
 #include <QAction>
@@ -410,6 +411,71 @@ TEST_F(IPhoneWithoutFileService, ErrorBoxShowsTheDeviceTextLineByLine) {
     EXPECT_TRUE(lines.contains(QStringLiteral("Error code: AMDeviceStartService(com.apple.afc)=%1")
                                    .arg(FakeDeviceBackend::kInvalidService)));
     EXPECT_EQ(p.photoModel.rowCount(), 0);
+}
+
+// An iPhone whose photo library files a picture and a video under two albums:
+// "All Photos" and "All Videos" show each once and count it once; each album
+// still shows its own.
+class IPhonePhotos : public AfcFixture {
+protected:
+    void SetUp() override {
+        AfcFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(root() + "/PhotoData"));
+        Sqlite3DB db;
+        db.openThrow(root() + "/PhotoData/Photos.sqlite", Sqlite3DB::ReadWrite | Sqlite3DB::Create);
+        QString error;
+        ASSERT_EQ(db.exec("create table Z_PRIMARYKEY(Z_ENT integer, Z_NAME text);"
+                          "insert into Z_PRIMARYKEY values(2,'Album'),(3,'GenericAsset');"
+                          "create table ZGENERICALBUM(Z_PK integer primary key, ZKIND integer, ZTITLE text);"
+                          "insert into ZGENERICALBUM values(1,1000,null),(2,2,'Trip');"
+                          "create table ZGENERICASSET(Z_PK integer primary key, ZMODIFICATIONDATE real,"
+                          " ZDIRECTORY text, ZFILENAME text, ZKIND integer);"
+                          "insert into ZGENERICASSET values(10,400000000,'DCIM/100APPLE','IMG_0001.JPG',0),"
+                          " (11,400000100,'DCIM/100APPLE','IMG_0002.JPG',0),"
+                          " (12,400000200,'DCIM/100APPLE','IMG_0003.MOV',1);"
+                          "create table Z_2ASSETS(Z_2ALBUMS integer, Z_3ASSETS integer);"
+                          "insert into Z_2ASSETS values(1,10),(1,11),(1,12),(2,10),(2,12);",
+                          error),
+                  0)
+            << error.toStdString();
+        IOSDevice d;
+        d.device = d.uniqueDeviceId = kUdid;
+        node = tree.addIOSDeviceNode(d);
+    }
+    ItemModelMain tree;
+    PageSources sources{&tree};
+    AbsTreeItemModel::_ItemNode* node = nullptr;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(IPhonePhotos, AllItemsShowAnItemOfTwoAlbumsOnceAndEachAlbumItsOwn) {
+    struct Case {
+        const char* name;
+        int kind;
+        QStringList all;
+        QString allTitle;
+        QStringList cameraRoll, trip;
+    };
+    const QList<Case> cases = {
+        {"photos", NodePhotos, {"IMG_0002.JPG", "IMG_0001.JPG"}, "All Photos", {"IMG_0002.JPG", "IMG_0001.JPG"},
+         {"IMG_0001.JPG"}},
+        {"videos", NodeVideos, {"IMG_0003.MOV"}, "All Videos", {"IMG_0003.MOV"}, {"IMG_0003.MOV"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotosMainForm p(c.kind, sources.of(node));
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        EXPECT_EQ(rowNames(p.photoModel), c.all);
+        EXPECT_EQ(p.lbBucketTitle->text(), c.allTitle);
+        EXPECT_EQ(p.lbCount->text(), QStringLiteral("Total:%1").arg(c.all.size()));
+        ASSERT_EQ(rowNames(p.bucketModel), (QStringList{"Camera Roll", "Trip"}));
+        const QList<std::pair<int, QStringList>> albums = {{0, c.cameraRoll}, {1, c.trip}};
+        for (const auto& [row, items] : albums) {
+            p.listBucket->selectionModel()->select(p.bucketModel.index(row, 0), QItemSelectionModel::ClearAndSelect);
+            EXPECT_EQ(rowNames(p.photoModel), items);
+            EXPECT_EQ(p.lbCount->text(), QStringLiteral("Total:%1").arg(items.size()));
+        }
+    }
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     titles.clear();
     VoicemailMainForm p(sources.of(node));
     contacttest::grab(&p, "voicemail-iphone.png");
-    // The backup's file list is read under an untitled dialog.
-    EXPECT_EQ(titles, (QStringList{"Backing up iPhone data...", "", "Loading Voicemail from iPhone..."}));
+    EXPECT_EQ(titles, (QStringList{"Backing up iPhone data...", "Reading the backup's file list...",
+                                   "Loading Voicemail from iPhone..."}));
     EXPECT_EQ(p.lbCount->text(), "Total:2");
     titles.clear();
     VoicemailMainForm again(sources.of(node));
@@ -189,7 +189,7 @@ TEST_F(IPhoneVoicemail, ReadsTheBackupWhereItWasMadeWithoutAskingVolumesOnTheGui
     ASSERT_TRUE(QFile::remove(appDataDir().absoluteFilePath("__quillobarte_iosbk_temp.path")));
     titles.clear();
     VoicemailMainForm again(sources.of(node));
-    EXPECT_EQ(titles, (QStringList{"", "Loading Voicemail from iPhone..."}));
+    EXPECT_EQ(titles, (QStringList{"Reading the backup's file list...", "Loading Voicemail from iPhone..."}));
     EXPECT_EQ(again.model.rowCount(), 2);
     EXPECT_EQ(volumes.guiThreadQueries, 0);
 }

@@ -275,6 +275,23 @@ TEST_F(PageOperations, ExportTitleSaysWhetherTheSelectionOrAllIsWritten) {
     }
 }
 
+// The export writes the file the user named, under a dialog that says so
+// from its first frame.
+TEST_F(PageOperations, ExportWritesTheChosenFileUnderADialogThatSaysSo) {
+    auto p = page();
+    selectRow(p->listHandle, conversationRow(*p, "+15550001"));
+    const QString path = QDir(dir.path()).filePath("out.csv");
+    prompts.fileAnswers = {FileAnswer{path, "CSV Files(*.csv)"}};
+    QString title;
+    prompts.answer("ProgressForm", [&](QDialog& d) {
+        title = d.findChild<QLabel*>("lbStatus")->text();
+        return d.exec();
+    });
+    slot(*p, "miExportHandle");
+    EXPECT_EQ(title, "Exporting messages...");
+    EXPECT_TRUE(testutil::readFile(path).contains("ann imessage"));
+}
+
 TEST(MessagesNames, BackupNameAndExportPath) {
     EXPECT_EQ(SMSMainForm::backupName("Moto/G:5"), "MotoG5-backup");
     EXPECT_EQ(SMSMainForm::backupName("a\\\\b*?\"<>|c"), "abc-backup");

@@ -1,5 +1,6 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 
+#include "HostilePlists.h"
 #include "MessageBoxRecorder.h"
 #include "TestHelpers.h"
 #include "ios/backup/BackupManifest.h"
@@ -95,6 +96,25 @@ TEST_F(Chooser, ListsNewestFirstAndReportsUnreadableFolders) {
     EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 250));
     EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::white));
     EXPECT_EQ(m->index(1, 2).data(Qt::SizeHintRole).toSize(), QSize(0, 25));
+}
+
+TEST_F(Chooser, SummariesNestedWithoutEndAreReportedAndTheOthersListed) {
+    backup(root() + "/a", "Older", 0, 10);
+    backup(root() + "/d", "Newer", 1, 40);
+    backup(root() + "/b", "DeepBinary", 2, 20);
+    testutil::writeFile(root() + "/b/Manifest.plist", chainedBinaryPlist(100000));
+    backup(root() + "/c", "DeepXml", 3, 30);
+    testutil::writeFile(root() + "/c/Manifest.plist", nestedXmlPlist(100000, PlistContainer::Dictionary));
+
+    LoadItunesBackupDlg dlg;
+    EXPECT_EQ(names(dlg), (QStringList{"Newer", "Older"}));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = root() + (i == 0 ? "/b" : "/c");
+        EXPECT_TRUE(boxes.shown[i].text.contains("load " + folder + " error. " + folder +
+                                                 "/Manifest.plist: The property list nests deeper than 512 levels."))
+            << boxes.shown[i].text.toStdString();
+    }
 }
 
 TEST_F(Chooser, EmptyOrMissingRootListsNothing) {

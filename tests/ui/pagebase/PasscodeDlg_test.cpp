@@ -1,18 +1,24 @@
 #include "ui/pagebase/PasscodeDlg.h"
 
 #include "ios/backup/BackupManifest.h"
+#include "ios/device/PlistNode.h"
 #include "gui/MessageBoxes.h"
 #include "tools/ios/BackupFixture.h"
 
+#include "PromptScript.h"
 #include "TestHelpers.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -24,18 +30,29 @@ struct Step {
 
 struct Outcome {
     int result = -1;
-    QStringList boxes;     // warning texts, in order
+    QStringList boxes;      // warning texts, in order
+    QStringList errors;     // error texts, in order
     QStringList fieldAfter; // the field's text after each step
+    QStringList checks;     // titles of the progress dialogs the attempts ran under
 };
 
-Outcome runDialog(BackupManifest& manifest, const QList<Step>& steps) {
+// Runs the dialog through steps; each attempt's progress dialog runs as it
+// would, or is cancelled as soon as it shows when cancelChecks is set.
+Outcome runDialog(BackupManifest& manifest, const QList<Step>& steps, bool cancelChecks = false) {
     Outcome out;
     const MessageBoxHandler previous = setMessageBoxHandler(
         [&out](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
-            EXPECT_EQ(icon, QMessageBox::Warning);
-            out.boxes << text;
+            EXPECT_TRUE(icon == QMessageBox::Warning || icon == QMessageBox::Critical);
+            (icon == QMessageBox::Warning ? out.boxes : out.errors) << text;
             return int(QMessageBox::Ok);
         });
+    PromptScript prompts;
+    prompts.answer("ProgressForm", [&](QDialog& d) {
+        out.checks << d.findChild<QLabel*>(QStringLiteral("lbStatus"))->text();
+        if (cancelChecks)
+            QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
+        return d.exec();
+    });
     PasscodeDlg dlg(&manifest);
     auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("txtPasscode"));
     QTimer::singleShot(0, &dlg, [&] {
@@ -56,11 +73,21 @@ Outcome runDialog(BackupManifest& manifest, const QList<Step>& steps) {
 
 class PasscodeDialog : public ::testing::Test {
 protected:
-    void open(const QString& password) {
+    // A backup under password; rounds, when given, is what its key bag then
+    // claims to ask for (its keys stay wrapped under 2 rounds).
+    void open(const QString& password, qint32 rounds = 0) {
         BackupFixture fx;
         fx.setPassword(password, 2);
         fx.addFile(QStringLiteral("HomeDomain"), QStringLiteral("a"), "secret data");
         fx.write(dir.path());
+        if (rounds > 0) {
+            const QString path = dir.filePath(QStringLiteral("Manifest.plist"));
+            PlistNode plist = PlistNode::fromData(testutil::readFile(path));
+            QByteArray bag = plist.value(QStringLiteral("BackupKeyBag")).toByteArray();
+            qToBigEndian<qint32>(rounds, bag.data() + bag.indexOf("ITER") + 8);
+            plist.set(QStringLiteral("BackupKeyBag"), PlistNode::fromByteArray(bag));
+            testutil::writeFile(path, plist.toBinary());
+        }
         m.readManifestPlist();
     }
     static QString tr(const char* key) { return QCoreApplication::translate("PasscodeDlg", key); }
@@ -74,6 +101,8 @@ TEST_F(PasscodeDialog, EmptyThenWrongThenRightPassword) {
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.boxes, (QStringList{tr("IDS_PWD_IS_NULL"), tr("IDS_INVALID_PASSWORD")}));
     EXPECT_EQ(o.fieldAfter, (QStringList{QString(), QString(), QString()}));  // never left in the field
+    // Each attempt's key derivation runs off the GUI thread, under a dialog that says what it waits for.
+    EXPECT_EQ(o.checks, QStringList(2, tr("IDS_CHECKING_BACKUP_PASSWORD")));
     m.load();
     QTemporaryDir out;
     m.extractFile(m.root()->children.first(), out.filePath(QStringLiteral("a")));
@@ -90,6 +119,25 @@ TEST_F(PasscodeDialog, CancelGivesUpWhateverWasTyped) {
     const Outcome o = runDialog(m, {{QStringLiteral("wrong"), "btnOK"}, {QStringLiteral("right"), "btnCancel"}});
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.boxes, QStringList{tr("IDS_INVALID_PASSWORD")});
+}
+
+TEST_F(PasscodeDialog, CancelledCheckStopsAndLeavesTheDialogForAnotherTry) {
+    open(QStringLiteral("right"), kMaxKeyBagIterations);  // a derivation of many seconds
+    const Outcome o = runDialog(m, {{QStringLiteral("right"), "btnOK"}, {QStringLiteral("again"), "btnCancel"}}, true);
+    EXPECT_EQ(o.checks.size(), 1);
+    EXPECT_EQ(o.fieldAfter.size(), 2);  // the dialog still took the second step
+    EXPECT_TRUE(o.boxes.isEmpty());
+    EXPECT_TRUE(o.errors.isEmpty());
+    EXPECT_EQ(o.result, 0);
+}
+
+TEST_F(PasscodeDialog, KeyBagAskingTooManyRoundsIsGivenUpWithoutDeriving) {
+    open(QStringLiteral("right"), std::numeric_limits<qint32>::max());
+    const Outcome o = runDialog(m, {{QStringLiteral("right"), "btnOK"}});
+    EXPECT_EQ(o.result, 0);
+    ASSERT_EQ(o.errors.size(), 1);
+    EXPECT_TRUE(o.errors[0].contains(tr("IDS_BACKUP_ASKS_OVER_%1_ROUNDS").arg(kMaxKeyBagIterations)))
+        << o.errors[0].toStdString();
 }
 
 TEST_F(PasscodeDialog, FramelessFormAsDesigned) {

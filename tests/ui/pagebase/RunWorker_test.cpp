@@ -46,7 +46,7 @@ TEST(RunJob, LendsAnObjectToTheJobsThreadAndTakesItBack) {
         });
         QObject lent;
         bool lentToTheJob = false;
-        ProgressForm form({});
+        ProgressForm form(QStringLiteral("Reading..."));
         const bool done = runJob(
             form,
             [&] {

@@ -13,6 +13,7 @@
 #include "tools/ios/BackupFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -21,8 +22,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,24 +91,24 @@ TEST_F(BackupSettings, UnreachableDeviceOrNoSettingsPasses) {
 }
 
 // A device that stops answering the settings read: the GUI keeps turning
-// under the check's dialog, Cancel fails the check without a box, and the
-// read ran off the GUI thread.
-TEST_F(BackupSettings, ADeviceThatStopsAnsweringLeavesTheWindowTurningAndCancelFails) {
-    std::atomic<bool> waiting{false}, released{false}, onGuiThread{false};
+// under the check's dialog and the read runs off the GUI thread. Its wait
+// cannot be broken, so Cancel fails the check at once, without a box and
+// with nothing modal left, while the device still stalls; a check of that
+// device meanwhile waits under its own dialog for that same read and takes
+// its answer.
+TEST_F(BackupSettings, CancelLeavesAStalledReadBehindAndTheNextCheckWaitsForIt) {
+    std::atomic<bool> waiting{false}, released{false}, stallEnded{false}, onGuiThread{false};
     FakeDeviceScript script;
     script.beforeCopyValue = [&] {
         onGuiThread = QThread::currentThread() == qApp->thread();
         waiting = true;
-        for (int waited = 0; !released && waited < testutil::kPatienceMs; waited += 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testutil::waitUntil([&] { return released.load(); });
+        stallEnded = true;
     };
     backend->setScript(kUdid, script);
     MessageBoxRecorder boxes;
     PromptScript prompts;
     stallcancel::Outcome out;
-    QTimer releaseAfterCancel;
-    QObject::connect(&releaseAfterCancel, &QTimer::timeout, [&] { released = released || out.cancelPressed; });
-    releaseAfterCancel.start(5);
     prompts.answer("ProgressForm", [&](QDialog& d) {
         return stallcancel::execCancellingWhenStalled(d, [&] { return waiting.load(); }, out);
     });
@@ -119,7 +118,24 @@ TEST_F(BackupSettings, ADeviceThatStopsAnsweringLeavesTheWindowTurningAndCancelF
     EXPECT_TRUE(out.cancelPressed);
     EXPECT_GE(out.ticksWhileStalled, 5);
     EXPECT_FALSE(onGuiThread);
+    EXPECT_FALSE(stallEnded) << "the check waited for the device after Cancel";
+    EXPECT_EQ(dialogsRunning(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(boxes.shown.isEmpty());
+
+    QString secondTitle;
+    prompts.answer("ProgressForm", [&](QDialog& d) {
+        secondTitle = d.findChild<QLabel*>(QStringLiteral("lbStatus"))->text();
+        QTimer::singleShot(0, &d, [&] { released = true; });
+        return d.exec();
+    });
+    // The fixture's iPhone has iCloud backup on.
+    EXPECT_FALSE(iosdevicehelpers::checkBackupSettings(device, true, true, nullptr));
+    EXPECT_EQ(secondTitle, QStringLiteral("Reading the iPhone's backup settings..."));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, kCloud);
+    EXPECT_EQ(backend->calls(kUdid).filter(QStringLiteral("copyValue com.apple.mobile.backup")).size(), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend->openConnections() == 0; }));
 }
 
 TEST(BackupPictures, BothWarningPicturesAreInTheResources) {

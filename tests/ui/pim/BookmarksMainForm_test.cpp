@@ -402,12 +402,13 @@ TEST_F(IPhoneBookmarks, TransferStopsAfterACancelledIPhoneLoad) {
     cancel = true;
     p.runAction("miToolbarDB2I");
     EXPECT_EQ(offered, QStringList{"Ann's iPhone"}) << "stored devices are no targets";
-    EXPECT_EQ(titles, QStringList{""}) << "the iPhone's load ran and was cancelled; no restore followed";
+    EXPECT_EQ(titles, QStringList{"Reading the iPhone's bookmarks..."})
+        << "the iPhone's load ran and was cancelled; no restore followed";
     EXPECT_EQ(sync->receivedNames().count("SDMessageProcessChanges"), 0);
 
     titles.clear();
     p.runAction("miToolbarDB2I");
-    EXPECT_EQ(titles, (QStringList{"", "Transferring Bookmarks to iPhone..."}));
+    EXPECT_EQ(titles, (QStringList{"Reading the iPhone's bookmarks...", "Transferring Bookmarks to iPhone..."}));
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalBookmarkDb(record->cacheDir().filePath("bookmarks.db")).count(), 3);
 }

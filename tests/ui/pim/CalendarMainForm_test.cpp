@@ -358,11 +358,12 @@ TEST_F(IPhoneCalendar, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;
     p.runAction("miToolbarDB2I");
-    EXPECT_EQ(titles, QStringList{""}) << "cancelled load, no restore";
+    EXPECT_EQ(titles, QStringList{"Reading the iPhone's calendars..."}) << "cancelled load, no restore";
     EXPECT_EQ(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     titles.clear();
     p.runAction("miToolbarDB2I");
-    EXPECT_EQ(titles, (QStringList{"", "Transferring Calendar events to iPhone..."}));
+    EXPECT_EQ(titles,
+              (QStringList{"Reading the iPhone's calendars...", "Transferring Calendar events to iPhone..."}));
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalCalendarsDb(record->cacheDir().filePath("calendars.db")).count(), 4)
         << "the iPhone's own event is kept beside the three sent";

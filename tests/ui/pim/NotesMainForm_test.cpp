@@ -271,11 +271,11 @@ TEST_F(IPhoneNotes, TransferRestoresOnlyAfterTheIPhonesOwnLoad) {
     prompts.answer("DataSourceSelForm", [](QDialog&) { return int(QDialog::Accepted); });
     cancel = true;
     p.runAction("miToolbarDB2I");
-    EXPECT_EQ(seen, QStringList{""});
+    EXPECT_EQ(seen, QStringList{"Reading the iPhone's notes..."});
     EXPECT_EQ(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     seen.clear();
     p.runAction("miToolbarDB2I");
-    EXPECT_EQ(seen, (QStringList{"", "Transferring Notes to iPhone..."}));
+    EXPECT_EQ(seen, (QStringList{"Reading the iPhone's notes...", "Transferring Notes to iPhone..."}));
     EXPECT_GT(sync->receivedNames().count("SDMessageProcessChanges"), 0);
     EXPECT_EQ(LocalNotesDb(record->cacheDir().filePath("notes.db")).count(), 3);
 }

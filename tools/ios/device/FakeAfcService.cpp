@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -142,6 +143,11 @@ private:
                 return FakeAfcService::writeReply(peer_, OpData, bytes + QByteArray(4096, '\xEE'));
             case FakeAfcDevice::ReadFault::UnknownReply:
                 return FakeAfcService::writeReply(peer_, 7, word(42));
+            case FakeAfcDevice::ReadFault::Overlong: {
+                const qint64 filler = std::min(asked - bytes.size(), FakeAfcDevice::kOverlongBytes - filler_);
+                filler_ += filler;
+                return FakeAfcService::writeReply(peer_, OpData, bytes + QByteArray(filler, 'x'));
+            }
             }
             return false;
         }
@@ -174,6 +180,7 @@ private:
     QString root_;
     std::map<quint64, QFile*> files_;
     quint64 lastHandle_ = 0;
+    qint64 filler_ = 0;  // sent past files' ends
 };
 
 }  // namespace

@@ -3,8 +3,9 @@
 // device path is taken below that folder (and refused when it would leave
 // it). It records each request's header and parameters, and can be told to
 // answer file reads wrongly (a reply shorter than its header says, one
-// longer than was asked, or one of an unknown kind), to add names to a
-// folder's listing, and to fail the listing or the stat of a path.
+// longer than was asked, one of an unknown kind, or reads that go on past
+// the file's end), to add names to a folder's listing, and to fail the
+// listing or the stat of a path.
 //
 // FakeHouseArrestService answers VendContainer for the apps it knows with
 // the same file service rooted at the app's folder.
@@ -35,7 +36,10 @@ struct FakeAfcRequest {
 // What the service threads and the test share: the recorded requests and the fault to play.
 class FakeAfcDevice {
 public:
-    enum class ReadFault { None, ShortReply, OversizedReply, UnknownReply };
+    // Overlong: past the file's end, reads go on with filler bytes, up to
+    // kOverlongBytes of them on one connection, as a file that never ends.
+    enum class ReadFault { None, ShortReply, OversizedReply, UnknownReply, Overlong };
+    static constexpr qint64 kOverlongBytes = 16 << 20;
     static constexpr quint64 kStatusNotFound = 8;
     static constexpr quint64 kStatusFailed = 1;
 

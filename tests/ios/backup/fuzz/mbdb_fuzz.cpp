@@ -1,13 +1,27 @@
 // libFuzzer entry over the backup index reader: whatever parses must write
-// back and parse again to the same records.
+// back and parse again to the same records, and take a new file whatever
+// numbers its records hold.
 #include "ios/backup/mbdb.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+
+namespace {
+
+// A file of the backup folder that new records name.
+QString localFile() {
+    static QTemporaryFile file;
+    if (!file.isOpen() && !(file.open() && file.write("x") == 1 && file.flush()))
+        std::abort();
+    return file.fileName();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -26,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (parseMbdb(again) != index)
         std::abort();
+    addFileToMbdb(index, localFile(), QStringLiteral("MediaDomain"), QStringLiteral("Library/SMS/a/b.jpg"));
     return 0;
 }

@@ -41,7 +41,7 @@ protected:
         manifest = std::make_unique<BackupManifest>(backupDir());
         manifest->readManifestPlist();
         if (manifest->info().IsEncrypted)
-            ASSERT_TRUE(manifest->unlock("pw"));
+            ASSERT_EQ(manifest->unlock("pw"), KeyBagUnlock::Unlocked);
         manifest->load();
     }
     workerrun::Outcome cacheSms(bool cancelFirst = false) {

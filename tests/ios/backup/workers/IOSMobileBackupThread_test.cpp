@@ -16,18 +16,6 @@
 
 namespace {
 
-class FakeVolumes final : public VolumeProvider {
-public:
-    QList<Volume> volumes;
-    mutable std::atomic<int> queries{0};
-    QList<Volume> localWritableVolumes() const override {
-        ++queries;
-        return volumes;
-    }
-};
-
-QString recordPath() { return appDataDir().absoluteFilePath(QStringLiteral("__quillobarte_iosbk_temp.path")); }
-
 class BackupRoot : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,34 +93,6 @@ TEST_F(BackupRoot, ClearDeletesTheRootAndTheRecord) {
     EXPECT_FALSE(root.exists());
     EXPECT_FALSE(QFileInfo::exists(recordPath()));
 }
-
-class DeviceBackup : public BackupToolTest {
-protected:
-    void SetUp() override {
-        BackupToolTest::SetUp();
-        QFile::remove(recordPath());
-        QDir().mkpath(vol());
-        volumes.volumes = {{vol(), 100}};
-        setVolumeProvider(&volumes);
-        device.device = kUdid;
-        device.uniqueDeviceId = kUdid;
-        device.productVersion = QStringLiteral("9.3.5");
-    }
-    void TearDown() override {
-        setVolumeProvider(nullptr);
-        QFile::remove(recordPath());
-        BackupToolTest::TearDown();
-    }
-    QString vol() const { return tmp.filePath(QStringLiteral("volume")); }
-    QString backupFolder() const { return vol() + "/__quillobarte_iosbk_temp/" + kUdid; }
-    workerrun::Outcome backup(const std::function<void(ProgressForm&)>& whileRunning = {}) {
-        return workerrun::run([this](ProgressForm* f) { return std::make_unique<IOSMobileBackupThread>(&device, f); },
-                              whileRunning);
-    }
-
-    FakeVolumes volumes;
-    IOSDevice device;
-};
 
 // Every mount is asked for its free room, which can hang on a stale network
 // mount: the worker asks, never its constructor on the GUI thread.

@@ -36,7 +36,7 @@ protected:
         manifest = std::make_unique<BackupManifest>(backupDir());
         manifest->readManifestPlist();
         if (!password.isEmpty())
-            ASSERT_TRUE(manifest->unlock(password));
+            ASSERT_EQ(manifest->unlock(password), KeyBagUnlock::Unlocked);
         manifest->load();
     }
     workerrun::Outcome import(bool cacheMessages = true) {

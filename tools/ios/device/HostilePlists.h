@@ -1,0 +1,37 @@
+#pragma once
+// Property lists made to break a reader: nested far deeper than any real one,
+// or small binary lists whose containers reference the next one several
+// times. Binary lists stay compact, as each container is one reference to the
+// next: 100,000 levels take 900 KB.
+#include <QByteArray>
+#include <QList>
+
+class CFType;
+
+enum class PlistContainer { Array, Set, Dictionary };
+
+// One object of a binary list: a container holding references to other
+// objects (a dictionary's keys first, then its values), or an ASCII string.
+struct BinaryObject {
+    PlistContainer kind = PlistContainer::Array;
+    QList<quint64> references;
+    QByteArray string;  // when not null, the object is this string
+};
+// The objects written as a binary list whose top object is top.
+QByteArray binaryPlist(const QList<BinaryObject>& objects, quint64 top = 0);
+
+// A binary list of depth containers of one kind, each holding the next (a
+// dictionary under the key "k", an array or set refsPerLevel times); the
+// innermost holds an empty array, which counts in depth.
+QByteArray chainedBinaryPlist(int depth, PlistContainer kind = PlistContainer::Array, int refsPerLevel = 1);
+// An XML list of depth nested <array> elements, or of <dict> elements each
+// holding the next under <key>k</key>, around an empty array.
+QByteArray nestedXmlPlist(int depth, PlistContainer kind = PlistContainer::Array);
+
+// The containers on the longest path of a parsed list and its count of
+// values, each key counted: what a reader walks. Measured without recursion.
+struct PlistTreeShape {
+    int depth = 0;
+    qint64 values = 0;
+};
+PlistTreeShape plistTreeShape(const CFType& root);
