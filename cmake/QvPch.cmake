@@ -133,6 +133,13 @@ function(qv_precompile_headers)
       get_target_property(file ${pch} QV_PCH_FILE)
       target_compile_options(${target} PRIVATE "SHELL:-include-pch ${file}")
       add_dependencies(${target} ${pch}_sum)
+      # Qt compiles a target's resources in object libraries of their own
+      # that take the target's options, the header among them.
+      foreach(objects ${targets})
+        if(objects MATCHES "^${target}_resources_[0-9]+$")
+          add_dependencies(${objects} ${pch}_sum)
+        endif()
+      endforeach()
     endif()
   endforeach()
 endfunction()
