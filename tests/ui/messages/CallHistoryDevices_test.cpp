@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <atomic>
+
 namespace {
 
 using callpage::call;
@@ -73,8 +75,13 @@ QStringList addresses(const QString& storeFile) {
     return out;
 }
 
-void cancelProgress(QDialog& d) {
-    QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("btnCancel")->click(); });
+// Clicks the dialog's Cancel once it runs; clicked, if given, is set then.
+void cancelProgress(QDialog& d, std::atomic<bool>* clicked = nullptr) {
+    QTimer::singleShot(0, &d, [&d, clicked] {
+        d.findChild<QPushButton*>("btnCancel")->click();
+        if (clicked)
+            *clicked = true;
+    });
 }
 
 // Android ---------------------------------------------------------------
@@ -183,7 +190,7 @@ protected:
         prompts.answer("ProgressForm", [this](QDialog& d) {
             titles << d.findChild<QLabel*>("lbStatus")->text();
             if (cancelAt == titles.size())
-                cancelProgress(d);
+                cancelProgress(d, &cancelClicked);
             return d.exec();
         });
     }
@@ -236,6 +243,8 @@ protected:
     PromptScript prompts;
     QStringList titles;
     int cancelAt = 0;  // the n-th progress dialog (from 1) is cancelled
+    std::atomic<bool> cancelClicked{false};
+    std::atomic<bool> holdSettingsRead{false};  // the device's values wait for cancelClicked
     QTemporaryDir local;
 };
 
@@ -333,9 +342,17 @@ TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
         {"no call database: the merge fails", false, 0, 5, 0},
         {"restore cancelled", true, 6, 6, 1},
     };
+    // A Cancel that comes after the step's end is no Cancel: the settings read
+    // answers only after its Cancel, as a slow device does, and the other steps
+    // run long enough to be cancelled.
+    FakeDeviceScript script;
+    script.beforeCopyValue = [this] { testutil::waitUntil([this] { return !holdSettingsRead || cancelClicked; }); };
+    backend->setScript(kUdid, script);
     auto p = localPage();
     chooseFirstTarget();
     for (const Case& c : cases) {
+        holdSettingsRead = c.cancelAt == 1;
+        cancelClicked = false;
         removeDirRecursively(tmp.filePath("state/devices"));
         if (c.withStore)
             deviceHasStore();
@@ -345,7 +362,6 @@ TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
         titles.clear();
         boxes.shown.clear();
         cancelAt = c.cancelAt;
-        // The tool runs long enough to be cancelled.
         tool->setOutput("", "", 0, c.cancelAt ? 1500 : 0);
         p->runAction("miToolbarDB2I");
         EXPECT_EQ(titles.size(), c.dialogs) << c.name << ": no dialog after the step";
