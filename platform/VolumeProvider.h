@@ -25,8 +25,9 @@ public:
     virtual qint64 freeBytes(const QString& path) const;
 };
 
-// Room a job that writes what a device sends leaves free on the volume it
-// writes to, for the rest of the system: a job that would take more fails.
+// Room the program leaves free for the rest of the system when it fills its
+// own cache with what a device sends (the file relay): a job that would take
+// more fails. A folder the user chose takes whatever fits.
 inline constexpr qint64 kKeepFreeBytes = qint64(256) << 20;
 
 // The current provider (the mounted volumes unless replaced). Not owned by the caller.

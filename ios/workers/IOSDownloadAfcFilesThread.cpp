@@ -95,15 +95,16 @@ void IOSDownloadAfcFilesThread::downloadFile(const _FileItem* item, const QStrin
     if (!connection.openForRead(item->path, in))
         fail(QStringLiteral("open device file %1 failed.").arg(item->path));
     // The stated size bounds what is taken from the device, and it must fit
-    // beside the room the rest of the system keeps.
+    // on the target volume. The user chose the target: no reserve is kept
+    // there, unlike the program's own cache.
     if (!info.exists())
         fail(QStringLiteral("read the size of device file %1 failed.").arg(item->path));
-    const qint64 room = volumeProvider().freeBytes(QFileInfo(localPath).absolutePath()) - kKeepFreeBytes;
+    const qint64 room = volumeProvider().freeBytes(QFileInfo(localPath).absolutePath());
     if (info.size > room)
-        fail(QStringLiteral("not enough free space for %1 (%L2KB): %L3MB must stay free on the target volume.")
+        fail(QStringLiteral("not enough free space for %1 (%L2KB): the target volume has %L3KB free.")
                  .arg(localPath)
                  .arg(info.size / 1024)
-                 .arg(kKeepFreeBytes >> 20));
+                 .arg(room / 1024));
     checkCancelled();
     if (buffer.size() < kBlock)
         buffer.resize(kBlock);

@@ -4,10 +4,10 @@
 // Device names are cleaned so every copy stays inside the chosen folder, and
 // made unique within their local folder ("name(1).ext"), so no copy of the
 // run overwrites another. A device file that cannot be opened or read whole,
-// that sends more than its stated size or that would leave less than
-// kKeepFreeBytes (platform/VolumeProvider.h) free on the target volume, or a
-// local file that cannot be written, fails the run and leaves no partial
-// file; files finished before stay, with the device's modification time.
+// that sends more than its stated size or that is bigger than the free space
+// of the target volume, or a local file that cannot be written, fails the run
+// and leaves no partial file; files finished before stay, with the device's
+// modification time.
 #include "ios/device/AfcConnection.h"
 
 #include <QByteArray>

@@ -85,6 +85,8 @@ TEST_F(AfcCopy, DownloadCopiesATreeWithProgressAndTheDevicesTimes) {
     old.close();
 
     const testutil::EnglishCatalogue english;
+    // A folder the user chose keeps no reserve: less free than the cache keeps takes what fits.
+    const SmallVolume volume(target, qint64(200) << 20);
     const workerrun::Outcome out = download(roots);
     ASSERT_TRUE(out.succeeded) << out.boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.texts.contains(QStringLiteral("Files:3/5")));
@@ -166,10 +168,10 @@ TEST_F(AfcCopy, CancelledDownloadKeepsFinishedFilesOnly) {
 TEST_F(AfcCopy, DownloadFailuresAreErrorsAndLeaveNoPartialFile) {
     const struct {
         const char* name;
-        const char* devicePath;  // of the item; only "/f" exists
+        const char* devicePath;  // of the item; "/f" and "/big" exist
         FakeAfcDevice::ReadFault fault;
         bool blockFolder;
-        qint64 room;  // beyond the reserve on the target's volume; -1: the computer's volumes
+        qint64 freeBytes;  // of the target's volume; -1: the computer's volumes
         const char* error;
     } cases[] = {
         {"missing device file", "/gone", FakeAfcDevice::ReadFault::None, false, -1, "open device file /gone failed."},
@@ -178,15 +180,17 @@ TEST_F(AfcCopy, DownloadFailuresAreErrorsAndLeaveNoPartialFile) {
         // A file whose reads never end is not taken for a bigger one.
         {"reads past the stated size", "/f", FakeAfcDevice::ReadFault::Overlong, false, -1,
          "device file /f sent more than its"},
-        {"no room beside the reserve", "/f", FakeAfcDevice::ReadFault::None, false, 4999,
-         "MB must stay free on the target volume."},
+        {"bigger than the free space", "/big", FakeAfcDevice::ReadFault::None, false, qint64(200) << 20,
+         "not enough free space for"},
     };
     deviceFile(QStringLiteral("/f"), QByteArray(5000, 'f'));
+    deviceFile(QStringLiteral("/big"), QByteArray());
+    ASSERT_TRUE(QFile::resize(root() + QStringLiteral("/big"), qint64(300) << 20));  // sparse
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<SmallVolume> volume;
-        if (c.room >= 0)
-            volume.emplace(target, c.room);
+        if (c.freeBytes >= 0)
+            volume.emplace(target, c.freeBytes);
         qDeleteAll(roots);
         roots.clear();
         QDir(target).removeRecursively();

@@ -224,7 +224,7 @@ TEST_F(FileRelay, CancelKeepsTheOldTreeAndNothingReceived) {
 }
 
 TEST_F(FileRelay, ArchivesPastTheFreeSpaceOrTheEntryCapStopWithAClearErrorAndKeepTheOldTree) {
-    const SmallVolume volume(cache.absolutePath(), qint64(1) << 20);
+    const SmallVolume volume(cache.absolutePath(), kKeepFreeBytes + (qint64(1) << 20));
     QByteArray noise(3 << 20, '\0');
     QRandomGenerator random(9);
     for (char& c : noise)
