@@ -20,9 +20,11 @@ namespace {
 
 const QString kJournalName = QStringLiteral("Manifest.mbdb.journal");
 // The first format named files only; the second adds how replaced files are
-// kept and the stamps of the files before and after.
+// kept and the stamps of the files before and after; the third adds the
+// SHA-1 of each file put in place, on a volume without hard links only.
 const QByteArray kJournalHeaderV1 = "backup commit 1";
-const QByteArray kJournalHeader = "backup commit 2";
+const QByteArray kJournalHeaderV2 = "backup commit 2";
+const QByteArray kJournalHeader = "backup commit 3";
 const QByteArray kKeptByLink = "link";
 const QByteArray kKeptByMove = "move";
 // The names a transaction may replace: the hashed names of the backup's
@@ -130,13 +132,15 @@ bool parseStamp(const QByteArray& text, std::optional<backupfile::Stamp>& out) {
 
 // One file of a commit, by names inside the folder, with the stamps of the
 // file it replaced (none when the target did not exist; kept is then empty)
-// and of the file it put in place. A journal of the first format has no
-// stamps.
+// and of the file it put in place, and on a volume without hard links the
+// hex SHA-1 of the latter. A journal of the first format has no stamps, one
+// of the second no SHA-1.
 struct JournalEntry {
     QString target;
     QString staged;
     QString kept;
     std::optional<backupfile::Stamp> before, after;
+    QByteArray afterSha1;
 };
 
 struct Journal {
@@ -151,7 +155,7 @@ void writeJournal(const QDir& folder, const Journal& journal) {
     QByteArray text = kJournalHeader + '\t' + (journal.keptByLink ? kKeptByLink : kKeptByMove) + '\n';
     for (const JournalEntry& e : journal.entries)
         text += (e.target + QLatin1Char('\t') + e.staged + QLatin1Char('\t') + e.kept).toUtf8() + '\t' +
-                stampText(e.before) + '\t' + stampText(e.after) + '\n';
+                stampText(e.before) + '\t' + stampText(e.after) + '\t' + e.afterSha1 + '\n';
     const QString path = folder.absoluteFilePath(kJournalName);
     QSaveFile file(path);  // synced and renamed into place whole
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
@@ -168,20 +172,31 @@ Journal readJournal(const QString& path) {
     }
     const QList<QByteArray> lines = file.read(1 << 20).split('\n');
     const QList<QByteArray> header = lines.first().split('\t');
-    Journal journal;
-    journal.hasStamps = header.first() == kJournalHeader;
-    if (journal.hasStamps ? header.size() != 2 || (header[1] != kKeptByLink && header[1] != kKeptByMove)
-                          : lines.first() != kJournalHeaderV1)
+    const int format = lines.first() == kJournalHeaderV1 ? 1
+                       : header.first() == kJournalHeaderV2 ? 2
+                       : header.first() == kJournalHeader   ? 3
+                                                            : 0;
+    if (format == 0 || (format > 1 && (header.size() != 2 || (header[1] != kKeptByLink && header[1] != kKeptByMove))))
         refuseJournal(path);
-    journal.keptByLink = !journal.hasStamps || header[1] == kKeptByLink;
+    Journal journal;
+    journal.hasStamps = format > 1;
+    journal.keptByLink = format == 1 || header[1] == kKeptByLink;
+    static const QRegularExpression sha1Hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{40}")));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
         const QList<QByteArray> raw = lines[i].split('\t');
         JournalEntry e;
-        if (raw.size() != (journal.hasStamps ? 5 : 3) ||
+        if (raw.size() != (format == 1 ? 3 : format == 2 ? 5 : 6) ||
             (journal.hasStamps && (!parseStamp(raw[3], e.before) || !parseStamp(raw[4], e.after) || !e.after)))
             refuseJournal(path);
+        if (format == 3) {
+            e.afterSha1 = raw[5];
+            const bool wellFormed = journal.keptByLink ? e.afterSha1.isEmpty()
+                                                       : sha1Hex.match(QString::fromLatin1(e.afterSha1)).hasMatch();
+            if (!wellFormed)
+                refuseJournal(path);
+        }
         e.target = QString::fromUtf8(raw[0]);
         e.staged = QString::fromUtf8(raw[1]);
         e.kept = QString::fromUtf8(raw[2]);
@@ -192,6 +207,13 @@ Journal readJournal(const QString& path) {
         journal.entries.append(e);
     }
     return journal;
+}
+
+// Whether path is a regular file with that content (hex SHA-1). A file that
+// cannot be read throws: the journal stays for the next opening.
+bool holds(const QString& path, const QByteArray& sha1Hex) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink() && sha1OfFile(path).toHex() == sha1Hex;
 }
 
 // What lies under a target's name, judged by the journal's stamps.
@@ -206,12 +228,14 @@ Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry
     if (!journal.hasStamps)
         return present(folder.absoluteFilePath(e.staged)) ? Version::Before : Version::After;
     // A volume without hard links (FAT, exFAT) numbers its files anew at
-    // each mount: there size and time alone say which file it is.
+    // each mount: there size and time say which file it is. Its times come in
+    // steps of up to 2 s, so another program's file of the same size may
+    // share them: the commit's own new file must also have its content.
     const auto is = [&](const std::optional<backupfile::Stamp>& s) {
         return s && s->size == now->size && s->mtimeNs == now->mtimeNs &&
                (!journal.keptByLink || (s->device == now->device && s->inode == now->inode));
     };
-    if (is(e.after))
+    if (is(e.after) && (e.afterSha1.isEmpty() || holds(folder.absoluteFilePath(e.target), e.afterSha1)))
         return Version::After;
     if (is(e.before))
         return Version::Before;
@@ -388,8 +412,9 @@ void BackupTransaction::commit() {
             const QString target = folder_.absoluteFilePath(s.name);
             const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
             const QString kept = before ? QFileInfo(previousVersionPath(target)).fileName() : QString();
-            journal.entries.append(
-                {s.name, QFileInfo(s.temporary).fileName(), kept, before, backupfile::stampOf(s.temporary)});
+            journal.entries.append({s.name, QFileInfo(s.temporary).fileName(), kept, before,
+                                    backupfile::stampOf(s.temporary),
+                                    journal.keptByLink ? QByteArray() : sha1OfFile(s.temporary).toHex()});
         }
         step(QStringLiteral("journal"));
         journaled = true;  // a journal half written is no harm to undo()

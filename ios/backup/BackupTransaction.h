@@ -7,8 +7,10 @@
 // "<name>-<seconds>", where it stays as the previous version, and renames
 // each staged file over its name, "Manifest.mbdb" last. A replaced file is
 // kept by a hard link, so that no name of the backup is ever missing; on a
-// volume without hard links (FAT, exFAT) it is moved to its kept name. Files,
-// journal and folder are synced before the next step relies on them.
+// volume without hard links (FAT, exFAT) it is moved to its kept name, and
+// as a stamp there is only size and a coarse time, the journal also holds the
+// SHA-1 of each file put in place. Files, journal and folder are synced
+// before the next step relies on them.
 //
 // A failure at any step, a transaction destroyed without commit(), or a
 // journal found by the next recover() puts every original back and removes

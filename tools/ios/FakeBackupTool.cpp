@@ -147,16 +147,30 @@ void FakeBackupTool::backup(const QString& udid, const QString& root) {
     }
     // Like the real tool, an update writes only the files that changed, in
     // place, removes the device's files that are gone, and leaves every other
-    // name in the folder alone.
+    // name in the folder alone. What changed it learns from the backup's
+    // index: a file recorded there with the device file's size and hash is
+    // not written again, whatever its name holds now.
     QTemporaryDir fresh;
     if (!fresh.isValid())
         throw std::runtime_error("cannot make a temporary folder");
     fx.write(fresh.path());
+    const QString index = QStringLiteral("Manifest.mbdb");
+    MbdbIndex recorded;
+    try {
+        recorded = readMbdb(QDir(target).absoluteFilePath(index));
+    } catch (const std::exception&) {
+    }
+    const MbdbIndex now = readMbdb(QDir(fresh.path()).absoluteFilePath(index));
+    const auto unchanged = [&](const QString& name) {
+        const auto was = recorded.constFind(name), is = now.constFind(name);
+        return was != recorded.cend() && is != now.cend() && !is->dataHash.bytes.isEmpty() &&
+               was->size == is->size && was->dataHash.bytes == is->dataHash.bytes;
+    };
     const QStringList written = QDir(fresh.path()).entryList(QDir::Files);
     for (const QString& name : written) {
         const QByteArray bytes = readAll(QDir(fresh.path()).absoluteFilePath(name));
         const QString path = QDir(target).absoluteFilePath(name);
-        if (!QFileInfo(path).isFile() || readAll(path) != bytes)
+        if (!QFileInfo(path).isFile() || (!unchanged(name) && readAll(path) != bytes))
             writeAll(path, bytes);
     }
     static const QRegularExpression hashed(QStringLiteral("^[0-9a-f]{40}$"));

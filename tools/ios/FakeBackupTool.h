@@ -16,7 +16,8 @@
 //                        holds exactly these (device.ini: name, productType,
 //                        productVersion, serial; password.txt: encrypts it).
 //                        A backup into an existing one writes only the files
-//                        that changed, in place, and leaves other names alone
+//                        that changed since its index, in place, and leaves
+//                        other names alone
 //   restored/<UDID>/<domain>/<path>  what the last restore of that device got;
 //                        it also replaces the device's domain folders
 //   restarts.txt         one "<UDID>" line per restore: the device restarts

@@ -6,6 +6,7 @@
 
 #include "KilledCommit.h"
 #include "ios/backup/BackupManifest.h"
+#include "ios/backup/backupfile.h"
 #include "tools/ios/BackupFixture.h"
 #include "tools/ios/FakeBackupTool.h"
 
@@ -43,28 +44,47 @@ protected:
 
 // Another program (the backup tool) brings the folder up to date between the
 // kill and the next opening: what it wrote stays, the rest is undone or kept
-// as a whole, and the files always agree with the index.
+// as a whole, and the files always agree with the index. Without hard links
+// the other program's file may have the size of the commit's own and its time
+// step: it is still not taken for it.
 TEST_F(BackupTransactionTest, AnotherWriterAfterAKillKeepsWhatItWrote) {
     QDir().mkpath(root());
     backUp("a, as the device had it");
     QTemporaryDir original;
     killedcommit::copyFiles(folder(), original.path());
-    for (const bool hardLinks : {true, false}) {
+    // The size of what the killed transfer writes there, "written by the transfer: Library/a".
+    const QByteArray sameSize = "a, changed on the device, 34 bytes";
+    const struct {
+        const char* name;
+        bool hardLinks;
+        QByteArray written;
+        bool commitsTime;
+    } writers[] = {
+        {"hard links", true, "a, changed on the device since", false},
+        {"no hard links", false, "a, changed on the device since", false},
+        {"no hard links, the commit's size and time", false, sameSize, true},
+    };
+    for (const auto& w : writers) {
+        int timed = 0;
         for (int step = 0; step < 100; ++step) {
-            SCOPED_TRACE(testing::Message()
-                         << (hardLinks ? "hard links" : "no hard links") << ", killed at step " << step);
+            SCOPED_TRACE(testing::Message() << w.name << ", killed at step " << step);
             killedcommit::copyFiles(original.path(), folder());
-            const bool ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, hardLinks);
-            backUp("a, changed on the device since");
+            const bool ended =
+                killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, w.hardLinks);
+            backUp(w.written);
+            if (w.commitsTime)
+                timed += killedcommit::giveCommitTimes(folder());
             BackupManifest manifest(folder());
             ASSERT_NO_THROW(manifest.load());
-            EXPECT_EQ(testutil::readFile(file("Library/a")), "a, changed on the device since");
+            EXPECT_EQ(testutil::readFile(file("Library/a")), w.written);
             EXPECT_EQ(testutil::readFile(file("Library/b")), "b, never changed");
             killedcommit::expectIndexAgrees(folder());
             EXPECT_EQ(killedcommit::changeTraces(folder()), QStringList());
             if (ended)
                 break;
         }
+        if (w.commitsTime)
+            EXPECT_GT(timed, 0) << "no file took the commit's size and time";
     }
 }
 
@@ -125,25 +145,49 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
     }
 }
 
-// A journal that an earlier version of the program left names no stamps:
-// its change is still undone.
-TEST_F(BackupTransactionTest, AJournalOfTheFirstFormatIsStillUndone) {
+// Journals that earlier versions of the program left, killed after they kept
+// "a" and put its new content in place: the first names no stamps, the
+// second no SHA-1 of the new file (there size and time alone say it is the
+// commit's). The change is still undone.
+TEST_F(BackupTransactionTest, AJournalOfAnEarlierFormatIsStillUndone) {
+    const auto stamp = [](const QString& path) {
+        const std::optional<backupfile::Stamp> s = backupfile::stampOf(path);
+        return s ? QStringLiteral("%1:%2:%3:%4").arg(s->device).arg(s->inode).arg(s->size).arg(s->mtimeNs) : QString();
+    };
+    const struct {
+        const char* name;
+        bool keptByLink;
+        QString header;
+        bool stamps;
+    } cases[] = {
+        {"first format", true, QStringLiteral("backup commit 1"), false},
+        {"second format, kept by a move", false, QStringLiteral("backup commit 2\tmove"), true},
+    };
     QDir().mkpath(root());
     backUp("a, old");
+    QTemporaryDir original;
+    killedcommit::copyFiles(folder(), original.path());
     const QMap<QString, QByteArray> before = killedcommit::files(folder());
     const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
-    // Killed after the kept link and the replacement of "a".
-    ASSERT_EQ(::link(QFile::encodeName(file("Library/a")).constData(),
-                     QFile::encodeName(file("Library/a") + QStringLiteral("-1700000000")).constData()),
-              0);
-    testutil::writeFile(file("Library/a") + QStringLiteral("1700000000.tmp"), "a, new");
-    ASSERT_EQ(::rename(QFile::encodeName(file("Library/a") + QStringLiteral("1700000000.tmp")).constData(),
-                       QFile::encodeName(file("Library/a")).constData()),
-              0);
-    testutil::writeFile(QDir(folder()).filePath(QStringLiteral("Manifest.mbdb.journal")),
-                        ("backup commit 1\n" + a + "\t" + a + "1700000000.tmp\t" + a + "-1700000000\n").toUtf8());
-    BackupTransaction::recover(QDir(folder()));
-    EXPECT_EQ(killedcommit::files(folder()), before);
+    const QString target = file("Library/a"), kept = target + QStringLiteral("-1700000000"),
+                  staged = target + QStringLiteral("1700000000.tmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        killedcommit::copyFiles(original.path(), folder());
+        const QString stampBefore = stamp(target);
+        const QByteArray from = QFile::encodeName(target), to = QFile::encodeName(kept);
+        ASSERT_EQ(c.keptByLink ? ::link(from.constData(), to.constData()) : ::rename(from.constData(), to.constData()),
+                  0);
+        testutil::writeFile(staged, "a, new");
+        const QString stampAfter = stamp(staged);
+        ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), from.constData()), 0);
+        const QString entry = a + "\t" + a + "1700000000.tmp\t" + a + "-1700000000" +
+                              (c.stamps ? "\t" + stampBefore + "\t" + stampAfter : QString());
+        testutil::writeFile(QDir(folder()).filePath(QStringLiteral("Manifest.mbdb.journal")),
+                            (c.header + "\n" + entry + "\n").toUtf8());
+        BackupTransaction::recover(QDir(folder()));
+        EXPECT_EQ(killedcommit::files(folder()), before);
+    }
 }
 
 }  // namespace

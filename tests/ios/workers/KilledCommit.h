@@ -19,6 +19,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace killedcommit {
 
 // The folder's files (not below) with their bytes.
@@ -55,6 +58,31 @@ inline void expectIndexAgrees(const QString& folder) {
         EXPECT_EQ(r.size, quint64(QFileInfo(path).size())) << r.path.toString().toStdString();
         EXPECT_EQ(r.dataHash.bytes, sha1OfFile(path)) << r.path.toString().toStdString();
     }
+}
+
+// Another program's writes on a volume without hard links, where a file's
+// stamp is its size and a time in steps of up to 2 s: gives each file that a
+// killed commit's journal names, and that has the size of the file the commit
+// put there, that file's time. The number of files so set.
+inline int giveCommitTimes(const QString& folder) {
+    QFile journal(QDir(folder).filePath(QStringLiteral("Manifest.mbdb.journal")));
+    if (!journal.open(QIODevice::ReadOnly))
+        return 0;
+    int given = 0;
+    const QList<QByteArray> lines = journal.readAll().split('\n');
+    for (const QByteArray& line : lines.mid(1)) {
+        // target, staged, kept, stamp before, stamp after (device:inode:size:ns), ...
+        const QList<QByteArray> fields = line.split('\t');
+        const QList<QByteArray> after = fields.value(4).split(':');
+        const QString target = QDir(folder).filePath(QString::fromUtf8(fields[0]));
+        if (after.size() != 4 || QFileInfo(target).size() != after[2].toLongLong())
+            continue;
+        const qint64 ns = after[3].toLongLong();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+        ++given;
+    }
+    return given;
 }
 
 // Runs killed_commit_child (kind, backup and work as it takes them) killed

@@ -95,10 +95,24 @@ TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
         testutil::readFile(tool->deviceFolder(kUdid).absoluteFilePath(QStringLiteral("HomeDomain/Library/SMS/sms.db")));
     phone.message(annChat, ann, 2000, QStringLiteral("received since"));
 
-    for (const bool hardLinks : {true, false}) {
+    // The next transfer's backup brings the folder up to date after the
+    // killed change is undone; or another program (the user's own backup
+    // tool) does it before, on a volume without hard links, writing files of
+    // the size and in the time step of those the killed change put in place.
+    const struct {
+        const char* name;
+        bool hardLinks;
+        bool anotherProgram;
+    } writers[] = {
+        {"hard links", true, false},
+        {"no hard links", false, false},
+        {"no hard links, another program in the commit's size and time", false, true},
+    };
+    for (const auto& w : writers) {
+        const bool hardLinks = w.hardLinks;
+        int timed = 0;
         for (int step = 0; step < 100; ++step) {
-            SCOPED_TRACE(testing::Message()
-                         << (hardLinks ? "hard links" : "no hard links") << ", killed at step " << step);
+            SCOPED_TRACE(testing::Message() << w.name << ", killed at step " << step);
             killedcommit::copyFiles(original.path(), backupFolder());
             tool->setDeviceFile(kUdid, QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), before);
             QTemporaryDir killedCache, cache;
@@ -111,6 +125,10 @@ TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
 
             // The phone receives a message; the next transfer backs it up into the same folder.
             setPhoneMessages(phone);
+            if (w.anotherProgram) {
+                ASSERT_EQ(tool->run({QStringLiteral("-u"), kUdid, QStringLiteral("backup"), root().absolutePath()}), 0);
+                timed += killedcommit::giveCommitTimes(backupFolder());
+            }
             transfer(cache.path(), chosenNow);
             if (HasFatalFailure())
                 return;
@@ -120,6 +138,8 @@ TEST_F(TransferAfterAKill, ThePhoneGetsTheToolsNewBackupWithTheMergedMessages) {
             if (ended)
                 break;
         }
+        if (w.anotherProgram)
+            EXPECT_GT(timed, 0) << "no file took the commit's size and time";
     }
 }
 
