@@ -34,6 +34,9 @@ const QString kStagedSuffix = QStringLiteral("\\d+\\.tmp(?:\\.\\d+)?");
 const QString kKeptSuffix = QStringLiteral("-\\d+(?:\\.\\d+)?");
 // The name that tries whether the folder's volume makes hard links.
 const QString kLinkProbeSuffix = QStringLiteral("-link");
+// QSaveFile (the journal, the staged index) writes aside under its file's
+// name + "." + six letters, and renames that over the name at its commit.
+const QString kSaveFileSuffix = QStringLiteral("\\.[A-Za-z]{6}");
 const QString kManifest = QString::fromLatin1(BackupTransaction::kManifestName);
 
 std::function<void(const QString&)>& faultHook() {
@@ -285,11 +288,13 @@ void undo(const QDir& folder, const Journal& journal) {
 }
 
 // Leftovers of runs that ended before their journal was written: staged
-// files, the link probe and a journal that was still being written.
+// files with what SQLite or QSaveFile wrote beside them, the link probe and
+// a journal that was still being written.
 void sweep(const QDir& folder) {
     static const QRegularExpression leftover(QRegularExpression::anchoredPattern(
         kTargetPattern + kStagedSuffix + QStringLiteral("(?:-journal|-wal|-shm|") + kLinkProbeSuffix +
-        QStringLiteral(")?|") + QRegularExpression::escape(kJournalName) + QStringLiteral("\\.\\w+")));
+        QStringLiteral("|") + kSaveFileSuffix + QStringLiteral(")?|") + QRegularExpression::escape(kJournalName) +
+        kSaveFileSuffix));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (leftover.match(name).hasMatch())
             QFile::remove(folder.absoluteFilePath(name));

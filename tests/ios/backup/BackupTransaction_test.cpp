@@ -145,6 +145,32 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
     }
 }
 
+// What runs killed before their journal left beside the backup's files goes
+// at the next opening, and with it the reason to recover at every opening.
+TEST_F(BackupTransactionTest, LeftoversOfAKilledRunAreSwept) {
+    QDir().mkpath(root());
+    backUp("a");
+    const QMap<QString, QByteArray> before = killedcommit::files(folder());
+    const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
+    const struct {
+        const char* name;
+        QStringList files;
+    } cases[] = {
+        {"staged database with SQLite's files", {a + "1700000000.tmp", a + "1700000000.tmp-journal",
+                                                 a + "1700000000.tmp-wal", a + "1700000000.tmp-shm"}},
+        {"link probe", {a + "1700000000.tmp.1", a + "1700000000.tmp.1-link"}},
+        {"journal being written", {"Manifest.mbdb.journal.qTsWxy"}},
+        {"staged index at its rename", {"Manifest.mbdb1700000000.tmp", "Manifest.mbdb1700000000.tmp.AbCdEf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : c.files)
+            testutil::writeFile(QDir(folder()).filePath(name), "left over");
+        BackupTransaction::recover(QDir(folder()));
+        EXPECT_EQ(killedcommit::files(folder()), before);
+    }
+}
+
 // Journals that earlier versions of the program left, killed after they kept
 // "a" and put its new content in place: the first names no stamps, the
 // second no SHA-1 of the new file (there size and time alone say it is the
