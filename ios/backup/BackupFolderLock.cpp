@@ -24,9 +24,11 @@ bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 }  // namespace
 
-std::unique_ptr<BackupFolderLock> BackupFolderLock::tryLock(const QDir& folder) {
+std::unique_ptr<BackupFolderLock> BackupFolderLock::tryLock(const QDir& folder, bool* held) {
     const QString path = folder.absoluteFilePath(QString::fromLatin1(kName));
     const QByteArray name = QFile::encodeName(path);
+    if (held)
+        *held = false;
     // A holder removes the file before it lets go: a lock taken on a file
     // that is no longer the one under the name locks nothing, so take it again.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -43,6 +45,8 @@ std::unique_ptr<BackupFolderLock> BackupFolderLock::tryLock(const QDir& folder) 
             refuse(path);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (held)
+                *held = errno == EWOULDBLOCK;
             ::close(fd);
             return nullptr;
         }
@@ -50,6 +54,8 @@ std::unique_ptr<BackupFolderLock> BackupFolderLock::tryLock(const QDir& folder) 
             return std::unique_ptr<BackupFolderLock>(new BackupFolderLock(path, fd));
         ::close(fd);
     }
+    if (held)
+        *held = true;  // holders kept taking and letting go of it
     return nullptr;
 }
 

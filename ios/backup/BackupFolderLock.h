@@ -14,10 +14,11 @@ class BackupFolderLock {
 public:
     static constexpr char kName[] = "Manifest.mbdb.lock";
 
-    // The lock of folder, or nothing when a live holder has it or the folder
-    // takes no writes. Throws std::runtime_error when the name is not a
-    // regular file (a link, a FIFO, a folder): the text says to move it away.
-    static std::unique_ptr<BackupFolderLock> tryLock(const QDir& folder);
+    // The lock of folder, or nothing when a live holder has it (held, when
+    // given, is then true) or the folder takes no writes. Throws
+    // std::runtime_error when the name is not a regular file (a link, a FIFO,
+    // a folder): the text says to move it away.
+    static std::unique_ptr<BackupFolderLock> tryLock(const QDir& folder, bool* held = nullptr);
     // Removes the file, then lets the lock go.
     ~BackupFolderLock();
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -321,7 +322,12 @@ void recoverLocked(const QDir& folder) {
 
 QString previousVersionPath(const QString& path) { return freePath(path + QLatin1Char('-') + secondsNow()); }
 
-BackupTransaction::BackupTransaction(const QDir& folder) : folder_(folder), lock_(BackupFolderLock::tryLock(folder)) {
+BackupTransaction::BackupTransaction(const QDir& folder) : folder_(folder) {
+    bool held = false;
+    lock_ = BackupFolderLock::tryLock(folder, &held);
+    if (held)
+        fail(QCoreApplication::translate("BackupTransaction",
+                                         "Another run is changing this backup. Try again when it has ended."));
     if (!lock_)
         fail(QStringLiteral("can not overwrite %1.")
                  .arg(folder_.absoluteFilePath(QString::fromLatin1(BackupFolderLock::kName))));

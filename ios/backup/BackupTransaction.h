@@ -36,9 +36,11 @@ class BackupFolderLock;
 
 class BackupTransaction {
 public:
-    // Locks the folder and undoes an interrupted commit there (recover());
-    // throws "can not overwrite %1." (the lock file) when it cannot lock, and
-    // recover()'s errors.
+    // Locks the folder and undoes an interrupted commit there (recover()).
+    // Throws a text that says to try again when the other run has ended
+    // while another live transaction holds the folder, "can not overwrite
+    // %1." (the lock file) when the folder takes no writes, and recover()'s
+    // errors.
     explicit BackupTransaction(const QDir& folder);
     ~BackupTransaction();
     BackupTransaction(const BackupTransaction&) = delete;

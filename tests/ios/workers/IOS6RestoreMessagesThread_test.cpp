@@ -358,6 +358,26 @@ TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopies
     EXPECT_TRUE(workCopies().isEmpty());
 }
 
+// A second merge into a backup that another run is changing leaves it alone
+// and says so, not which file it could not write.
+TEST_F(RestoreMessages, ABackupAnotherRunChangesIsLeftAloneUntilThatRunEnds) {
+    makeBackup();
+    _MsgMessage* m = chosen.message(bobChat, bob, 4000, QStringLiteral("hello"));
+    {
+        const BackupTransaction other{QDir(backup.path())};
+        const QMap<QString, QByteArray> before = snapshot(backup.path());
+        const workerrun::Outcome r = transfer({m});
+        EXPECT_FALSE(r.succeeded);
+        ASSERT_EQ(r.boxes.size(), 1);
+        EXPECT_TRUE(r.boxes[0].contains(
+            QStringLiteral("Another run is changing this backup. Try again when it has ended.")))
+            << r.boxes[0].toStdString();
+        EXPECT_EQ(snapshot(backup.path()), before);
+        EXPECT_TRUE(workCopies().isEmpty());
+    }
+    EXPECT_TRUE(transfer({m}).succeeded);
+}
+
 TEST_F(RestoreMessages, AttachmentFilesThatMustNotEnterTheBackup) {
     makeBackup();
     const QString outside = relay.filePath(QStringLiteral("elsewhere/Library/x.jpg"));
