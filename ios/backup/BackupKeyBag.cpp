@@ -74,7 +74,7 @@ KeyBagUnlock unlockKeyBag(const QByteArray& passwordUtf8, BackupKeyBag& bag, con
     const int iterations = keyBagTagInt(bag.header, QStringLiteral("ITER"));
     // A key bag that asks nothing of the password would accept any text.
     if (!bag.intact || iterations < 1 || std::none_of(bag.classes.cbegin(), bag.classes.cend(), passwordWrapped))
-        return KeyBagUnlock::Refused;
+        return KeyBagUnlock::NeverUnlocks;
     if (iterations > kMaxKeyBagIterations)
         return KeyBagUnlock::TooManyRounds;
     QByteArray derived = pbkdf2Sha1(passwordUtf8, bag.header.value(QStringLiteral("SALT")), iterations, 32, cancelled);

@@ -44,16 +44,17 @@ inline constexpr qint32 kMaxKeyBagIterations = 10'000'000;
 
 enum class KeyBagUnlock {
     Unlocked,
-    Refused,        // a wrong password, or a key bag that can never unlock
+    Refused,        // a wrong password
+    NeverUnlocks,   // a key bag no password opens: nothing was derived
     TooManyRounds,  // "ITER" above kMaxKeyBagIterations: nothing was derived
     Cancelled,      // cancelled turned true during the derivation
 };
 
 // Derives the password key (PBKDF2-HMAC-SHA1 over "SALT", "ITER" rounds) and
-// unwraps every class key wrapped with it (class "WRAP" bit 2). Unlocked only
-// when the key bag is intact, "ITER" is at least 1, at least one class key is
-// password-wrapped and every such key unwrapped; Refused at the first
-// failure. cancelled is asked every few thousand rounds.
+// unwraps every class key wrapped with it (class "WRAP" bit 2). NeverUnlocks
+// unless the key bag is intact, "ITER" is at least 1 and at least one class
+// key is password-wrapped; then Unlocked when every such key unwraps, Refused
+// at the first that does not. cancelled is asked every few thousand rounds.
 KeyBagUnlock unlockKeyBag(const QByteArray& passwordUtf8, BackupKeyBag& bag,
                           const std::function<bool()>& cancelled = {});
 // The 32-byte key of one file, or empty: no such class, a wrapped key that is

@@ -35,7 +35,8 @@ public:
     // list that does not parse or lacks keys gives empty fields.
     void readManifestPlist();
     // Starts again from info().keyBagBytes and unlocks with the password
-    // (unlockKeyBag: Refused for a wrong password, never an exception).
+    // (unlockKeyBag: Refused for a wrong password, NeverUnlocks for a key
+    // bag no password opens, never an exception).
     // cancelled is asked during the key derivation. The password is never
     // logged or kept.
     KeyBagUnlock unlock(const QString& password, const std::function<bool()>& cancelled = {});

@@ -73,6 +73,11 @@ void PasscodeDlg::btnOKPressed() {
     case KeyBagUnlock::Refused:
         showWarningBox(tr("IDS_INVALID_PASSWORD"));
         return;
+    case KeyBagUnlock::NeverUnlocks:
+        // Another try cannot help: the backup is given up.
+        showErrorBox(tr("No password opens this backup: its key bag is damaged."));
+        reject();
+        return;
     case KeyBagUnlock::TooManyRounds:
         // No password opens it in reasonable time: the backup is given up.
         showErrorBox(tr("IDS_BACKUP_ASKS_OVER_%1_ROUNDS").arg(kMaxKeyBagIterations));

@@ -1,8 +1,8 @@
 #pragma once
 // Asks for the password of an encrypted backup and closes with 1 only once
 // BackupManifest::unlock accepted it; Cancel closes with 0, and so does a
-// backup whose key bag asks for more rounds than kMaxKeyBagIterations, after
-// an error box. Each attempt runs unlock on a worker under a progress dialog
+// backup whose key bag no password opens or that asks for more rounds than
+// kMaxKeyBagIterations, after an error box. Each attempt runs unlock on a worker under a progress dialog
 // whose Cancel stops it and returns to this dialog. Run it after
 // readManifestPlist() and before load(). The typed text is never logged and
 // the field is emptied at every attempt. GUI thread only.

@@ -126,7 +126,7 @@ TEST(KeyBag, BadLengthsLeaveAKeyBagThatNeverUnlocks) {
     for (const QByteArray& bad : {good.left(good.size() - 1), good + "TAG", negative, pastEnd}) {
         BackupKeyBag bag = parseKeyBag(bad);
         EXPECT_FALSE(bag.intact);
-        EXPECT_EQ(unlockKeyBag("pw", bag), KeyBagUnlock::Refused);
+        EXPECT_EQ(unlockKeyBag("pw", bag), KeyBagUnlock::NeverUnlocks);
     }
 }
 
@@ -144,14 +144,16 @@ TEST(KeyBag, UnlockNeedsAPasswordWrappedKeyAndIterations) {
     const QByteArray noPassword = item("UUID", "bag") + item("WRAP", be32(0)) + item("SALT", "s") + item("ITER", be32(1)) +
                                   item("UUID", "c") + item("CLAS", be32(1)) + item("WRAP", be32(1)) + item("WPKY", kWrapped);
     BackupKeyBag none = parseKeyBag(noPassword);
-    EXPECT_EQ(unlockKeyBag("", none), KeyBagUnlock::Refused);
-    EXPECT_EQ(unlockKeyBag("anything", none), KeyBagUnlock::Refused);
+    EXPECT_EQ(unlockKeyBag("", none), KeyBagUnlock::NeverUnlocks);
+    EXPECT_EQ(unlockKeyBag("anything", none), KeyBagUnlock::NeverUnlocks);
 
-    QByteArray zeroIter = fx.keyBagBytes();
-    const qsizetype at = zeroIter.indexOf("ITER") + 8;
-    qToBigEndian<qint32>(0, zeroIter.data() + at);
-    BackupKeyBag noRounds = parseKeyBag(zeroIter);
-    EXPECT_EQ(unlockKeyBag("secret", noRounds), KeyBagUnlock::Refused);
+    // No rounds: no password opens it, the right one neither.
+    for (const qint32 rounds : {0, -1, std::numeric_limits<qint32>::min()}) {
+        QByteArray bytes = fx.keyBagBytes();
+        qToBigEndian<qint32>(rounds, bytes.data() + bytes.indexOf("ITER") + 8);
+        BackupKeyBag noRounds = parseKeyBag(bytes);
+        EXPECT_EQ(unlockKeyBag("secret", noRounds), KeyBagUnlock::NeverUnlocks) << rounds;
+    }
 }
 
 TEST(KeyBag, RoundsAreBoundedAndTheirDerivationCancellable) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -75,16 +76,16 @@ class PasscodeDialog : public ::testing::Test {
 protected:
     // A backup under password; rounds, when given, is what its key bag then
     // claims to ask for (its keys stay wrapped under 2 rounds).
-    void open(const QString& password, qint32 rounds = 0) {
+    void open(const QString& password, std::optional<qint32> rounds = {}) {
         BackupFixture fx;
         fx.setPassword(password, 2);
         fx.addFile(QStringLiteral("HomeDomain"), QStringLiteral("a"), "secret data");
         fx.write(dir.path());
-        if (rounds > 0) {
+        if (rounds) {
             const QString path = dir.filePath(QStringLiteral("Manifest.plist"));
             PlistNode plist = PlistNode::fromData(testutil::readFile(path));
             QByteArray bag = plist.value(QStringLiteral("BackupKeyBag")).toByteArray();
-            qToBigEndian<qint32>(rounds, bag.data() + bag.indexOf("ITER") + 8);
+            qToBigEndian<qint32>(*rounds, bag.data() + bag.indexOf("ITER") + 8);
             plist.set(QStringLiteral("BackupKeyBag"), PlistNode::fromByteArray(bag));
             testutil::writeFile(path, plist.toBinary());
         }
@@ -131,14 +132,32 @@ TEST_F(PasscodeDialog, CancelledCheckStopsAndLeavesTheDialogForAnotherTry) {
     EXPECT_EQ(o.result, 0);
 }
 
-TEST_F(PasscodeDialog, KeyBagAskingTooManyRoundsIsGivenUpWithoutDeriving) {
-    open(QStringLiteral("right"), std::numeric_limits<qint32>::max());
+// A key bag that no password opens, or not in reasonable time: the right
+// password is not derived, the backup is given up with what the user can do.
+struct UnopenableCase {
+    const char* name;
+    qint32 rounds;
+    const char* error;  // its "%1" is the ceiling of rounds
+};
+class UnopenableKeyBag : public PasscodeDialog, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(UnopenableKeyBag, IsGivenUpWithoutDeriving) {
+    open(QStringLiteral("right"), GetParam().rounds);
     const Outcome o = runDialog(m, {{QStringLiteral("right"), "btnOK"}});
     EXPECT_EQ(o.result, 0);
+    EXPECT_TRUE(o.boxes.isEmpty());
     ASSERT_EQ(o.errors.size(), 1);
-    EXPECT_TRUE(o.errors[0].contains(tr("IDS_BACKUP_ASKS_OVER_%1_ROUNDS").arg(kMaxKeyBagIterations)))
-        << o.errors[0].toStdString();
+    const QString error = tr(GetParam().error).replace(QLatin1String("%1"), QString::number(kMaxKeyBagIterations));
+    EXPECT_TRUE(o.errors[0].contains(error)) << o.errors[0].toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, UnopenableKeyBag,
+    ::testing::Values(
+        UnopenableCase{"tooMany", std::numeric_limits<qint32>::max(), "IDS_BACKUP_ASKS_OVER_%1_ROUNDS"},
+        UnopenableCase{"none", 0, "No password opens this backup: its key bag is damaged."},
+        UnopenableCase{"negative", -1, "No password opens this backup: its key bag is damaged."}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(PasscodeDialog, FramelessFormAsDesigned) {
     open(QStringLiteral("x"));
