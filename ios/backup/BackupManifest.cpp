@@ -40,12 +40,10 @@ void BackupManifest::readManifestPlist() {
         fail(QStringLiteral("Cannot find ") + path);
     backupfile::openRegular(f, path);
     const QByteArray bytes = f.readAll();
-    const PlistNode plist = PlistNode::fromData(bytes);
-    if (plist.isNone()) {
-        // Measured again only here, to tell a refused list from one that is no property list.
-        if (const PlistBound bound = plistBound(bytes); bound != PlistBound::Within)
-            fail(path + QStringLiteral(": ") + plistBoundText(bound));
-    }
+    PlistBound refused = PlistBound::Within;
+    const PlistNode plist = PlistNode::fromData(bytes, true, &refused);
+    if (refused != PlistBound::Within)
+        fail(path + QStringLiteral(": ") + plistBoundText(refused));
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
     info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();
     info_.DeviceName = lockdown.value(QStringLiteral("DeviceName")).toString();

@@ -1,5 +1,5 @@
 #include "CFType.h"
-#include "PlistBounds.h"
+#include "PlistReader.h"
 #include "PlistText.h"
 
 #include "PlistHandle.h"
@@ -268,7 +268,9 @@ QByteArray CFType::toPlistData(int format) const {
     return {};
 }
 
-CFType CFType::fromPlistData(const QByteArray& bytes) { return CFType(plistParsed(bytes), true); }
+CFType CFType::fromPlistData(const QByteArray& bytes, PlistBound* refused) {
+    return CFType(plistParsed(bytes, refused), true);
+}
 
 CFType CFType::fromPlistFile(const QString& path) {
     QFile f(path);

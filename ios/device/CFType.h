@@ -21,6 +21,7 @@
 #include <utility>
 
 class PlistHandle;
+enum class PlistBound;
 
 // A libplist node (plist_t) or NULL.
 using CFTypeRef = void*;
@@ -101,9 +102,9 @@ public:
     // format: XmlFormat or BinaryFormat. Empty when the value cannot be written.
     CFType createPlistData(int format) const;
     QByteArray toPlistData(int format) const;
-    // Either format; empty when the bytes are not a property list or nest too
-    // deep (plistParsed).
-    static CFType fromPlistData(const QByteArray& bytes);
+    // Either format, read by plistParsed; empty when the bytes are not a
+    // property list or a bound refuses them, which refused (when given) names.
+    static CFType fromPlistData(const QByteArray& bytes, PlistBound* refused = nullptr);
     static CFType fromPlistFile(const QString& path);
     // An independent owned copy.
     CFType deepCopy() const;

@@ -1,5 +1,5 @@
 #include "ImobiledeviceBackend.h"
-#include "PlistBounds.h"
+#include "PlistReader.h"
 #include "PlistText.h"
 
 #include "ServiceConnection.h"

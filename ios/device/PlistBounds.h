@@ -1,45 +1,50 @@
 #pragma once
-// Every property list that comes from a device, a backup folder or a pairing
-// record is read through plistParsed, which measures its bytes before
-// libplist builds a tree of them. libplist's writer, its freeing and this
-// program's own readers recurse once per nesting level, and its binary reader
-// also recurses once per level and builds an object anew each time it is
-// referenced: a reply nested a hundred thousand levels deep overflows the
-// stack, and a few hundred bytes whose containers each reference the next one
-// twice unfold into billions of values.
-#include <QByteArray>
+// The bounds within which a property list from a device, a backup folder or
+// a pairing record is read (plistParsed, PlistReader.h). libplist's writer,
+// its freeing and this program's own walkers recurse once per nesting level,
+// and a binary list's containers may reference one object many times, each
+// reference a full copy in the tree: a few hundred bytes can stand for
+// billions of values. Every tree handed on stays inside these bounds.
 #include <QString>
 
 // Containers (arrays, sets, dictionaries) on one path from the root. Real
 // replies and manifests nest a handful.
 inline constexpr int kMaxPlistDepth = 512;
-// Values of the tree libplist builds of a binary list, each key counted: at
-// most this many per byte of the list, and never more than kMaxPlistValues. A
-// real list references each container once and so holds fewer values than
-// bytes.
-inline constexpr quint32 kPlistValuesPerByte = 16;
-inline constexpr quint32 kMaxPlistValues = 1u << 24;
+// Values of the tree, each dictionary key counted, every reference to a
+// shared object charged in full. A real device reply or backup manifest holds
+// a few ten thousand.
+inline constexpr quint64 kMaxPlistValues = quint64(1) << 20;
+// Bytes of the strings, keys and data of the tree, counted the same way:
+// twice the largest device message, so that one data value filling a whole
+// message still reads.
+inline constexpr quint64 kMaxPlistBytes = quint64(128) << 20;
 
 enum class PlistBound {
-    Within,         // also bytes that are no property list: libplist refuses those itself
+    Within,         // read, or refused for not being a property list at all
     TooDeep,        // nested deeper than kMaxPlistDepth
-    TooManyValues,  // a binary list whose shared containers unfold past its share of values
-    Circular,       // a binary list whose container holds itself: libplist refuses it, after recursing
+    TooManyValues,  // a binary list whose shared parts would unfold past the bounds
+    TooLarge,       // more values or bytes than the bounds allow, without sharing
+    Circular,       // a binary list whose container holds itself
 };
-
-// One pass over bytes, binary when they begin "bplist00", else XML, without
-// recursion. A binary list is walked from its top object through its object
-// references, each object measured once; an XML list's <array> and <dict>
-// start tags are counted against their end tags, self-closed ones, comments,
-// CDATA sections, processing instructions, a document type and the text of
-// value elements left out. maxDepth (1 to kMaxPlistDepth) stands for
-// kMaxPlistDepth where a test needs a nearer limit.
-PlistBound plistBound(const QByteArray& bytes, int maxDepth = kMaxPlistDepth);
 
 // The user's text for a refusal; empty for Within.
 QString plistBoundText(PlistBound bound);
 
-// The tree (plist_t) of the property list in bytes, of either format, cut
-// clean of NULs (plistCleaned); null when the bytes are no property list or
-// plistBound refuses them. The caller owns the tree.
-void* plistParsed(const QByteArray& bytes);
+// What a reader has built so far, counted against the bounds.
+class PlistBudget {
+public:
+    // False once the values or bytes charged so far pass the bounds; the
+    // counts stop growing there.
+    bool charge(quint64 values, quint64 bytes) {
+        if (!within())
+            return false;
+        values_ += values;
+        bytes_ += bytes;
+        return within();
+    }
+    bool within() const { return values_ <= kMaxPlistValues && bytes_ <= kMaxPlistBytes; }
+    quint64 values() const { return values_; }
+
+private:
+    quint64 values_ = 0, bytes_ = 0;
+};

@@ -1,5 +1,5 @@
 #include "PlistNode.h"
-#include "PlistBounds.h"
+#include "PlistReader.h"
 #include "PlistText.h"
 
 #include "PlistHandle.h"
@@ -178,7 +178,9 @@ PlistNode PlistNode::copy(const PlistNode& other, bool owned) {
     return n ? PlistNode(plist_copy(n), owned) : PlistNode();
 }
 
-PlistNode PlistNode::fromData(const QByteArray& bytes, bool owned) { return PlistNode(plistParsed(bytes), owned); }
+PlistNode PlistNode::fromData(const QByteArray& bytes, bool owned, PlistBound* refused) {
+    return PlistNode(plistParsed(bytes, refused), owned);
+}
 
 QString PlistNode::toXml() const {
     plist_t n = node();

@@ -19,6 +19,7 @@
 #include <QString>
 
 class PlistHandle;
+enum class PlistBound;
 
 class PlistNode {
 public:
@@ -81,9 +82,10 @@ public:
     static PlistNode newArray(bool owned = true);
     static PlistNode newDictionary(bool owned = true);
     static PlistNode copy(const PlistNode& other, bool owned = true);
-    // Binary when starting "bplist00", else XML; empty when the bytes are not
-    // a property list or nest too deep (plistParsed).
-    static PlistNode fromData(const QByteArray& bytes, bool owned = true);
+    // Binary when starting "bplist00", else XML, read by plistParsed; empty
+    // when the bytes are not a property list or a bound refuses them, which
+    // refused (when given) names.
+    static PlistNode fromData(const QByteArray& bytes, bool owned = true, PlistBound* refused = nullptr);
 
     QString toXml() const;
     QByteArray toBinary() const;

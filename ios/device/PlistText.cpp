@@ -1,7 +1,5 @@
 #include "PlistText.h"
 
-#include "BinaryPlistLayout.h"
-
 #include <QList>
 #include <QtEndian>
 
@@ -160,38 +158,6 @@ void* plistCleaned(void* root) {
     plist_t clean = rebuilt(root);
     plist_free(root);
     return clean;
-}
-
-void* plistCleaned(void* root, const QByteArray& source) {
-    return plistMayHoldNul(source) ? plistCleaned(root) : root;
-}
-
-bool plistMayHoldNul(const QByteArray& bytes) {
-    if (!bytes.startsWith("bplist00"))
-        return bytes.contains('\0');
-    BinaryPlistLayout list;
-    if (!list.read(bytes))
-        return true;
-    for (quint64 i = 0; i < list.objects(); ++i) {
-        const quint64 at = list.objectAt(i);
-        if (at == 0)
-            return true;
-        const int kind = list.kindAt(at);
-        if (kind == 0x7)  // UTF-8 strings, not read by this libplist
-            return true;
-        if (kind != 0x5 && kind != 0x6)
-            continue;
-        quint64 count = 0, text = 0;
-        const quint64 unit = kind == 0x5 ? 1 : 2;
-        if (!list.countAt(at, count, text) || count > (list.objectsEnd() - text) / unit)
-            return true;
-        for (quint64 c = 0; c < count; ++c) {
-            const uchar* p = list.data() + text + c * unit;
-            if (p[0] == 0 && (unit == 1 || p[1] == 0))
-                return true;
-        }
-    }
-    return false;
 }
 
 QByteArray plistTextBytes(void* node) {

@@ -112,12 +112,10 @@ CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMess
     if (received != qint64(length))
         fail(QStringLiteral("mobiledevice_recmsg(msg) error, received length: %1.").arg(received) +
              quoted(sentMessage));
-    CFType reply = CFType::fromPlistData(body);
-    if (reply.isEmpty() && !body.isEmpty()) {
-        // Measured again only here, to tell a refused reply from one that is no property list.
-        if (const PlistBound bound = plistBound(body); bound != PlistBound::Within)
-            fail(QStringLiteral("mobiledevice_recmsg(msg) error: ") + plistBoundText(bound) + quoted(sentMessage));
-    }
+    PlistBound refused = PlistBound::Within;
+    CFType reply = CFType::fromPlistData(body, &refused);
+    if (refused != PlistBound::Within)
+        fail(QStringLiteral("mobiledevice_recmsg(msg) error: ") + plistBoundText(refused) + quoted(sentMessage));
     return reply;
 }
 

@@ -408,6 +408,10 @@
         <translation>The property list refers to its parts so often that reading it would take too much memory.</translation>
     </message>
     <message>
+        <source>The property list holds more than %L1 values or %L2 MB of text and data, more than this program reads.</source>
+        <translation>The property list holds more than %L1 values or %L2 MB of text and data, more than this program reads.</translation>
+    </message>
+    <message>
         <source>The property list contains itself.</source>
         <translation>The property list contains itself.</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "ios/backup/BackupManifest.h"
 
+#include "HostilePlists.h"
+
 #include "tools/ios/BackupFixture.h"
 
 #include "TestHelpers.h"
@@ -91,6 +93,33 @@ TEST(BackupManifest, SummaryErrors) {
     EXPECT_TRUE(garbage.info().UniqueDeviceID.isEmpty());
     EXPECT_FALSE(garbage.info().Date.isValid());
 }
+
+// Lists that crashed, exhausted or froze earlier readers, as a backup's
+// summary: a refusal throws with the file's path and its text; a summary that
+// is no property list, or not the dictionary of one, reads as empty fields.
+class HostileSummary : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileSummary, EndsInItsRefusalOrEmptyFields) {
+    const HostileCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Manifest.plist"));
+    testutil::writeFile(path, c.bytes());
+    BackupManifest m(dir.path());
+    if (c.refused == PlistBound::Within) {
+        m.readManifestPlist();
+        EXPECT_TRUE(m.info().UniqueDeviceID.isEmpty());
+        return;
+    }
+    try {
+        m.readManifestPlist();
+        ADD_FAILURE() << "no throw";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), path + QStringLiteral(": ") + plistBoundText(c.refused));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileSummary, ::testing::ValuesIn(hostileCases()),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 class BackupTree : public ::testing::Test {
 protected:

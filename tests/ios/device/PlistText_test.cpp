@@ -1,6 +1,7 @@
-// Strings and keys holding a NUL byte, as a device or a backup file may send
-// them: every reader keeps the text before the NUL instead of ending the
-// process. The binary lists were written by Python's plistlib.
+// Strings and keys holding a NUL, as a device or a backup file may send them
+// in a binary list: every reader keeps the text before the NUL instead of
+// ending the process. (In XML a NUL byte makes the list no property list.)
+// The binary lists were written by Python's plistlib.
 #include "CFType.h"
 #include "PlistNode.h"
 #include "PlistText.h"
@@ -54,11 +55,6 @@ TEST_P(PlistNul, ReadsTheTextBeforeTheNul) {
 INSTANTIATE_TEST_SUITE_P(
     XmlAndBinary, PlistNul,
     ::testing::Values(
-        NulCase{"xmlTopString", xml(QByteArray("<string>x\0y</string>", 20)), {}, QStringLiteral("x")},
-        NulCase{"xmlValue", xml(QByteArray("<dict><key>k</key><string>d\0e</string></dict>", 45)),
-                QStringLiteral("k"), QStringLiteral("d")},
-        NulCase{"xmlKey", xml(QByteArray("<dict><key>a\0b</key><string>v</string></dict>", 45)),
-                QStringLiteral("a"), QStringLiteral("v")},
         NulCase{"binaryTopUtf16",
                 QByteArray::fromHex("62706c69737430306300e900000079080000000000000101000000000000000100000000"
                                     "00000000000000000000000f"),
@@ -82,16 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("a"), QStringLiteral("v")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A reply is walked only when its bytes may hold a NUL in a string or key;
-// NUL bytes elsewhere (integers, data, offsets) do not count. Either way the
-// tree read is the one the walk gives.
-struct ScanCase {
+// With or without NULs, in strings or elsewhere (integers, data, offsets),
+// the tree read is the one libplist reads, cut clean at the NULs.
+struct CleanCase {
     const char* name;
     QByteArray bytes;
-    bool mayHoldNul;
 };
 
-class PlistScan : public ::testing::TestWithParam<ScanCase> {};
+class PlistClean : public ::testing::TestWithParam<CleanCase> {};
 
 QByteArray xmlOf(plist_t n) {
     char* buf = nullptr;
@@ -102,47 +96,39 @@ QByteArray xmlOf(plist_t n) {
     return out;
 }
 
-TEST_P(PlistScan, TakesTheWalkOnlyWhenNeededAndReadsTheSameTree) {
-    const ScanCase& c = GetParam();
-    EXPECT_EQ(plistMayHoldNul(c.bytes), c.mayHoldNul);
-    plist_t scanned = nullptr;
-    plist_t walked = nullptr;
-    plist_from_memory(c.bytes.constData(), uint32_t(c.bytes.size()), &scanned);
-    plist_from_memory(c.bytes.constData(), uint32_t(c.bytes.size()), &walked);
-    if (!scanned)  // not a list libplist reads
+TEST_P(PlistClean, ReadsTheTreeLibplistReadsCutAtItsNuls) {
+    const CleanCase& c = GetParam();
+    plist_t theirs = nullptr;
+    plist_from_memory(c.bytes.constData(), uint32_t(c.bytes.size()), &theirs);
+    const CFType ours = CFType::fromPlistData(c.bytes);
+    if (!theirs) {  // not a list libplist reads
+        EXPECT_TRUE(ours.isEmpty());
         return;
-    scanned = plistCleaned(scanned, c.bytes);
-    walked = plistCleaned(walked);
-    EXPECT_EQ(xmlOf(scanned), xmlOf(walked));
-    EXPECT_EQ(CFType::fromPlistData(c.bytes).toPlistData(CFType::XmlFormat), xmlOf(walked));
-    plist_free(scanned);
-    plist_free(walked);
+    }
+    theirs = plistCleaned(theirs);
+    EXPECT_EQ(ours.toPlistData(CFType::XmlFormat), xmlOf(theirs));
+    plist_free(theirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, PlistScan,
+    Replies, PlistClean,
     ::testing::Values(
-        ScanCase{"xmlWhole", xml("<dict><key>k</key><integer>0</integer><key>d</key><data>AAAB</data></dict>"), false},
-        ScanCase{"xmlNulInKey", xml(QByteArray("<dict><key>a\0b</key><string>v</string></dict>", 45)), true},
-        ScanCase{"binaryWhole",  // zero integers, data with NULs, a date, UTF-16 and long keys, nesting
+        CleanCase{"xmlWhole", xml("<dict><key>k</key><integer>0</integer><key>d</key><data>AAAB</data></dict>")},
+        CleanCase{"binaryWhole",  // zero integers, data with NULs, a date, UTF-16 and long keys, nesting
                  QByteArray::fromHex("62706c6973743030d6010203040506070e0f1008115161516463006b00e900795f101e6c6f6e67"
                                      "206b6579206f66206d6f7265207468616e20666f75727465656e516e547768656ea408090a0b10"
                                      "0023000000000000000008d10c0d55696e6e65725f101478787878787878787878787878787878"
                                      "787878784300000162007600e951793341c1de0c4000000008151719204143484d4f58595c6279"
-                                     "7d8284000000000000010100000000000000120000000000000000000000000000008d"),
-                 false},
-        ScanCase{"binaryNulDeep",
+                                     "7d8284000000000000010100000000000000120000000000000000000000000000008d")},
+        CleanCase{"binaryNulDeep",
                  QByteArray::fromHex("62706c6973743030d101025161a103d104055162a20607526f6b5764656570006572080b0d0f12"
-                                     "14171a0000000000000101000000000000000800000000000000000000000000000022"),
-                 true},
-        ScanCase{"binaryNulInLongAscii",
+                                     "14171a0000000000000101000000000000000800000000000000000000000000000022")},
+        CleanCase{"binaryNulInLongAscii",
                  QByteArray::fromHex("62706c6973743030d10102516b5f10153031323334353637383961626364656600746169"
-                                     "6c080b0d0000000000000101000000000000000300000000000000000000000000000025"),
-                 true},
-        ScanCase{"binaryCut",  // a trailer pointing past the data: walked
+                                     "6c080b0d0000000000000101000000000000000300000000000000000000000000000025")},
+        CleanCase{"binaryCut",  // a trailer pointing past the data
                  QByteArray::fromHex("62706c6973743030d10102516b5f10153031323334353637383961626364656600746169"
-                                     "6c080b0d00000000000001010000000000000003000000000000000000000000000000ff"),
-                 true}),
+                                     "6c080b0d00000000000001010000000000000003000000000000000000000000000000ff")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

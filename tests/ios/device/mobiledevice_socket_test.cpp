@@ -3,7 +3,6 @@
 #include "ErrorText.h"
 #include "FakeServicePeer.h"
 #include "HostilePlists.h"
-#include "PlistBounds.h"
 #include "ServiceAbort.h"
 #include "SocketServiceConnection.h"
 #include "TestHelpers.h"
@@ -96,21 +95,36 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"topBitSet", lengthPrefix(0x80000001u),
                   "mobiledevice_recmsg(msg-length) error, message length 2147483649 is over the limit of 67108864 "
                   "bytes."},
-        ReplyCase{"nestedTooDeepAsBinary", framed(chainedBinaryPlist(100000)),
-                  "mobiledevice_recmsg(msg) error: The property list nests deeper than 512 levels."},
-        ReplyCase{"nestedTooDeepAsXml", framed(nestedXmlPlist(100000, PlistContainer::Dictionary)),
-                  "mobiledevice_recmsg(msg) error: The property list nests deeper than 512 levels."},
-        ReplyCase{"unfoldingPastTheLimit", framed(chainedBinaryPlist(26, PlistContainer::Array, 2)),
-                  "mobiledevice_recmsg(msg) error: The property list refers to its parts so often that reading it would "
-                  "take too much memory."},
         ReplyCase{"zeroLengthIsAnEmptyValue", lengthPrefix(0), ""},
         ReplyCase{"bodyNotAPlistIsAnEmptyValue", lengthPrefix(5) + "hello", ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Lists that crashed, exhausted or froze earlier readers, as device replies:
+// a refusal fails the exchange with its text, a body that is no property
+// list reads as an empty reply, the rest as its tree.
+class HostileReply : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileReply, EndsInItsRefusalOrItsTree) {
+    const HostileCase& c = GetParam();
+    const QByteArray body = c.bytes();
+    Wire wire([&](FakeServicePeer& p) { p.writeAll(framed(body)); });
+    const CFType sent = request();
+    if (c.refused != PlistBound::Within) {
+        const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs); });
+        EXPECT_EQ(text, QStringLiteral("mobiledevice_recmsg(msg) error: ") + plistBoundText(c.refused) +
+                            QLatin1Char('\n') + QString::fromUtf8(sent.toPlistData(CFType::XmlFormat)));
+        return;
+    }
+    EXPECT_EQ(mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs).isEmpty(), !c.isList);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileReply, ::testing::ValuesIn(hostileCases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Recmsg, StatusHoldingANulReadsAsTheTextBeforeIt) {
-    const QByteArray body("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Status</key>"
-                          "<string>Comp\0lete</string></dict></plist>",
-                          106);
+    const QByteArray body = binaryPlist({{PlistContainer::Dictionary, {1, 2}, {}},
+                                         {{}, {}, "Status"},
+                                         {{}, {}, QByteArray("Comp\0lete", 9)}});
     Wire wire([&](FakeServicePeer& p) { p.writeAll(framed(body)); });
     EXPECT_EQ(mobiledevice_recmsg(*wire.client, request(), testutil::kPatienceMs)
                   .value(QStringLiteral("Status"))

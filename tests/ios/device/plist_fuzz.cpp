@@ -1,11 +1,12 @@
 // Fuzz target: outside bytes read as a framed device message and as a
 // property list through both value wrappers, every value read back. The
-// bytes also shape two lists, one XML and one binary, that probe the measure
-// of plistBound: whatever it lets through parses into a tree within bounds.
+// bytes also shape two lists, one XML and one binary, of containers and
+// references that nest, share and hide markup, which probe the property-list
+// reader: whatever it builds of them stays within the bounds.
 #include "CFType.h"
 #include "HostilePlists.h"
-#include "PlistBounds.h"
 #include "PlistNode.h"
+#include "PlistReader.h"
 #include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
@@ -62,11 +63,8 @@ void walk(const PlistNode& v, int depth) {
         walk(v.at(i), depth + 1);
 }
 
-// The probes are measured against a near limit, so that a few levels that
-// plistBound misses already show.
-constexpr int kProbeDepth = 8;
-// Bytes of the input that shape a probe: enough for a few times that depth.
-constexpr qsizetype kProbeBytes = 32;
+// Bytes of the input that shape a probe.
+constexpr qsizetype kProbeBytes = 64;
 
 // Pieces of XML that may hide or fake nesting from a reader that counts tags.
 const char* const kXmlPieces[] = {
@@ -116,22 +114,32 @@ QByteArray binaryShapedBy(const QByteArray& bytes) {
     return binaryPlist(objects);
 }
 
-// What plistBound lets through stays within the bounds once parsed.
-void checkBounds(const QByteArray& bytes, int maxDepth) {
-    if (plistBound(bytes, maxDepth) != PlistBound::Within)
-        return;
-    const PlistTreeShape shape = plistTreeShape(CFType::fromPlistData(bytes));
-    if (shape.depth > maxDepth || shape.values > bytes.size() * qint64(kPlistValuesPerByte) + 1)
+// Trees of more values are only measured: walking them, each value's subtree
+// written out, is not what this target searches, and would take minutes.
+constexpr quint64 kWalkedValues = 20000;
+
+// What the reader builds stays within the bounds. False for a tree too large to walk.
+bool checkBounds(const QByteArray& bytes) {
+    const PlistRead read = readPlist(bytes);
+    const CFType tree(read.tree, true);
+    if (read.tree && (read.depth > kMaxPlistDepth || read.values > kMaxPlistValues))
         std::abort();
+    if (read.values > kWalkedValues)
+        return false;
+    const PlistTreeShape shape = plistTreeShape(tree);
+    if (shape.depth > kMaxPlistDepth || quint64(shape.values) > read.values)
+        std::abort();
+    return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    checkBounds(bytes, kMaxPlistDepth);
-    checkBounds(xmlShapedBy(bytes.left(kProbeBytes)), kProbeDepth);
-    checkBounds(binaryShapedBy(bytes.left(kProbeBytes)), kProbeDepth);
+    checkBounds(xmlShapedBy(bytes.left(kProbeBytes)));
+    checkBounds(binaryShapedBy(bytes.left(kProbeBytes)));
+    if (!checkBounds(bytes))
+        return 0;
     walk(CFType::fromPlistData(bytes), 0);
     walk(PlistNode::fromData(bytes), 0);
     BufferConnection connection(bytes);

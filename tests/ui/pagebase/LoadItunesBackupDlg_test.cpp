@@ -98,24 +98,35 @@ TEST_F(Chooser, ListsNewestFirstAndReportsUnreadableFolders) {
     EXPECT_EQ(m->index(1, 2).data(Qt::SizeHintRole).toSize(), QSize(0, 25));
 }
 
-TEST_F(Chooser, SummariesNestedWithoutEndAreReportedAndTheOthersListed) {
-    backup(root() + "/a", "Older", 0, 10);
-    backup(root() + "/d", "Newer", 1, 40);
-    backup(root() + "/b", "DeepBinary", 2, 20);
-    testutil::writeFile(root() + "/b/Manifest.plist", chainedBinaryPlist(100000));
-    backup(root() + "/c", "DeepXml", 3, 30);
-    testutil::writeFile(root() + "/c/Manifest.plist", nestedXmlPlist(100000, PlistContainer::Dictionary));
+// Lists that crashed, exhausted or froze earlier readers, as one backup's
+// summary beside a sound backup: a refused summary is reported and its backup
+// left out; one that is no property list lists its backup without a name.
+class HostileChooser : public Chooser, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileChooser, ReportsARefusedSummaryAndListsTheOthers) {
+    const HostileCase& c = GetParam();
+    backup(root() + "/a", "Sound", 0, 10);
+    backup(root() + "/b", "Hostile", 1, 20);
+    testutil::writeFile(root() + "/b/Manifest.plist", c.bytes());
 
     LoadItunesBackupDlg dlg;
-    EXPECT_EQ(names(dlg), (QStringList{"Newer", "Older"}));
-    ASSERT_EQ(boxes.shown.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        const QString folder = root() + (i == 0 ? "/b" : "/c");
-        EXPECT_TRUE(boxes.shown[i].text.contains("load " + folder + " error. " + folder +
-                                                 "/Manifest.plist: The property list nests deeper than 512 levels."))
-            << boxes.shown[i].text.toStdString();
+    if (c.refused == PlistBound::Within) {
+        QStringList listed = names(dlg);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"", "Sound"}));
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        return;
     }
+    EXPECT_EQ(names(dlg), QStringList{"Sound"});
+    ASSERT_EQ(boxes.shown.size(), 1);
+    const QString folder = root() + "/b";
+    EXPECT_TRUE(boxes.shown[0].text.contains("load " + folder + " error. " + folder + "/Manifest.plist: " +
+                                             plistBoundText(c.refused)))
+        << boxes.shown[0].text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileChooser, ::testing::ValuesIn(hostileCases()),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Chooser, EmptyOrMissingRootListsNothing) {
     QDir(root()).removeRecursively();

@@ -39,7 +39,7 @@ QByteArray binaryPlist(const QList<BinaryObject>& objects, quint64 top) {
     for (const BinaryObject& o : objects) {
         offsets << quint64(out.size());
         if (!o.string.isNull()) {
-            appendMarker(out, 0x5, quint64(o.string.size()));
+            appendMarker(out, o.data ? 0x4 : 0x5, quint64(o.string.size()));
             out += o.string;
             continue;
         }
@@ -82,6 +82,107 @@ QByteArray nestedXmlPlist(int depth, PlistContainer kind) {
     const QByteArray close = dictionary ? "</dict>" : "</array>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + open.repeated(depth - 1) +
            "<array/>" + close.repeated(depth - 1) + "</plist>\n";
+}
+
+namespace {
+
+// An XML list of levels arrays that a processing instruction's "?>" hides
+// from a reader that ends the instruction at the first "?>" after "<?".
+QByteArray arraysInAnInstruction(int levels) {
+    return "<?>" + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) + "?>";
+}
+
+// ... that quotes in the text of booleans hide from a reader that skips quoted runs.
+QByteArray arraysBetweenQuotedBooleans(int levels) {
+    return "<array><true>\"</true>" + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) +
+           "<string>\"</string></array>";
+}
+
+// ... whose tag names end in a NUL, which a reader that copies names as C strings drops.
+QByteArray arraysNamedWithANul(int levels) {
+    return QByteArray("<array\0>", 8).repeated(levels) + QByteArray("</array\0>", 9).repeated(levels);
+}
+
+// levels arrays each referencing the next twice, the last one referencing
+// bottom (an object placed after them), then the given objects.
+QList<BinaryObject> doublingLevels(int levels, quint64 first, const QList<BinaryObject>& below) {
+    QList<BinaryObject> objects;
+    for (int i = 0; i < levels; ++i) {
+        const quint64 next = first + quint64(i) + 1;
+        objects << BinaryObject{PlistContainer::Array, {next, next}, {}};
+    }
+    return objects + below;
+}
+
+// 16 KB of data under 16 levels of doubled references: a gigabyte once unfolded.
+QByteArray sharedDataFanOut() {
+    return binaryPlist(doublingLevels(16, 0, {BinaryObject{{}, {}, QByteArray(16 * 1024, 'd'), true}}));
+}
+
+// A 480-deep chain over 23 doubled levels, padded to 1 MB by data nothing
+// references: within what a measure per byte allows, 16 million values.
+QByteArray chainOverDoubledLevels() {
+    QList<BinaryObject> objects;
+    for (quint64 i = 0; i < 480; ++i)
+        objects << BinaryObject{PlistContainer::Array, {i + 1}, {}};
+    objects += doublingLevels(23, 480, {BinaryObject{{}, {}, "leaf"}});
+    objects << BinaryObject{{}, {}, QByteArray(1 << 20, 'p'), true};
+    return binaryPlist(objects);
+}
+
+// Arrays whose references run on to the offset table, across the headers of
+// every array after them: the root references each of them, and each reads
+// tens of thousands of references to one true value.
+QByteArray overlappingReferenceRuns() {
+    constexpr int kArrays = 4000;
+    constexpr quint64 kFirstArray = 0x1000, kObjects = 0xB000, kTail = 64 * 1024;
+    QByteArray out("bplist00");
+    out += char(0x09);  // object 0, and every index no array takes: true
+    const auto appendArrayHeader = [&out](quint64 count) {
+        out += char(0xAF);
+        out += char(0x12);  // a 4-byte count follows
+        appendBigEndian(out, count, 4);
+    };
+    const auto rootAt = quint64(out.size());
+    appendArrayHeader(kArrays);
+    for (int i = 0; i < kArrays; ++i)
+        appendBigEndian(out, kFirstArray + quint64(i), 2);
+    const auto firstArrayAt = quint64(out.size());
+    const quint64 table = firstArrayAt + 6 * kArrays + kTail;
+    for (int i = 0; i < kArrays; ++i)
+        appendArrayHeader((table - quint64(out.size()) - 6) / 2);
+    out += QByteArray(qsizetype(kTail), '\0');  // references to object 0
+    for (quint64 index = 0; index < kObjects; ++index) {
+        const bool isArray = index >= kFirstArray && index < kFirstArray + kArrays;
+        appendBigEndian(out, index == 1 ? rootAt : isArray ? firstArrayAt + 6 * (index - kFirstArray) : 8, 3);
+    }
+    out.append(QByteArray(6, '\0'));
+    out.append(char(3));
+    out.append(char(2));
+    appendBigEndian(out, kObjects, 8);
+    appendBigEndian(out, 1, 8);
+    appendBigEndian(out, table, 8);
+    return out;
+}
+
+}  // namespace
+
+QList<HostileCase> hostileCases() {
+    constexpr int kLevels = 200000;
+    return {
+        {"xmlArraysInAnInstruction", [] { return arraysInAnInstruction(kLevels); }},
+        {"xmlArraysBetweenQuotedBooleans", [] { return arraysBetweenQuotedBooleans(kLevels); }},
+        {"xmlArraysNamedWithANul", [] { return arraysNamedWithANul(kLevels); }},
+        {"xmlNestedTooDeep", [] { return nestedXmlPlist(100000, PlistContainer::Dictionary); }, PlistBound::TooDeep},
+        {"binaryNestedTooDeep", [] { return chainedBinaryPlist(100000); }, PlistBound::TooDeep},
+        {"binarySharedDataFanOut", sharedDataFanOut, PlistBound::TooManyValues},
+        {"binaryOverlappingReferenceRuns", overlappingReferenceRuns, PlistBound::TooManyValues},
+        {"binaryChainOverDoubledLevels", chainOverDoubledLevels, PlistBound::TooManyValues},
+        {"binaryHoldsItself", [] { return binaryPlist({{PlistContainer::Array, {0}, {}}}); }, PlistBound::Circular},
+        // Each container referenced 14 times by the one above: 211 values.
+        {"binarySharedWithinTheBounds", [] { return chainedBinaryPlist(3, PlistContainer::Array, 14); },
+         PlistBound::Within, true},
+    };
 }
 
 PlistTreeShape plistTreeShape(const CFType& root) {

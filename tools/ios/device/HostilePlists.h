@@ -1,21 +1,28 @@
 #pragma once
 // Property lists made to break a reader: nested far deeper than any real one,
-// or small binary lists whose containers reference the next one several
-// times. Binary lists stay compact, as each container is one reference to the
-// next: 100,000 levels take 900 KB.
+// small binary lists whose containers reference the next one several times,
+// XML that hides its nesting from a reader that scans for tags. Binary lists
+// stay compact, as each container is one reference to the next: 100,000
+// levels take 900 KB.
+#include "PlistBounds.h"
+
 #include <QByteArray>
 #include <QList>
+
+#include <functional>
 
 class CFType;
 
 enum class PlistContainer { Array, Set, Dictionary };
 
 // One object of a binary list: a container holding references to other
-// objects (a dictionary's keys first, then its values), or an ASCII string.
+// objects (a dictionary's keys first, then its values), or an ASCII string,
+// or data.
 struct BinaryObject {
     PlistContainer kind = PlistContainer::Array;
     QList<quint64> references;
     QByteArray string;  // when not null, the object is this string
+    bool data = false;  // ... or these bytes as data
 };
 // The objects written as a binary list whose top object is top.
 QByteArray binaryPlist(const QList<BinaryObject>& objects, quint64 top = 0);
@@ -35,3 +42,14 @@ struct PlistTreeShape {
     qint64 values = 0;
 };
 PlistTreeShape plistTreeShape(const CFType& root);
+
+// The lists that crashed, exhausted or froze earlier readers, and what
+// reading each must end in: a refusal by a bound, no property list at all,
+// or a tree within the bounds.
+struct HostileCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    PlistBound refused = PlistBound::Within;
+    bool isList = false;  // when not refused: a tree comes of it
+};
+QList<HostileCase> hostileCases();

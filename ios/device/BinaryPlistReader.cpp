@@ -1,0 +1,439 @@
+#include "BinaryPlistReader.h"
+
+#include "PlistReader.h"
+#include "PlistScalars.h"
+#include "PlistTreeBuilder.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <plist/plist.h>
+#include <vector>
+
+namespace {
+
+// A big-endian number of width bytes: the first width bytes up to 8, of a
+// wider field the last 8 (libplist's reading of every number and reference).
+quint64 bigEndian(const uchar* p, quint64 width) {
+    if (width > 8) {
+        p += width - 8;
+        width = 8;
+    }
+    quint64 v = 0;
+    for (quint64 i = 0; i < width; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+enum class Kind { Boolean, Integer, Real, Date, Data, Ascii, Utf16, Uid, Array, Dictionary };
+
+struct Object {
+    Kind kind = Kind::Boolean;
+    quint64 at = 0;     // where its contents begin
+    quint64 count = 0;  // bytes of data or ASCII, UTF-16 units, references (of one half, for a dictionary)
+    quint64 value = 0;  // a boolean, an integer, a UID
+    double real = 0;    // a real, a date
+    bool wide = false;  // a 16-byte integer
+    bool isContainer() const { return kind == Kind::Array || kind == Kind::Dictionary; }
+};
+
+class Layout {
+public:
+    // False when the trailer or the offset table is one libplist refuses.
+    bool read(const QByteArray& bytes) {
+        const auto size = quint64(bytes.size());
+        if (size < 8 + 32)
+            return false;
+        data_ = reinterpret_cast<const uchar*>(bytes.constData());
+        const uchar* trailer = data_ + size - 32;
+        offsetWidth_ = trailer[6];
+        refWidth_ = trailer[7];
+        objects_ = bigEndian(trailer + 8, 8);
+        root_ = bigEndian(trailer + 16, 8);
+        table_ = bigEndian(trailer + 24, 8);
+        const quint64 tableEnd = size - 32;
+        return objects_ > 0 && offsetWidth_ > 0 && refWidth_ > 0 && root_ < objects_ && table_ >= 8 &&
+               table_ < tableEnd && objects_ <= (tableEnd - table_) / offsetWidth_;
+    }
+
+    quint64 root() const { return root_; }
+    quint64 objects() const { return objects_; }
+
+    // The object of index (below objects()); false for one libplist refuses.
+    bool object(quint64 index, Object& o) const {
+        const quint64 start = bigEndian(data_ + table_ + index * offsetWidth_, offsetWidth_);
+        if (start >= table_)
+            return false;
+        const int kind = data_[start] >> 4;
+        quint64 count = data_[start] & 0x0F;
+        quint64 at = start + 1;
+        const bool counted = kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD;
+        if (counted && count == 0x0F) {
+            // The marker of the count's integer may be the offset table's first byte.
+            if ((data_[at] >> 4) != 0x1)
+                return false;
+            const quint64 width = quint64(1) << (data_[at] & 0x0F);
+            ++at;
+            if (width > table_ - at)
+                return false;
+            count = bigEndian(data_ + at, width);
+            at += width;
+        }
+        const quint64 room = table_ - at;
+        o = Object();
+        o.at = at;
+        o.count = count;
+        switch (kind) {
+        case 0x0:
+            if (count != 0x8 && count != 0x9)
+                return false;  // a null, or a marker libplist does not know
+            o.kind = Kind::Boolean;
+            o.value = count == 0x9;
+            return true;
+        case 0x1: {
+            const quint64 width = quint64(1) << count;
+            if (width > room || (width != 1 && width != 2 && width != 4 && width != 8 && width != 16))
+                return false;
+            o.kind = Kind::Integer;
+            o.value = bigEndian(data_ + at, width);
+            o.wide = width == 16;
+            return true;
+        }
+        case 0x2:
+        case 0x3: {
+            const quint64 width = quint64(1) << count;
+            if ((kind == 0x3 && width != 8) || width > room || (width != 4 && width != 8))
+                return false;
+            o.kind = kind == 0x2 ? Kind::Real : Kind::Date;
+            if (width == 4) {
+                const auto bits = quint32(bigEndian(data_ + at, 4));
+                float f = 0;
+                std::memcpy(&f, &bits, sizeof f);
+                o.real = f;
+            } else {
+                const quint64 bits = bigEndian(data_ + at, 8);
+                std::memcpy(&o.real, &bits, sizeof o.real);
+            }
+            return true;
+        }
+        case 0x4:
+        case 0x5:
+            o.kind = kind == 0x4 ? Kind::Data : Kind::Ascii;
+            return count <= room;
+        case 0x6:
+            o.kind = Kind::Utf16;
+            return count > 0 && count <= room / 2;
+        case 0x8:
+            o.kind = Kind::Uid;
+            if (count + 1 > room)
+                return false;
+            o.value = bigEndian(data_ + at, count + 1);
+            return o.value <= 0xFFFFFFFFu;
+        case 0xA:
+        case 0xC:
+        case 0xD:
+            o.kind = kind == 0xD ? Kind::Dictionary : Kind::Array;
+            return count <= room;
+        default:
+            return false;
+        }
+    }
+
+    // The object index a container's reference number i holds (for a
+    // dictionary, its values follow its count keys); false when the reference
+    // runs into the offset table or names no object.
+    bool reference(const Object& container, quint64 i, quint64& index) const {
+        const quint64 at = container.at + i * refWidth_;
+        if (refWidth_ > table_ - at)
+            return false;
+        index = bigEndian(data_ + at, refWidth_);
+        return index < objects_;
+    }
+
+    const uchar* data() const { return data_; }
+
+private:
+    const uchar* data_ = nullptr;
+    quint64 objects_ = 0, root_ = 0, table_ = 0, offsetWidth_ = 0, refWidth_ = 0;
+};
+
+// UTF-16 big-endian units to UTF-8 as libplist converts them, into out: a
+// lead surrogate waits for a trail surrogate however far away, a second lead
+// drops both, an unpaired trail is dropped. Cut at the first NUL.
+void utf8Of(const uchar* units, quint64 count, QByteArray& out) {
+    out.resize(qsizetype(3 * count));
+    char* o = out.data();
+    bool lead = false;
+    quint32 pending = 0;
+    for (quint64 i = 0; i < count; ++i) {
+        const quint32 c = quint32(units[2 * i]) << 8 | units[2 * i + 1];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (!lead)
+                pending = 0x10000 + ((c & 0x3FF) << 10);
+            lead = !lead;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            if (lead) {
+                lead = false;
+                const quint32 w = pending | (c & 0x3FF);
+                *o++ = char(0xF0 | (w >> 18 & 0x7));
+                *o++ = char(0x80 | (w >> 12 & 0x3F));
+                *o++ = char(0x80 | (w >> 6 & 0x3F));
+                *o++ = char(0x80 | (w & 0x3F));
+            }
+        } else if (c == 0) {
+            break;
+        } else if (c >= 0x800) {
+            *o++ = char(0xE0 | c >> 12);
+            *o++ = char(0x80 | (c >> 6 & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0x80) {
+            *o++ = char(0xC0 | c >> 6);
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            *o++ = char(c);
+        }
+    }
+    out.resize(o - out.constData());
+}
+
+// The entries of the list's containers as libplist reads them: a key
+// before its value, each checked as libplist checks it before reading it.
+class Entries {
+public:
+    explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), false) {}
+
+    // Entry i of container: its value's index and object, and in a dictionary
+    // its key's object. False with refused Circular for a container that holds
+    // itself, else with Within for an entry libplist refuses.
+    bool read(const Object& container, quint64 i, Object* key, quint64& index, Object& value,
+              PlistBound& refused) const {
+        refused = PlistBound::Within;
+        if (container.kind == Kind::Dictionary) {
+            quint64 keyIndex = 0;
+            if (!list_.reference(container, i, keyIndex) || !list_.reference(container, container.count + i, index))
+                return false;
+            if (onPath_[keyIndex]) {
+                refused = PlistBound::Circular;
+                return false;
+            }
+            if (!list_.object(keyIndex, *key) || (key->kind != Kind::Ascii && key->kind != Kind::Utf16))
+                return false;
+        } else if (!list_.reference(container, i, index)) {
+            return false;
+        }
+        if (onPath_[index]) {
+            refused = PlistBound::Circular;
+            return false;
+        }
+        return list_.object(index, value);
+    }
+
+    void setOnPath(quint64 index, bool on) { onPath_[index] = on; }
+
+    // The UTF-8 text of a string object, cut at its first NUL, in a buffer
+    // that the next call reuses.
+    const char* textOf(const Object& o) const {
+        const uchar* p = list_.data() + o.at;
+        if (o.kind == Kind::Utf16) {
+            utf8Of(p, o.count, text_);
+        } else {
+            const auto* nul = static_cast<const uchar*>(std::memchr(p, 0, size_t(o.count)));
+            text_.resize(nul ? nul - p : qsizetype(o.count));
+            std::memcpy(text_.data(), p, size_t(text_.size()));
+        }
+        return text_.constData();
+    }
+
+private:
+    const Layout& list_;
+    std::vector<bool> onPath_;  // by object index: a container open on the walk's path
+    mutable QByteArray text_;
+};
+
+// Bytes of text and data an object stands for (a UTF-16 unit at most three in UTF-8).
+quint64 payload(const Object& o) {
+    switch (o.kind) {
+    case Kind::Data:
+    case Kind::Ascii:
+        return o.count;
+    case Kind::Utf16:
+        return 3 * o.count;
+    default:
+        return 0;
+    }
+}
+
+// What a container's tree holds: values (itself, keys and shared parts each
+// time counted), bytes, and containers on its deepest path.
+struct Extent {
+    quint64 values = 1;
+    quint64 bytes = 0;
+    int depth = 1;
+};
+
+// The first pass: what the tree would hold, measured depth first without
+// recursion, each container once (a container met again adds what it was
+// measured to hold). Every value the tree would hold is charged to the
+// budget as the walk reaches it, so the work stops with the bounds. True
+// when the list was measured whole within them; else read.refused says which
+// bound refused it, or Within for a list libplist refuses.
+bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead& read) {
+    PlistBudget budget;
+    const auto refusal = [&](PlistBound bound) {
+        read.values = budget.values();
+        read.refused = bound;
+        return false;
+    };
+    // Without sharing a tree holds each object at most once.
+    const PlistBound tooMuch = list.objects() <= kMaxPlistValues && listBytes <= kMaxPlistBytes / 2
+                                   ? PlistBound::TooManyValues
+                                   : PlistBound::TooLarge;
+    Object root;
+    if (!list.object(list.root(), root))
+        return refusal(PlistBound::Within);
+    if (!budget.charge(1, payload(root)))
+        return refusal(tooMuch);
+    read.depth = root.isContainer() ? 1 : 0;
+    if (!root.isContainer()) {
+        read.values = budget.values();
+        return true;
+    }
+    struct Frame {
+        Object container;
+        quint64 index;
+        quint64 next = 0;  // the entry to read next
+        Extent extent;     // so far
+    };
+    QHash<quint64, Extent> measured;
+    std::vector<Frame> path{{root, list.root(), 0, {}}};
+    entries.setOnPath(list.root(), true);
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next == top.container.count) {
+            const Frame done = top;
+            path.pop_back();
+            entries.setOnPath(done.index, false);
+            measured.insert(done.index, done.extent);
+            if (!path.empty()) {
+                Extent& parent = path.back().extent;
+                parent.values += done.extent.values;
+                parent.bytes += done.extent.bytes;
+                parent.depth = std::max(parent.depth, done.extent.depth + 1);
+            }
+            continue;
+        }
+        Object key, value;
+        quint64 index = 0;
+        PlistBound refused = PlistBound::Within;
+        if (!entries.read(top.container, top.next++, &key, index, value, refused))
+            return refusal(refused);
+        const bool keyed = top.container.kind == Kind::Dictionary;
+        Extent add{keyed ? 2u : 1u, (keyed ? payload(key) : 0) + payload(value), 0};
+        const auto seen = value.isContainer() ? measured.constFind(index) : measured.constEnd();
+        if (seen != measured.constEnd()) {
+            if (path.size() + size_t(seen->depth) > size_t(kMaxPlistDepth))
+                return refusal(PlistBound::TooDeep);
+            add.values += seen->values - 1;
+            add.bytes += seen->bytes;
+            add.depth = seen->depth;
+            read.depth = std::max(read.depth, int(path.size()) + seen->depth);
+        } else if (value.isContainer() && path.size() >= size_t(kMaxPlistDepth)) {
+            return refusal(PlistBound::TooDeep);
+        }
+        if (!budget.charge(add.values, add.bytes))
+            return refusal(tooMuch);
+        if (value.isContainer() && seen == measured.constEnd()) {
+            // Its own values join the parent when it is measured whole.
+            top.extent.values += add.values - 1;
+            top.extent.bytes += add.bytes;
+            path.push_back({value, index, 0, {}});
+            entries.setOnPath(index, true);
+            read.depth = std::max(read.depth, int(path.size()));
+            continue;
+        }
+        top.extent.values += add.values;
+        top.extent.bytes += add.bytes;
+        top.extent.depth = std::max(top.extent.depth, add.depth + 1);
+    }
+    read.values = budget.values();
+    return true;
+}
+
+plist_t nodeOf(const Layout& list, const Entries& entries, const Object& o) {
+    switch (o.kind) {
+    case Kind::Boolean:
+        return plist_new_bool(uint8_t(o.value));
+    case Kind::Integer:
+        return plistIntegerNode(o.value, o.wide);
+    case Kind::Real:
+        return plist_new_real(o.real);
+    case Kind::Date:
+        return plistDateNode(o.real);
+    case Kind::Data:
+        return plist_new_data(reinterpret_cast<const char*>(list.data() + o.at), o.count);
+    case Kind::Ascii:
+    case Kind::Utf16:
+        return plist_new_string(entries.textOf(o));
+    case Kind::Uid:
+        return plist_new_uid(o.value);
+    case Kind::Array:
+        return plist_new_array();
+    case Kind::Dictionary:
+        return plist_new_dict();
+    }
+    return nullptr;
+}
+
+// The second pass, over a list measured whole: the tree, each shared object
+// built anew wherever it is referenced, as libplist builds it.
+plist_t build(const Layout& list, Entries& entries) {
+    PlistTreeBuilder tree;
+    Object root;
+    list.object(list.root(), root);
+    tree.add(nodeOf(list, entries, root));
+    struct Frame {
+        Object container;
+        quint64 index;
+        quint64 next = 0;
+    };
+    std::vector<Frame> path;
+    if (root.isContainer()) {
+        path.push_back({root, list.root(), 0});
+        entries.setOnPath(list.root(), true);
+    }
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next == top.container.count) {
+            entries.setOnPath(top.index, false);
+            path.pop_back();
+            tree.close();
+            continue;
+        }
+        Object key, value;
+        quint64 index = 0;
+        PlistBound refused = PlistBound::Within;
+        entries.read(top.container, top.next++, &key, index, value, refused);
+        plist_t node = nodeOf(list, entries, value);
+        tree.add(node, top.container.kind == Kind::Dictionary ? entries.textOf(key) : nullptr);
+        if (value.isContainer()) {
+            path.push_back({value, index, 0});
+            entries.setOnPath(index, true);
+        }
+    }
+    return tree.take();
+}
+
+}  // namespace
+
+PlistRead readBinaryPlist(const QByteArray& bytes) {
+    PlistRead read;
+    Layout list;
+    if (!list.read(bytes))
+        return read;
+    Entries entries(list);
+    if (measure(list, entries, quint64(bytes.size()), read))
+        read.tree = build(list, entries);
+    return read;
+}

@@ -1,0 +1,261 @@
+// The reader of property lists from outside: within its bounds it builds the
+// tree libplist builds of the same list, of lists written by another program
+// (Python's plistlib) and of the forms libplist reads in its own way; past
+// them, or for XML that is no property list, it refuses the list whole.
+#include "CFType.h"
+#include "HostilePlists.h"
+#include "PlistNode.h"
+#include "PlistReader.h"
+#include "TestHelpers.h"
+
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <functional>
+
+namespace {
+
+QByteArray xml(const QByteArray& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">" +
+           body + "</plist>\n";
+}
+
+// A tree as libplist writes it in binary: equal trees, equal bytes.
+QByteArray binaryOf(plist_t tree) {
+    char* buf = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(tree, &buf, &length);
+    const QByteArray out(buf, qsizetype(length));
+    plist_to_bin_free(buf);
+    return out;
+}
+
+// The list read by this program's reader and by libplist's own, written out.
+struct BothReads {
+    QByteArray ours, theirs;
+};
+BothReads readBoth(const QByteArray& bytes) {
+    BothReads out;
+    plist_t ours = plistParsed(bytes);
+    plist_t theirs = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &theirs);
+    if (ours)
+        out.ours = binaryOf(ours);
+    if (theirs)
+        out.theirs = binaryOf(theirs);
+    plist_free(ours);
+    plist_free(theirs);
+    return out;
+}
+
+// The top array holds two chains of 300 arrays, the second ending in the
+// first: its longest path runs through a container measured before.
+QByteArray pathThroughAMeasuredChain() {
+    QList<BinaryObject> objects{{PlistContainer::Array, {1, 301}, {}}};
+    for (quint64 i = 1; i <= 600; ++i) {
+        const QList<quint64> next = i == 300 ? QList<quint64>{} : QList<quint64>{i == 600 ? 1 : i + 1};
+        objects << BinaryObject{PlistContainer::Array, next, {}};
+    }
+    return binaryPlist(objects);
+}
+
+// An array of count references, to object 1 or to objects 1 to count, and
+// the objects after it.
+QByteArray arrayReferencing(quint64 count, const QList<BinaryObject>& after, bool distinct = false) {
+    QList<quint64> refs;
+    refs.reserve(qsizetype(count));
+    for (quint64 i = 0; i < count; ++i)
+        refs << (distinct ? 1 + i : 1);
+    return binaryPlist(QList<BinaryObject>{{PlistContainer::Array, refs, {}}} + after);
+}
+
+struct BoundCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    PlistBound bound;
+    int depth = 0;  // of the tree when Within
+};
+
+class Bounds : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(Bounds, RefusedListsAreRefusedWholeAndTheRestReadWhole) {
+    const BoundCase& c = GetParam();
+    const QByteArray bytes = c.bytes();
+    PlistBound viaDevice = PlistBound::Within, viaFile = PlistBound::Within;
+    const CFType device = CFType::fromPlistData(bytes, &viaDevice);
+    const PlistNode file = PlistNode::fromData(bytes, true, &viaFile);
+    EXPECT_EQ(viaDevice, c.bound);
+    EXPECT_EQ(viaFile, c.bound);
+    if (c.bound != PlistBound::Within) {
+        EXPECT_TRUE(device.isEmpty());
+        EXPECT_TRUE(file.isNone());
+        EXPECT_FALSE(plistBoundText(c.bound).isEmpty());
+        return;
+    }
+    ASSERT_FALSE(device.isEmpty());
+    EXPECT_FALSE(file.isNone());
+    EXPECT_EQ(plistTreeShape(device).depth, c.depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Bounds,
+    ::testing::Values(
+        BoundCase{"binaryAtTheLimit", [] { return chainedBinaryPlist(kMaxPlistDepth); }, PlistBound::Within,
+                  kMaxPlistDepth},
+        BoundCase{"binaryOneLevelOver", [] { return chainedBinaryPlist(kMaxPlistDepth + 1); }, PlistBound::TooDeep},
+        BoundCase{"binaryDictionaries",
+                  [] { return chainedBinaryPlist(kMaxPlistDepth + 1, PlistContainer::Dictionary); },
+                  PlistBound::TooDeep},
+        BoundCase{"binarySets", [] { return chainedBinaryPlist(kMaxPlistDepth + 1, PlistContainer::Set); },
+                  PlistBound::TooDeep},
+        BoundCase{"binaryPathThroughAMeasuredChain", pathThroughAMeasuredChain, PlistBound::TooDeep},
+        BoundCase{"binaryValuesAtTheBound",
+                  [] { return arrayReferencing(kMaxPlistValues - 1, {{{}, {}, "v"}}); }, PlistBound::Within, 1},
+        BoundCase{"binarySharedValuesPastTheBound",
+                  [] { return arrayReferencing(kMaxPlistValues, {{{}, {}, "v"}}); }, PlistBound::TooManyValues},
+        BoundCase{"binaryDistinctValuesPastTheBound",
+                  [] {
+                      return arrayReferencing(kMaxPlistValues, QList<BinaryObject>(qsizetype(kMaxPlistValues), BinaryObject{{}, {}, "v"}),
+                                              true);
+                  },
+                  PlistBound::TooLarge},
+        BoundCase{"binarySharedBytesPastTheBound",
+                  [] { return arrayReferencing(129, {{{}, {}, QByteArray(1 << 20, 'd'), true}}); },
+                  PlistBound::TooManyValues},
+        BoundCase{"xmlAtTheLimit", [] { return nestedXmlPlist(kMaxPlistDepth); }, PlistBound::Within,
+                  kMaxPlistDepth},
+        BoundCase{"xmlOneLevelOver", [] { return nestedXmlPlist(kMaxPlistDepth + 1); }, PlistBound::TooDeep},
+        BoundCase{"xmlDictionaries", [] { return nestedXmlPlist(kMaxPlistDepth + 1, PlistContainer::Dictionary); },
+                  PlistBound::TooDeep},
+        BoundCase{"xmlValuesPastTheBound",
+                  [] { return xml("<array>" + QByteArray("<true/>").repeated(qsizetype(kMaxPlistValues)) + "</array>"); },
+                  PlistBound::TooLarge},
+        BoundCase{"xmlSideBySide", [] { return xml("<array>" + QByteArray("<array><dict/></array>").repeated(5000) +
+                                                   "</array>"); },
+                  PlistBound::Within, 3},
+        BoundCase{"xmlStartTagsInCommentsCDataAndText",
+                  [] {
+                      return xml("<array><!--" + QByteArray("<array>").repeated(1000) + "--><string><![CDATA[" +
+                                 QByteArray("<dict>").repeated(1000) + "]]></string><string>" +
+                                 QByteArray("&lt;array>").repeated(1000) + "</string></array>");
+                  },
+                  PlistBound::Within, 1},
+        BoundCase{"xmlEndTagsInComments",
+                  [] { return xml(QByteArray("<array><!--</array>-->").repeated(600) + "<true/>" +
+                                  QByteArray("</array>").repeated(600)); },
+                  PlistBound::TooDeep}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Lists another program wrote, in both formats: every kind of value, the
+// 16-byte integer of an unsigned value above INT64_MAX, dates outside what
+// 32-bit seconds hold, strings that need UTF-16.
+TEST(PlistWrittenElsewhere, ReadsAsLibplistReadsIt) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral(R"(
+import datetime, plistlib, sys
+value = {
+    'ascii': 'plain', 'unicode': 'Gr\u00fc\u00dfe \U0001F600', 'empty': '',
+    'ints': [0, 1, 255, 256, -1, -129, 2**31, 2**63 - 1, -2**63, 2**64 - 1, 2**63],
+    'reals': [0.0, 1.5, -0.1, 1e300, 3.25],
+    'bools': [True, False],
+    'data': [b'', b'\x00\x01\xfe\xff' * 5],
+    'dates': [datetime.datetime(2013, 5, 6, 7, 8, 9), datetime.datetime(1900, 1, 1),
+              datetime.datetime(2100, 12, 31, 23, 59, 59)],
+    'nested': {'a': [{'b': [[]]}], 'c': {}},
+}
+xml = plistlib.dumps(value, fmt=plistlib.FMT_XML)
+value['uid'] = plistlib.UID(7)
+binary = plistlib.dumps(value, fmt=plistlib.FMT_BINARY)
+sys.stdout.buffer.write(len(xml).to_bytes(4, 'big') + xml + binary)
+)")});
+    ASSERT_TRUE(python.waitForFinished(testutil::kPatienceMs));
+    const QByteArray out = python.readAllStandardOutput();
+    ASSERT_GT(out.size(), 4) << python.readAllStandardError().toStdString();
+    const qsizetype xmlSize = qFromBigEndian<quint32>(out.constData());
+    for (const QByteArray& list : {out.mid(4, xmlSize), out.mid(4 + xmlSize)}) {
+        const BothReads read = readBoth(list);
+        ASSERT_FALSE(read.ours.isEmpty());
+        EXPECT_EQ(read.ours, read.theirs) << list.left(8).toStdString();
+    }
+    const CFType top = CFType::fromPlistData(out.mid(4 + xmlSize));
+    EXPECT_EQ(top.value(QStringLiteral("unicode")).toString(), QStringLiteral("Gr\u00fc\u00dfe \U0001F600"));
+}
+
+// XML forms libplist reads in its own way, read the same: numbers from their
+// undecoded text (a base prefix, a sign, an overflow), dates of 11 to 31
+// characters, base64 that skips what it does not know, strings that keep
+// their carriage returns and decode references, comments and CDATA.
+class XmlText : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XmlText, ReadsAsLibplistReadsIt) {
+    const BothReads read = readBoth(xml(GetParam()));
+    ASSERT_FALSE(read.theirs.isEmpty());
+    EXPECT_EQ(read.ours, read.theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, XmlText,
+    ::testing::Values("<integer>0x1F</integer>", "<integer>017</integer>", "<integer> -5</integer>",
+                      "<integer>+-5</integer>", "<integer>18446744073709551615</integer>",
+                      "<integer>99999999999999999999</integer>", "<integer>12abc</integer>", "<integer/>",
+                      "<integer>1<!-- c -->2</integer>", "<integer><![CDATA[42]]></integer>",
+                      "<real>1.5</real>", "<real> -2.5e3 </real>", "<real>nan</real>", "<real>0x1p4</real>",
+                      "<real/>", "<date>2013-05-06T07:08:09Z</date>", "<date>1900-01-01T00:00:00Z</date>",
+                      "<date>2013-05-06T07:08:09Z and more text</date>", "<date>2013</date>", "<date></date>",
+                      "<date/>", "<date>2013-02-31T25:00:00Z</date>", "<data>SGVs bG8=\n\tIQ==</data>",
+                      "<data>SG!V*sbG8</data>", "<data>====</data>", "<data/>", "<data><!-- c -->SGVsbG8=</data>",
+                      "<string>a&#65;&#x42;&amp;&lt;&gt;&quot;&apos;\r\nb\rc</string>",
+                      "<string>&#x1F600;</string>", "<string><![CDATA[<&>]]>x<!--c-->y</string>", "<string/>",
+                      "<string>  both ends  </string>", "<array><true/><false/><true></true></array>",
+                      "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>"));
+
+// An empty key written <key/>, which libplist refuses, is the empty key that
+// <key></key> is.
+TEST(XmlKey, WrittenSelfClosedIsTheEmptyKey) {
+    const CFType dict = CFType::fromPlistData(xml("<dict><key/><integer>1</integer></dict>"));
+    EXPECT_EQ(dict.value(QString()).toInt(), 1);
+}
+
+// XML that is not well-formed, or holds an element or text a property list
+// cannot, is no property list: nothing is built of it.
+class NotAList : public ::testing::TestWithParam<std::pair<const char*, QByteArray>> {};
+
+TEST_P(NotAList, IsRefusedWhole) {
+    const PlistRead read = readPlist(GetParam().second);
+    EXPECT_EQ(read.tree, nullptr);
+    EXPECT_EQ(read.refused, PlistBound::Within);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xml, NotAList,
+    ::testing::Values(
+        std::pair{"unclosed", xml("<array><true/>")},
+        std::pair{"nulByte", xml(QByteArray("<string>x\0y</string>", 20))},
+        std::pair{"notUtf8", xml("<string>\xe9t\xe9</string>")},
+        std::pair{"markupInAnAttribute", xml("<array x=\"</array>\"></array>")},
+        std::pair{"unknownElement", xml("<set/>")},
+        std::pair{"keyInAnArray", xml("<array><key>k</key></array>")},
+        std::pair{"keyWithoutValue", xml("<dict><key>k</key></dict>")},
+        std::pair{"twoKeys", xml("<dict><key>a</key><key>b</key></dict>")},
+        std::pair{"valueWithoutKey", xml("<dict><string>v</string></dict>")},
+        std::pair{"textInAnArray", xml("<array>text</array>")},
+        std::pair{"cdataInAnArray", xml("<array><![CDATA[ ]]></array>")},
+        std::pair{"textInABoolean", xml("<true>\"</true>")},
+        std::pair{"elementInAValue", xml("<string><true/></string>")},
+        std::pair{"instructionInAValue", xml("<string>a<?pi?>b</string>")},
+        std::pair{"referenceLibplistDoesNotKnow", xml("<string>&#00000065;</string>")},
+        std::pair{"twoValues", xml("<true/><false/>")},
+        std::pair{"emptyPlist", xml("")},
+        std::pair{"nestedPlist", xml("<array><plist><true/></plist></array>")},
+        std::pair{"ownEntities",
+                  QByteArray("<!DOCTYPE plist [<!ENTITY e \"<array/>\">]><plist>&e;</plist>")},
+        std::pair{"textAfterTheList", xml("<true/>") + "trailing"},
+        std::pair{"shorterThanEightBytes", QByteArray("<true/>")}),
+    [](const auto& i) { return std::string(i.param.first); });
+
+}  // namespace
