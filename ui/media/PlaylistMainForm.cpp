@@ -79,7 +79,7 @@ void PlaylistMainForm::chooseSource() {
         }
         const QString cached = source_.folder().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
         store_.reset(new IOSPlaylistDb(cached));
-        source_.loadOnce(NodePlaylists, [&] {
+        const bool loaded = source_.loadOnce(NodePlaylists, [&] {
             ProgressForm form(tr("Reading the iPhone's playlists..."), this);
             return runJob(form, [&] {
                 const DeviceCancelScope cancel(&form);
@@ -89,6 +89,8 @@ void PlaylistMainForm::chooseSource() {
                     throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
             });
         });
+        if (!loaded)
+            store_.reset();  // cancelled or failed (the dialog said why): the page stays empty
         return;
     }
     case PageSource::Kind::LocalDb:
