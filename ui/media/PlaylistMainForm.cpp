@@ -21,6 +21,7 @@
 #include "ui/pagebase/TransferFlows.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -89,8 +90,10 @@ void PlaylistMainForm::chooseSource() {
                     throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
             });
         });
-        if (!loaded)
-            store_.reset();  // cancelled or failed (the dialog said why): the page stays empty
+        // No copy after a cancelled or failed first load: nothing to show, and
+        // no box about a missing file after the Cancel or the load's own error.
+        if (!loaded && !QFileInfo::exists(cached))
+            store_.reset();
         return;
     }
     case PageSource::Kind::LocalDb:
