@@ -9,6 +9,7 @@
 #include "TestHelpers.h"
 #include "gui/ProgressForm.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -66,6 +67,8 @@ protected:
         if (event->type() == QEvent::Show && form == form_.load() && form->cancelled() && !shownAgain_) {
             statusShownAgain = form->findChild<QLabel*>(QStringLiteral("lbStatus"))->text();
             cancelEnabledShownAgain = form->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled();
+            if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at it
+                form->grab().save(QDir(dir).filePath(QStringLiteral("progressform-shown-again.png")));
             shownAgain_ = true;
         }
         return false;
