@@ -9,6 +9,29 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+// text as a line of width pixels shows it wrapped: a stretch between two
+// line-break opportunities that is wider than the line (a long file name)
+// loses its middle to an ellipsis, so that no line is cut at its end.
+QString wrappable(const QString& text, const QFontMetrics& metrics, int width) {
+    QString out;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const qsizetype to = breaks.position();
+        out += metrics.elidedText(text.mid(from, to - from), Qt::ElideMiddle, width);
+        from = to;
+    }
+    return out;
+}
+
+}  // namespace
+
 ProgressForm::ProgressForm(const QString& title, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), movable_(this), ui(std::make_unique<Ui>()) {
     setObjectName(QStringLiteral("ProgressForm"));
@@ -19,6 +42,7 @@ ProgressForm::ProgressForm(const QString& title, QWidget* parent)
     ui->lbStatus->setObjectName(QStringLiteral("lbStatus"));
     ui->lbStatus->setGeometry(20, 20, 311, 16);
     ui->lbStatus->setTextFormat(Qt::PlainText);  // statuses quote file and device names
+    ui->lbStatus->setWordWrap(true);
 
     ui->progressBar = new QProgressBar(this);
     ui->progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -40,7 +64,7 @@ ProgressForm::ProgressForm(const QString& title, QWidget* parent)
     ui->btnCancel->setText(tr("Cancel"));
 
     setWindowTitle(title);
-    ui->lbStatus->setText(title);
+    setStatus(title);
 
     connect(this, &QDialog::finished, this, &ProgressForm::onFinish);
     connect(ui->btnCancel, &QPushButton::pressed, this, &ProgressForm::cancel);
@@ -52,13 +76,45 @@ void ProgressForm::setCancelEnabled(bool enabled) {
     ui->btnCancel->setEnabled(enabled);
 }
 
+void ProgressForm::showWhileWorkerEnds() {
+    QString wait;
+    {
+        const std::lock_guard<std::mutex> guard(hookLock_);
+        for (const CancelHook* hook : std::as_const(hooks_))
+            if (!hook->waitStatus_.isEmpty())
+                wait = hook->waitStatus_;
+    }
+    if (!wait.isEmpty())
+        setStatus(wait);
+    setCancelEnabled(false);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+void ProgressForm::setStatus(const QString& text) {
+    constexpr int kLineHeight = 16;
+    QLabel* status = ui->lbStatus;
+    status->ensurePolished();  // the style sheet's font decides the wrap
+    const QString shown = wrappable(text, status->fontMetrics(), status->width());
+    status->setText(shown);
+    status->setToolTip(shown == text ? QString() : text);
+    const int grow = std::max(kLineHeight, status->heightForWidth(status->width())) - status->height();
+    if (grow == 0)
+        return;
+    status->resize(status->width(), status->height() + grow);
+    for (QWidget* below : {static_cast<QWidget*>(ui->progressBar), static_cast<QWidget*>(ui->lbProgress),
+                           static_cast<QWidget*>(ui->btnCancel)})
+        below->move(below->pos() + QPoint(0, grow));
+    resize(width(), height() + grow);
+}
+
 void ProgressForm::accept() {}
 
 void ProgressForm::reject() {}
 
 void ProgressForm::updateProgress(const QString& status, int curProgress, const QString& progressText) {
     if (!status.isEmpty())
-        ui->lbStatus->setText(status);
+        setStatus(status);
     const int value = curProgress < 0 ? ui->progressBar->value() : curProgress;
     ui->progressBar->setValue(value);
     ui->lbProgress->setText(progressText.isEmpty() ? QStringLiteral("Progress:%1%").arg(value) : progressText);
@@ -91,15 +147,15 @@ void ProgressForm::onFinish(int result) {
         hook->action_();
 }
 
-ProgressForm::CancelHook::CancelHook(ProgressForm* form, std::function<void()> action)
-    : form_(form), action_(std::move(action)) {
+ProgressForm::CancelHook::CancelHook(ProgressForm* form, std::function<void()> action, QString waitStatus)
+    : form_(form), action_(std::move(action)), waitStatus_(std::move(waitStatus)) {
     if (!form_)
         return;
     const std::lock_guard<std::mutex> guard(form_->hookLock_);
     if (form_->cancelled())
         action_();
-    else
-        form_->hooks_.append(this);
+    // Listed even then, for its wait status: the dialog's one finish with 0 is over.
+    form_->hooks_.append(this);
 }
 
 ProgressForm::CancelHook::~CancelHook() {

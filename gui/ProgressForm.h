@@ -40,6 +40,12 @@ public:
 
     void setCancelEnabled(bool enabled);
 
+    // GUI thread, once exec() returned while the worker still runs (it ends
+    // the step under way): shows the dialog again, application-modal, with
+    // Cancel disabled and the status line saying what it waits for, the wait
+    // status of the latest live hook that has one; else the status stays.
+    void showWhileWorkerEnds();
+
     // True once the dialog finished with 0 (Cancel pressed or an error
     // reported); false before and after a finish with a non-zero result.
     // Any thread.
@@ -52,11 +58,13 @@ public:
     // after that finish runs it at once on the making thread. The action
     // breaks a wait of the worker (shuts a socket down, interrupts a
     // statement) and must be quick and thread-safe; it never runs after the
-    // hook's destructor returned. Made and destroyed on the worker's thread,
-    // within the run; a null form makes an idle hook.
+    // hook's destructor returned. waitStatus, when given, is what the dialog
+    // says while it waits for the worker to end the step under way after it
+    // returned (showWhileWorkerEnds). Made and destroyed on the worker's
+    // thread, within the run; a null form makes an idle hook.
     class CancelHook {
     public:
-        CancelHook(ProgressForm* form, std::function<void()> action);
+        CancelHook(ProgressForm* form, std::function<void()> action, QString waitStatus = {});
         ~CancelHook();
         CancelHook(const CancelHook&) = delete;
         CancelHook& operator=(const CancelHook&) = delete;
@@ -65,6 +73,7 @@ public:
         friend class ProgressForm;
         ProgressForm* form_;
         std::function<void()> action_;
+        QString waitStatus_;
     };
 
     // Neither Escape nor a close request ends the dialog: only the worker's
@@ -92,6 +101,12 @@ private:
         QLabel* lbStatus;
     };
 
+    // Shows text in the status line wrapped onto as many lines as it needs
+    // (the widgets below and the dialog's bottom edge move with it); a word
+    // longer than a line loses its middle to an ellipsis, and the whole text
+    // is then the line's tooltip.
+    void setStatus(const QString& text);
+
     // The reporters reach the dialog's slots only through post; only the
     // tip wait sets the waiting flag.
     friend void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
@@ -109,7 +124,7 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> waiting_{false};
     std::mutex hookLock_;
-    QList<CancelHook*> hooks_;  // under hookLock_
+    QList<CancelHook*> hooks_;  // the live ones, under hookLock_
     WinMovable movable_;
     std::unique_ptr<Ui> ui;
     // Set once the first success or error is being handled, and when the

@@ -67,8 +67,9 @@ void turnUntilFinished(QThread& thread, QEventLoop::ProcessEventsFlags flags, co
 // Waits for a worker that may still be inside a device call, a statement or
 // a child process after its dialog closed. User input waits meanwhile (the
 // page that runs the worker must not go away under it); a wait that lasts
-// shows the dialog again, modal and without Cancel. What the worker reports
-// meanwhile is dropped, as it was never shown once the dialog had returned.
+// shows the dialog again, modal, without Cancel and saying what it waits for
+// (ProgressForm::showWhileWorkerEnds). What the worker reports meanwhile is
+// dropped, as it was never shown once the dialog had returned.
 void awaitWorker(ProgressForm& form, QThread& worker) {
     struct DropReports final : QObject {
         bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::MetaCall; }
@@ -76,10 +77,7 @@ void awaitWorker(ProgressForm& form, QThread& worker) {
     form.installEventFilter(&dropReports);
     QTimer showLater;  // a worker that ends at once (after its success) makes no flash
     showLater.setSingleShot(true);
-    QObject::connect(&showLater, &QTimer::timeout, &form, [&form] {
-        form.setWindowModality(Qt::ApplicationModal);
-        form.show();
-    });
+    QObject::connect(&showLater, &QTimer::timeout, &form, &ProgressForm::showWhileWorkerEnds);
     turnUntilFinished(worker, QEventLoop::ExcludeUserInputEvents, [&] {
         form.setCancelEnabled(false);
         showLater.start(kShowWaitMs);

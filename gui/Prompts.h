@@ -22,7 +22,8 @@ class QThread;
 // Starts worker with inherited priority, runs its ProgressForm through
 // execDialog, then waits for the worker's end in a local event loop: the
 // window keeps painting and timers fire, user input waits, and a wait that
-// lasts shows the dialog again, modal, with Cancel disabled; it counts in
+// lasts shows the dialog again, modal, with Cancel disabled and saying what
+// it waits for (ProgressForm::showWhileWorkerEnds); it counts in
 // dialogsRunning meanwhile. True when the dialog returned 1 and was not
 // cancelled. The worker object must outlive the call, which it does when it
 // is the caller's local.

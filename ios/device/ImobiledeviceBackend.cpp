@@ -2,6 +2,7 @@
 #include "PlistReader.h"
 #include "PlistText.h"
 
+#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 
 #include <libimobiledevice/libimobiledevice.h>
@@ -26,6 +27,16 @@ namespace {
 constexpr char kLabel[] = "quillobarte";
 // One wait of an unlimited receive (about 24 days).
 constexpr unsigned kUnlimitedSliceMs = unsigned(std::numeric_limits<int>::max());
+// What a step answers that its thread's Cancel stopped between two of its own
+// connections to usbmuxd; the caller turns it into the cancel (mobiledevice.h).
+constexpr int kCancelled = -256;
+
+// Runs call, one that connects to usbmuxd, unless the calling thread's work
+// was cancelled: a slow device is not asked again after a Cancel.
+template <class Call>
+int unlessCancelled(Call call) {
+    return ServiceAbort::requested() ? kCancelled : int(call());
+}
 
 void onEvent(const idevice_event_t* event, void* self) {
     // Network sightings are left out: the same device would arrive twice.
@@ -173,7 +184,7 @@ public:
         lockdownd_get_value(client_, nullptr, "ProductVersion", &version);
         const int major = std::atoi(plistTextBytes(version).constData());
         plist_free(version);
-        return major > 0 && major < 7 ? lockdownd_validate_pair(client_, nullptr) : 0;
+        return major > 0 && major < 7 ? unlessCancelled([&] { return lockdownd_validate_pair(client_, nullptr); }) : 0;
     }
 
     int startSession() override {
@@ -182,7 +193,7 @@ public:
         plist_free(record);
         if (hostId.isEmpty())
             return LOCKDOWN_E_INVALID_HOST_ID;
-        return lockdownd_start_session(client_, hostId.constData(), &sessionId_, nullptr);
+        return unlessCancelled([&] { return lockdownd_start_session(client_, hostId.constData(), &sessionId_, nullptr); });
     }
 
     void stopSession() override {
@@ -223,12 +234,12 @@ public:
         // this lockdown connection.
         idevice_t device = nullptr;
         idevice_connection_t connection = nullptr;
-        int code = idevice_new_with_options(&device, udid_.constData(), IDEVICE_LOOKUP_USBMUX);
+        int code = unlessCancelled([&] { return idevice_new_with_options(&device, udid_.constData(), IDEVICE_LOOKUP_USBMUX); });
         if (code == IDEVICE_E_SUCCESS)
-            code = idevice_connect(device, service->port, &connection);
+            code = unlessCancelled([&] { return idevice_connect(device, service->port, &connection); });
         const bool tls = service->ssl_enabled != 0;
         if (code == IDEVICE_E_SUCCESS && tls)
-            code = idevice_connection_enable_ssl(connection);
+            code = unlessCancelled([&] { return idevice_connection_enable_ssl(connection); });
         lockdownd_service_descriptor_free(service);
         if (code != IDEVICE_E_SUCCESS) {
             if (connection)
@@ -399,7 +410,8 @@ int ImobiledeviceBackend::connect(const QString& udid, std::unique_ptr<DeviceCon
         rc != IDEVICE_E_SUCCESS)
         return rc;
     lockdownd_client_t client = nullptr;
-    if (lockdownd_error_t rc = lockdownd_client_new(device, &client, kLabel); rc != LOCKDOWN_E_SUCCESS) {
+    if (const int rc = unlessCancelled([&] { return lockdownd_client_new(device, &client, kLabel); });
+        rc != LOCKDOWN_E_SUCCESS) {
         idevice_free(device);
         return rc;
     }

@@ -3,7 +3,9 @@
 // ServiceAbort lives on a thread (they nest: the inner one wins until it
 // ends), every ServiceConnection that thread opens belongs to it; trigger()
 // shuts down each such socket, those opened later too, so a receive or send
-// blocked on a silent device returns at once with an error.
+// blocked on a silent device returns at once with an error; and the device
+// operations of that thread (mobiledevice.h) start no further step, so no new
+// connection or session waits on a slow device.
 //
 // Created and destroyed on the worker's thread; trigger() and triggered()
 // from any thread.

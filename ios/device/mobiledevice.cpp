@@ -2,6 +2,7 @@
 
 #include "DeviceBackend.h"
 #include "ImobiledeviceBackend.h"
+#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 
 #include <QCoreApplication>
@@ -160,19 +161,26 @@ int mobiledevice_open_session(const QString& udid, QString& errorText, DeviceSes
         return -1;
     }
     const auto fail = [&](const char* call, int code) {
+        ServiceAbort::check();  // a step the backend gave up for a cancel
         errorText = QStringLiteral("%1\n\nError code: %2(%3)")
                         .arg(QString::fromUtf8(kSessionTip), QLatin1String(call), QString::number(code));
         return code;
     };
+    ServiceAbort::check();
     std::unique_ptr<DeviceConnection> connection;
     if (int rc = backend->connect(udid, connection); rc != 0 || !connection)
         return fail("AMDeviceConnect", rc != 0 ? rc : -1);
-    // From here on, returning drops the connection, which disconnects.
-    if (!connection->isPaired())
+    // From here on, returning or throwing drops the connection, which disconnects.
+    ServiceAbort::check();
+    if (!connection->isPaired()) {
+        ServiceAbort::check();
         if (int rc = connection->pair(); rc != 0)
             return fail("AMDevicePair", rc);
+    }
+    ServiceAbort::check();
     if (int rc = connection->validatePairing(); rc != 0)
         return fail("AMDeviceValidatePairing", rc);
+    ServiceAbort::check();
     if (int rc = connection->startSession(); rc != 0)
         return fail("AMDeviceStartSession", rc);
     session = DeviceSession(std::move(connection));
@@ -185,8 +193,12 @@ std::unique_ptr<ServiceConnection> mobiledevice_start_service(const QString& udi
     DeviceSession session = openOrThrow(udid);
     std::unique_ptr<ServiceConnection> connection;
     const QString name = QString::fromLatin1(serviceName);
+    ServiceAbort::check();
     const int rc = session->startService(name, connection);
     session.close();
+    // Cancelled during the start: what it started is of no use (the connection
+    // is shut down already), and a failure then is the cancel's.
+    ServiceAbort::check();
     if (rc != 0 || !connection)
         throw error(QStringLiteral(
                         "Please turn off Wifi Sync on iTunes to try again.\nTo do this:  Launch iTunes -> "
@@ -200,12 +212,15 @@ QList<CFType> mobiledevice_copy_values(const QString& udid, const QStringList& k
     DeviceSession session = openOrThrow(udid);
     QList<CFType> values;
     values.reserve(keys.size());
-    for (const QString& key : keys)
+    for (const QString& key : keys) {
+        ServiceAbort::check();
         values.append(session->copyValue(domain, key));
+    }
     return values;
 }
 
 int mobiledevice_set_value(const QString& udid, const QString& domain, const QString& key, const CFType& value) {
     DeviceSession session = openOrThrow(udid);
+    ServiceAbort::check();
     return session->setValue(domain, key, value);
 }

@@ -8,6 +8,12 @@
 //
 // Failures to reach a device throw std::runtime_error whose text is plain
 // text, its lines separated by "\n"; the box that shows it escapes it.
+//
+// Cancel: on a thread whose ServiceAbort was triggered (a worker's Cancel,
+// ServiceAbort.h), every operation below that talks to a device throws the
+// integer -1 before its next step (connection, pairing check, session start,
+// value read or write, service start), so after a Cancel at most the step
+// under way ends.
 #include "CFType.h"
 #include "DeviceSession.h"
 

@@ -4,6 +4,7 @@
 #include "ios/device/AfcConnection.h"
 #include "ios/device/AfcFile.h"
 #include "ios/device/IOSDevice.h"
+#include "ios/device/ServiceAbort.h"
 #include "gui/AppStyle.h"
 
 #include <QBuffer>
@@ -51,11 +52,34 @@ QString IOSLoadThumbnailsThread::thumbnailFile(const _Photo& item) const {
 
 void IOSLoadThumbnailsThread::stop() {
     stopFlag.store(true);
+    {
+        const std::lock_guard<std::mutex> guard(abortLock);
+        if (runAbort)
+            runAbort->trigger();
+    }
     wait();
     stopFlag.store(false);
 }
 
 void IOSLoadThumbnailsThread::run() {
+    ServiceAbort abort;
+    {
+        // The flag is set before stop() looks for the abort: one of the two sees the other.
+        const std::lock_guard<std::mutex> guard(abortLock);
+        runAbort = &abort;
+        if (stopping())
+            abort.trigger();
+    }
+    try {
+        fetch();
+    } catch (int) {
+        // Stopped inside a device step.
+    }
+    const std::lock_guard<std::mutex> guard(abortLock);
+    runAbort = nullptr;
+}
+
+void IOSLoadThumbnailsThread::fetch() {
     AfcConnection connection(device->device);
     try {
         connection.start();

@@ -8,6 +8,9 @@
 // The device's own thumbnail is used when it has one, else the file itself;
 // a source above 32 MiB is skipped rather than read into memory, and a
 // thumbnail is written whole or not at all.
+//
+// stop() reaches the device waits as a dialog's Cancel does (ServiceAbort):
+// the page waits at most for the device step under way.
 #include "core/Photo.h"
 
 #include <QDir>
@@ -15,8 +18,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class IOSDevice;
+class ServiceAbort;
 
 class IOSLoadThumbnailsThread : public QThread {
     Q_OBJECT
@@ -40,9 +45,12 @@ protected:
 
 private:
     bool stopping() const { return stopFlag.load(std::memory_order_relaxed); }
+    void fetch();
 
     QList<_Photo> queue;
     IOSDevice* device;
     std::atomic<bool> stopFlag{false};
+    std::mutex abortLock;
+    ServiceAbort* runAbort = nullptr;  // under abortLock: the running fetch's, or none
     QDir thumbnails;
 };

@@ -130,6 +130,148 @@ TEST(ProgressForm, IsAFramelessStyledDialogShowingItsTitle) {
     EXPECT_FALSE(form.waiting());
 }
 
+// A status longer than the line shows on as many lines as it needs, with the
+// bar, the progress text and Cancel below it as designed; a word longer than
+// a whole line loses its middle to an ellipsis and stays whole in the
+// tooltip. A short status afterwards gives the dialog its first shape back.
+struct StatusCase {
+    const char* name;
+    QString status;
+    bool elided;
+};
+
+class LongStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(LongStatus, ShowsOnLinesThatFitTheDialog) {
+    const StatusCase& c = GetParam();
+    ProgressForm form(QStringLiteral("Title"));
+    LambdaWorker worker([&] { reportProgress(&form, c.status, 40, {}); });
+    worker.start();
+    worker.wait();
+    QCoreApplication::sendPostedEvents(&form);
+    const auto* status = form.findChild<QLabel*>(QStringLiteral("lbStatus"));
+    const QWidget* bar = form.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    const QWidget* text = form.findChild<QLabel*>(QStringLiteral("lbProgress"));
+    if (c.elided) {
+        EXPECT_TRUE(status->text().contains(QChar(0x2026))) << status->text().toStdString();
+        EXPECT_EQ(status->toolTip(), c.status);
+    } else {
+        EXPECT_EQ(status->text(), c.status);
+    }
+    const QRect needed = status->fontMetrics().boundingRect(QRect(0, 0, status->width(), 100000), Qt::TextWordWrap,
+                                                            status->text());
+    EXPECT_LE(needed.width(), status->width());
+    EXPECT_LE(needed.height(), status->height());
+    EXPECT_EQ(status->geometry().topLeft(), QPoint(20, 20));
+    EXPECT_EQ(status->width(), 311);
+    EXPECT_EQ(bar->y(), status->y() + status->height() + 4);
+    EXPECT_EQ(text->y(), bar->y() + 30);
+    EXPECT_EQ(cancelButton(form)->y(), bar->y() + 50);
+    EXPECT_EQ(form.size(), QSize(350, bar->y() + 82));
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at the dialog
+        form.grab().save(QDir(dir).filePath(QStringLiteral("progressform-%1.png").arg(QLatin1String(c.name))));
+
+    LambdaWorker shorter([&] { reportProgress(&form, QStringLiteral("Done soon"), -1, {}); });
+    shorter.start();
+    shorter.wait();
+    QCoreApplication::sendPostedEvents(&form);
+    EXPECT_EQ(status->text(), QStringLiteral("Done soon"));
+    EXPECT_TRUE(status->toolTip().isEmpty());
+    EXPECT_EQ(status->height(), 16);
+    EXPECT_EQ(bar->y(), 40);
+    EXPECT_EQ(form.size(), QSize(350, 122));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, LongStatus,
+    ::testing::Values(
+        StatusCase{"deviceName", QStringLiteral("Deleting the local database Quillobarte Sim Phone-backup of 2013"),
+                   false},
+        StatusCase{"threeLines",
+                   QStringLiteral("Extracting /var/mobile/Library/AddressBook/AddressBookImages.sqlitedb from the "
+                                  "archive of the iPhone named Quillobarte Sim Phone-backup"),
+                   false},
+        StatusCase{"wordLongerThanALine",
+                   QStringLiteral("Extracting 3d0d7e5fb2ce288813306e4d4636395e047a3d283d0d7e5fb2ce288813306e4d4636 "
+                                  "now"),
+                   true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A disabled Cancel (Clear Cache, Delete local Database, the wait after a
+// Cancel) looks disabled: grey where the enabled one is blue, its text
+// grey where the enabled one's is black.
+TEST(ProgressForm, DisabledCancelLooksDisabled) {
+    ProgressForm form({});
+    QPushButton* cancel = cancelButton(form);
+    const QImage enabled = cancel->grab().toImage();
+    form.setCancelEnabled(false);
+    const QImage disabled = cancel->grab().toImage();
+    if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
+        enabled.save(QDir(dir).filePath(QStringLiteral("cancel-enabled.png")));
+        disabled.save(QDir(dir).filePath(QStringLiteral("cancel-disabled.png")));
+        form.grab().save(QDir(dir).filePath(QStringLiteral("progressform-cancel-disabled.png")));
+    }
+    // The background beside the text, and the darkest pixel (the text).
+    const auto background = [](const QImage& image) { return QColor(image.pixel(4, image.height() / 2)); };
+    const auto darkest = [](const QImage& image) {
+        int darkest = 255;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        return darkest;
+    };
+    EXPECT_GT(background(enabled).blue() - background(enabled).red(), 30);
+    EXPECT_LT(std::abs(background(disabled).blue() - background(disabled).red()), 8);
+    EXPECT_LT(darkest(enabled), 60);
+    EXPECT_GT(darkest(disabled), 110);
+}
+
+// After Cancel, a worker still inside a step is waited for under the dialog,
+// which shows again with Cancel disabled, saying what it waits for when the
+// worker's live hook tells it; without such a hook its status stays.
+struct WaitCase {
+    const char* name;
+    QString waitStatus;
+    QString wantStatus;
+};
+
+class ShownAgain : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(ShownAgain, SaysWhatItWaitsFor) {
+    const WaitCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    ProgressForm form(QStringLiteral("Title"));
+    std::atomic<bool> release{false};
+    LambdaWorker worker([&] {
+        const ProgressForm::CancelHook hook(&form, [] {}, c.waitStatus);
+        waitForCancel(form);
+        testutil::waitUntil([&] { return release.load(); });
+    });
+    QString statusShown;
+    bool cancelEnabledShown = true;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (release || !form.cancelled() || !form.isVisible())
+            return;
+        statusShown = labelText(form, "lbStatus");
+        cancelEnabledShown = cancelButton(form)->isEnabled();
+        release = true;
+    });
+    ticker.start(5);
+    whenShown(form, [&] { QTest::mouseClick(cancelButton(form), Qt::LeftButton); });
+    EXPECT_FALSE(runUnderDialog(form, worker));
+    EXPECT_TRUE(release);
+    EXPECT_EQ(statusShown, c.wantStatus);
+    EXPECT_FALSE(cancelEnabledShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, ShownAgain,
+    ::testing::Values(WaitCase{"hookWithWaitStatus", QStringLiteral("Waiting for the device"),
+                               QStringLiteral("Waiting for the device")},
+                      WaitCase{"hookWithout", QString(), QStringLiteral("Title")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 struct EndCase {
     const char* name;
     bool error;

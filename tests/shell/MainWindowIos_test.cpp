@@ -72,8 +72,8 @@ TEST_F(MainWindowIos, AnAttachedDeviceJoinsAndLeavesTheTree) {
 TEST_F(MainWindowIos, AnIPhoneThatStallsOnArrivalFreezesNothingAndJoinsWhenItAnswers) {
     std::atomic<bool> stalled{false}, released{false}, stallEnded{false};
     FakeDeviceScript script;
-    script.beforeCopyValue = [&] {
-        if (stallEnded)
+    script.beforeStep = [&](const QString& step) {
+        if (!step.startsWith(QLatin1String("copyValue")) || stallEnded)
             return;  // only the first value is held back
         stalled = true;
         testutil::waitUntil([&] { return released.load(); });

@@ -21,6 +21,7 @@
 #include "ui/pagebase/TransferFlows.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -79,7 +80,7 @@ void PlaylistMainForm::chooseSource() {
         }
         const QString cached = source_.folder().absoluteFilePath(QStringLiteral("MediaLibrary.sqlitedb"));
         store_.reset(new IOSPlaylistDb(cached));
-        source_.loadOnce(NodePlaylists, [&] {
+        const bool loaded = source_.loadOnce(NodePlaylists, [&] {
             ProgressForm form(tr("Reading the iPhone's playlists..."), this);
             return runJob(form, [&] {
                 const DeviceCancelScope cancel(&form);
@@ -89,6 +90,10 @@ void PlaylistMainForm::chooseSource() {
                     throw std::runtime_error(QStringLiteral("Can not load %1.").arg(kMediaLibrary).toStdString());
             });
         });
+        // No copy after a cancelled or failed first load: nothing to show, and
+        // no box about a missing file after the Cancel or the load's own error.
+        if (!loaded && !QFileInfo::exists(cached))
+            store_.reset();
         return;
     }
     case PageSource::Kind::LocalDb:

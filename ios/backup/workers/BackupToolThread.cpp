@@ -2,6 +2,7 @@
 
 #include "backup2tool.h"
 #include "ios/device/IOSDevice.h"
+#include "ios/workers/DeviceCancelScope.h"
 #include "gui/ProgressForm.h"
 
 BackupToolThread::BackupToolThread(IOSDevice* device, const QDir& root, ProgressForm* form, QObject* parent)
@@ -16,6 +17,16 @@ BackupToolThread::~BackupToolThread() { tool_->deleteLater(); }
 void BackupToolThread::setRoot(const QDir& root) {
     root_ = root;
     tool_->setFolder(root);
+}
+
+bool BackupToolThread::runTool(int op) {
+    const DeviceCancelScope cancel(form_);
+    try {
+        tool_->run(op);
+    } catch (int) {
+        return false;
+    }
+    return true;
 }
 
 void BackupToolThread::backupUpdate(double pg, QString, QString) { reportProgress(form_, QString(), int(pg), QString()); }

@@ -30,6 +30,10 @@ protected:
     BackupToolThread(IOSDevice* device, const QDir& root, ProgressForm* form, QObject* parent);
     // Sets the root on the worker's thread, before the tool runs.
     void setRoot(const QDir& root);
+    // Runs the tool for op (backup2tool.h) on the worker's thread. False when
+    // Cancel came while it asked the device for the run's estimate, which
+    // then stops at its next step; a Cancel later stops the tool itself.
+    bool runTool(int op);
 
     IOSDevice* device_;
     ProgressForm* form_;

@@ -123,7 +123,8 @@ void IOSMobileBackupThread::run() {
     try {
         if (validId && QFileInfo::exists(backup) && !reusableAfterRecovery(QDir(backup), device_->productVersion))
             removeDirRecursively(backup);
-        tool_->run(BACKUP2TOOL_BACKUP);
+        if (!runTool(BACKUP2TOOL_BACKUP))
+            return;  // cancelled before the tool started
     } catch (const std::exception& e) {
         if (validId)
             removeDirRecursively(backup);

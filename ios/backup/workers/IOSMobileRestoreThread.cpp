@@ -47,7 +47,8 @@ BoxText IOSMobileRestoreThread::errorText(const char* what) {
 void IOSMobileRestoreThread::run() {
     reportProgress(form_, tr("Transferring data to Device..."), 0, QString());
     try {
-        tool_->run(BACKUP2TOOL_RESTORE);
+        if (!runTool(BACKUP2TOOL_RESTORE))
+            return;  // cancelled before the tool started
     } catch (const std::exception& e) {
         reportError(form_, errorText(e.what()));
         return;

@@ -6,6 +6,7 @@
 #include "FakeUsbmuxd.h"
 #include "IOSDevice.h"
 #include "ImobiledeviceBackend.h"
+#include "ServiceAbort.h"
 #include "ServiceConnection.h"
 #include "TestHelpers.h"
 #include "mobiledevice.h"
@@ -21,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 
@@ -236,6 +240,56 @@ TEST_F(RealBackend, RefusedSessionGivesTheLibraryCode) {
     EXPECT_EQ(mobiledevice_open_session(kUdid, text, session), -17);
     EXPECT_TRUE(text.endsWith(QStringLiteral("Error code: AMDeviceStartSession(-17)"))) << text.toStdString();
     EXPECT_EQ(mobiledevice_open_session(QStringLiteral("not-attached"), text, session), -3);
+}
+
+// Cancel while the device answers any one of the connections a service
+// start opens to usbmuxd (the device's lookup, the lockdown connection, the
+// pair records, the session's system id, the service's own lookup and
+// connection): that connection ends, no other is opened, and the start ends
+// as the worker's cancel.
+TEST_F(RealBackend, CancelDuringOneConnectionOpensNoOther) {
+    model.attach(kUdid);
+    ASSERT_TRUE(model.waitForEvents());
+    struct Run {
+        bool cancelled = false;
+        QStringList requests;  // usbmuxd's, one connection each
+    };
+    const auto start = [this](int cancelAt) {
+        Run run;
+        std::mutex lock;
+        std::atomic<ServiceAbort*> abort{nullptr};
+        mux->setBeforeRequest([&](const QString& type) {
+            const std::lock_guard<std::mutex> guard(lock);
+            run.requests << type;
+            if (run.requests.size() == cancelAt)
+                if (ServiceAbort* a = abort.load())
+                    a->trigger();
+        });
+        std::thread worker([&] {
+            ServiceAbort scope;
+            abort = &scope;
+            try {
+                mobiledevice_start_service(kUdid, EchoPlistService::kName);
+            } catch (int) {
+                run.cancelled = true;
+            }
+            abort = nullptr;
+        });
+        worker.join();
+        mux->setBeforeRequest({});
+        const std::lock_guard<std::mutex> guard(lock);
+        return run;
+    };
+    const Run whole = start(0);
+    ASSERT_FALSE(whole.cancelled);
+    ASSERT_GE(whole.requests.size(), 4) << whole.requests.join(u' ').toStdString();
+    for (int at = 1; at <= whole.requests.size(); ++at) {
+        SCOPED_TRACE(QStringLiteral("cancel during %1 %2").arg(at).arg(whole.requests[at - 1]).toStdString());
+        const Run run = start(at);
+        EXPECT_TRUE(run.cancelled);
+        EXPECT_EQ(run.requests, whole.requests.mid(0, at));
+    }
+    EXPECT_TRUE(testutil::waitUntil([&] { return model.openConnections() == 0; }));
 }
 
 }  // namespace

@@ -346,7 +346,10 @@ TEST_F(IPhoneCalls, AFailedOrCancelledStepEndsTheTransfer) {
     // answers only after its Cancel, as a slow device does, and the other steps
     // run long enough to be cancelled.
     FakeDeviceScript script;
-    script.beforeCopyValue = [this] { testutil::waitUntil([this] { return !holdSettingsRead || cancelClicked; }); };
+    script.beforeStep = [this](const QString& step) {
+        if (step.startsWith(QLatin1String("copyValue")))
+            testutil::waitUntil([this] { return !holdSettingsRead || cancelClicked; });
+    };
     backend->setScript(kUdid, script);
     auto p = localPage();
     chooseFirstTarget();

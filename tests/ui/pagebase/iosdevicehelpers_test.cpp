@@ -99,7 +99,9 @@ TEST_F(BackupSettings, UnreachableDeviceOrNoSettingsPasses) {
 TEST_F(BackupSettings, CancelLeavesAStalledReadBehindAndTheNextCheckWaitsForIt) {
     std::atomic<bool> waiting{false}, released{false}, stallEnded{false}, onGuiThread{false};
     FakeDeviceScript script;
-    script.beforeCopyValue = [&] {
+    script.beforeStep = [&](const QString& step) {
+        if (!step.startsWith(QLatin1String("copyValue")))
+            return;
         onGuiThread = QThread::currentThread() == qApp->thread();
         waiting = true;
         testutil::waitUntil([&] { return released.load(); });

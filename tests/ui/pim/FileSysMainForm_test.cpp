@@ -5,6 +5,7 @@
 
 #include "../contacts/ContactTestSupport.h"
 #include "AfcFixture.h"
+#include "CancelAtStep.h"
 #include "FakeAfcService.h"
 #include "FakeInstallationProxyService.h"
 #include "MessageBoxRecorder.h"
@@ -338,6 +339,26 @@ TEST_F(IOSFiles, CancelWhileTheDeviceStalls) {
         afc->stall.armed = false;
         expectCancelledDuringStall(out, boxes, [this] { return afc->stall.state() == FakeStall::ClientLeft; });
         c.check(p);
+    }
+}
+
+// A slow iPhone: Cancel while it answers a step of the page's opening (the
+// app list's session, the file service's) lets that step end and asks it
+// nothing more; the dialog that comes back meanwhile says so.
+TEST_F(IOSFiles, CancelDuringADeviceStepAsksNothingMore) {
+    for (const int session : {1, 2}) {
+        SCOPED_TRACE(session);
+        backend->clearCalls();
+        CancelAtStep cancel(*backend, kUdid, QStringLiteral("connect"), session);
+        prompts.answer("ProgressForm", [&](QDialog& d) {
+            cancel.watch(static_cast<ProgressForm&>(d));
+            return d.exec();
+        });
+        FileSysMainForm p(sources.of(node));
+        EXPECT_TRUE(cancel.onlyTheStepEnded()) << cancel.stepsAfter().join(u' ').toStdString();
+        EXPECT_EQ(cancel.statusShownAgain, QStringLiteral("Waiting for the iPhone to finish its current step..."));
+        EXPECT_EQ(p.model.rowCount(find(p.model, "Media")), 0);
+        EXPECT_TRUE(boxes.shown.isEmpty());
     }
 }
 

@@ -47,8 +47,6 @@ public:
 
     CFType copyValue(const QString& domain, const QString& key) override {
         backend_.record(udid_, QStringLiteral("copyValue %1|%2").arg(domain, key));
-        if (const std::function<void()> hold = backend_.script(udid_).beforeCopyValue)
-            hold();
         std::lock_guard lock(backend_.mutex_);
         const Device& d = backend_.devices_[udid_];
         if (!d.attached)
@@ -237,8 +235,15 @@ int FakeDeviceBackend::connect(const QString& udid, std::unique_ptr<DeviceConnec
 }
 
 void FakeDeviceBackend::record(const QString& udid, const QString& call) {
-    std::lock_guard lock(mutex_);
-    devices_[udid].calls << call;
+    std::function<void(const QString&)> hold;
+    {
+        std::lock_guard lock(mutex_);
+        Device& d = devices_[udid];
+        d.calls << call;
+        hold = d.script.beforeStep;
+    }
+    if (hold)
+        hold(call);
 }
 
 void FakeDeviceBackend::enqueue(DeviceEvent event, const QString& udid) {

@@ -41,9 +41,11 @@ struct FakeDeviceScript {
     // simulated device speaks no TLS and its pair record holds no
     // certificates, so the host's handshake fails.
     QStringList tlsServices;
-    // Runs on the caller's thread before each lockdown value is answered: a
-    // test holds the answer back with it, as a device that stops answering.
-    std::function<void()> beforeCopyValue;
+    // Runs before each lockdown step is answered, with the step as calls()
+    // records it, on the thread that asks (the caller's; the simulated
+    // usbmuxd's for FakeUsbmuxd): a test holds a step back with it, as a slow
+    // device or one that stops answering does.
+    std::function<void(const QString& step)> beforeStep;
 };
 
 class FakeDeviceBackend final : public DeviceBackend {

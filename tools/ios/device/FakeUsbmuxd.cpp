@@ -202,11 +202,23 @@ void FakeUsbmuxd::announcePaired(const QString& udid) {
         writePacket(*listener, 0, m);
 }
 
+void FakeUsbmuxd::setBeforeRequest(std::function<void(const QString& type)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeRequest_ = std::move(hook);
+}
+
 void FakeUsbmuxd::serveClient(const std::shared_ptr<FakeServicePeer>& peer) {
     MuxHeader h{};
     CFType request;
     while (readPacket(*peer, h, request)) {
         const QString type = request.value(QStringLiteral("MessageType")).toString();
+        std::function<void(const QString&)> hold;
+        {
+            std::lock_guard lock(mutex_);
+            hold = beforeRequest_;
+        }
+        if (hold)
+            hold(type);
         if (type == QLatin1String("ListDevices")) {
             CFType list = CFType::newArray();
             for (const QString& udid : presentDevices())

@@ -29,6 +29,12 @@ public:
     QByteArray socketAddress() const;
     // Tells every listener that the device has been paired (usbmuxd's third event).
     void announcePaired(const QString& udid);
+    // Runs on the simulated usbmuxd's thread before it answers each request
+    // of a client (its MessageType: "ListDevices", "ReadPairRecord",
+    // "ReadBUID", "Connect", ...), each of which the library sends over a
+    // connection of its own: a test holds a connection back with it, as a
+    // slow device does. Empty: none.
+    void setBeforeRequest(std::function<void(const QString& type)> hook);
 
 private:
     void acceptLoop();
@@ -59,4 +65,5 @@ private:
     std::vector<std::shared_ptr<FakeServicePeer>> peers_;
     std::vector<std::shared_ptr<FakeServicePeer>> listeners_;
     std::vector<std::thread> threads_;
+    std::function<void(const QString&)> beforeRequest_;
 };

@@ -6,6 +6,9 @@
 #include "core/FileUtils.h"
 #include "ios/device/IOSDevice.h"
 #include "platform/VolumeProvider.h"
+#include "gui/Prompts.h"
+#include "tests/gui/MessageBoxRecorder.h"
+#include "tests/ios/device/CancelAtStep.h"
 #include "tests/ios/workers/WorkerRun.h"
 #include "tests/shell/StallCancel.h"
 #include "tools/ios/BackupFixture.h"
@@ -235,6 +238,32 @@ protected:
             [this, root](ProgressForm* f) { return std::make_unique<IOSMobileRestoreThread>(&device, root, f); });
     }
 };
+
+// A slow iPhone: Cancel while it answers a step of the estimate read before
+// the tool (its lockdown session) lets that step end, asks the device
+// nothing more and never starts the tool; the dialog that comes back
+// meanwhile says that it waits for the iPhone.
+TEST_F(DeviceRestore, CancelDuringTheEstimateReadStartsNoTool) {
+    const QDir root(vol() + "/__quillobarte_iosbk_temp");
+    const QList<std::pair<const char*, std::function<std::unique_ptr<QThread>(ProgressForm*)>>> runs = {
+        {"backup", [this](ProgressForm* f) { return std::make_unique<IOSMobileBackupThread>(&device, f); }},
+        {"restore", [this, root](ProgressForm* f) { return std::make_unique<IOSMobileRestoreThread>(&device, root, f); }},
+    };
+    for (const auto& [name, make] : runs) {
+        SCOPED_TRACE(name);
+        backend->clearCalls();
+        MessageBoxRecorder boxes;
+        ProgressForm form(QStringLiteral("Backing up..."));
+        const std::unique_ptr<QThread> worker = make(&form);
+        CancelAtStep cancel(*backend, kUdid, QStringLiteral("startSession"), 1);
+        cancel.watch(form);
+        EXPECT_FALSE(runUnderDialog(form, *worker));
+        EXPECT_TRUE(cancel.onlyTheStepEnded()) << cancel.stepsAfter().join(u' ').toStdString();
+        EXPECT_EQ(cancel.statusShownAgain, QStringLiteral("Waiting for the iPhone to finish its current step..."));
+        EXPECT_TRUE(tool->calls().isEmpty());
+        EXPECT_TRUE(boxes.shown.isEmpty());
+    }
+}
 
 TEST_F(DeviceRestore, RestoresTheBackupToTheDevice) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/SMS/sms.db", "before");
