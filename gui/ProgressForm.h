@@ -102,8 +102,8 @@ private:
 
     // Runs slot with args on the dialog's thread: queued from a worker, at
     // once on the GUI thread; dropped when the dialog is gone by then. A
-    // progress report still held back is shown first, so nothing a worker
-    // reported comes after its next report of another kind.
+    // progress report still held back is shown first: a success, an error
+    // or a tip never overtakes a progress report made before it.
     template <class... Params, class... Args>
     static void post(ProgressForm* form, void (ProgressForm::*slot)(Params...), Args... args) {
         QMetaObject::invokeMethod(
