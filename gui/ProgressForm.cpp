@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <QTextBoundaryFinder>
 
@@ -179,9 +180,74 @@ void ProgressForm::cancel() {
     done(0);
 }
 
+namespace {
+
+// The least time between two shown reports of a worker: about a frame.
+constexpr int kProgressPaceMs = 16;
+
+std::atomic<bool> everyReportShown{false};
+
+}  // namespace
+
+bool setEveryProgressReportShown(bool every) { return everyReportShown.exchange(every); }
+
+void ProgressForm::postProgress(const QString& status, int percent, const QString& text) {
+    if (everyReportShown) {
+        post(this, &ProgressForm::updateProgress, status, percent, text);
+        return;
+    }
+    const bool here = QThread::currentThread() == thread();
+    bool queue = false;
+    {
+        const std::lock_guard<std::mutex> guard(progressLock_);
+        if (pendingProgress_) {
+            // What showing the two in turn leaves: an empty status keeps the
+            // line before, a negative percent the bar before.
+            Progress& pending = *pendingProgress_;
+            if (!status.isEmpty())
+                pending.status = status;
+            if (percent >= 0)
+                pending.percent = percent;
+            pending.text = text;
+        } else {
+            pendingProgress_ = Progress{status, percent, text};
+        }
+        queue = !here && !progressPaced_;
+        if (queue)
+            progressPaced_ = true;
+    }
+    if (here)
+        showPendingProgress();
+    else if (queue)
+        QMetaObject::invokeMethod(this, [this] { paceProgress(); }, Qt::QueuedConnection);
+}
+
+void ProgressForm::showPendingProgress() {
+    std::optional<Progress> report;
+    {
+        const std::lock_guard<std::mutex> guard(progressLock_);
+        report.swap(pendingProgress_);
+    }
+    if (report)
+        updateProgress(report->status, report->percent, report->text);
+}
+
+void ProgressForm::paceProgress() {
+    {
+        const std::lock_guard<std::mutex> guard(progressLock_);
+        // Ended under the lock: a report made after this queues a call of its own.
+        if (!pendingProgress_) {
+            progressPaced_ = false;
+            return;
+        }
+    }
+    showPendingProgress();
+    QTimer::singleShot(kProgressPaceMs, this, [this] { paceProgress(); });
+}
+
 void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text) {
     if (form)
-        ProgressForm::post(form, &ProgressForm::updateProgress, status, percent, text);
+        form->postProgress(status, percent, text);
 }
 
 void reportError(ProgressForm* form, const BoxText& message) {

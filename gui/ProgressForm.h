@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "gui/BoxText.h"
 #include "gui/WinMovable.h"
@@ -115,16 +116,45 @@ private:
     friend void reportTipsWait(ProgressForm* form, const BoxText& info);
 
     // Runs slot with args on the dialog's thread: queued from a worker, at
-    // once on the GUI thread; dropped when the dialog is gone by then.
+    // once on the GUI thread; dropped when the dialog is gone by then. A
+    // progress report still held back is shown first: a success, an error
+    // or a tip never overtakes a progress report made before it.
     template <class... Params, class... Args>
     static void post(ProgressForm* form, void (ProgressForm::*slot)(Params...), Args... args) {
-        QMetaObject::invokeMethod(form, [form, slot, args...] { (form->*slot)(args...); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            form,
+            [form, slot, args...] {
+                form->showPendingProgress();
+                (form->*slot)(args...);
+            },
+            Qt::AutoConnection);
     }
+
+    // A progress report as updateProgress takes it.
+    struct Progress {
+        QString status;
+        int percent;
+        QString text;
+    };
+    // Progress reports are paced: a worker's report is shown at once when
+    // none was shown in the last frame's time, else held, and a later report
+    // made meanwhile takes its place, so a worker reporting every item keeps
+    // the GUI thread to one call and one repaint a frame. On the GUI thread a
+    // report is shown at once. Any thread.
+    void postProgress(const QString& status, int percent, const QString& text);
+    // Shows the report held back, if any. GUI thread.
+    void showPendingProgress();
+    // Shows the report held back and holds later ones for a frame; without
+    // one, ends the hold. GUI thread.
+    void paceProgress();
 
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> waiting_{false};
     std::mutex hookLock_;
     QList<CancelHook*> hooks_;  // the live ones, under hookLock_
+    std::mutex progressLock_;
+    std::optional<Progress> pendingProgress_;  // under progressLock_: made, not yet shown
+    bool progressPaced_ = false;               // under progressLock_: a paceProgress call is due
     WinMovable movable_;
     std::unique_ptr<Ui> ui;
     // Set once the first success or error is being handled, and when the
@@ -139,8 +169,15 @@ private:
 // unless made with BoxText::rich; the box escapes them.
 
 // status "" keeps the status line; percent < 0 keeps the bar; text "" shows
-// "Progress:<percent>%". Both are shown as plain text.
+// "Progress:<percent>%". Both are shown as plain text. Reports a worker makes
+// faster than the dialog shows them are merged: the dialog may skip one that
+// a later one replaces, but shows the last, and before a success or error
+// reported after it.
 void reportProgress(ProgressForm* form, const QString& status, int percent, const QString& text);
+// For tests that follow a worker report by report: while set, each progress
+// report reaches its dialog in a call of its own, neither held back nor
+// merged with the next. Returns the previous setting. Any thread.
+bool setEveryProgressReportShown(bool every);
 // Shows the error box (and posts the error report), then closes the dialog
 // with 0, which also sets cancelled().
 void reportError(ProgressForm* form, const BoxText& message);

@@ -7,7 +7,11 @@
 //   reading into a _MsgStore: goal under 1 s (see items_per_second);
 //   exporting to conversation pages (HTML) and to the text table: goal at
 //   least 100k messages per second, beside the time of reading them; the
-//   pages in wall time (items_per_second), their sync at the end included.
+//   pages in wall time (items_per_second), their sync at the end included;
+//   the pages also as the messages page writes them (the export thread
+//   under its progress dialog, every report and the success box), with the
+//   GUI thread's processor time (gui_cpu_ms).
+// Each iteration's folder is removed outside the timing.
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
@@ -22,9 +26,14 @@
 #include "export/workers/ExportMessagesThread.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ProgressForm.h"
+#include "gui/Prompts.h"
 #include "tools/ios/BackupFixture.h"
 
-#include <QCoreApplication>
+#include "IterationFolder.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +42,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -165,19 +175,17 @@ void plainInsert(const QDir& folder) {
 
 void BM_PlainInsert(benchmark::State& state) {
     corpus();
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        plainInsert(QDir(dir.path()));
-    }
+    IterationFolder folders(state);
+    for (auto _ : state)
+        plainInsert(folders.next());
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
 void BM_ExportMessagesDb(benchmark::State& state) {
     corpus();
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        writeAll(QDir(dir.path()));
-    }
+    IterationFolder folders(state);
+    for (auto _ : state)
+        writeAll(folders.next());
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
@@ -242,8 +250,9 @@ QList<_MsgMessage*> corpusList() {
 // One page per conversation, as the export thread writes them: under
 // temporary names, made durable and put in place together at the end.
 void BM_ExportHtml(benchmark::State& state) {
+    IterationFolder folders(state);
     for (auto _ : state) {
-        QTemporaryDir dir;
+        const QDir dir = folders.next();
         QList<_MsgMessage*> list = corpusList();
         sortByConversation(list);
         ExportFileBatch pages;
@@ -254,9 +263,8 @@ void BM_ExportHtml(benchmark::State& state) {
                 if (page)
                     page->end();
                 current = m->chat;
-                const QString name = QFileInfo(pages.claim(QDir(dir.path()).filePath(conversationFileName(*m, ".html"))))
-                                         .fileName();
-                page = std::make_unique<ExportMessagesHtml>(QDir(dir.path()), name, &pages);
+                const QString name = QFileInfo(pages.claim(dir.filePath(conversationFileName(*m, ".html")))).fileName();
+                page = std::make_unique<ExportMessagesHtml>(dir, name, &pages);
                 page->begin();
             }
             page->write(*m);
@@ -267,9 +275,37 @@ void BM_ExportHtml(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
-void BM_ExportText(benchmark::State& state) {
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The same pages as the messages page writes them: the export thread under
+// its progress dialog, as long as the user waits for the dialog to close.
+void BM_ExportHtmlUnderDialog(benchmark::State& state) {
+    IterationFolder folders(state);
+    qint64 guiNs = 0;
     for (auto _ : state) {
-        QTemporaryDir dir;
+        const QDir dir = folders.next();
+        const qint64 start = threadCpuNs();
+        ProgressForm form(QStringLiteral("Exporting messages..."));
+        ExportMessagesThread thread(corpusList(), dir.filePath(QStringLiteral("mms-html")), MessageExportHtml, &form);
+        const bool done = runUnderDialog(form, thread);
+        guiNs += threadCpuNs() - start;
+        if (!done) {
+            state.SkipWithError("the export did not succeed");
+            break;
+        }
+    }
+    state.counters["gui_cpu_ms"] = benchmark::Counter(double(guiNs) / 1e6, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+void BM_ExportText(benchmark::State& state) {
+    IterationFolder folders(state);
+    for (auto _ : state) {
+        const QDir dir = folders.next();
         QList<_MsgMessage*> list = corpusList();
         sortMessages(list);
         ExportMessagesTxt text(dir.filePath(QStringLiteral("messages.txt")));
@@ -286,10 +322,9 @@ void BM_ExportText(benchmark::State& state) {
 void BM_StoreBothThroughExportMessagesDb(benchmark::State& state) {
     corpus();
     chosenCorpus();
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        writeAll(QDir(dir.path()), true);
-    }
+    IterationFolder folders(state);
+    for (auto _ : state)
+        writeAll(folders.next(), true);
     state.SetItemsProcessed(state.iterations() * 2 * kMessages);
 }
 
@@ -310,14 +345,15 @@ void BM_RestoreIntoBackup(benchmark::State& state) {
     for (_MsgMessage& m : chosenCorpus().messages)
         chosen << &m;
     qint32 restored = 0;
+    IterationFolder folders(state);
     for (auto _ : state) {
+        const QDir backup = folders.next();
         state.PauseTiming();
-        QTemporaryDir backup;
         for (const QString& name : QDir(pristine.path()).entryList(QDir::Files))
-            QFile::copy(QDir(pristine.path()).filePath(name), QDir(backup.path()).filePath(name));
+            QFile::copy(QDir(pristine.path()).filePath(name), backup.filePath(name));
         IOS6MessageDb cached(QDir(cache.path()), QString(), false);
         state.ResumeTiming();
-        IOS6RestoreMessagesThread thread(QString(), &chosen, &cached, QDir(backup.path()), nullptr);
+        IOS6RestoreMessagesThread thread(QString(), &chosen, &cached, backup, nullptr);
         thread.start();
         thread.wait();
         restored = thread.restoredCount;
@@ -332,6 +368,7 @@ BENCHMARK(BM_ExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadIntoStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportHtmlUnderDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreBothThroughExportMessagesDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreIntoBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -342,7 +379,12 @@ int main(int argc, char** argv) {
     // The country library is copied into the data root: keep it out of the user's.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The export's success box is answered Ok.
+    setMessageBoxHandler([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+        return int(QMessageBox::Ok);
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,7 +4,8 @@
 // beside a plain delete of the same rows and files with the schema's triggers
 // dropped beforehand. Goals: the page at most 1.2x the thread alone, the
 // thread at most 3x the plain delete. Each iteration works on a fresh copy of
-// the fixture folder, made outside the timing.
+// the fixture folder, made and removed outside the timing, with its page or
+// store also built and freed outside it.
 #include "core/MsgAttachment.h"
 #include "core/MsgChat.h"
 #include "core/MsgHandle.h"
@@ -34,6 +35,8 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -129,25 +132,34 @@ public:
     void scrollToAnchor(const QString&) override {}
 };
 
-void BM_DeleteThreadAlone(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir work;
+// A fresh copy of the fixture with its store read, the 10k in list.
+struct ThreadRun {
+    QTemporaryDir work;
+    QDir folder{work.path()};
+    QSharedPointer<_MsgStore> store;
+    QList<_MsgMessage*> list;
+    ThreadRun() {
         copyFolder(fixture(), work.path());
-        QDir folder(work.path());
-        QSharedPointer<_MsgStore> store;
         resetMsgStore(store);
         IOS6MessageDb(folder, QString(), false).messages(store, 0);
-        QList<_MsgMessage*> list;
         for (_MsgMessage* m : allMessages(store))
             if (!m->attachments.isEmpty())
                 list << m;
+    }
+};
+
+void BM_DeleteThreadAlone(benchmark::State& state) {
+    std::optional<ThreadRun> run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset();
+        run.emplace();
         state.ResumeTiming();
         ProgressForm form{QString()};
-        DeleteMMSThread thread(&folder, &list, &form);
+        DeleteMMSThread thread(&run->folder, &run->list, &form);
         const bool done = runWorker(form, thread);
         state.PauseTiming();
-        if (!done || list.size() != kDeleted || filesLeft(work.path()) != 0) {
+        if (!done || run->list.size() != kDeleted || filesLeft(run->work.path()) != 0) {
             state.SkipWithError("the thread did not delete the 10k messages and their files");
             break;
         }
@@ -156,20 +168,31 @@ void BM_DeleteThreadAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDeleted);
 }
 
-void BM_DeleteThroughPage(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir work;
+// A fresh copy of the fixture shown by the messages page, the 10k selected.
+struct PageRun {
+    QTemporaryDir work;
+    ItemModelMain tree;
+    PageSources sources{&tree};
+    std::unique_ptr<SMSMainForm> page;
+    PageRun() {
         copyFolder(fixture(), work.path());
-        ItemModelMain tree;
-        PageSources sources{&tree};
         auto* node = tree.addLocalDbNode(QDir(work.path()), {});
         auto* surface = new NullSurface;
-        SMSMainForm page(sources.of(node), nullptr, surface);
-        surface->setParent(&page);
+        page = std::make_unique<SMSMainForm>(sources.of(node), nullptr, surface);
+        surface->setParent(page.get());
         // The 10k conversation is the oldest: the last row.
-        page.listHandle->setCurrentIndex(page.handleModel.index(page.handleModel.rowCount() - 1, 0));
-        page.treeViewSMS->selectAll();
+        page->listHandle->setCurrentIndex(page->handleModel.index(page->handleModel.rowCount() - 1, 0));
+        page->treeViewSMS->selectAll();
+    }
+};
+
+void BM_DeleteThroughPage(benchmark::State& state) {
+    std::optional<PageRun> run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset();
+        run.emplace();
+        SMSMainForm& page = *run->page;
         if (page.selectedMessages().size() != kDeleted) {
             state.SkipWithError("the 10k messages were not selected");
             break;
@@ -179,7 +202,8 @@ void BM_DeleteThroughPage(benchmark::State& state) {
         const bool ran = page.runAction("miDelMMS");
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (!ran || page.messageStore()->messages.size() != kMessages - kDeleted || filesLeft(work.path()) != 0) {
+        if (!ran || page.messageStore()->messages.size() != kMessages - kDeleted ||
+            filesLeft(run->work.path()) != 0) {
             state.SkipWithError("the page did not delete the 10k messages and their files");
             break;
         }
@@ -189,9 +213,11 @@ void BM_DeleteThroughPage(benchmark::State& state) {
 }
 
 void BM_PlainDeleteWithoutTriggers(benchmark::State& state) {
+    std::optional<QTemporaryDir> folder;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir work;
+        folder.reset();
+        const QTemporaryDir& work = folder.emplace();
         copyFolder(fixture(), work.path());
         const QDir root(QDir(work.path()).filePath(QStringLiteral("file-relay")));
         Sqlite3DB db;

@@ -97,7 +97,8 @@ void BM_PageShownAndScrolled(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LoadThumbnailsIntoImages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageShownAndScrolled)->Unit(benchmark::kMillisecond);
+// Wall time: the page decodes its thumbnails on other threads.
+BENCHMARK(BM_LoadThumbnailsIntoImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageShownAndScrolled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

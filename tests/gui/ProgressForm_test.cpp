@@ -117,6 +117,140 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("Copying <b>a</b>.txt"), 40, QStringLiteral("<i>x</i> & y")}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Counts the queued calls that reach the dialog.
+class CallCounter : public QObject {
+public:
+    explicit CallCounter(QObject& target) { target.installEventFilter(this); }
+    int calls = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        calls += e->type() == QEvent::MetaCall;
+        return false;
+    }
+};
+
+// Two reports a worker makes before the dialog took the first reach it in
+// one call, which shows what showing both in turn would leave.
+struct Report {
+    QString status;
+    int percent;
+    QString text;
+};
+
+struct MergeCase {
+    const char* name;
+    Report first, second;
+    QString wantStatus;
+    int wantBar;
+    QString wantText;
+};
+
+class MergedReports : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergedReports, ShowWhatTheLastLeavesInOneCall) {
+    const MergeCase& c = GetParam();
+    ProgressForm form(QStringLiteral("Title"));
+    reportProgress(&form, {}, 30, {});  // the state a running worker left
+    LambdaWorker worker([&] {
+        for (const Report& r : {c.first, c.second})
+            reportProgress(&form, r.status, r.percent, r.text);
+    });
+    worker.start();
+    worker.wait();
+    const CallCounter counter(form);
+    QCoreApplication::sendPostedEvents(&form);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(labelText(form, "lbStatus"), c.wantStatus);
+    EXPECT_EQ(barValue(form), c.wantBar);
+    EXPECT_EQ(labelText(form, "lbProgress"), c.wantText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, MergedReports,
+    ::testing::Values(
+        MergeCase{"laterReplaces",
+                  {QStringLiteral("Phase 1"), 10, QStringLiteral("a")},
+                  {QStringLiteral("Phase 2"), 20, QStringLiteral("b")},
+                  QStringLiteral("Phase 2"), 20, QStringLiteral("b")},
+        MergeCase{"emptyStatusKeepsTheNewLine",
+                  {QStringLiteral("Phase 2"), 40, QStringLiteral("a")},
+                  {{}, 50, QStringLiteral("b")},
+                  QStringLiteral("Phase 2"), 50, QStringLiteral("b")},
+        MergeCase{"negativePercentKeepsTheNewBar",
+                  {{}, 40, QStringLiteral("a")},
+                  {QStringLiteral("Phase 2"), -1, {}},
+                  QStringLiteral("Phase 2"), 40, QStringLiteral("Progress:40%")},
+        MergeCase{"bothKeepTheBarBefore",
+                  {{}, -1, QStringLiteral("a")},
+                  {{}, -1, {}},
+                  QStringLiteral("Title"), 30, QStringLiteral("Progress:30%")}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A worker that reports every item does not flood the GUI thread with a call
+// per item; the dialog still ends showing the last report, before the success
+// the worker reported after it.
+TEST(ProgressForm, ManyReportsReachTheDialogInFewCallsAndTheLastIsShownBeforeTheSuccess) {
+    constexpr int kItems = 10000;
+    MessageBoxRecorder boxes;
+    ProgressForm form(QStringLiteral("Title"));
+    QString statusAtSuccess, textAtSuccess;
+    int barAtSuccess = -1;
+    boxes.onShown = [&](const ShownBox&) {
+        statusAtSuccess = labelText(form, "lbStatus");
+        textAtSuccess = labelText(form, "lbProgress");
+        barAtSuccess = barValue(form);
+    };
+    LambdaWorker worker([&] {
+        reportProgress(&form, QStringLiteral("Exporting Messages..."), -1, {});
+        for (int i = 1; i <= kItems; ++i)
+            reportProgress(&form, {}, i * 100 / kItems, QStringLiteral("Messages: %1/%2").arg(i).arg(kItems));
+        reportSuccess(&form, QStringLiteral("Exported"));
+    });
+    worker.start();
+    worker.wait();  // every report made before the dialog takes any
+    const CallCounter counter(form);
+    EXPECT_EQ(form.exec(), 1);
+    EXPECT_LT(counter.calls, 10);
+    EXPECT_EQ(statusAtSuccess, QStringLiteral("Exporting Messages..."));
+    EXPECT_EQ(textAtSuccess, QStringLiteral("Messages: 10000/10000"));
+    EXPECT_EQ(barAtSuccess, 100);
+}
+
+// A report held back while the dialog keeps its pace is shown before a
+// success that reaches the dialog first.
+TEST(ProgressForm, AReportHeldBackIsShownBeforeTheSuccessAfterIt) {
+    MessageBoxRecorder boxes;
+    ProgressForm form({});
+    std::atomic<bool> firstShown{false};
+    std::atomic<bool> successPosted{false};
+    QString textAtSuccess;
+    boxes.onShown = [&](const ShownBox&) { textAtSuccess = labelText(form, "lbProgress"); };
+    LambdaWorker worker([&] {
+        reportProgress(&form, {}, 10, QStringLiteral("first"));
+        testutil::waitUntil([&] { return firstShown.load(); });
+        reportProgress(&form, {}, 20, QStringLiteral("last"));
+        reportSuccess(&form, QStringLiteral("done"));
+        successPosted = true;
+    });
+    // Once the first report shows, the dialog takes the success before any
+    // timer of its own can run.
+    QObject::connect(form.findChild<QProgressBar*>(), &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value != 10)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                testutil::waitUntil([&] { return successPosted.load(); });
+                QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+            },
+            Qt::QueuedConnection);
+        firstShown = true;
+    });
+    worker.start();
+    EXPECT_EQ(form.exec(), 1);
+    worker.wait();
+    EXPECT_EQ(textAtSuccess, QStringLiteral("last"));
+}
+
 TEST(ProgressForm, IsAFramelessStyledDialogShowingItsTitle) {
     ProgressForm form(QStringLiteral("Transferring Bookmarks to iPhone..."));
     EXPECT_EQ(form.objectName(), QStringLiteral("ProgressForm"));

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QItemSelectionModel>
+#include <QSet>
 
 #include <exception>
 
@@ -247,22 +248,25 @@ bool SMSMainForm::deleteFromDatabase(QList<_MsgMessage*>* list) {
 }
 
 void SMSMainForm::forgetMessages(const QList<_MsgMessage*>& list) {
+    QSet<_MsgMessage*> gone;
+    gone.reserve(list.size());
     for (_MsgMessage* m : list) {
         // A record the store does not hold under its row id is left to the
         // store, so nothing is freed twice.
         const auto it = store_->messages.constFind(m->rowid);
         if (it == store_->messages.cend() || it.value() != m)
             continue;
-        // A message of two conversations is listed under both chats.
-        const QString key = QString::number(m->rowid);
-        for (_MsgChat* chat : std::as_const(store_->chats)) {
-            const auto inChat = chat->messages.constFind(key);
-            if (inChat != chat->messages.cend() && inChat.value() == m)
-                chat->messages.erase(inChat);
-        }
         store_->messages.erase(it);
-        delete m;
+        gone.insert(m);
     }
+    if (gone.isEmpty())
+        return;
+    // A message of two conversations is listed under both chats: one pass
+    // over every chat, not one per message.
+    for (_MsgChat* chat : std::as_const(store_->chats))
+        chat->messages.removeIf(
+            [&gone](QHash<QString, _MsgMessage*>::iterator entry) { return gone.contains(entry.value()); });
+    qDeleteAll(gone);
 }
 
 void SMSMainForm::deleteSelected() {

@@ -2,7 +2,7 @@
 // Runs an Android loader the way a page does (dialog, start, exec, wait)
 // against the simulated companion app over Wi-Fi on a free port. Boxes are
 // recorded instead of shown; every change the dialog's progress line and bar
-// take is recorded in order.
+// take is recorded in order, each report the worker made shown on its own.
 #include "AndroidTestSupport.h"
 #include "SimBackupDump.h"
 #include "SimCompanionApp.h"
@@ -97,9 +97,11 @@ Outcome runLoader(ProgressForm& form, Thread& thread, std::function<bool(const O
             return int(QMessageBox::Ok);
         });
     StepRecorder recorder(form, run, std::move(cancelWhen));
+    const bool everyBefore = setEveryProgressReportShown(true);
     thread.start(QThread::InheritPriority);
     run.result = form.exec();
     thread.wait();
+    setEveryProgressReportShown(everyBefore);
     if (recorder.clock.isValid())
         run.cancelToEndMs = recorder.clock.elapsed();
     run.cancelled = form.cancelled();

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a worker thread under a ProgressForm headless and tells how it ended:
-// the dialog's result, the error boxes it showed and the last progress text.
+// the dialog's result, the error boxes it showed and the progress texts, one
+// per report the worker made.
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
 
@@ -52,12 +53,14 @@ Outcome run(Make make, const std::function<void(ProgressForm&)>& whileRunning = 
     } watch;
     watch.out = &out;
     watch.form = &form;
+    const bool everyBefore = setEveryProgressReportShown(true);
     thread->start();
     if (whileRunning)
         whileRunning(form);
     thread->wait();
     form.installEventFilter(&watch);
     QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+    setEveryProgressReportShown(everyBefore);
     setMessageBoxHandler(previous);
     return out;
 }

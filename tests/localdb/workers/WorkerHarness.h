@@ -1,6 +1,7 @@
 #pragma once
 // Runs a worker thread under a real ProgressForm, headless: message boxes are
-// recorded instead of shown, and the progress bar's values are collected.
+// recorded instead of shown, and the progress bar's values are collected, one
+// per report the worker made.
 #include "gui/MessageBoxes.h"
 #include "gui/ProgressForm.h"
 
@@ -29,10 +30,12 @@ Run runUnder(ProgressForm& form, Thread& thread) {
         });
     if (auto* bar = form.findChild<QProgressBar*>())
         QObject::connect(bar, &QProgressBar::valueChanged, &form, [&run](int v) { run.progress << v; });
+    const bool everyBefore = setEveryProgressReportShown(true);
     thread.start();
     run.result = form.exec();
     thread.wait();
     run.cancelled = form.cancelled();
+    setEveryProgressReportShown(everyBefore);
     setMessageBoxHandler(previous);
     return run;
 }

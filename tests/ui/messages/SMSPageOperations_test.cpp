@@ -9,7 +9,9 @@
 #include "PromptScript.h"
 #include "SmsDbFixture.h"
 #include "TestHelpers.h"
+#include "core/MsgChat.h"
 #include "core/MsgMessage.h"
+#include "core/MsgStore.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
@@ -197,6 +199,43 @@ TEST_F(PageOperations, AMessageOfTwoChatsLeavesBothConversations) {
             w.db().joinChatMessage(3, shared);
         }
     }
+}
+
+// Deleted messages of several chats at once leave every chat they were in,
+// a chat they empty stays (empty) until the page is rebuilt, and the other
+// messages stay where they were.
+TEST_F(PageOperations, DeletedMessagesLeaveEveryChatTheyWereIn) {
+    {
+        smsdb::Writer w{QDir(localDb)};
+        const qint64 shared = w.message(1, "+15550001", 1300, "shared");
+        w.db().joinChatMessage(3, shared);
+    }
+    auto p = page();
+    // All messages shown, no conversation: select across the chats.
+    const QStringList all = shownTexts(*p);
+    ASSERT_EQ(all.size(), 5);
+    for (const char* text : {"ann picture", "ann imessage", "shared"})
+        p->treeViewSMS->selectionModel()->select(p->treeViewSMS->model()->index(int(all.indexOf(text)), 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(p->selectedMessages().size(), 3);
+    slot(*p, "miDelMMS");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedTexts(), (QStringList{"ann one", "bob"}));
+
+    const QSharedPointer<_MsgStore>& store = p->messageStore();
+    EXPECT_EQ(store->messages.size(), 2);
+    QMap<QString, QStringList> left;  // chat guid -> its messages' texts
+    for (const _MsgChat* chat : std::as_const(store->chats)) {
+        QStringList texts;
+        for (const _MsgMessage* m : chat->messages) {
+            // Only records the store still holds.
+            EXPECT_EQ(store->messages.value(m->rowid), m) << chat->guid.toStdString();
+            texts << m->text;
+        }
+        left.insert(chat->guid, texts);
+    }
+    EXPECT_EQ(left, (QMap<QString, QStringList>{{"sms-ann", {"ann one"}}, {"im-ann", {}}, {"sms-bob", {"bob"}}}));
+    EXPECT_EQ(conversationNames(*p), (QStringList{"+15550002", "+15550001"}));
 }
 
 TEST_F(PageOperations, ToolbarDeletionFollowsTheSelectionThenDeletesAll) {

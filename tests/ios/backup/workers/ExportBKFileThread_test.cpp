@@ -70,6 +70,7 @@ ExportRun exportNodes(const BackupManifest& m, const QList<const BackupTreeNode*
         });
     ProgressForm form(QStringLiteral("title"));
     ExportBKFileThread thread(&m, nodes, QDir(target), &form);
+    const bool everyBefore = setEveryProgressReportShown(true);
     thread.start();
     if (whileRunning)
         whileRunning(form);
@@ -77,6 +78,7 @@ ExportRun exportNodes(const BackupManifest& m, const QList<const BackupTreeNode*
     Recorder recorder(form);
     QObject::connect(&form, &QDialog::finished, &form, [&run](int r) { run.succeeded = r == 1; });
     QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+    setEveryProgressReportShown(everyBefore);
     run.shown = recorder.shown;
     run.copied = thread.copied();
     setMessageBoxHandler(previous);
