@@ -308,8 +308,8 @@ TEST_P(LongStatus, ShowsOnLinesThatFitTheDialog) {
     LambdaWorker shorter([&] { reportProgress(&form, QStringLiteral("Done soon"), -1, {}); });
     shorter.start();
     shorter.wait();
-    QCoreApplication::sendPostedEvents(&form);
-    EXPECT_EQ(status->text(), QStringLiteral("Done soon"));
+    // Shown when the dialog's pace lets it, a frame after the first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("Done soon"); }, testutil::kPatienceMs));
     EXPECT_TRUE(status->toolTip().isEmpty());
     EXPECT_EQ(status->height(), 16);
     EXPECT_EQ(bar->y(), 40);
