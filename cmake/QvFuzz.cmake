@@ -1,6 +1,7 @@
-# qv_add_fuzzer(name SOURCES ... LIBS ... [RUNS n] [CORPUS dir]): a libFuzzer
-# target over a parser of outside bytes, plus a ctest (label "fuzz") that runs
-# it over n inputs (default 20000) with a fixed seed, starting from the
+# qv_add_fuzzer(name SOURCES ... LIBS ... [RUNS n] [CORPUS dir] [MAX_LEN bytes]):
+# a libFuzzer target over a parser of outside bytes, plus a ctest (label
+# "fuzz") that runs it over n inputs (default 20000) of up to MAX_LEN bytes
+# (default 4096; longer seeds are cut) with a fixed seed, starting from the
 # committed seed corpus in dir (relative to the calling folder) when given.
 #
 # SOURCES holds the fuzz entry point and the parser sources under test: they
@@ -11,13 +12,16 @@ set(QV_FUZZ_RUNNER ${CMAKE_CURRENT_LIST_DIR}/QvFuzzRun.cmake)
 set(QV_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 function(qv_add_fuzzer name)
-  cmake_parse_arguments(F "" "RUNS;CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS;CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(STATUS "Fuzz target ${name} skipped: it needs clang")
     return()
   endif()
   if(NOT F_RUNS)
     set(F_RUNS 20000)
+  endif()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE ${QV_FUZZ_SANITIZE})
@@ -33,6 +37,7 @@ function(qv_add_fuzzer name)
       -DFUZZER=$<TARGET_FILE:${name}>
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}.work
       -DRUNS=${F_RUNS}
+      -DMAX_LEN=${F_MAX_LEN}
       -DCORPUS=${corpus}
       -P ${QV_FUZZ_RUNNER})
   set_tests_properties(${name} PROPERTIES

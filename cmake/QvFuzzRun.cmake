@@ -1,8 +1,8 @@
 # Runs one fuzz target for ctest: cmake -DFUZZER=... -DWORK_DIR=... -DRUNS=n
-# [-DCORPUS=dir] -P QvFuzzRun.cmake. libFuzzer writes the inputs it finds into
-# its first corpus folder, so that is a fresh work folder on every run: the
-# committed seed corpus stays untouched and every run starts from the same
-# inputs with the same seed. Each run takes a folder of its own beside
+# -DMAX_LEN=bytes [-DCORPUS=dir] -P QvFuzzRun.cmake. libFuzzer writes the
+# inputs it finds into its first corpus folder, so that is a fresh work
+# folder on every run: the committed seed corpus stays untouched and every
+# run starts from the same inputs with the same seed. Each run takes a folder of its own beside
 # WORK_DIR (runs of the suite may overlap in one build tree) and removes it
 # when the run passes.
 execute_process(COMMAND mktemp -d ${WORK_DIR}.XXXXXX OUTPUT_VARIABLE WORK_DIR OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -16,7 +16,7 @@ if(CORPUS)
   list(APPEND dirs ${CORPUS})
 endif()
 execute_process(
-  COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=4096 -timeout=20
+  COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=${MAX_LEN} -timeout=20
           -artifact_prefix=${WORK_DIR}/ -print_final_stats=1 ${dirs}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -146,7 +146,7 @@ public:
     // runs into the offset table or names no object.
     bool reference(const Object& container, quint64 i, quint64& index) const {
         const quint64 at = container.at + i * refWidth_;
-        if (refWidth_ > table_ - at)
+        if (at > table_ || refWidth_ > table_ - at)
             return false;
         index = bigEndian(data_ + at, refWidth_);
         return index < objects_;

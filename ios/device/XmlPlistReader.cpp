@@ -449,8 +449,13 @@ private:
 }  // namespace
 
 PlistRead readXmlPlist(const QByteArray& bytes) {
+    // NULs after the document, as a sender that counts a C string's end may
+    // leave, hold nothing.
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes[end - 1] == '\0')
+        --end;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString source = utf8.decode(bytes);
+    QString source = utf8.decode(QByteArrayView(bytes).first(end));
     if (utf8.hasError())
         return {};
     return XmlReader(std::move(source)).read();

@@ -214,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "<string>  both ends  </string>", "<array><true/><false/><true></true></array>",
                       "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>"));
 
+// NULs after the document hold nothing.
+TEST(XmlEnd, NulsAfterTheDocumentAreLeftOut) {
+    EXPECT_TRUE(CFType::fromPlistData(xml("<true/>") + QByteArray(3, '\0')).toBool());
+}
+
 // An empty key written <key/>, which libplist refuses, is the empty key that
 // <key></key> is.
 TEST(XmlKey, WrittenSelfClosedIsTheEmptyKey) {
@@ -255,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"ownEntities",
                   QByteArray("<!DOCTYPE plist [<!ENTITY e \"<array/>\">]><plist>&e;</plist>")},
         std::pair{"textAfterTheList", xml("<true/>") + "trailing"},
+        std::pair{"nulInsideTheList", xml(QByteArray("<true/>\0", 8))},
         std::pair{"shorterThanEightBytes", QByteArray("<true/>")}),
     [](const auto& i) { return std::string(i.param.first); });
 

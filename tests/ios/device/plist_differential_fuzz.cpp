@@ -89,8 +89,14 @@ bool isValidXmlPlist(const QByteArray& bytes) {
     bool valid = false;
     if (doc) {
         const xmlNode* root = xmlDocGetRootElement(doc);
-        const bool ownEntities = doc->intSubset && doc->intSubset->entities;
-        if (root && !ownEntities && xmlStrEqual(root->name, BAD_CAST "plist")) {
+        const xmlDtd* type = doc->intSubset;
+        const bool ownEntities = type && type->entities;
+        // QXmlStreamReader refuses what XML allows and no list holds: a '<'
+        // or '&' in a document type's identifiers, a version other than 1.0.
+        const auto holdsMarkup = [](const xmlChar* id) { return id && (xmlStrchr(id, '<') || xmlStrchr(id, '&')); };
+        const bool markupInType = type && (holdsMarkup(type->SystemID) || holdsMarkup(type->ExternalID));
+        const bool version10 = !doc->version || xmlStrEqual(doc->version, BAD_CAST "1.0");
+        if (root && !ownEntities && !markupInType && version10 && xmlStrEqual(root->name, BAD_CAST "plist")) {
             xmlValidCtxtPtr context = xmlNewValidCtxt();
             context->error = quiet;
             context->warning = quiet;
