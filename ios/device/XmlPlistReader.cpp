@@ -449,13 +449,11 @@ private:
 }  // namespace
 
 PlistRead readXmlPlist(const QByteArray& bytes) {
-    // NULs after the document, as a sender that counts a C string's end may
-    // leave, hold nothing.
-    qsizetype end = bytes.size();
-    while (end > 0 && bytes[end - 1] == '\0')
-        --end;
+    // The text ends at a NUL, as for libxml2: what a sender that counts a C
+    // string's end leaves after the document is no part of it.
+    const qsizetype nul = bytes.indexOf('\0');
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString source = utf8.decode(QByteArrayView(bytes).first(end));
+    QString source = utf8.decode(QByteArrayView(bytes).first(nul < 0 ? bytes.size() : nul));
     if (utf8.hasError())
         return {};
     return XmlReader(std::move(source)).read();

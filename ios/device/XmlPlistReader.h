@@ -5,9 +5,9 @@
 // or a value itself; an array holds values, a dictionary keys each followed
 // by a value; text and CDATA stand only inside <key>, <string>, <integer>,
 // <real>, <date> and <data> (blanks and comments may stand anywhere, and
-// processing instructions outside those six), and NULs may end the bytes
-// after the document. A document that declares entities of its own is
-// refused: their text would change what the document holds.
+// processing instructions outside those six). The text ends at a NUL byte:
+// one inside the document cuts it short. A document that declares entities
+// of its own is refused: their text would change what the document holds.
 //
 // The text of each value is then read from the document's own bytes as
 // libplist 2.2 reads it, so that a list reads as it always has: a string

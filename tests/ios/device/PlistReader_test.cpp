@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "<string>  both ends  </string>", "<array><true/><false/><true></true></array>",
                       "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>"));
 
-// NULs after the document hold nothing.
-TEST(XmlEnd, NulsAfterTheDocumentAreLeftOut) {
-    EXPECT_TRUE(CFType::fromPlistData(xml("<true/>") + QByteArray(3, '\0')).toBool());
+// What follows a NUL after the document is no part of it.
+TEST(XmlEnd, WhatFollowsANulAfterTheDocumentIsLeftOut) {
+    EXPECT_TRUE(CFType::fromPlistData(xml("<true/>") + QByteArray(3, '\0') + "\n<trailing").toBool());
 }
 
 // An empty key written <key/>, which libplist refuses, is the empty key that

@@ -96,7 +96,10 @@ bool isValidXmlPlist(const QByteArray& bytes) {
         const auto holdsMarkup = [](const xmlChar* id) { return id && (xmlStrchr(id, '<') || xmlStrchr(id, '&')); };
         const bool markupInType = type && (holdsMarkup(type->SystemID) || holdsMarkup(type->ExternalID));
         const bool version10 = !doc->version || xmlStrEqual(doc->version, BAD_CAST "1.0");
-        if (root && !ownEntities && !markupInType && version10 && xmlStrEqual(root->name, BAD_CAST "plist")) {
+        // Validity: the document type names the root.
+        const bool typeNamesRoot = !type || xmlStrEqual(type->name, BAD_CAST "plist");
+        if (root && !ownEntities && !markupInType && version10 && typeNamesRoot &&
+            xmlStrEqual(root->name, BAD_CAST "plist")) {
             xmlValidCtxtPtr context = xmlNewValidCtxt();
             context->error = quiet;
             context->warning = quiet;
