@@ -379,20 +379,27 @@ plist_t nodeOf(const Layout& list, const Entries& entries, const Object& o) {
     case Kind::Uid:
         return plist_new_uid(o.value);
     case Kind::Array:
-        return plist_new_array();
     case Kind::Dictionary:
-        return plist_new_dict();
+        break;
     }
     return nullptr;
 }
 
 // The second pass, over a list measured whole: the tree, each shared object
-// built anew wherever it is referenced, as libplist builds it.
+// built anew wherever it is referenced, as libplist builds it; null when
+// filing its keys would take too long.
 plist_t build(const Layout& list, Entries& entries) {
     PlistTreeBuilder tree;
+    // The key's text is read after the value's, which reuses its buffer.
+    const auto add = [&](const Object& o, const Object* key) {
+        if (o.isContainer())
+            return tree.open(o.kind == Kind::Dictionary, key ? entries.textOf(*key) : nullptr);
+        plist_t node = nodeOf(list, entries, o);
+        return tree.add(node, key ? entries.textOf(*key) : nullptr);
+    };
     Object root;
     list.object(list.root(), root);
-    tree.add(nodeOf(list, entries, root));
+    add(root, nullptr);
     struct Frame {
         Object container;
         quint64 index;
@@ -415,8 +422,8 @@ plist_t build(const Layout& list, Entries& entries) {
         quint64 index = 0;
         PlistBound refused = PlistBound::Within;
         entries.read(top.container, top.next++, &key, index, value, refused);
-        plist_t node = nodeOf(list, entries, value);
-        tree.add(node, top.container.kind == Kind::Dictionary ? entries.textOf(key) : nullptr);
+        if (!add(value, top.container.kind == Kind::Dictionary ? &key : nullptr))
+            return nullptr;
         if (value.isContainer()) {
             path.push_back({value, index, 0});
             entries.setOnPath(index, true);
@@ -433,7 +440,10 @@ PlistRead readBinaryPlist(const QByteArray& bytes) {
     if (!list.read(bytes))
         return read;
     Entries entries(list);
-    if (measure(list, entries, quint64(bytes.size()), read))
+    if (measure(list, entries, quint64(bytes.size()), read)) {
         read.tree = build(list, entries);
+        if (!read.tree)
+            read.refused = PlistBound::SlowKeys;
+    }
     return read;
 }

@@ -14,7 +14,8 @@
 //
 // The list is walked twice, each time without recursion and in libplist's
 // order: once to measure it against the bounds, every shared object counted
-// each time it is referenced, then, when within them, to build the tree.
+// each time it is referenced, then, when within them, to build the tree, which
+// stops where filing its dictionaries' keys would pass their bound.
 struct PlistRead;
 class QByteArray;
 

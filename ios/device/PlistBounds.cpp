@@ -19,6 +19,9 @@ QString plistBoundText(PlistBound bound) {
             .arg(kMaxPlistBytes >> 20);
     case PlistBound::Circular:
         return QCoreApplication::translate("PlistBounds", "The property list contains itself.");
+    case PlistBound::SlowKeys:
+        return QCoreApplication::translate("PlistBounds", "The property list holds dictionaries whose keys would "
+                                                          "take too long to file.");
     }
     return {};
 }

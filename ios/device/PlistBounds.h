@@ -19,12 +19,21 @@ inline constexpr quint64 kMaxPlistValues = quint64(1) << 20;
 // message still reads.
 inline constexpr quint64 kMaxPlistBytes = quint64(128) << 20;
 
+// Keys libplist compares to file the keys of the tree's dictionaries:
+// plist_dict_set_item compares a key with every key before it, or, once a
+// dictionary holds more than 250, with those in its bucket of a table of
+// 4096 that a chosen hash fills, and puts a repeated key's value in place by
+// walking the dictionary. Real lists take a few ten thousand; a million
+// values can ask for hundreds of billions.
+inline constexpr quint64 kMaxPlistKeyComparisons = quint64(1) << 23;
+
 enum class PlistBound {
     Within,         // read, or refused for not being a property list at all
     TooDeep,        // nested deeper than kMaxPlistDepth
     TooManyValues,  // a binary list whose shared parts would unfold past the bounds
     TooLarge,       // more values or bytes than the bounds allow, without sharing
     Circular,       // a binary list whose container holds itself
+    SlowKeys,       // dictionaries whose keys take more than kMaxPlistKeyComparisons to file
 };
 
 // The user's text for a refusal; empty for Within.

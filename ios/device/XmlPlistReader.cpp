@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -25,26 +27,24 @@ constexpr qint64 kDateEpoch = 978307200;
 enum class Element { Plist, Array, Dictionary, Key, String, Integer, Real, Date, Data, True, False, Other };
 
 Element elementNamed(QStringView name) {
-    static const std::pair<const char16_t*, Element> kNames[] = {
+    static constexpr std::pair<QStringView, Element> kNames[] = {
         {u"plist", Element::Plist},   {u"array", Element::Array},     {u"dict", Element::Dictionary},
         {u"key", Element::Key},       {u"string", Element::String},   {u"integer", Element::Integer},
         {u"real", Element::Real},     {u"date", Element::Date},       {u"data", Element::Data},
         {u"true", Element::True},     {u"false", Element::False},
     };
     for (const auto& [text, element] : kNames)
-        if (name == QStringView(text))
+        if (name == text)
             return element;
     return Element::Other;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// libplist's decoding of references in a run of text: the five named
-// entities, matched by how the name begins, and character references of up
-// to eight characters. False for any other.
-bool unescape(QByteArray& text) {
-    QByteArray out;
-    out.reserve(text.size());
+// libplist's decoding of references in a run of text, appended to out: the
+// five named entities, matched by how the name begins, and character
+// references of up to eight characters. False for any other.
+bool unescape(QByteArrayView text, QByteArray& out) {
     qsizetype i = 0;
     // The last character is never looked at: a reference needs two.
     for (; i + 1 < text.size(); ++i) {
@@ -55,7 +55,7 @@ bool unescape(QByteArray& text) {
         const qsizetype semicolon = text.indexOf(';', i);
         if (semicolon < 0 || semicolon == i + 1)
             return false;
-        const QByteArrayView name(text.constData() + i + 1, semicolon - i - 1);
+        const QByteArrayView name(text.data() + i + 1, semicolon - i - 1);
         if (name.startsWith("amp")) {
             out += '&';
         } else if (name.startsWith("apos")) {
@@ -70,6 +70,7 @@ bool unescape(QByteArray& text) {
             const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
             if (name.size() > 8 || name.size() < (hex ? 3 : 2))
                 return false;
+            // The digits end at the semicolon, which strtoull stops at.
             char* end = nullptr;
             const quint64 c = std::strtoull(name.data() + (hex ? 2 : 1), &end, hex ? 16 : 10);
             if (c == 0 || c > 0x10FFFF || end != name.data() + name.size())
@@ -96,7 +97,6 @@ bool unescape(QByteArray& text) {
     }
     if (i < text.size())
         out += text[i];
-    text = out;
     return true;
 }
 
@@ -115,11 +115,11 @@ bool gather(QByteArrayView content, bool skipBlanks, bool decode, Text& text) {
         while (at < content.size() && isBlank(content[at]))
             ++at;
     const auto add = [&](qsizetype from, qsizetype to, bool cdata) {
-        QByteArray run = content.sliced(from, to - from).toByteArray();
+        const QByteArrayView run = content.sliced(from, to - from);
         if (text.first < 0)
             text.first = run.size();
-        if (decode && !cdata && !unescape(run))
-            return false;
+        if (decode && !cdata && run.contains('&'))
+            return unescape(run, text.joined);
         text.joined += run;
         return true;
     };
@@ -166,25 +166,26 @@ locale_t cLocale() {
 // libplist's base64: blanks and characters outside the alphabet skipped,
 // each group of four giving up to three bytes ('=' gives none).
 QByteArray base64(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    static constexpr auto kValues = [] {
+        std::array<signed char, 256> v{};
+        v.fill(-1);  // skipped
+        for (int c = 0; c < 26; ++c) {
+            v['A' + c] = char(c);
+            v['a' + c] = char(26 + c);
+        }
+        for (int c = 0; c < 10; ++c)
+            v['0' + c] = char(52 + c);
+        v['+'] = 62;
+        v['/'] = 63;
+        v['='] = -2;
+        return v;
+    }();
+    QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
+    char* o = out.data();
     int group[4];
     int n = 0;
     for (const char ch : text) {
-        const auto c = uchar(ch);
-        int v = -1;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=')
-            v = -2;
+        const int v = kValues[uchar(ch)];
         if (v == -1)
             continue;
         group[n++] = v;
@@ -192,25 +193,27 @@ QByteArray base64(QByteArrayView text) {
             continue;
         n = 0;
         if (group[0] >= 0 && group[1] >= 0)
-            out += char((group[0] << 2) + (group[1] >> 4));
+            *o++ = char((group[0] << 2) + (group[1] >> 4));
         if (group[1] >= 0 && group[2] >= 0)
-            out += char((group[1] << 4) + (group[2] >> 2));
+            *o++ = char((group[1] << 4) + (group[2] >> 2));
         if (group[2] >= 0 && group[3] >= 0)
-            out += char((group[2] << 6) + group[3]);
+            *o++ = char((group[2] << 6) + group[3]);
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
-// The node of a value element from its content; null for content libplist
-// refuses. selfClosed: written <name/>, which libplist reads apart from an
-// empty <name></name> for dates.
-plist_t valueNode(Element element, QByteArrayView content, bool selfClosed) {
-    Text text;
+// The node of a value element other than a key from its content, gathered
+// into text (whose buffer is reused); null for content libplist refuses.
+// selfClosed: written <name/>, which libplist reads apart from an empty
+// <name></name> for dates.
+plist_t valueNode(Element element, QByteArrayView content, bool selfClosed, Text& text) {
+    text.joined.resize(0);
+    text.first = -1;
     switch (element) {
     case Element::True:
     case Element::False:
         return isBlankContent(content) ? plist_new_bool(element == Element::True) : nullptr;
-    case Element::Key:
     case Element::String:
         if (!gather(content, false, true, text))
             return nullptr;
@@ -257,10 +260,22 @@ plist_t valueNode(Element element, QByteArrayView content, bool selfClosed) {
     case Element::Plist:
     case Element::Array:
     case Element::Dictionary:
+    case Element::Key:
     case Element::Other:
         break;
     }
     return nullptr;
+}
+
+// The text of a key from its content as a string's, cut at its first NUL
+// (libplist copies it as a C string); false for content libplist refuses.
+bool keyText(QByteArrayView content, QByteArray& key) {
+    Text text;
+    if (!gather(content, false, true, text))
+        return false;
+    key = std::move(text.joined);
+    key.truncate(qsizetype(std::strlen(key.constData())));
+    return true;
 }
 
 quint64 payloadBytes(plist_t node) {
@@ -279,13 +294,11 @@ quint64 payloadBytes(plist_t node) {
 
 class XmlReader {
 public:
-    explicit XmlReader(QString source) : source_(std::move(source)), xml_(source_) {
-        xml_.setNamespaceProcessing(false);
-    }
+    explicit XmlReader(QString source) : source_(std::move(source)) { xml_.setNamespaceProcessing(false); }
 
     PlistRead read() {
         PlistRead read;
-        while (!xml_.atEnd()) {
+        while (!xml_.atEnd() || fed_ < source_.size()) {
             if (!step()) {
                 read.refused = refused_;
                 read.values = budget_.values();
@@ -311,9 +324,44 @@ private:
         bool keyRead = false;  // a dictionary's key waits for its value
     };
 
+    // QXmlStreamReader compares each attribute of a tag, and each one a
+    // document type declares, with all the others: it is handed the text a
+    // part at a time, and a tag or document type still incomplete when a part
+    // runs out may have grown no longer than a part, far longer than a list's
+    // ever are. Any longer than two parts is refused.
+    static constexpr qsizetype kPart = 16 * 1024;
+    static constexpr qsizetype kMaxMarkup = kPart;
+
+    // False for markup past kMaxMarkup before the next part.
+    bool feed() {
+        // The token the reader waits to complete begins at the first '<' from
+        // where the last one ended (it reads up to two characters ahead);
+        // before that '<', or without one, it is text.
+        if (pendingOpen_ < 0) {
+            const qsizetype open = QStringView(source_).sliced(scanned_, fed_ - scanned_).indexOf(u'<');
+            pendingOpen_ = open < 0 ? -1 : scanned_ + open;
+            scanned_ = fed_;
+        }
+        if (pendingOpen_ >= 0) {
+            const QStringView pending = QStringView(source_).sliced(pendingOpen_, fed_ - pendingOpen_);
+            if (pending.size() > kMaxMarkup && !pending.startsWith(u"<!--") && !pending.startsWith(u"<![CDATA["))
+                return false;
+        }
+        const qsizetype part = std::min(kPart, source_.size() - fed_);
+        xml_.addData(source_.mid(fed_, part));
+        fed_ += part;
+        return true;
+    }
+
     // False to stop: the list is refused (refused_ says why) or done.
     bool step() {
-        switch (xml_.readNext()) {
+        const QXmlStreamReader::TokenType token = xml_.readNext();
+        if (token == QXmlStreamReader::Invalid && xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+            fed_ < source_.size())
+            return feed();
+        pendingOpen_ = -1;
+        scanned_ = std::max<qsizetype>(0, xml_.characterOffset() - 2);
+        switch (token) {
         case QXmlStreamReader::DTD:
             return xml_.entityDeclarations().isEmpty();
         case QXmlStreamReader::ProcessingInstruction:
@@ -368,7 +416,8 @@ private:
                 return refuse(PlistBound::TooDeep);
             if (!charge(key, 0))
                 return false;
-            tree_.add(element == Element::Array ? plist_new_array() : plist_new_dict(), key.constData());
+            if (!tree_.open(element == Element::Dictionary, key.constData()))
+                return refuse(PlistBound::SlowKeys);
             deepest_ = std::max(deepest_, tree_.depth());
             open_.emplace_back(element);
             return true;
@@ -396,31 +445,25 @@ private:
         const qint64 endOffset = xml_.characterOffset();
         const bool selfClosed = endOffset == done.contentStart;
         const qint64 endTag = selfClosed ? endOffset : source_.lastIndexOf(u"</", endOffset - 1);
-        const QByteArray content =
-            QStringView(source_).sliced(done.contentStart, endTag - done.contentStart).toUtf8();
-        plist_t node = valueNode(done.element, content, selfClosed);
-        if (!node)
-            return false;
+        const QStringView source = QStringView(source_).sliced(done.contentStart, endTag - done.contentStart);
+        content_.resize(utf8_.requiredSpace(source.size()));
+        content_.truncate(utf8_.appendToBuffer(content_.data(), source) - content_.constData());
         if (done.element == Element::Key) {
             Open& dictionary = open_.back();
-            dictionary.key = plistTextOf(node);
             dictionary.keyRead = true;
-            plist_free(node);
-            return true;
+            return keyText(content_, dictionary.key);
         }
+        plist_t node = valueNode(done.element, content_, selfClosed, text_);
+        if (!node)
+            return false;
         if (!charge(done.key, payloadBytes(node))) {
             plist_free(node);
             return false;
         }
-        tree_.add(node, done.key.constData());
+        if (!tree_.add(node, done.key.constData()))
+            return refuse(PlistBound::SlowKeys);
         rootDone_ = tree_.depth() == 0;
         return true;
-    }
-
-    static QByteArray plistTextOf(plist_t node) {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return QByteArray(text, qsizetype(length));
     }
 
     // A value, and its key when it joins a dictionary.
@@ -437,6 +480,12 @@ private:
 
     const QString source_;
     QXmlStreamReader xml_;
+    qsizetype fed_ = 0;           // of source_, handed to xml_
+    qsizetype scanned_ = 0;       // of source_, looked through for the '<' of the token under way
+    qsizetype pendingOpen_ = -1;  // that '<', once found
+    QStringEncoder utf8_{QStringEncoder::Utf8};
+    QByteArray content_;  // of the value element just ended, in UTF-8
+    Text text_;           // gathered from it
     std::vector<Open> open_;
     PlistTreeBuilder tree_;
     PlistBudget budget_;

@@ -415,6 +415,10 @@
         <source>The property list contains itself.</source>
         <translation>The property list contains itself.</translation>
     </message>
+    <message>
+        <source>The property list holds dictionaries whose keys would take too long to file.</source>
+        <translation>The property list holds dictionaries whose keys would take too long to file.</translation>
+    </message>
 </context>
 <context>
     <name>ExportBKFileThread</name>

@@ -52,6 +52,14 @@ BothReads readBoth(const QByteArray& bytes) {
     return out;
 }
 
+// before, then count attributes a0="", a1="", ...
+QByteArray manyAttributes(const QByteArray& before, int count) {
+    QByteArray out = before;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"\"";
+    return out;
+}
+
 // The top array holds two chains of 300 arrays, the second ending in the
 // first: its longest path runs through a container measured before.
 QByteArray pathThroughAMeasuredChain() {
@@ -219,6 +227,15 @@ TEST(XmlEnd, WhatFollowsANulAfterTheDocumentIsLeftOut) {
     EXPECT_TRUE(CFType::fromPlistData(xml("<true/>") + QByteArray(3, '\0') + "\n<trailing").toBool());
 }
 
+// Long text, comments and CDATA are no tags: they read whole.
+TEST(XmlLong, TextCommentsAndCDataReadAsLibplistReadsThem) {
+    const QByteArray run(100 * 1024, 'x');
+    const BothReads read = readBoth(xml("<array><string>" + run + "</string><!--" + run + "--><string><![CDATA[" + run +
+                                        "]]></string></array>"));
+    ASSERT_FALSE(read.theirs.isEmpty());
+    EXPECT_EQ(read.ours, read.theirs);
+}
+
 // An empty key written <key/>, which libplist refuses, is the empty key that
 // <key></key> is.
 TEST(XmlKey, WrittenSelfClosedIsTheEmptyKey) {
@@ -261,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                   QByteArray("<!DOCTYPE plist [<!ENTITY e \"<array/>\">]><plist>&e;</plist>")},
         std::pair{"textAfterTheList", xml("<true/>") + "trailing"},
         std::pair{"nulInsideTheList", xml(QByteArray("<true/>\0", 8))},
-        std::pair{"shorterThanEightBytes", QByteArray("<true/>")}),
+        std::pair{"shorterThanEightBytes", QByteArray("<true/>")},
+        std::pair{"tagLongerThanAnyListsTag", xml(manyAttributes("<array", 4000) + "/>")}),
     [](const auto& i) { return std::string(i.param.first); });
 
 }  // namespace

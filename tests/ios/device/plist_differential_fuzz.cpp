@@ -2,8 +2,11 @@
 // libplist 2.2's own parsers. Where both read a list, the trees are equal;
 // where the reader refuses one that libplist reads, the refusal is one of its
 // bounds, or the list is XML that is not a property list as XML and the
-// property-list DTD define one (asked of libxml2, an independent parser). No
-// tree the reader builds leaves the bounds.
+// property-list DTD define one (asked of libxml2, an independent parser). A
+// binary list libplist refuses, the reader refuses too; an XML one it may
+// read, where libplist's own reading of XML gives up (an empty key written
+// <key/>, a byte-order mark, what follows a NUL after the document). No tree
+// the reader builds leaves the bounds.
 //
 // libplist runs only where it cannot run away: on inputs of up to 64 KB, on
 // a thread with a large stack (it recurses once per level), and on binary
@@ -92,13 +95,22 @@ bool isValidXmlPlist(const QByteArray& bytes) {
         const xmlDtd* type = doc->intSubset;
         const bool ownEntities = type && type->entities;
         // QXmlStreamReader refuses what XML allows and no list holds: a '<'
-        // or '&' in a document type's identifiers, a version other than 1.0.
+        // or '&' in a document type's identifiers, a version other than 1.0,
+        // a processing instruction whose target holds a ':'.
         const auto holdsMarkup = [](const xmlChar* id) { return id && (xmlStrchr(id, '<') || xmlStrchr(id, '&')); };
         const bool markupInType = type && (holdsMarkup(type->SystemID) || holdsMarkup(type->ExternalID));
         const bool version10 = !doc->version || xmlStrEqual(doc->version, BAD_CAST "1.0");
+        bool colonInInstruction = false;
+        for (QList<const xmlNode*> nodes{doc->children}; !nodes.isEmpty();) {
+            for (const xmlNode* n = nodes.takeLast(); n; n = n->next) {
+                colonInInstruction |= n->type == XML_PI_NODE && xmlStrchr(n->name, ':');
+                if (n->type == XML_ELEMENT_NODE)
+                    nodes.append(n->children);
+            }
+        }
         // Validity: the document type names the root.
         const bool typeNamesRoot = !type || xmlStrEqual(type->name, BAD_CAST "plist");
-        if (root && !ownEntities && !markupInType && version10 && typeNamesRoot &&
+        if (root && !ownEntities && !markupInType && version10 && !colonInInstruction && typeNamesRoot &&
             xmlStrEqual(root->name, BAD_CAST "plist")) {
             xmlValidCtxtPtr context = xmlNewValidCtxt();
             context->error = quiet;
@@ -293,8 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &theirs);
         if (ours.tree && theirs && !sameTree(ours.tree, theirs))
             fail("the trees differ");
-        if (ours.tree && !theirs)
-            fail("a list that libplist refuses was read");
+        if (ours.tree && !theirs && binary)
+            fail("a binary list that libplist refuses was read");
         if (!ours.tree && theirs && (binary || isValidXmlPlist(bytes)))
             fail("a list that libplist reads was refused");
         plist_free(theirs);

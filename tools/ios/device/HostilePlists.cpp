@@ -119,23 +119,23 @@ QByteArray sharedDataFanOut() {
     return binaryPlist(doublingLevels(16, 0, {BinaryObject{{}, {}, QByteArray(16 * 1024, 'd'), true}}));
 }
 
-// A 480-deep chain over 23 doubled levels, padded to 1 MB by data nothing
-// references: within what a measure per byte allows, 16 million values.
-QByteArray chainOverDoubledLevels() {
+// A 480-deep chain over 23 doubled levels, padded by data nothing references
+// (to 1 MB: within what a measure per byte allows, 16 million values).
+QByteArray chainOverDoubledLevels(qsizetype padding) {
     QList<BinaryObject> objects;
     for (quint64 i = 0; i < 480; ++i)
         objects << BinaryObject{PlistContainer::Array, {i + 1}, {}};
     objects += doublingLevels(23, 480, {BinaryObject{{}, {}, "leaf"}});
-    objects << BinaryObject{{}, {}, QByteArray(1 << 20, 'p'), true};
+    objects << BinaryObject{{}, {}, QByteArray(padding, 'p'), true};
     return binaryPlist(objects);
 }
 
 // Arrays whose references run on to the offset table, across the headers of
-// every array after them: the root references each of them, and each reads
-// tens of thousands of references to one true value.
-QByteArray overlappingReferenceRuns() {
+// every array after them and a tail of references to one true value: the
+// root references each of them, and each reads at least half the tail.
+QByteArray overlappingReferenceRuns(quint64 tail) {
     constexpr int kArrays = 4000;
-    constexpr quint64 kFirstArray = 0x1000, kObjects = 0xB000, kTail = 64 * 1024;
+    constexpr quint64 kFirstArray = 0x1000, kObjects = 0xB000;
     QByteArray out("bplist00");
     out += char(0x09);  // object 0, and every index no array takes: true
     const auto appendArrayHeader = [&out](quint64 count) {
@@ -148,10 +148,10 @@ QByteArray overlappingReferenceRuns() {
     for (int i = 0; i < kArrays; ++i)
         appendBigEndian(out, kFirstArray + quint64(i), 2);
     const auto firstArrayAt = quint64(out.size());
-    const quint64 table = firstArrayAt + 6 * kArrays + kTail;
+    const quint64 table = firstArrayAt + 6 * kArrays + tail;
     for (int i = 0; i < kArrays; ++i)
         appendArrayHeader((table - quint64(out.size()) - 6) / 2);
-    out += QByteArray(qsizetype(kTail), '\0');  // references to object 0
+    out += QByteArray(qsizetype(tail), '\0');  // references to object 0
     for (quint64 index = 0; index < kObjects; ++index) {
         const bool isArray = index >= kFirstArray && index < kFirstArray + kArrays;
         appendBigEndian(out, index == 1 ? rootAt : isArray ? firstArrayAt + 6 * (index - kFirstArray) : 8, 3);
@@ -165,6 +165,87 @@ QByteArray overlappingReferenceRuns() {
     return out;
 }
 
+// Key i of a dictionary whose keys libplist's table files in one bucket: its
+// decimal digits and three letters that bring libplist's hash of it (djb2,
+// the low 12 bits) to 0.
+QByteArray keyInBucketZero(int i) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const auto isLetter = [](quint32 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const QByteArray digits = QByteArray::number(i);
+    quint32 hash = 5381;
+    for (const char c : digits)
+        hash = hash * 33 + quint32(c);
+    for (const char a : QByteArrayView(kLetters))
+        for (const char b : QByteArrayView(kLetters)) {
+            const quint32 last = (4096 - ((hash * 33 + quint32(a)) * 33 + quint32(b)) * 33 % 4096) % 4096;
+            if (isLetter(last))
+                return digits + a + b + char(last);
+        }
+    std::abort();  // some pair of letters always leaves a letter to end on
+}
+
+// A dictionary of keys, each holding the string "v", as XML.
+QByteArray xmlDictionary(const QList<QByteArray>& keys) {
+    QByteArray out = "<plist><dict>";
+    for (const QByteArray& k : keys)
+        out += "<key>" + k + "</key><string>v</string>";
+    return out + "</dict></plist>";
+}
+
+// ... as a binary list: the dictionary, its keys, one "v" for every value.
+QByteArray binaryDictionary(const QList<QByteArray>& keys) {
+    const auto v = quint64(1 + keys.size());
+    QList<quint64> refs;
+    QList<BinaryObject> objects{{}};
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        refs << quint64(1 + i);
+        objects << BinaryObject{{}, {}, keys[i]};
+    }
+    refs += QList<quint64>(keys.size(), v);
+    objects[0] = {PlistContainer::Dictionary, refs, {}};
+    objects << BinaryObject{{}, {}, "v"};
+    return binaryPlist(objects);
+}
+
+QList<QByteArray> keysInBucketZero(int count) {
+    QList<QByteArray> keys;
+    for (int i = 0; i < count; ++i)
+        keys << keyInBucketZero(i);
+    return keys;
+}
+
+// count distinct keys, then the last of them again count times.
+QList<QByteArray> lastKeyRepeated(int count) {
+    QList<QByteArray> keys;
+    for (int i = 0; i < count; ++i)
+        keys << "k" + QByteArray::number(i);
+    for (int i = 0; i < count; ++i)
+        keys << keys[count - 1];
+    return keys;
+}
+
+// before, then attribute names a0, a1, ... each followed by rest, then after.
+QByteArray manyAttributes(const char* before, const char* rest, const char* after, int count) {
+    QByteArray out = before;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + rest;
+    return out + after;
+}
+
+// An array referencing one dictionary of 250 keys count times.
+QByteArray dictionariesOf250Keys(int count) {
+    QList<BinaryObject> objects{{PlistContainer::Array, QList<quint64>(count, 1), {}}, {}};
+    QList<quint64> refs;
+    for (int i = 0; i < 250; ++i) {
+        refs << quint64(objects.size());
+        objects << BinaryObject{{}, {}, "key " + QByteArray::number(i)};
+    }
+    refs += QList<quint64>(250, quint64(objects.size()));
+    objects[1] = {PlistContainer::Dictionary, refs, {}};
+    objects << BinaryObject{{}, {}, "v"};
+    return binaryPlist(objects);
+}
+
 }  // namespace
 
 QList<HostileCase> hostileCases() {
@@ -176,11 +257,55 @@ QList<HostileCase> hostileCases() {
         {"xmlNestedTooDeep", [] { return nestedXmlPlist(100000, PlistContainer::Dictionary); }, PlistBound::TooDeep},
         {"binaryNestedTooDeep", [] { return chainedBinaryPlist(100000); }, PlistBound::TooDeep},
         {"binarySharedDataFanOut", sharedDataFanOut, PlistBound::TooManyValues},
-        {"binaryOverlappingReferenceRuns", overlappingReferenceRuns, PlistBound::TooManyValues},
-        {"binaryChainOverDoubledLevels", chainOverDoubledLevels, PlistBound::TooManyValues},
+        {"binaryOverlappingReferenceRuns", [] { return overlappingReferenceRuns(64 * 1024); },
+         PlistBound::TooManyValues},
+        {"binaryChainOverDoubledLevels", [] { return chainOverDoubledLevels(1 << 20); }, PlistBound::TooManyValues},
         {"binaryHoldsItself", [] { return binaryPlist({{PlistContainer::Array, {0}, {}}}); }, PlistBound::Circular},
         // Each container referenced 14 times by the one above: 211 values.
         {"binarySharedWithinTheBounds", [] { return chainedBinaryPlist(3, PlistContainer::Array, 14); },
+         PlistBound::Within, true},
+        // Dictionaries that libplist files keys into slowly: 8192 keys in one
+        // bucket of its table, a key repeated 8192 times after 8191 others,
+        // 2000 dictionaries of 250 keys (compared one by one).
+        {"xmlKeysInOneBucket", [] { return xmlDictionary(keysInBucketZero(8192)); }, PlistBound::SlowKeys},
+        {"binaryKeysInOneBucket", [] { return binaryDictionary(keysInBucketZero(8192)); }, PlistBound::SlowKeys},
+        {"xmlLastKeyRepeated", [] { return xmlDictionary(lastKeyRepeated(8192)); }, PlistBound::SlowKeys},
+        {"binaryLastKeyRepeated", [] { return binaryDictionary(lastKeyRepeated(8192)); }, PlistBound::SlowKeys},
+        {"binaryDictionariesOf250Keys", [] { return dictionariesOf250Keys(2000); }, PlistBound::SlowKeys},
+        // Tags that QXmlStreamReader reads in time quadratic in their
+        // attributes: 20,000 on one element, or declared in the document type.
+        {"xmlAttributes", [] { return manyAttributes("<plist", "=\"\"", "><true/></plist>", 20000); }},
+        {"xmlAttributeDeclarations",
+         [] { return manyAttributes("<!DOCTYPE plist [<!ATTLIST plist", " CDATA \"\"", ">]><plist><true/></plist>",
+                                    20000); }},
+    };
+}
+
+QList<HostileCase> hostileCasesNear(qsizetype bytes) {
+    const qsizetype room = bytes - 256 * 1024;  // for what each form holds besides its bulk
+    return {
+        {"xmlArraysInAnInstruction", [=] { return arraysInAnInstruction(int(room / 15)); }},
+        {"xmlArraysBetweenQuotedBooleans", [=] { return arraysBetweenQuotedBooleans(int(room / 15)); }},
+        {"xmlArraysNamedWithANul", [=] { return arraysNamedWithANul(int(room / 17)); }},
+        {"xmlNestedTooDeep", [=] { return nestedXmlPlist(int(room / 25), PlistContainer::Dictionary); },
+         PlistBound::TooDeep},
+        {"xmlValues", [=] { return "<array>" + QByteArray("<true/>").repeated(room / 7) + "</array>"; },
+         PlistBound::TooLarge},
+        {"xmlAttributes", [=] { return manyAttributes("<plist", "=\"\"", "><true/></plist>", int(room / 12)); }},
+        {"xmlAttributeDeclarations",
+         [=] {
+             return manyAttributes("<!DOCTYPE plist [<!ATTLIST plist", " CDATA \"\"", ">]><plist><true/></plist>",
+                                   int(room / 18));
+         }},
+        {"binaryOverlappingReferenceRuns", [=] { return overlappingReferenceRuns(quint64(room)); },
+         PlistBound::TooManyValues},
+        {"binaryChainOverDoubledLevels", [=] { return chainOverDoubledLevels(room); }, PlistBound::TooManyValues},
+        // Within the bounds: the most data a list of this size holds, as text
+        // and as one object referenced twice.
+        {"xmlData", [=] { return "<plist><data>" + QByteArray(room, 'A') + "</data></plist>"; }, PlistBound::Within,
+         true},
+        {"binaryDataTwice",
+         [=] { return binaryPlist({{PlistContainer::Array, {1, 1}, {}}, {{}, {}, QByteArray(room, 'd'), true}}); },
          PlistBound::Within, true},
     };
 }

@@ -53,3 +53,6 @@ struct HostileCase {
     bool isList = false;  // when not refused: a tree comes of it
 };
 QList<HostileCase> hostileCases();
+// The same forms, and lists within the bounds, grown to near bytes: what the
+// reader must end quickly on up to the largest device message.
+QList<HostileCase> hostileCasesNear(qsizetype bytes);
