@@ -5,7 +5,7 @@
 // that libplist 2.2 builds of the same list (libplist only frees, walks and
 // writes it): a binary list ("bplist00") the way libplist reads one, an XML
 // list through QXmlStreamReader, which must find it well-formed and shaped as
-// a property list (PlistXmlReader.h). Strings and keys end at their first NUL,
+// a property list (XmlPlistReader.h). Strings and keys end at their first NUL,
 // as libplist's copy and write of them would read past their buffer, and of
 // two equal keys of one dictionary the later value wins in the earlier place.
 // Bytes shorter than 8 are no property list, as for libplist.

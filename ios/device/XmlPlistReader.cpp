@@ -325,14 +325,15 @@ private:
     };
 
     // QXmlStreamReader compares each attribute of a tag, and each one a
-    // document type declares, with all the others: it is handed the text a
-    // part at a time, and a tag or document type still incomplete when a part
-    // runs out may have grown no longer than a part, far longer than a list's
-    // ever are. Any longer than two parts is refused.
+    // document type declares, with all the others, so it is handed the text a
+    // part at a time: a tag or document type it still waits to complete when
+    // a part runs out may have grown to a part (a hundred times a list's
+    // longest), no further. So none longer than two parts is ever read whole.
     static constexpr qsizetype kPart = 16 * 1024;
     static constexpr qsizetype kMaxMarkup = kPart;
 
-    // False for markup past kMaxMarkup before the next part.
+    // Hands the reader the next part; false for a tag or document type past
+    // kMaxMarkup.
     bool feed() {
         // The token the reader waits to complete begins at the first '<' from
         // where the last one ended (it reads up to two characters ahead);

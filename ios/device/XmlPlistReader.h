@@ -7,7 +7,9 @@
 // <real>, <date> and <data> (blanks and comments may stand anywhere, and
 // processing instructions outside those six). The text ends at a NUL byte:
 // one inside the document cuts it short. A document that declares entities
-// of its own is refused: their text would change what the document holds.
+// of its own is refused: their text would change what the document holds,
+// and so is a tag or document type longer than 32K characters, which
+// QXmlStreamReader reads in time quadratic in its attributes.
 //
 // The text of each value is then read from the document's own bytes as
 // libplist 2.2 reads it, so that a list reads as it always has: a string
