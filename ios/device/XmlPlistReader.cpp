@@ -297,18 +297,14 @@ public:
     explicit XmlReader(QString source) : source_(std::move(source)) { xml_.setNamespaceProcessing(false); }
 
     PlistRead read() {
+        bool whole = true;
+        while (whole && (!xml_.atEnd() || fed_ < source_.size()))
+            whole = step();
         PlistRead read;
-        while (!xml_.atEnd() || fed_ < source_.size()) {
-            if (!step()) {
-                read.refused = refused_;
-                read.values = budget_.values();
-                read.depth = deepest_;
-                return read;
-            }
-        }
+        read.refused = refused_;
         read.values = budget_.values();
         read.depth = deepest_;
-        if (!xml_.hasError() && rootDone_)
+        if (whole && !xml_.hasError() && rootDone_)
             read.tree = tree_.take();
         return read;
     }
