@@ -4,27 +4,26 @@
 // (11.8 MB binary, 17.0 MB XML) and the contacts sync's replies (5k contacts
 // in 120 messages of 250 records, 1.8 MB binary, 9.9 MB XML), written by
 // libplist. Counters per read of all of a list's bytes: ours_ms, libplist_ms,
-// ratio = ours / libplist, and for XML qxml_ms, QXmlStreamReader alone
-// reading the tokens. Then every list made to break a reader (hostileCases),
-// the same forms and lists within the bounds grown to near the largest device
-// message (64 MiB).
-// Goals: ratio at most 1; every hostile list ends well under a second.
-// Measured (clang -O2, one run): manifest binary 3.3 ms vs 2.1 (1.6), XML
-// 360 vs 69 (5.2); sync binary 200 vs 50 (4.0), XML 750 vs 261 (2.9). Not
-// met: QXmlStreamReader alone reads the XML lists' tokens in about as long
-// as the whole read takes (it gathers text a character at a time), and
-// plist_dict_set_item, libplist's only way to put a key into a dictionary,
-// compares it with every key before it up to 250 (libplist's own parser
-// links nodes directly): in the binary sync replies that alone costs about
-// as much as libplist's whole parse. Hostile lists: every refusal within
-// 0.17 s (the slowest, 2000 shared dictionaries of 250 keys, ends at the
-// bound on key comparisons); grown to 64 MiB, 0.1 s (decoding the text as
-// UTF-8), but for 64MiB/xmlValues, 0.8 s to the value bound, and the
-// largest list within the bounds, 64MiB/xmlData, 1.3 s, mostly
-// QXmlStreamReader's.
+// ratio = ours / libplist; and the heap each holds at its most while reading
+// above what it held before (peak_MB, libplist_peak_MB) beside what the tree
+// holds once read (tree_MB) and the list's own size (MB), with
+// peak_per_tree = peak_MB / tree_MB.
+//
+// Then every form of XML grown to 4, 16 and 64 MB (BM_ReadForm): text,
+// comments, CDATA, instructions, data, long tags, many elements, attributes
+// and keys, with ns_per_byte; and every list made to break a reader
+// (hostileCases), the same forms and lists within the bounds grown to near
+// the largest device message (64 MiB).
+//
+// Goals: ratio at most 1.5 (aim for 1); ns_per_byte the same at every size
+// of a form (linear); peak_per_tree at most 2 (peak memory at most the list
+// plus twice the tree); every hostile list ends well under a second.
+//
+// Measured (clang -O2, one run): see the closing note of this change.
 #include "CFType.h"
 #include "ContactSyncRecords.h"
 #include "FakeDeviceLink.h"
+#include "HeapPeak.h"
 #include "HostilePlists.h"
 #include "PlistReader.h"
 #include "mobiledevice_socket.h"
@@ -32,11 +31,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
+
+#include <memory>
 
 namespace {
 
@@ -120,43 +119,55 @@ QList<QByteArray> written(RealList list, int format) {
     return out;
 }
 
-// Nanoseconds to read every list with read, the trees freed untimed.
-qint64 readAll(const QList<QByteArray>& lists, void* (*read)(const QByteArray&)) {
-    qint64 ns = 0;
-    for (const QByteArray& bytes : lists) {
-        QElapsedTimer timer;
-        timer.start();
-        void* tree = read(bytes);
-        ns += timer.nsecsElapsed();
-        if (!tree)
-            return -1;
-        plist_free(tree);
-    }
-    return ns;
-}
+struct LibplistFree {
+    void operator()(void* tree) const { plist_free(tree); }
+};
+using LibplistTree = std::unique_ptr<void, LibplistFree>;
 
-void* ours(const QByteArray& bytes) { return readPlist(bytes).tree; }
-
-// Nanoseconds for QXmlStreamReader alone to read every list's tokens, from
-// the bytes decoded as the reader decodes them: the part of an XML read that
-// no change of the reader can take away.
-qint64 tokenizeAll(const QList<QByteArray>& lists) {
-    qint64 ns = 0;
-    for (const QByteArray& bytes : lists) {
-        QElapsedTimer timer;
-        timer.start();
-        QXmlStreamReader xml(QStringDecoder(QStringDecoder::Utf8).decode(bytes));
-        while (!xml.atEnd())
-            xml.readNext();
-        ns += timer.nsecsElapsed();
-    }
-    return ns;
-}
-
-void* libplists(const QByteArray& bytes) {
+LibplistTree libplistRead(const QByteArray& bytes) {
     plist_t tree = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &tree);
-    return tree;
+    return LibplistTree(tree);
+}
+
+PlistRef ourRead(const QByteArray& bytes) { return readPlist(bytes).tree; }
+
+// One read of every list: the nanoseconds it took; the trees are freed untimed.
+struct Reading {
+    qint64 ns = 0;
+    bool read = true;
+};
+
+template <typename Read>
+Reading readAll(const QList<QByteArray>& lists, Read read) {
+    Reading out;
+    std::vector<decltype(read(QByteArray()))> trees;
+    trees.reserve(size_t(lists.size()));
+    for (const QByteArray& bytes : lists) {
+        QElapsedTimer timer;
+        timer.start();
+        trees.push_back(read(bytes));
+        out.ns += timer.nsecsElapsed();
+        out.read = out.read && bool(trees.back());
+    }
+    return out;
+}
+
+// The heap one read of every list held at its most, and held once done with
+// the trees kept, above what was held before.
+struct Footprint {
+    qint64 peak = 0;
+    qint64 trees = 0;
+};
+
+template <typename Read>
+Footprint footprintOf(const QList<QByteArray>& lists, Read read) {
+    std::vector<decltype(read(QByteArray()))> trees;
+    trees.reserve(size_t(lists.size()));
+    const heappeak::Counting counting;
+    for (const QByteArray& bytes : lists)
+        trees.push_back(read(bytes));
+    return {counting.peak(), counting.held()};
 }
 
 // Args: the list (RealList), its format (CFType::PlistFormat).
@@ -167,26 +178,33 @@ void BM_ReadRealList(benchmark::State& state) {
         bytes += l.size();
     qint64 oursNs = 0, theirsNs = 0;
     for (auto _ : state) {
+        Reading ours, theirs;
         // Each reader goes first every other time, so that neither always meets warm caches.
-        const bool oursFirst = state.iterations() % 2 == 0;
-        const qint64 a = readAll(lists, oursFirst ? ours : libplists);
-        const qint64 b = readAll(lists, oursFirst ? libplists : ours);
-        if (a < 0 || b < 0) {
+        if (state.iterations() % 2 == 0) {
+            ours = readAll(lists, ourRead);
+            theirs = readAll(lists, libplistRead);
+        } else {
+            theirs = readAll(lists, libplistRead);
+            ours = readAll(lists, ourRead);
+        }
+        if (!ours.read || !theirs.read) {
             state.SkipWithError("a list did not read");
             return;
         }
-        const qint64 o = oursFirst ? a : b;
-        oursNs += o;
-        theirsNs += oursFirst ? b : a;
-        state.SetIterationTime(double(o) / 1e9);
+        oursNs += ours.ns;
+        theirsNs += theirs.ns;
+        state.SetIterationTime(double(ours.ns) / 1e9);
     }
     const auto n = double(state.iterations());
+    const Footprint ours = footprintOf(lists, ourRead);
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters["ours_ms"] = double(oursNs) / 1e6 / n;
     state.counters["libplist_ms"] = double(theirsNs) / 1e6 / n;
     state.counters["ratio"] = double(oursNs) / double(theirsNs);
-    if (state.range(1) == CFType::XmlFormat)
-        state.counters["qxml_ms"] = double(tokenizeAll(lists)) / 1e6;
+    state.counters["peak_MB"] = double(ours.peak) / 1e6;
+    state.counters["tree_MB"] = double(ours.trees) / 1e6;
+    state.counters["peak_per_tree"] = double(ours.peak) / double(ours.trees);
+    state.counters["libplist_peak_MB"] = double(footprintOf(lists, libplistRead).peak) / 1e6;
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_ReadRealList)
@@ -198,13 +216,78 @@ BENCHMARK(BM_ReadRealList)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+// The forms of XML, each grown to size bytes: its bulk and what holds it.
+enum Form { Text, Comment, CData, Instruction, Data, LongTag, Elements, Attributes, Keys };
+constexpr const char* kFormNames[] = {"text",     "comment",  "cdata",      "instruction", "data",
+                                      "longTag", "elements", "attributes", "keys"};
+
+QByteArray grown(Form form, qsizetype size) {
+    const auto repeated = [size](const QByteArray& unit, const QByteArray& before, const QByteArray& after) {
+        return before + unit.repeated(size / unit.size()) + after;
+    };
+    switch (form) {
+    case Text:
+        return "<plist><string>" + QByteArray(size, 's') + "</string></plist>";
+    case Comment:
+        return "<plist><!--" + QByteArray(size, 'c') + "--><true/></plist>";
+    case CData:
+        return "<plist><string><![CDATA[" + QByteArray(size, 'c') + "]]></string></plist>";
+    case Instruction:
+        return "<plist><?pi " + QByteArray(size, 'i') + "?><true/></plist>";
+    case Data:
+        return "<plist><data>" + QByteArray(size, 'A') + "</data></plist>";
+    case LongTag:
+        return "<plist><true" + QByteArray(size, ' ') + "/></plist>";
+    case Elements:
+        return repeated("<true/>", "<plist><array>", "</array></plist>");
+    case Attributes: {
+        QByteArray out = "<plist";
+        for (qsizetype i = 0; out.size() < size; ++i)
+            out += " a" + QByteArray::number(i) + "=\"\"";
+        return out + "><true/></plist>";
+    }
+    case Keys: {
+        QByteArray out = "<plist><dict>";
+        for (qsizetype i = 0; out.size() < size; ++i)
+            out += "<key>k" + QByteArray::number(i) + "</key><true/>";
+        return out + "</dict></plist>";
+    }
+    }
+    return {};
+}
+
+// Args: the form, its size in MB. Elements and keys pass the bound on values
+// from 8 MB on: the time is then the time to the refusal.
+void BM_ReadForm(benchmark::State& state) {
+    const QByteArray bytes = grown(Form(state.range(0)), state.range(1) << 20);
+    qint64 ns = 0, theirsNs = 0;
+    for (auto _ : state) {
+        const Reading read = readAll({bytes}, ourRead);
+        ns += read.ns;
+        theirsNs += readAll({bytes}, libplistRead).ns;
+        state.SetIterationTime(double(read.ns) / 1e9);
+    }
+    const Footprint footprint = footprintOf({bytes}, ourRead);
+    state.SetLabel(kFormNames[state.range(0)]);
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.counters["ns_per_byte"] = double(ns) / double(state.iterations()) / double(bytes.size());
+    state.counters["libplist_ns_per_byte"] = double(theirsNs) / double(state.iterations()) / double(bytes.size());
+    state.counters["peak_MB"] = double(footprint.peak) / 1e6;
+    state.counters["tree_MB"] = double(footprint.trees) / 1e6;
+}
+BENCHMARK(BM_ReadForm)
+    ->ArgNames({"form", "MB"})
+    ->ArgsProduct({benchmark::CreateDenseRange(Text, Keys, 1), {4, 16, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
 void readHostile(benchmark::State& state, const HostileCase& c) {
     const QByteArray bytes = c.bytes();
     for (auto _ : state) {
         const PlistRead read = readPlist(bytes);
         state.PauseTiming();
-        const bool expected = read.refused == c.refused && (read.tree != nullptr) == c.isList;
-        plist_free(read.tree);
+        const bool expected = read.refused == c.refused && bool(read.tree) == c.isList;
         state.ResumeTiming();
         if (!expected) {
             state.SkipWithError("the list did not end as expected");
@@ -225,3 +308,4 @@ const bool kHostileRegistered = [] {
 }();
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -41,7 +41,7 @@ void BackupManifest::readManifestPlist() {
     backupfile::openRegular(f, path);
     const QByteArray bytes = f.readAll();
     PlistBound refused = PlistBound::Within;
-    const PlistNode plist = PlistNode::fromData(bytes, true, &refused);
+    const PlistNode plist = PlistNode::fromData(bytes, path, &refused);
     if (refused != PlistBound::Within)
         fail(path + QStringLiteral(": ") + plistBoundText(refused));
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));

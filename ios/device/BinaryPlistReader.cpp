@@ -1,15 +1,13 @@
 #include "BinaryPlistReader.h"
 
 #include "PlistReader.h"
-#include "PlistScalars.h"
 #include "PlistTreeBuilder.h"
 
-#include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
-#include <plist/plist.h>
 #include <vector>
 
 namespace {
@@ -17,6 +15,18 @@ namespace {
 // A big-endian number of width bytes: the first width bytes up to 8, of a
 // wider field the last 8 (libplist's reading of every number and reference).
 quint64 bigEndian(const uchar* p, quint64 width) {
+    switch (width) {
+    case 1:
+        return p[0];
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default:
+        break;
+    }
     if (width > 8) {
         p += width - 8;
         width = 8;
@@ -39,14 +49,20 @@ struct Object {
     bool isContainer() const { return kind == Kind::Array || kind == Kind::Dictionary; }
 };
 
+// Where and why a list is no property list, for the log.
+struct Fault {
+    quint64 offset = 0;
+    const char* why = nullptr;
+};
+
 class Layout {
 public:
     // False when the trailer or the offset table is one libplist refuses.
-    bool read(const QByteArray& bytes) {
+    bool read(QByteArrayView bytes) {
         const auto size = quint64(bytes.size());
         if (size < 8 + 32)
-            return false;
-        data_ = reinterpret_cast<const uchar*>(bytes.constData());
+            return fail(0, "too short for a binary property list");
+        data_ = reinterpret_cast<const uchar*>(bytes.data());
         const uchar* trailer = data_ + size - 32;
         offsetWidth_ = trailer[6];
         refWidth_ = trailer[7];
@@ -54,18 +70,21 @@ public:
         root_ = bigEndian(trailer + 16, 8);
         table_ = bigEndian(trailer + 24, 8);
         const quint64 tableEnd = size - 32;
-        return objects_ > 0 && offsetWidth_ > 0 && refWidth_ > 0 && root_ < objects_ && table_ >= 8 &&
-               table_ < tableEnd && objects_ <= (tableEnd - table_) / offsetWidth_;
+        if (objects_ > 0 && offsetWidth_ > 0 && refWidth_ > 0 && root_ < objects_ && table_ >= 8 &&
+            table_ < tableEnd && objects_ <= (tableEnd - table_) / offsetWidth_)
+            return true;
+        return fail(size - 32, "a trailer that names no object table within the list");
     }
 
     quint64 root() const { return root_; }
     quint64 objects() const { return objects_; }
+    const Fault& fault() const { return fault_; }
 
     // The object of index (below objects()); false for one libplist refuses.
     bool object(quint64 index, Object& o) const {
         const quint64 start = bigEndian(data_ + table_ + index * offsetWidth_, offsetWidth_);
         if (start >= table_)
-            return false;
+            return fail(table_ + index * offsetWidth_, "an object that starts past the objects");
         const int kind = data_[start] >> 4;
         quint64 count = data_[start] & 0x0F;
         quint64 at = start + 1;
@@ -73,11 +92,11 @@ public:
         if (counted && count == 0x0F) {
             // The marker of the count's integer may be the offset table's first byte.
             if ((data_[at] >> 4) != 0x1)
-                return false;
+                return fail(at, "an object's count that is no integer");
             const quint64 width = quint64(1) << (data_[at] & 0x0F);
             ++at;
             if (width > table_ - at)
-                return false;
+                return fail(at, "an object's count that runs past the objects");
             count = bigEndian(data_ + at, width);
             at += width;
         }
@@ -88,14 +107,14 @@ public:
         switch (kind) {
         case 0x0:
             if (count != 0x8 && count != 0x9)
-                return false;  // a null, or a marker libplist does not know
+                return fail(start, "a null, or a marker no property list uses");
             o.kind = Kind::Boolean;
             o.value = count == 0x9;
             return true;
         case 0x1: {
             const quint64 width = quint64(1) << count;
             if (width > room || (width != 1 && width != 2 && width != 4 && width != 8 && width != 16))
-                return false;
+                return fail(start, "an integer of a width no property list uses");
             o.kind = Kind::Integer;
             o.value = bigEndian(data_ + at, width);
             o.wide = width == 16;
@@ -105,7 +124,7 @@ public:
         case 0x3: {
             const quint64 width = quint64(1) << count;
             if ((kind == 0x3 && width != 8) || width > room || (width != 4 && width != 8))
-                return false;
+                return fail(start, "a real or date of a width no property list uses");
             o.kind = kind == 0x2 ? Kind::Real : Kind::Date;
             if (width == 4) {
                 const auto bits = quint32(bigEndian(data_ + at, 4));
@@ -121,23 +140,23 @@ public:
         case 0x4:
         case 0x5:
             o.kind = kind == 0x4 ? Kind::Data : Kind::Ascii;
-            return count <= room;
+            return count <= room || fail(start, "data or a string that runs past the objects");
         case 0x6:
             o.kind = Kind::Utf16;
-            return count > 0 && count <= room / 2;
+            return (count > 0 && count <= room / 2) || fail(start, "an empty UTF-16 string, or one that runs past the objects");
         case 0x8:
             o.kind = Kind::Uid;
             if (count + 1 > room)
-                return false;
+                return fail(start, "a UID that runs past the objects");
             o.value = bigEndian(data_ + at, count + 1);
-            return o.value <= 0xFFFFFFFFu;
+            return o.value <= 0xFFFFFFFFu || fail(start, "a UID wider than 32 bits");
         case 0xA:
         case 0xC:
         case 0xD:
             o.kind = kind == 0xD ? Kind::Dictionary : Kind::Array;
-            return count <= room;
+            return count <= room || fail(start, "a container that runs past the objects");
         default:
-            return false;
+            return fail(start, "a marker no property list uses");
         }
     }
 
@@ -147,24 +166,29 @@ public:
     bool reference(const Object& container, quint64 i, quint64& index) const {
         const quint64 at = container.at + i * refWidth_;
         if (at > table_ || refWidth_ > table_ - at)
-            return false;
+            return fail(at, "a reference that runs into the offset table");
         index = bigEndian(data_ + at, refWidth_);
-        return index < objects_;
+        return index < objects_ || fail(at, "a reference to no object");
     }
 
     const uchar* data() const { return data_; }
 
 private:
+    bool fail(quint64 offset, const char* why) const {
+        fault_ = {offset, why};
+        return false;
+    }
+
     const uchar* data_ = nullptr;
     quint64 objects_ = 0, root_ = 0, table_ = 0, offsetWidth_ = 0, refWidth_ = 0;
+    mutable Fault fault_;
 };
 
-// UTF-16 big-endian units to UTF-8 as libplist converts them, into out: a
-// lead surrogate waits for a trail surrogate however far away, a second lead
-// drops both, an unpaired trail is dropped. Cut at the first NUL.
-void utf8Of(const uchar* units, quint64 count, QByteArray& out) {
-    out.resize(qsizetype(3 * count));
-    char* o = out.data();
+// UTF-16 big-endian units to UTF-8 as libplist converts them, written at out
+// (room for three bytes a unit): a lead surrogate waits for a trail surrogate
+// however far away, a second lead drops both, an unpaired trail is dropped.
+// Cut at the first NUL. Returns the end written.
+char* utf8Of(const uchar* units, quint64 count, char* o) {
     bool lead = false;
     quint32 pending = 0;
     for (quint64 i = 0; i < count; ++i) {
@@ -195,7 +219,7 @@ void utf8Of(const uchar* units, quint64 count, QByteArray& out) {
             *o++ = char(c);
         }
     }
-    out.resize(o - out.constData());
+    return o;
 }
 
 // The entries of the list's containers as libplist reads them: a key
@@ -205,21 +229,23 @@ public:
     explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), false) {}
 
     // Entry i of container: its value's index and object, and in a dictionary
-    // its key's object. False with refused Circular for a container that holds
-    // itself, else with Within for an entry libplist refuses.
-    bool read(const Object& container, quint64 i, Object* key, quint64& index, Object& value,
+    // its key's index and, unless key is null, its object. False with refused
+    // Circular for a container that holds itself, else with Within for an
+    // entry libplist refuses.
+    bool read(const Object& container, quint64 i, quint64& keyIndex, Object* key, quint64& index, Object& value,
               PlistBound& refused) const {
         refused = PlistBound::Within;
         if (container.kind == Kind::Dictionary) {
-            quint64 keyIndex = 0;
             if (!list_.reference(container, i, keyIndex) || !list_.reference(container, container.count + i, index))
                 return false;
             if (onPath_[keyIndex]) {
                 refused = PlistBound::Circular;
                 return false;
             }
-            if (!list_.object(keyIndex, *key) || (key->kind != Kind::Ascii && key->kind != Kind::Utf16))
+            if (key && !list_.object(keyIndex, *key))
                 return false;
+            if (key && key->kind != Kind::Ascii && key->kind != Kind::Utf16)
+                return fault(key->at, "a dictionary key that is no string");
         } else if (!list_.reference(container, i, index)) {
             return false;
         }
@@ -231,25 +257,16 @@ public:
     }
 
     void setOnPath(quint64 index, bool on) { onPath_[index] = on; }
-
-    // The UTF-8 text of a string object, cut at its first NUL, in a buffer
-    // that the next call reuses.
-    const char* textOf(const Object& o) const {
-        const uchar* p = list_.data() + o.at;
-        if (o.kind == Kind::Utf16) {
-            utf8Of(p, o.count, text_);
-        } else {
-            const auto* nul = static_cast<const uchar*>(std::memchr(p, 0, size_t(o.count)));
-            text_.resize(nul ? nul - p : qsizetype(o.count));
-            std::memcpy(text_.data(), p, size_t(text_.size()));
-        }
-        return text_.constData();
-    }
+    const Fault& fault() const { return fault_.why ? fault_ : list_.fault(); }
 
 private:
+    bool fault(quint64 offset, const char* why) const {
+        fault_ = {offset, why};
+        return false;
+    }
     const Layout& list_;
     std::vector<bool> onPath_;  // by object index: a container open on the walk's path
-    mutable QByteArray text_;
+    mutable Fault fault_;
 };
 
 // Bytes of text and data an object stands for (a UTF-16 unit at most three in UTF-8).
@@ -277,13 +294,19 @@ struct Extent {
 // recursion, each container once (a container met again adds what it was
 // measured to hold). Every value the tree would hold is charged to the
 // budget as the walk reaches it, so the work stops with the bounds. True
-// when the list was measured whole within them; else read.refused says which
-// bound refused it, or Within for a list libplist refuses.
+// when the list was measured whole within them; else read says why.
 bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead& read) {
     PlistBudget budget;
-    const auto refusal = [&](PlistBound bound) {
+    const auto refusal = [&](PlistBound bound, quint64 offset = 0) {
         read.values = budget.values();
         read.refused = bound;
+        if (bound == PlistBound::Within) {
+            read.offset = qsizetype(entries.fault().offset);
+            read.reason = QString::fromLatin1(entries.fault().why);
+        } else {
+            read.offset = qsizetype(offset);
+            read.reason = plistBoundText(bound);
+        }
         return false;
     };
     // Without sharing a tree holds each object at most once.
@@ -294,7 +317,7 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
     if (!list.object(list.root(), root))
         return refusal(PlistBound::Within);
     if (!budget.charge(1, payload(root)))
-        return refusal(tooMuch);
+        return refusal(tooMuch, root.at);
     read.depth = root.isContainer() ? 1 : 0;
     if (!root.isContainer()) {
         read.values = budget.values();
@@ -306,7 +329,9 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
         quint64 next = 0;  // the entry to read next
         Extent extent;     // so far
     };
-    QHash<quint64, Extent> measured;
+    // By object index, 1 + where a container measured whole keeps its extent.
+    std::vector<quint32> measuredAt(list.objects(), 0);
+    std::vector<Extent> measured;
     std::vector<Frame> path{{root, list.root(), 0, {}}};
     entries.setOnPath(list.root(), true);
     while (!path.empty()) {
@@ -315,7 +340,8 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
             const Frame done = top;
             path.pop_back();
             entries.setOnPath(done.index, false);
-            measured.insert(done.index, done.extent);
+            measured.push_back(done.extent);
+            measuredAt[done.index] = quint32(measured.size());
             if (!path.empty()) {
                 Extent& parent = path.back().extent;
                 parent.values += done.extent.values;
@@ -325,26 +351,26 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
             continue;
         }
         Object key, value;
-        quint64 index = 0;
+        quint64 keyIndex = 0, index = 0;
         PlistBound refused = PlistBound::Within;
-        if (!entries.read(top.container, top.next++, &key, index, value, refused))
-            return refusal(refused);
+        if (!entries.read(top.container, top.next++, keyIndex, &key, index, value, refused))
+            return refusal(refused, top.container.at);
         const bool keyed = top.container.kind == Kind::Dictionary;
         Extent add{keyed ? 2u : 1u, (keyed ? payload(key) : 0) + payload(value), 0};
-        const auto seen = value.isContainer() ? measured.constFind(index) : measured.constEnd();
-        if (seen != measured.constEnd()) {
+        const Extent* seen = value.isContainer() && measuredAt[index] ? &measured[measuredAt[index] - 1] : nullptr;
+        if (seen) {
             if (path.size() + size_t(seen->depth) > size_t(kMaxPlistDepth))
-                return refusal(PlistBound::TooDeep);
+                return refusal(PlistBound::TooDeep, value.at);
             add.values += seen->values - 1;
             add.bytes += seen->bytes;
             add.depth = seen->depth;
             read.depth = std::max(read.depth, int(path.size()) + seen->depth);
         } else if (value.isContainer() && path.size() >= size_t(kMaxPlistDepth)) {
-            return refusal(PlistBound::TooDeep);
+            return refusal(PlistBound::TooDeep, value.at);
         }
         if (!budget.charge(add.values, add.bytes))
-            return refusal(tooMuch);
-        if (value.isContainer() && seen == measured.constEnd()) {
+            return refusal(tooMuch, value.at);
+        if (value.isContainer() && !seen) {
             // Its own values join the parent when it is measured whole.
             top.extent.values += add.values - 1;
             top.extent.bytes += add.bytes;
@@ -361,89 +387,119 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
     return true;
 }
 
-plist_t nodeOf(const Layout& list, const Entries& entries, const Object& o) {
-    switch (o.kind) {
-    case Kind::Boolean:
-        return plist_new_bool(uint8_t(o.value));
-    case Kind::Integer:
-        return plistIntegerNode(o.value, o.wide);
-    case Kind::Real:
-        return plist_new_real(o.real);
-    case Kind::Date:
-        return plistDateNode(o.real);
-    case Kind::Data:
-        return plist_new_data(reinterpret_cast<const char*>(list.data() + o.at), o.count);
-    case Kind::Ascii:
-    case Kind::Utf16:
-        return plist_new_string(entries.textOf(o));
-    case Kind::Uid:
-        return plist_new_uid(o.value);
-    case Kind::Array:
-    case Kind::Dictionary:
-        break;
-    }
-    return nullptr;
-}
-
 // The second pass, over a list measured whole: the tree, each shared object
-// built anew wherever it is referenced, as libplist builds it; null when
-// filing its keys would take too long.
-plist_t build(const Layout& list, Entries& entries) {
-    PlistTreeBuilder tree;
-    // The key's text is read after the value's, which reuses its buffer.
-    const auto add = [&](const Object& o, const Object* key) {
+// built anew wherever it is referenced, as libplist builds it, but that a
+// key read once serves every dictionary that references it.
+class Build {
+public:
+    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries), keys_(list.objects()) {}
+
+    PlistRef tree() {
+        Object root;
+        list_.object(list_.root(), root);
+        add(root, {});
+        struct Frame {
+            Object container;
+            quint64 index;
+            quint64 next = 0;
+        };
+        std::vector<Frame> path;
+        if (root.isContainer()) {
+            path.push_back({root, list_.root(), 0});
+            entries_.setOnPath(list_.root(), true);
+        }
+        while (!path.empty()) {
+            Frame& top = path.back();
+            if (top.next == top.container.count) {
+                entries_.setOnPath(top.index, false);
+                path.pop_back();
+                tree_.close();
+                continue;
+            }
+            Object value;
+            quint64 keyIndex = 0, index = 0;
+            PlistBound refused = PlistBound::Within;
+            entries_.read(top.container, top.next++, keyIndex, nullptr, index, value, refused);
+            add(value, top.container.kind == Kind::Dictionary ? keyOf(keyIndex) : PlistRef());
+            if (value.isContainer()) {
+                path.push_back({value, index, 0});
+                entries_.setOnPath(index, true);
+            }
+        }
+        return tree_.take();
+    }
+
+private:
+    void add(const Object& o, PlistRef key) {
         if (o.isContainer())
-            return tree.open(o.kind == Kind::Dictionary, key ? entries.textOf(*key) : nullptr);
-        plist_t node = nodeOf(list, entries, o);
-        return tree.add(node, key ? entries.textOf(*key) : nullptr);
-    };
-    Object root;
-    list.object(list.root(), root);
-    add(root, nullptr);
-    struct Frame {
-        Object container;
-        quint64 index;
-        quint64 next = 0;
-    };
-    std::vector<Frame> path;
-    if (root.isContainer()) {
-        path.push_back({root, list.root(), 0});
-        entries.setOnPath(list.root(), true);
+            tree_.open(o.kind == Kind::Dictionary ? PlistKind::Dictionary : PlistKind::Array, std::move(key));
+        else
+            tree_.add(scalar(o), std::move(key));
     }
-    while (!path.empty()) {
-        Frame& top = path.back();
-        if (top.next == top.container.count) {
-            entries.setOnPath(top.index, false);
-            path.pop_back();
-            tree.close();
-            continue;
+
+    PlistRef scalar(const Object& o) const {
+        switch (o.kind) {
+        case Kind::Boolean:
+            return PlistValue::boolean(o.value != 0);
+        case Kind::Integer:
+            return PlistValue::integer(o.value, o.wide);
+        case Kind::Real:
+            return PlistValue::real(o.real);
+        case Kind::Date:
+            return PlistValue::date(o.real);
+        case Kind::Data:
+            return PlistValue::data(QByteArrayView(list_.data() + o.at, qsizetype(o.count)));
+        case Kind::Ascii:
+        case Kind::Utf16:
+            return text(o, PlistKind::String);
+        case Kind::Uid:
+            return PlistValue::uid(o.value);
+        case Kind::Array:
+        case Kind::Dictionary:
+            break;
         }
-        Object key, value;
-        quint64 index = 0;
-        PlistBound refused = PlistBound::Within;
-        entries.read(top.container, top.next++, &key, index, value, refused);
-        if (!add(value, top.container.kind == Kind::Dictionary ? &key : nullptr))
-            return nullptr;
-        if (value.isContainer()) {
-            path.push_back({value, index, 0});
-            entries.setOnPath(index, true);
-        }
+        return {};
     }
-    return tree.take();
-}
+
+    PlistRef text(const Object& o, PlistKind kind) const {
+        const uchar* p = list_.data() + o.at;
+        if (o.kind == Kind::Ascii)
+            return kind == PlistKind::Key ? PlistValue::key(QByteArrayView(p, qsizetype(o.count)))
+                                          : PlistValue::string(QByteArrayView(p, qsizetype(o.count)));
+        PlistRef node = PlistValue::bytesToFill(kind, qsizetype(3 * o.count));
+        PlistValue::shrink(node, utf8Of(p, o.count, node->writable()) - node->writable());
+        return node;
+    }
+
+    // The key of object index, read the first time a dictionary references it.
+    PlistRef keyOf(quint64 index) {
+        PlistRef& known = keys_[index];
+        if (!known) {
+            Object key;
+            list_.object(index, key);
+            known = text(key, PlistKind::Key);
+        }
+        return known;
+    }
+
+    const Layout& list_;
+    Entries& entries_;
+    PlistTreeBuilder tree_;
+    std::vector<PlistRef> keys_;  // by object index, once read
+};
 
 }  // namespace
 
-PlistRead readBinaryPlist(const QByteArray& bytes) {
+PlistRead readBinaryPlist(QByteArrayView bytes) {
     PlistRead read;
     Layout list;
-    if (!list.read(bytes))
+    if (!list.read(bytes)) {
+        read.offset = qsizetype(list.fault().offset);
+        read.reason = QString::fromLatin1(list.fault().why);
         return read;
-    Entries entries(list);
-    if (measure(list, entries, quint64(bytes.size()), read)) {
-        read.tree = build(list, entries);
-        if (!read.tree)
-            read.refused = PlistBound::SlowKeys;
     }
+    Entries entries(list);
+    if (measure(list, entries, quint64(bytes.size()), read))
+        read.tree = Build(list, entries).tree();
     return read;
 }

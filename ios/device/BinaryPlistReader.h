@@ -14,10 +14,9 @@
 //
 // The list is walked twice, each time without recursion and in libplist's
 // order: once to measure it against the bounds, every shared object counted
-// each time it is referenced, then, when within them, to build the tree, which
-// stops where filing its dictionaries' keys would pass their bound.
+// each time it is referenced, then, when within them, to build the tree.
 struct PlistRead;
-class QByteArray;
+class QByteArrayView;
 
 // bytes start with "bplist00".
-PlistRead readBinaryPlist(const QByteArray& bytes);
+PlistRead readBinaryPlist(QByteArrayView bytes);

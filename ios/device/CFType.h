@@ -1,45 +1,45 @@
 #pragma once
 // The value wrapper every device message is built and read with: one
 // property-list value (number, boolean, string, data, date, dictionary,
-// array) on a libplist node. Copies share the node; a wrapper made by a
-// constructor or a parse owns it, a value read out of a dictionary or array
-// does not and keeps its container alive instead. Nothing here throws: a
-// wrong type gives the default, a failed creation or parse an empty wrapper.
+// array) of the program's own tree (PlistValue.h). Copies share the value,
+// and so does a value read out of a dictionary or array, which stays valid
+// for as long as a wrapper of it lives, whatever becomes of its container.
+// Nothing here throws but std::bad_alloc: a wrong type gives the default, a
+// failed parse an empty wrapper.
 //
 // Dates: fromDateTime takes a QDateTime's fields as GMT wall-clock time and
 // toDateTimeInZone gives the wall-clock fields of the instant in a zone, as a
 // local-time QDateTime, to the whole second.
 //
 // A wrapper and everything read out of it are used by one thread at a time.
+#include "PlistValue.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSharedPointer>
 #include <QString>
 #include <QTimeZone>
 
 #include <utility>
 
-class PlistHandle;
 enum class PlistBound;
 
-// A libplist node (plist_t) or NULL.
-using CFTypeRef = void*;
+// The wrapped value, or null.
+using CFTypeRef = PlistValue*;
 
 class CFType {
 public:
     enum PlistFormat { XmlFormat = 100, BinaryFormat = 200 };
 
-    CFType() : CFType(nullptr, true) {}
-    // Wraps ref; owned: freed when the last copy goes.
-    CFType(CFTypeRef ref, bool owned);
+    CFType() = default;
+    explicit CFType(PlistRef value) : value_(std::move(value)) {}
     virtual ~CFType();
     CFType(const CFType&) = default;
     CFType& operator=(const CFType&) = default;
 
-    CFTypeRef ref() const;
-    bool isEmpty() const { return ref() == nullptr; }
-    // The libplist node type; PLIST_NONE when empty.
+    CFTypeRef ref() const { return value_.get(); }
+    bool isEmpty() const { return !value_; }
+    // The value's PlistKind; -1 when empty.
     int typeId() const;
     bool isNumber() const;  // integer or real
     bool isBoolean() const;
@@ -73,7 +73,9 @@ public:
     int dictionaryCount() const;
     int arrayCount() const;
     // Dictionary only (else nothing happens); a value that already sits in a
-    // container goes in as a copy. Returns *this so calls chain.
+    // container, or holds this one, goes in as a copy, else the value itself
+    // (a wrapper of it sees what happens to it there). Returns *this so calls
+    // chain.
     CFType& set(const CFType& key, const CFType& value);
     CFType& set(const QString& key, const CFType& value) { return set(fromString(key), value); }
     // Array only (else nothing happens); same copy rule.
@@ -83,8 +85,7 @@ public:
     CFType value(const QString& key) const;
     // The keys as strings, in insertion order.
     QList<CFType> keys() const;
-    // The entries (key, value) in insertion order, read in one pass: lookups
-    // by key walk the dictionary, so large record batches are read this way.
+    // The entries (key, value) in insertion order.
     QList<std::pair<QString, CFType>> items() const;
     // Empty wrapper when not an array or outside it.
     CFType at(int index) const;
@@ -103,13 +104,14 @@ public:
     CFType createPlistData(int format) const;
     QByteArray toPlistData(int format) const;
     // Either format, read by plistParsed; empty when the bytes are not a
-    // property list or a bound refuses them, which refused (when given) names.
-    static CFType fromPlistData(const QByteArray& bytes, PlistBound* refused = nullptr);
+    // property list or a bound refuses them, which refused (when given)
+    // names. source says where the bytes came from, for the log.
+    static CFType fromPlistData(const QByteArray& bytes, PlistBound* refused = nullptr,
+                                const QString& source = QString());
     static CFType fromPlistFile(const QString& path);
-    // An independent owned copy.
+    // An independent copy.
     CFType deepCopy() const;
 
 private:
-    explicit CFType(QSharedPointer<PlistHandle> handle);
-    QSharedPointer<PlistHandle> handle_;
+    PlistRef value_;
 };

@@ -1,6 +1,6 @@
 #include "ImobiledeviceBackend.h"
+#include "LibplistTree.h"
 #include "PlistReader.h"
-#include "PlistText.h"
 
 #include "ServiceAbort.h"
 #include "ServiceConnection.h"
@@ -49,12 +49,13 @@ void onEvent(const idevice_event_t* event, void* self) {
 }
 
 // The pair record usbmuxd keeps for the device, or null.
-plist_t readPairRecord(const QByteArray& udid) {
+PlistRef readPairRecord(const QByteArray& udid) {
     char* data = nullptr;
     uint32_t size = 0;
     if (usbmuxd_read_pair_record(udid.constData(), &data, &size) < 0 || !data)
-        return nullptr;
-    plist_t record = plistParsed(QByteArray::fromRawData(data, qsizetype(size)));
+        return {};
+    PlistRef record = plistParsed(QByteArrayView(data, qsizetype(size)),
+                                  QStringLiteral("usbmuxd's pair record of ") + QString::fromUtf8(udid));
     free(data);
     return record;
 }
@@ -169,28 +170,21 @@ public:
         idevice_free(device_);
     }
 
-    bool isPaired() override {
-        plist_t record = readPairRecord(udid_);
-        plist_free(record);
-        return record != nullptr;
-    }
+    bool isPaired() override { return bool(readPairRecord(udid_)); }
 
     int pair() override { return lockdownd_pair(client_, nullptr); }
 
     int validatePairing() override {
         // Devices before iOS 7 must validate to trust the host; later ones
         // refuse the request.
-        plist_t version = nullptr;
-        lockdownd_get_value(client_, nullptr, "ProductVersion", &version);
-        const int major = std::atoi(plistTextBytes(version).constData());
-        plist_free(version);
+        const int major = std::atoi(copyValue(QString(), QStringLiteral("ProductVersion")).toString().toUtf8());
         return major > 0 && major < 7 ? unlessCancelled([&] { return lockdownd_validate_pair(client_, nullptr); }) : 0;
     }
 
     int startSession() override {
-        plist_t record = readPairRecord(udid_);
-        const QByteArray hostId = plistTextBytes(record ? plist_dict_get_item(record, "HostID") : nullptr);
-        plist_free(record);
+        const PlistRef record = readPairRecord(udid_);
+        const PlistValue* host = record ? record->value("HostID") : nullptr;
+        const QByteArray hostId = host && host->kind() == PlistKind::String ? host->bytes().toByteArray() : QByteArray();
         if (hostId.isEmpty())
             return LOCKDOWN_E_INVALID_HOST_ID;
         return unlessCancelled([&] { return lockdownd_start_session(client_, hostId.constData(), &sessionId_, nullptr); });
@@ -212,7 +206,9 @@ public:
             plist_free(value);
             return {};
         }
-        return CFType(plistCleaned(value), true);
+        const CFType read(libplisttree::treeOf(value, QStringLiteral("the lockdown value %1 %2").arg(domain, key)));
+        plist_free(value);
+        return read;
     }
 
     int setValue(const QString& domain, const QString& key, const CFType& value) override {
@@ -220,7 +216,7 @@ public:
             return LOCKDOWN_E_INVALID_ARG;
         // The library takes the value over and frees it.
         return lockdownd_set_value(client_, domain.toUtf8().constData(), key.toUtf8().constData(),
-                                   plist_copy(value.ref()));
+                                   static_cast<plist_t>(libplisttree::nodeOf(value.ref())));
     }
 
     int startService(const QString& name, std::unique_ptr<ServiceConnection>& out) override {

@@ -19,9 +19,8 @@ QString plistBoundText(PlistBound bound) {
             .arg(kMaxPlistBytes >> 20);
     case PlistBound::Circular:
         return QCoreApplication::translate("PlistBounds", "The property list contains itself.");
-    case PlistBound::SlowKeys:
-        return QCoreApplication::translate("PlistBounds", "The property list holds dictionaries whose keys would "
-                                                          "take too long to file.");
+    case PlistBound::OutOfMemory:
+        return QCoreApplication::translate("PlistBounds", "There is not enough memory to read the property list.");
     }
     return {};
 }

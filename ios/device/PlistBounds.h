@@ -1,10 +1,10 @@
 #pragma once
 // The bounds within which a property list from a device, a backup folder or
-// a pairing record is read (plistParsed, PlistReader.h). libplist's writer,
-// its freeing and this program's own walkers recurse once per nesting level,
-// and a binary list's containers may reference one object many times, each
-// reference a full copy in the tree: a few hundred bytes can stand for
-// billions of values. Every tree handed on stays inside these bounds.
+// a pairing record is read (plistParsed, PlistReader.h). libplist's writer
+// and this program's own walkers recurse once per nesting level, and a binary
+// list's containers may reference one object many times, each reference a
+// full copy in the tree: a few hundred bytes can stand for billions of
+// values. Every tree handed on stays inside these bounds.
 #include <QString>
 
 // Containers (arrays, sets, dictionaries) on one path from the root. Real
@@ -19,21 +19,13 @@ inline constexpr quint64 kMaxPlistValues = quint64(1) << 20;
 // message still reads.
 inline constexpr quint64 kMaxPlistBytes = quint64(128) << 20;
 
-// Keys libplist compares to file the keys of the tree's dictionaries:
-// plist_dict_set_item compares a key with every key before it, or, once a
-// dictionary holds more than 250, with those in its bucket of a table of
-// 4096 that a chosen hash fills, and puts a repeated key's value in place by
-// walking the dictionary. Real lists take a few ten thousand; a million
-// values can ask for hundreds of billions.
-inline constexpr quint64 kMaxPlistKeyComparisons = quint64(1) << 23;
-
 enum class PlistBound {
     Within,         // read, or refused for not being a property list at all
     TooDeep,        // nested deeper than kMaxPlistDepth
     TooManyValues,  // a binary list whose shared parts would unfold past the bounds
     TooLarge,       // more values or bytes than the bounds allow, without sharing
     Circular,       // a binary list whose container holds itself
-    SlowKeys,       // dictionaries whose keys take more than kMaxPlistKeyComparisons to file
+    OutOfMemory,    // memory ran out while reading
 };
 
 // The user's text for a refusal; empty for Within.

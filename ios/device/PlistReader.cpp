@@ -3,15 +3,30 @@
 #include "BinaryPlistReader.h"
 #include "XmlPlistReader.h"
 
-PlistRead readPlist(const QByteArray& bytes) {
-    if (bytes.size() < 8)
-        return {};
-    return bytes.startsWith("bplist00") ? readBinaryPlist(bytes) : readXmlPlist(bytes);
+#include <QDebug>
+
+#include <new>
+
+PlistRead readPlist(QByteArrayView bytes) {
+    try {
+        return bytes.size() > 8 && bytes.startsWith("bplist00") ? readBinaryPlist(bytes) : readXmlPlist(bytes);
+    } catch (const std::bad_alloc&) {
+        PlistRead read;
+        read.refused = PlistBound::OutOfMemory;
+        read.reason = plistBoundText(read.refused);
+        return read;
+    }
 }
 
-void* plistParsed(const QByteArray& bytes, PlistBound* refused) {
-    const PlistRead read = readPlist(bytes);
+PlistRef plistParsed(QByteArrayView bytes, const QString& source, PlistBound* refused) {
+    PlistRead read = readPlist(bytes);
     if (refused)
         *refused = read.refused;
-    return read.tree;
+    if (!read.tree)
+        qWarning().noquote() << QStringLiteral("The property list from %1 (%2 bytes) was refused at byte %3: %4")
+                                    .arg(source.isEmpty() ? QStringLiteral("an unnamed source") : source)
+                                    .arg(bytes.size())
+                                    .arg(read.offset)
+                                    .arg(read.reason);
+    return std::move(read.tree);
 }

@@ -6,7 +6,7 @@
 // The primitives never throw: a time-out, a closed peer and an error all show
 // up in the result. A connection is used by one thread at a time; only the
 // ServiceAbort of the thread that uses it may shut it down from another.
-#include <QtGlobal>
+#include <QString>
 
 #include <mutex>
 
@@ -34,6 +34,10 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
+    // The device service it reaches, as started; for the log.
+    const QString& serviceName() const { return serviceName_; }
+    void setServiceName(const QString& name) { serviceName_ = name; }
+
     // Puts the connection under the calling thread's ServiceAbort (shut down
     // at once when that one was triggered already): a connection opened on
     // one thread and used by a worker later answers the worker's Cancel. The
@@ -52,4 +56,5 @@ private:
     void attach(ServiceAbort* owner);  // under abortLock()
     int abortFd_ = -1;
     ServiceAbort* owner_ = nullptr;
+    QString serviceName_;
 };

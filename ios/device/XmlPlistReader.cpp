@@ -1,506 +1,588 @@
 #include "XmlPlistReader.h"
 
 #include "PlistReader.h"
-#include "PlistScalars.h"
 #include "PlistTreeBuilder.h"
+#include "XmlPlistValues.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QXmlStreamReader>
-
-#include <array>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <ctime>
-#include <limits>
-#include <locale.h>
-#include <plist/plist.h>
 #include <vector>
 
 namespace {
 
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr qint64 kDateEpoch = 978307200;
+// Attributes of one tag: a property list gives one, <plist>'s version, and
+// any name given twice must be found among them.
+constexpr size_t kMaxAttributes = 64;
 
-enum class Element { Plist, Array, Dictionary, Key, String, Integer, Real, Date, Data, True, False, Other };
+using Element = XmlPlistElement;
 
-Element elementNamed(QStringView name) {
-    static constexpr std::pair<QStringView, Element> kNames[] = {
-        {u"plist", Element::Plist},   {u"array", Element::Array},     {u"dict", Element::Dictionary},
-        {u"key", Element::Key},       {u"string", Element::String},   {u"integer", Element::Integer},
-        {u"real", Element::Real},     {u"date", Element::Date},       {u"data", Element::Data},
-        {u"true", Element::True},     {u"false", Element::False},
-    };
-    for (const auto& [text, element] : kNames)
-        if (name == text)
-            return element;
-    return Element::Other;
+// Names as XML spells them; any byte of a multi-byte character counts as a
+// letter, which reads every name XML allows (the text is UTF-8 by then).
+bool isNameStart(uchar c) {
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
+bool isNameChar(uchar c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// libplist's decoding of references in a run of text, appended to out: the
-// five named entities, matched by how the name begins, and character
-// references of up to eight characters. False for any other.
-bool unescape(QByteArrayView text, QByteArray& out) {
-    qsizetype i = 0;
-    // The last character is never looked at: a reference needs two.
-    for (; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
-        const qsizetype semicolon = text.indexOf(';', i);
-        if (semicolon < 0 || semicolon == i + 1)
-            return false;
-        const QByteArrayView name(text.data() + i + 1, semicolon - i - 1);
-        if (name.startsWith("amp")) {
-            out += '&';
-        } else if (name.startsWith("apos")) {
-            out += '\'';
-        } else if (name.startsWith("quot")) {
-            out += '"';
-        } else if (name.startsWith("lt")) {
-            out += '<';
-        } else if (name.startsWith("gt")) {
-            out += '>';
-        } else if (name.startsWith('#')) {
-            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-            if (name.size() > 8 || name.size() < (hex ? 3 : 2))
-                return false;
-            // The digits end at the semicolon, which strtoull stops at.
-            char* end = nullptr;
-            const quint64 c = std::strtoull(name.data() + (hex ? 2 : 1), &end, hex ? 16 : 10);
-            if (c == 0 || c > 0x10FFFF || end != name.data() + name.size())
-                return false;
-            if (c >= 0x10000) {
-                out += char(0xF0 | (c >> 18 & 0x7));
-                out += char(0x80 | (c >> 12 & 0x3F));
-                out += char(0x80 | (c >> 6 & 0x3F));
-                out += char(0x80 | (c & 0x3F));
-            } else if (c >= 0x800) {
-                out += char(0xE0 | (c >> 12 & 0xF));
-                out += char(0x80 | (c >> 6 & 0x3F));
-                out += char(0x80 | (c & 0x3F));
-            } else if (c >= 0x80) {
-                out += char(0xC0 | (c >> 6 & 0x1F));
-                out += char(0x80 | (c & 0x3F));
-            } else {
-                out += char(c);
-            }
-        } else {
-            return false;
-        }
-        i = semicolon;
-    }
-    if (i < text.size())
-        out += text[i];
-    return true;
-}
-
-// The text of a value element as libplist gathers it: the runs of text and
-// CDATA between comments, joined, each run of text decoded when asked.
-struct Text {
-    QByteArray joined;
-    qsizetype first = -1;  // the first run's length as written; -1: no run at all
-};
-
-// content: the element's bytes between its tags. False for content libplist
-// refuses (a processing instruction, a reference it does not know).
-bool gather(QByteArrayView content, bool skipBlanks, bool decode, Text& text) {
-    qsizetype at = 0;
-    if (skipBlanks)
-        while (at < content.size() && isBlank(content[at]))
-            ++at;
-    const auto add = [&](qsizetype from, qsizetype to, bool cdata) {
-        const QByteArrayView run = content.sliced(from, to - from);
-        if (text.first < 0)
-            text.first = run.size();
-        if (decode && !cdata && run.contains('&'))
-            return unescape(run, text.joined);
-        text.joined += run;
-        return true;
-    };
-    for (;;) {
-        const qsizetype from = at;
-        qsizetype markup = content.indexOf('<', at);
-        if (markup < 0)
-            return from == content.size() || add(from, content.size(), false);
-        const QByteArrayView rest = content.sliced(markup);
-        if (rest.startsWith("<!--")) {
-            // libplist keeps the run before a comment even when it is empty.
-            if (!add(from, markup, false))
-                return false;
-            at = content.indexOf("-->", markup + 4) + 3;
-        } else if (rest.startsWith("<![CDATA[")) {
-            const qsizetype end = content.indexOf("]]>", markup + 9);
-            if ((markup > from && !add(from, markup, false)) || !add(markup + 9, end, true))
-                return false;
-            at = end + 3;
-        } else {
-            return false;
-        }
-    }
-}
-
-// Blanks and comments only.
-bool isBlankContent(QByteArrayView content) {
-    for (qsizetype at = 0; at < content.size();) {
-        if (isBlank(content[at]))
-            ++at;
-        else if (content.sliced(at).startsWith("<!--"))
-            at = content.indexOf("-->", at + 4) + 3;
-        else
-            return false;
-    }
-    return true;
-}
-
-locale_t cLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return c;
-}
-
-// libplist's base64: blanks and characters outside the alphabet skipped,
-// each group of four giving up to three bytes ('=' gives none).
-QByteArray base64(QByteArrayView text) {
-    static constexpr auto kValues = [] {
-        std::array<signed char, 256> v{};
-        v.fill(-1);  // skipped
-        for (int c = 0; c < 26; ++c) {
-            v['A' + c] = char(c);
-            v['a' + c] = char(26 + c);
-        }
-        for (int c = 0; c < 10; ++c)
-            v['0' + c] = char(52 + c);
-        v['+'] = 62;
-        v['/'] = 63;
-        v['='] = -2;
-        return v;
-    }();
-    QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
-    char* o = out.data();
-    int group[4];
-    int n = 0;
-    for (const char ch : text) {
-        const int v = kValues[uchar(ch)];
-        if (v == -1)
-            continue;
-        group[n++] = v;
-        if (n < 4)
-            continue;
-        n = 0;
-        if (group[0] >= 0 && group[1] >= 0)
-            *o++ = char((group[0] << 2) + (group[1] >> 4));
-        if (group[1] >= 0 && group[2] >= 0)
-            *o++ = char((group[1] << 4) + (group[2] >> 2));
-        if (group[2] >= 0 && group[3] >= 0)
-            *o++ = char((group[2] << 6) + group[3]);
-    }
-    out.truncate(o - out.constData());
-    return out;
-}
-
-// The node of a value element other than a key from its content, gathered
-// into text (whose buffer is reused); null for content libplist refuses.
-// selfClosed: written <name/>, which libplist reads apart from an empty
-// <name></name> for dates.
-plist_t valueNode(Element element, QByteArrayView content, bool selfClosed, Text& text) {
-    text.joined.resize(0);
-    text.first = -1;
-    switch (element) {
-    case Element::True:
-    case Element::False:
-        return isBlankContent(content) ? plist_new_bool(element == Element::True) : nullptr;
-    case Element::String:
-        if (!gather(content, false, true, text))
-            return nullptr;
-        return plist_new_string(text.joined.constData());
-    case Element::Integer: {
-        if (!gather(content, true, false, text))
-            return nullptr;
-        const char* s = text.joined.constData();
-        const bool negative = *s == '-';
-        if (*s == '-' || *s == '+')
-            ++s;
-        quint64 value = std::strtoull(s, nullptr, 0);
-        const bool wide = !negative && value > quint64(std::numeric_limits<qint64>::max());
-        if (negative)
-            value = 0 - value;
-        return plistIntegerNode(value, wide);
-    }
-    case Element::Real:
-        if (!gather(content, true, false, text))
-            return nullptr;
-        return plist_new_real(text.first < 0 ? 0.0 : strtod_l(text.joined.constData(), nullptr, cLocale()));
-    case Element::Date: {
-        if (selfClosed)
-            return plistDateNode(0);
-        if (!gather(content, true, false, text))
-            return nullptr;
-        qint64 seconds = 0;
-        if (text.joined.size() >= 11 && text.joined.size() < 32) {
-            // Only the first run is read, as libplist ends the text there.
-            const QByteArray first = text.joined.left(text.first);
-            tm fields{};
-            strptime(first.constData(), "%Y-%m-%dT%H:%M:%SZ", &fields);
-            fields.tm_isdst = 0;
-            seconds = timegm(&fields);
-        }
-        return plistDateNode(double(seconds - kDateEpoch));
-    }
-    case Element::Data: {
-        if (!gather(content, true, false, text))
-            return nullptr;
-        const QByteArray bytes = text.first > 0 ? base64(QByteArrayView(text.joined).first(text.first)) : QByteArray();
-        return plist_new_data(bytes.constData(), quint64(bytes.size()));
-    }
-    case Element::Plist:
-    case Element::Array:
-    case Element::Dictionary:
-    case Element::Key:
-    case Element::Other:
-        break;
-    }
-    return nullptr;
-}
-
-// The text of a key from its content as a string's, cut at its first NUL
-// (libplist copies it as a C string); false for content libplist refuses.
-bool keyText(QByteArrayView content, QByteArray& key) {
-    Text text;
-    if (!gather(content, false, true, text))
-        return false;
-    key = std::move(text.joined);
-    key.truncate(qsizetype(std::strlen(key.constData())));
-    return true;
-}
-
-quint64 payloadBytes(plist_t node) {
-    uint64_t length = 0;
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING:
-        plist_get_string_ptr(node, &length);
-        return length;
-    case PLIST_DATA:
-        plist_get_data_ptr(node, &length);
-        return length;
+// Whether the XML declaration may give value to its version (which 0),
+// encoding (1) or standalone (2).
+bool isDeclarationValue(int which, QByteArrayView value) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    const auto allFrom = [&](qsizetype from, auto ok) { return std::all_of(value.begin() + from, value.end(), ok); };
+    switch (which) {
+    case 0:
+        return value.size() > 2 && value.startsWith("1.") && allFrom(2, digit);
+    case 1:
+        return !value.isEmpty() && letter(value[0]) &&
+               allFrom(1, [&](char c) { return letter(c) || digit(c) || c == '.' || c == '_' || c == '-'; });
     default:
-        return 0;
+        return value == "yes" || value == "no";
     }
+}
+
+// The offset of the first byte that is not part of well-formed UTF-8, or -1.
+qsizetype firstNonUtf8(QByteArrayView bytes) {
+    const auto* const begin = reinterpret_cast<const uchar*>(bytes.data());
+    const uchar* const end = begin + bytes.size();
+    for (const uchar* p = begin; p < end;) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+        int more = 0;
+        uchar low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return p - begin;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return p - begin;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return p - begin;
+        p += more + 1;
+    }
+    return -1;
+}
+
+// The end of a reference that starts at amp ('&') as XML allows it in a
+// document that declares no entities: one of the five named ones, or a
+// character XML allows; null for any other.
+const char* referenceEnd(const char* amp, const char* end) {
+    const char* p = amp + 1;
+    if (p < end && *p == '#') {
+        const bool hex = ++p < end && *p == 'x';
+        if (hex)
+            ++p;
+        const char* digits = p;
+        quint32 c = 0;
+        for (; p < end; ++p) {
+            const int d = *p >= '0' && *p <= '9'                  ? *p - '0'
+                          : hex && (*p | 0x20) >= 'a' && (*p | 0x20) <= 'f' ? (*p | 0x20) - 'a' + 10
+                                                                            : -1;
+            if (d < 0)
+                break;
+            c = std::min<quint32>(c * (hex ? 16 : 10) + quint32(d), 0x110000);
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        return p > digits && p < end && *p == ';' && allowed ? p + 1 : nullptr;
+    }
+    for (const QByteArrayView name : {"amp;", "lt;", "gt;", "apos;", "quot;"})
+        if (QByteArrayView(p, end - p).startsWith(name))
+            return p + name.size();
+    return nullptr;
 }
 
 class XmlReader {
 public:
-    explicit XmlReader(QString source) : source_(std::move(source)) { xml_.setNamespaceProcessing(false); }
+    explicit XmlReader(QByteArrayView text)
+        : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
 
     PlistRead read() {
-        bool whole = true;
-        while (whole && (!xml_.atEnd() || fed_ < source_.size()))
-            whole = step();
+        const bool whole = document();
         PlistRead read;
         read.refused = refused_;
         read.values = budget_.values();
         read.depth = deepest_;
-        if (whole && !xml_.hasError() && rootDone_)
+        if (whole) {
             read.tree = tree_.take();
+        } else {
+            read.offset = at_ - begin_;
+            read.reason = refused_ != PlistBound::Within ? plistBoundText(refused_) : QString::fromLatin1(why_);
+        }
         return read;
     }
 
 private:
     struct Open {
-        explicit Open(Element element, qint64 contentStart = 0, QByteArray key = {})
-            : element(element), contentStart(contentStart), key(std::move(key)) {}
+        explicit Open(Element element) : element(element) {}
         Element element;
-        qint64 contentStart;   // of a value element
-        QByteArray key;        // of a value in a dictionary
         int values = 0;        // of <plist>
         bool keyRead = false;  // a dictionary's key waits for its value
+        PlistRef key;          // ... this one
     };
 
-    // QXmlStreamReader compares each attribute of a tag, and each one a
-    // document type declares, with all the others, so it is handed the text a
-    // part at a time: a tag or document type it still waits to complete when
-    // a part runs out may have grown to a part (a hundred times a list's
-    // longest), no further. So none longer than two parts is ever read whole.
-    static constexpr qsizetype kPart = 16 * 1024;
-    static constexpr qsizetype kMaxMarkup = kPart;
+    bool fail(const char* why) {
+        why_ = why;
+        return false;
+    }
+    bool refuse(PlistBound bound) {
+        refused_ = bound;
+        return false;
+    }
 
-    // Hands the reader the next part; false for a tag or document type past
-    // kMaxMarkup.
-    bool feed() {
-        // The token the reader waits to complete begins at the first '<' from
-        // where the last one ended (it reads up to two characters ahead);
-        // before that '<', or without one, it is text.
-        if (pendingOpen_ < 0) {
-            const qsizetype open = QStringView(source_).sliced(scanned_, fed_ - scanned_).indexOf(u'<');
-            pendingOpen_ = open < 0 ? -1 : scanned_ + open;
-            scanned_ = fed_;
+    bool startsWith(QByteArrayView s) const { return QByteArrayView(at_, end_ - at_).startsWith(s); }
+    bool skipBlanks() {
+        const char* from = at_;
+        while (at_ < end_ && isXmlBlank(*at_))
+            ++at_;
+        return at_ > from;
+    }
+    QByteArrayView name() {
+        const char* from = at_;
+        if (at_ < end_ && isNameStart(uchar(*at_)))
+            while (++at_ < end_ && isNameChar(uchar(*at_))) {
+            }
+        return QByteArrayView(from, at_ - from);
+    }
+    // Moves past the first s from here, false when there is none.
+    bool skipPast(QByteArrayView s) {
+        const qsizetype found = QByteArrayView(at_, end_ - at_).indexOf(s);
+        if (found < 0)
+            return false;
+        at_ += found + s.size();
+        return true;
+    }
+    // A quoted literal; its text in value.
+    bool literal(QByteArrayView* value = nullptr) {
+        if (at_ == end_ || (*at_ != '"' && *at_ != '\''))
+            return fail("a quoted value was expected");
+        const auto* close = static_cast<const char*>(std::memchr(at_ + 1, *at_, size_t(end_ - at_ - 1)));
+        if (!close)
+            return fail("the document ends inside a quoted value");
+        if (value)
+            *value = QByteArrayView(at_ + 1, close - at_ - 1);
+        at_ = close + 1;
+        return true;
+    }
+    // The references of text [from, to) as XML allows them.
+    bool references(const char* from, const char* to) {
+        for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '&', size_t(to - p))));) {
+            const char* amp = p;
+            p = referenceEnd(amp, to);
+            if (!p) {
+                at_ = amp;
+                return fail("a reference that is neither a character nor one of XML's five entities");
+            }
         }
-        if (pendingOpen_ >= 0) {
-            const QStringView pending = QStringView(source_).sliced(pendingOpen_, fed_ - pendingOpen_);
-            if (pending.size() > kMaxMarkup && !pending.startsWith(u"<!--") && !pending.startsWith(u"<![CDATA["))
-                return false;
-        }
-        const qsizetype part = std::min(kPart, source_.size() - fed_);
-        xml_.addData(source_.mid(fed_, part));
-        fed_ += part;
         return true;
     }
 
-    // False to stop: the list is refused (refused_ says why) or done.
-    bool step() {
-        const QXmlStreamReader::TokenType token = xml_.readNext();
-        if (token == QXmlStreamReader::Invalid && xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
-            fed_ < source_.size())
-            return feed();
-        pendingOpen_ = -1;
-        scanned_ = std::max<qsizetype>(0, xml_.characterOffset() - 2);
-        switch (token) {
-        case QXmlStreamReader::DTD:
-            return xml_.entityDeclarations().isEmpty();
-        case QXmlStreamReader::ProcessingInstruction:
-            return !inValue();
-        case QXmlStreamReader::Characters:
-            return inValue() || (!xml_.isCDATA() && xml_.isWhitespace());
-        case QXmlStreamReader::StartElement:
-            return start(elementNamed(xml_.name()));
-        case QXmlStreamReader::EndElement:
-            return end();
-        case QXmlStreamReader::EntityReference:
-        case QXmlStreamReader::Invalid:
-            return false;
-        default:
+    // A comment or an instruction at at_, read past: Read, Neither when it is
+    // neither, Failed when it is not well-formed.
+    enum class Misc { Read, Neither, Failed };
+    Misc misc() {
+        if (startsWith("<!--"))
+            return comment() ? Misc::Read : Misc::Failed;
+        if (startsWith("<?"))
+            return instruction() ? Misc::Read : Misc::Failed;
+        return Misc::Neither;
+    }
+
+    // "<!--" at at_.
+    bool comment() {
+        at_ += 4;
+        // "--" may only end a comment.
+        if (!skipPast("--"))
+            return fail("the document ends inside a comment");
+        if (at_ == end_ || *at_ != '>')
+            return fail("a comment holds \"--\"");
+        ++at_;
+        return true;
+    }
+
+    // "<?" at at_; the declaration at the very start is read apart.
+    bool instruction() {
+        at_ += 2;
+        const QByteArrayView target = name();
+        if (target.isEmpty() || target.compare("xml", Qt::CaseInsensitive) == 0)
+            return fail("an instruction without a target, or a declaration past the start");
+        if (startsWith("?>")) {
+            at_ += 2;
             return true;
+        }
+        if (!skipBlanks())
+            return fail("an instruction's target runs into its text");
+        return skipPast("?>") || fail("the document ends inside an instruction");
+    }
+
+    // "<?xml" and a blank at the start: version, then encoding and standalone
+    // if given. The text is read as UTF-8 whatever the encoding names.
+    bool declaration() {
+        at_ += 5;
+        static constexpr QByteArrayView kNames[] = {"version", "encoding", "standalone"};
+        int next = 0;
+        for (;;) {
+            const bool blank = skipBlanks();
+            if (startsWith("?>")) {
+                at_ += 2;
+                return next > 0 || fail("a declaration without its version");
+            }
+            const QByteArrayView pseudo = name();
+            int which = next;
+            while (which < 3 && pseudo != kNames[which])
+                ++which;
+            if (!blank || which == 3 || (next == 0 && which != 0))
+                return fail("a declaration holds what XML does not allow there");
+            skipBlanks();
+            if (at_ == end_ || *at_++ != '=')
+                return fail("a declaration holds what XML does not allow there");
+            skipBlanks();
+            QByteArrayView value;
+            if (!literal(&value))
+                return false;
+            if (!isDeclarationValue(which, value))
+                return fail("a declaration holds what XML does not allow there");
+            next = which + 1;
         }
     }
 
-    bool inValue() const { return !open_.empty() && isValue(open_.back().element); }
-    static bool isValue(Element e) { return e != Element::Plist && e != Element::Array && e != Element::Dictionary; }
+    // "<!DOCTYPE" at at_: a name, an external identifier and an internal
+    // subset that declares no entities, each if given.
+    bool documentType() {
+        at_ += 9;
+        if (!skipBlanks() || name().isEmpty())
+            return fail("a document type without its name");
+        const bool blank = skipBlanks();
+        const bool pub = startsWith("PUBLIC");
+        if (blank && (pub || startsWith("SYSTEM"))) {
+            at_ += 6;
+            if (!skipBlanks() || !literal() || (pub && (!skipBlanks() || !literal())))
+                return fail("a document type's identifier holds what XML does not allow there");
+            skipBlanks();
+        }
+        if (at_ < end_ && *at_ == '[') {
+            ++at_;
+            if (!internalSubset())
+                return false;
+            skipBlanks();
+        }
+        if (at_ == end_ || *at_ != '>')
+            return fail("a document type holds what XML does not allow there");
+        ++at_;
+        return true;
+    }
 
-    bool start(Element element) {
-        if (element == Element::Other || inValue() || rootDone_)
+    bool internalSubset() {
+        for (;;) {
+            skipBlanks();
+            if (at_ == end_)
+                return fail("the document ends inside its document type");
+            if (*at_ == ']') {
+                ++at_;
+                return true;
+            }
+            if (const Misc m = misc(); m != Misc::Neither) {
+                if (m == Misc::Failed)
+                    return false;
+            } else if (startsWith("<!ENTITY")) {
+                return fail("a document type that declares entities of its own");
+            } else if (startsWith("<!ELEMENT") || startsWith("<!ATTLIST") || startsWith("<!NOTATION")) {
+                // Up to its '>', past quoted defaults that may hold one.
+                for (++at_;;) {
+                    while (at_ < end_ && *at_ != '>' && *at_ != '"' && *at_ != '\'' && *at_ != '<')
+                        ++at_;
+                    if (at_ == end_ || *at_ == '<')
+                        return fail("a declaration of the document type runs on");
+                    if (*at_ == '>')
+                        break;
+                    if (!literal())
+                        return false;
+                }
+                ++at_;
+            } else if (*at_ == '%') {
+                // A reference to a parameter entity, which no declaration here defines.
+                ++at_;
+                if (name().isEmpty() || at_ == end_ || *at_++ != ';')
+                    return fail("a document type holds what XML does not allow there");
+            } else {
+                return fail("a document type holds what XML does not allow there");
+            }
+        }
+    }
+
+    // "<" and a name at at_: the tag up to its '>'.
+    bool startTag(Element& element, bool& selfClosed) {
+        ++at_;
+        const QByteArrayView tag = name();
+        element = xmlPlistElementNamed(tag);
+        attributes_.clear();
+        for (;;) {
+            const bool blank = skipBlanks();
+            if (at_ == end_)
+                return fail("the document ends inside a tag");
+            if (*at_ == '>' || startsWith("/>")) {
+                selfClosed = *at_ == '/';
+                at_ += selfClosed ? 2 : 1;
+                break;
+            }
+            const QByteArrayView attribute = name();
+            if (!blank || attribute.isEmpty())
+                return fail("a tag holds what XML does not allow there");
+            if (attributes_.size() == kMaxAttributes)
+                return fail("a tag with more attributes than any property list gives");
+            if (std::find(attributes_.begin(), attributes_.end(), attribute) != attributes_.end())
+                return fail("a tag gives an attribute twice");
+            attributes_.push_back(attribute);
+            skipBlanks();
+            if (at_ == end_ || *at_++ != '=')
+                return fail("an attribute without its value");
+            skipBlanks();
+            QByteArrayView value;
+            if (!literal(&value))
+                return false;
+            if (value.contains('<'))
+                return fail("an attribute's value holds '<'");
+            if (!references(value.data(), value.data() + value.size()))
+                return false;
+        }
+        if (element == Element::Other) {
+            at_ = tag.data();
+            return fail("an element that no property list holds");
+        }
+        return true;
+    }
+
+    // "</" at at_: the end tag of element.
+    bool endTag(Element element) {
+        at_ += 2;
+        const char* tag = at_;
+        if (xmlPlistElementNamed(name()) != element) {
+            at_ = tag;
+            return fail("an end tag that does not close the element open");
+        }
+        skipBlanks();
+        if (at_ == end_ || *at_ != '>')
+            return fail("an end tag holds what XML does not allow there");
+        ++at_;
+        return true;
+    }
+
+    // Right after the start tag of a value element: its content up to and
+    // past its end tag.
+    bool valueContent(Element element, QByteArrayView& content) {
+        const char* from = at_;
+        for (;;) {
+            const char* text = at_;
+            const auto* markup = static_cast<const char*>(std::memchr(at_, '<', size_t(end_ - at_)));
+            if (!markup)
+                return fail("the document ends inside a value");
+            if (!references(text, markup))
+                return false;
+            at_ = markup;
+            if (startsWith("</")) {
+                content = QByteArrayView(from, markup - from);
+                return endTag(element);
+            }
+            if (startsWith("<!--")) {
+                if (!comment())
+                    return false;
+            } else if (startsWith("<![CDATA[")) {
+                if (!skipPast("]]>"))
+                    return fail("the document ends inside CDATA");
+            } else {
+                return fail("markup inside a value");
+            }
+        }
+    }
+
+    bool document() {
+        if (startsWith("\xEF\xBB\xBF"))
+            at_ += 3;
+        if (startsWith("<?xml") && at_ + 5 < end_ && isXmlBlank(at_[5]) && !declaration())
             return false;
+        bool typed = false;
+        for (;;) {
+            skipBlanks();
+            if (at_ == end_)
+                return seenElement_ || fail("the document holds no property list");
+            if (const Misc m = misc(); m != Misc::Neither) {
+                if (m == Misc::Failed)
+                    return false;
+            } else if (startsWith("<!DOCTYPE") && !typed && !seenElement_) {
+                typed = true;
+                if (!documentType())
+                    return false;
+            } else if (!seenElement_ && startsWith("<") && at_ + 1 < end_ && isNameStart(uchar(at_[1]))) {
+                if (!element())
+                    return false;
+            } else {
+                return fail(seenElement_ ? "the document goes on after its root element"
+                                         : "the document holds what is no property list");
+            }
+        }
+    }
+
+    // The root element whole, at_ at its '<'.
+    bool element() {
+        do {
+            if (!open_.empty() && !containerContent())
+                return false;
+            if (at_ == end_)
+                return fail("the document ends inside an element");
+            if (startsWith("</")) {
+                if (!end())
+                    return false;
+                continue;
+            }
+            if (at_ + 1 == end_ || !isNameStart(uchar(at_[1])))
+                return fail("markup that no property list holds");
+            Element element = Element::Other;
+            bool selfClosed = false;
+            if (!startTag(element, selfClosed))
+                return false;
+            if (!start(element, selfClosed))
+                return false;
+        } while (!open_.empty());
+        return true;
+    }
+
+    // Between the children of <plist>, an array or a dictionary: blanks,
+    // comments and instructions, up to the next tag.
+    bool containerContent() {
+        for (;;) {
+            skipBlanks();
+            if (at_ == end_ || startsWith("</") || (*at_ == '<' && at_ + 1 < end_ && isNameStart(uchar(at_[1]))))
+                return true;
+            const Misc m = misc();
+            if (m == Misc::Failed)
+                return false;
+            if (m == Misc::Neither)
+                return fail("text or markup where a value or key was expected");
+        }
+    }
+
+    bool start(Element element, bool selfClosed) {
         if (element == Element::Plist) {
             if (seenElement_)
-                return false;
+                return fail("<plist> inside a property list");
             seenElement_ = true;
             open_.emplace_back(Element::Plist);
-            return true;
+            return !selfClosed || fail("<plist> without a value");
         }
         seenElement_ = true;
-        QByteArray key;
+        PlistRef key;
         if (!open_.empty()) {
             Open& parent = open_.back();
             if (parent.element == Element::Plist && parent.values++ > 0)
-                return false;
+                return fail("a second value in <plist>");
             if (parent.element == Element::Dictionary) {
                 if (parent.keyRead != (element != Element::Key))
-                    return false;
+                    return fail(parent.keyRead ? "a key where its value was expected" : "a value without its key");
                 if (parent.keyRead)
-                    key = std::exchange(parent.key, {});
+                    key = std::move(parent.key);
                 parent.keyRead = false;
             } else if (element == Element::Key) {
-                return false;
+                return fail("a key outside a dictionary");
             }
         } else if (element == Element::Key) {
-            return false;
+            return fail("a key outside a dictionary");
         }
         if (element == Element::Array || element == Element::Dictionary) {
             if (tree_.depth() >= kMaxPlistDepth)
                 return refuse(PlistBound::TooDeep);
             if (!charge(key, 0))
                 return false;
-            if (!tree_.open(element == Element::Dictionary, key.constData()))
-                return refuse(PlistBound::SlowKeys);
+            tree_.open(element == Element::Dictionary ? PlistKind::Dictionary : PlistKind::Array, std::move(key));
             deepest_ = std::max(deepest_, tree_.depth());
             open_.emplace_back(element);
-            return true;
+            return !selfClosed || end(false);
         }
-        open_.emplace_back(element, xml_.characterOffset(), std::move(key));
+        QByteArrayView content;
+        if (!selfClosed && !valueContent(element, content))
+            return false;
+        if (element == Element::Key) {
+            Open& dictionary = open_.back();
+            dictionary.key = xmlPlistValue(Element::Key, content, selfClosed);
+            dictionary.keyRead = true;
+            return dictionary.key || fail("a key's text that libplist refuses");
+        }
+        PlistRef node = xmlPlistValue(element, content, selfClosed);
+        if (!node)
+            return fail("a value's text that libplist refuses");
+        if (!charge(key, quint64(node->bytes().size())))
+            return false;
+        tree_.add(std::move(node), std::move(key));
         return true;
     }
 
-    bool end() {
-        Open done = std::move(open_.back());
+    // Closes the innermost element open: after its end tag when written,
+    // else (an empty container written <name/>) at once.
+    bool end(bool written = true) {
+        if (written && !endTag(open_.back().element))
+            return false;
+        const Open done = std::move(open_.back());
         open_.pop_back();
-        switch (done.element) {
-        case Element::Plist:
-            return done.values == 1;
-        case Element::Array:
-        case Element::Dictionary:
-            if (done.keyRead)
-                return false;  // a key without its value
-            tree_.close();
-            rootDone_ = tree_.depth() == 0;
-            return true;
-        default:
-            break;
-        }
-        const qint64 endOffset = xml_.characterOffset();
-        const bool selfClosed = endOffset == done.contentStart;
-        const qint64 endTag = selfClosed ? endOffset : source_.lastIndexOf(u"</", endOffset - 1);
-        const QStringView source = QStringView(source_).sliced(done.contentStart, endTag - done.contentStart);
-        content_.resize(utf8_.requiredSpace(source.size()));
-        content_.truncate(utf8_.appendToBuffer(content_.data(), source) - content_.constData());
-        if (done.element == Element::Key) {
-            Open& dictionary = open_.back();
-            dictionary.keyRead = true;
-            return keyText(content_, dictionary.key);
-        }
-        plist_t node = valueNode(done.element, content_, selfClosed, text_);
-        if (!node)
-            return false;
-        if (!charge(done.key, payloadBytes(node))) {
-            plist_free(node);
-            return false;
-        }
-        if (!tree_.add(node, done.key.constData()))
-            return refuse(PlistBound::SlowKeys);
-        rootDone_ = tree_.depth() == 0;
+        if (done.element == Element::Plist)
+            return done.values == 1 || fail("<plist> without a value");
+        if (done.keyRead)
+            return fail("a key without its value");
+        tree_.close();
         return true;
     }
 
     // A value, and its key when it joins a dictionary.
-    bool charge(const QByteArray& key, quint64 bytes) {
-        if (budget_.charge(tree_.inDictionary() ? 2 : 1, bytes + quint64(key.size())))
-            return true;
-        return refuse(PlistBound::TooLarge);
+    bool charge(const PlistRef& key, quint64 bytes) {
+        const quint64 keyBytes = key ? quint64(key->bytes().size()) : 0;
+        return budget_.charge(tree_.inDictionary() ? 2 : 1, bytes + keyBytes) || refuse(PlistBound::TooLarge);
     }
 
-    bool refuse(PlistBound bound) {
-        refused_ = bound;
-        return false;
-    }
-
-    const QString source_;
-    QXmlStreamReader xml_;
-    qsizetype fed_ = 0;           // of source_, handed to xml_
-    qsizetype scanned_ = 0;       // of source_, looked through for the '<' of the token under way
-    qsizetype pendingOpen_ = -1;  // that '<', once found
-    QStringEncoder utf8_{QStringEncoder::Utf8};
-    QByteArray content_;  // of the value element just ended, in UTF-8
-    Text text_;           // gathered from it
-    std::vector<Open> open_;
+    const char* const begin_;
+    const char* at_;
+    const char* const end_;
     PlistTreeBuilder tree_;
     PlistBudget budget_;
+    std::vector<Open> open_;
+    std::vector<QByteArrayView> attributes_;  // of the tag under way
     PlistBound refused_ = PlistBound::Within;
+    const char* why_ = nullptr;
     int deepest_ = 0;
-    bool seenElement_ = false;
-    bool rootDone_ = false;
+    bool seenElement_ = false;  // the root element began
 };
 
 }  // namespace
 
-PlistRead readXmlPlist(const QByteArray& bytes) {
+PlistRead readXmlPlist(QByteArrayView bytes) {
     // The text ends at a NUL, as for libxml2: what a sender that counts a C
     // string's end leaves after the document is no part of it.
-    const qsizetype nul = bytes.indexOf('\0');
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString source = utf8.decode(QByteArrayView(bytes).first(nul < 0 ? bytes.size() : nul));
-    if (utf8.hasError())
-        return {};
-    return XmlReader(std::move(source)).read();
+    const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
+    const QByteArrayView text = nul ? bytes.first(nul - bytes.data()) : bytes;
+    const qsizetype bad = firstNonUtf8(text);
+    if (bad >= 0) {
+        PlistRead read;
+        read.offset = bad;
+        read.reason = QStringLiteral("not UTF-8");
+        return read;
+    }
+    return XmlReader(text).read();
 }

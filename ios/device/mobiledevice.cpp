@@ -205,6 +205,7 @@ std::unique_ptr<ServiceConnection> mobiledevice_start_service(const QString& udi
                         "Connect your device -> Go Summary -> Options -> Uncheck Sync with this device "
                         "over Wi-Fi.\n\nError code: AMDeviceStartService(%1)=%2")
                         .arg(name, QString::number(rc != 0 ? rc : -1)));
+    connection->setServiceName(name);
     return connection;
 }
 

@@ -113,7 +113,7 @@ CFType mobiledevice_recmsg(ServiceConnection& connection, const CFType& sentMess
         fail(QStringLiteral("mobiledevice_recmsg(msg) error, received length: %1.").arg(received) +
              quoted(sentMessage));
     PlistBound refused = PlistBound::Within;
-    CFType reply = CFType::fromPlistData(body, &refused);
+    CFType reply = CFType::fromPlistData(body, &refused, QStringLiteral("the device service ") + connection.serviceName());
     if (refused != PlistBound::Within)
         fail(QStringLiteral("mobiledevice_recmsg(msg) error: ") + plistBoundText(refused) + quoted(sentMessage));
     return reply;

@@ -273,7 +273,8 @@ void IOS5MessageDb::readIMessageChats(_MsgStore* s) {
         const qint64 id = -col(c).i64("rowid");
         if (s->chats.contains(id))
             continue;
-        const PlistNode participants = PlistNode::fromData(col(c).b("participants"));
+        const PlistNode participants = PlistNode::fromData(
+            col(c).b("participants"), QStringLiteral("the participants of chat %1 in %2").arg(-id).arg(smsDbPath));
         const int n = participants.isArray() ? participants.arraySize() : 0;
         auto* chat = new _MsgChat;
         chat->rowid = id;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,36 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = rlim_t(softLimit_);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, signalHandler_);
+}
+
+namespace {
+
+QMutex gCaptureLock;
+QStringList gCaptured;
+QtMessageHandler gHandlerBefore = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        gHandlerBefore(type, context, text);
+        return;
+    }
+    const QMutexLocker locked(&gCaptureLock);
+    gCaptured << text;
+}
+
+}  // namespace
+
+WarningCapture::WarningCapture() {
+    const QMutexLocker locked(&gCaptureLock);
+    gCaptured.clear();
+    gHandlerBefore = qInstallMessageHandler(capture);
+}
+
+WarningCapture::~WarningCapture() { qInstallMessageHandler(gHandlerBefore); }
+
+QStringList WarningCapture::lines() const {
+    const QMutexLocker locked(&gCaptureLock);
+    return gCaptured;
 }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs) {

@@ -52,6 +52,17 @@ private:
     void (*signalHandler_)(int) = nullptr;
 };
 
+// While alive, the warnings this process logs (qWarning and above) are kept
+// here, each its text as logged, instead of going to the log.
+class WarningCapture {
+public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    QStringList lines() const;
+};
+
 // The longest a test waits for what a healthy run sees in moments, or lets a
 // bounded wait of the code under test take. Only a failing test waits this
 // long; a machine at many times its normal load stays far below it.

@@ -11,6 +11,8 @@ namespace iosmusicreader {
 
 namespace {
 
+const QString kRingtonesPlist = QStringLiteral("/iTunes_Control/iTunes/Ringtones.plist");
+
 void statTrack(AfcConnection& connection, _MusicTrack& track) {
     const AfcFileInfo info = connection.stat(track.path);
     if (info.exists()) {
@@ -49,14 +51,15 @@ QList<_MusicTrack> readMusic(AfcConnection& connection, const QDir& cacheDir) {
 
 QList<_MusicTrack> readRingtones(AfcConnection& connection) {
     AfcFile file;
-    if (!connection.openForRead(QStringLiteral("/iTunes_Control/iTunes/Ringtones.plist"), file))
+    if (!connection.openForRead(kRingtonesPlist, file))
         return {};
     QByteArray bytes;
     char chunk[8192];
     for (int n; (n = file.read(chunk, int(sizeof chunk))) > 0;)
         bytes.append(chunk, n);
     file.close();
-    const CFType ringtones = CFType::fromPlistData(bytes).value(QStringLiteral("Ringtones"));
+    const CFType ringtones = CFType::fromPlistData(bytes, nullptr, QStringLiteral("the iPhone's ") + kRingtonesPlist)
+                                 .value(QStringLiteral("Ringtones"));
     if (!ringtones.isDictionary())
         return {};
     QList<_MusicTrack> tracks;

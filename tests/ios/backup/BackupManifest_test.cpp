@@ -105,9 +105,14 @@ TEST_P(HostileSummary, EndsInItsRefusalOrEmptyFields) {
     const QString path = dir.filePath(QStringLiteral("Manifest.plist"));
     testutil::writeFile(path, c.bytes());
     BackupManifest m(dir.path());
+    const testutil::WarningCapture warnings;
+    const QString logged = QStringLiteral("The property list from ") + path;
     if (c.refused == PlistBound::Within) {
         m.readManifestPlist();
         EXPECT_TRUE(m.info().UniqueDeviceID.isEmpty());
+        EXPECT_EQ(warnings.lines().size(), c.isList ? 0 : 1);
+        if (!c.isList && !warnings.lines().isEmpty())
+            EXPECT_TRUE(warnings.lines()[0].startsWith(logged));
         return;
     }
     try {
@@ -116,6 +121,8 @@ TEST_P(HostileSummary, EndsInItsRefusalOrEmptyFields) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), path + QStringLiteral(": ") + plistBoundText(c.refused));
     }
+    ASSERT_EQ(warnings.lines().size(), 1);
+    EXPECT_TRUE(warnings.lines()[0].startsWith(logged));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileSummary, ::testing::ValuesIn(hostileCases()),

@@ -99,9 +99,22 @@ TEST(CFType, DateKeepsItsFieldsToTheSecondInGmt) {
     EXPECT_FALSE(CFType::fromInt(1).toDateTimeInZone().isValid());
 }
 
+// A date outside what 32-bit seconds from 2001 hold (a birthday in 1920, a
+// date past 2069) keeps its fields through both formats, as any other.
+TEST(CFType, DateFarFrom2001KeepsItsFields) {
+    for (const QDateTime& in : {QDateTime(QDate(1920, 5, 6), QTime(7, 8, 9), Qt::LocalTime),
+                                QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59), Qt::LocalTime)}) {
+        CFType list = CFType::newArray();
+        list.append(CFType::fromDateTime(in));
+        for (const int format : {int(CFType::XmlFormat), int(CFType::BinaryFormat)})
+            EXPECT_EQ(CFType::fromPlistData(list.toPlistData(format)).at(0).toDateTimeInZone(), in)
+                << in.toString(Qt::ISODate).toStdString() << " in format " << format;
+    }
+}
+
 TEST(CFType, DateBeforeTheEpochIsCutDownToTheSecond) {
     // -1.5 s is 2000-12-31 23:59:58.5 GMT, whose seconds field reads 58.
-    const CFType date(plist_new_date(-2, 500000), true);
+    const CFType date(PlistValue::date(-1.5));
     EXPECT_EQ(date.toDateTimeInZone(), QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58), Qt::LocalTime));
 }
 
@@ -132,17 +145,21 @@ TEST(CFType, ValueInTwoContainersIsCopiedNotSharedByOwners) {
     EXPECT_EQ(value.toString(), QStringLiteral("v"));
 }
 
-TEST(CFType, ReplacedValueEmptiesItsOldReaders) {
+TEST(CFType, ReplacedValueStaysWithItsReadersOutsideTheDictionary) {
     CFType dict = CFType::newDictionary();
     CFType inner = CFType::newArray();
     inner.append(CFType::fromString(QStringLiteral("old")));
     dict.set(QStringLiteral("k"), inner);
     const CFType oldElement = dict.value(QStringLiteral("k")).at(0);
     dict.set(QStringLiteral("k"), CFType::fromString(QStringLiteral("new")));
-    EXPECT_TRUE(oldElement.isEmpty());
-    EXPECT_TRUE(inner.isEmpty());  // it was the replaced value
+    EXPECT_EQ(oldElement.toString(), QStringLiteral("old"));
     EXPECT_EQ(dict.value(QStringLiteral("k")).toString(), QStringLiteral("new"));
     EXPECT_EQ(dict.dictionaryCount(), 1);
+    // No longer in a container, the replaced value goes into the next as itself.
+    CFType other = CFType::newArray();
+    other.append(inner);
+    inner.append(CFType::fromString(QStringLiteral("later")));
+    EXPECT_EQ(other.at(0).arrayCount(), 2);
 }
 
 TEST(CFType, ArrayAccessOutsideGivesEmpty) {

@@ -79,10 +79,10 @@ TEST_P(PlistNodeFormats, CrossesWithCFType) {
 }
 
 TEST(PlistNode, DateReadsToTheMillisecondAsAnInstant) {
-    const PlistNode half(plist_new_date(0, 500000), true);
+    const PlistNode half(PlistValue::date(0.5));
     EXPECT_EQ(half.toDateTime().toMSecsSinceEpoch(),
               QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 500), QTimeZone::utc()).toMSecsSinceEpoch());
-    const PlistNode before(plist_new_date(-2, 250000), true);  // -1.75 s
+    const PlistNode before(PlistValue::date(-1.75));
     EXPECT_EQ(before.toDateTime().toMSecsSinceEpoch(), 978307200000 - 1750);
     // Unlike CFType, the instant counts: 12:00 at +02:00 is 10:00 UTC.
     const QDateTime noonPlusTwo(QDate(2012, 6, 1), QTime(12, 0, 0, 999), QTimeZone(7200));
@@ -139,7 +139,7 @@ TEST(PlistNode, SettingAnExistingKeyReplacesIt) {
     d.set(QStringLiteral("a"), PlistNode::fromString(QStringLiteral("2")));
     EXPECT_EQ(d.dictionarySize(), 1);
     EXPECT_EQ(d.value(QStringLiteral("a")).toString(), QStringLiteral("2"));
-    EXPECT_TRUE(oldValue.isNone());  // emptied, never a read of freed memory
+    EXPECT_EQ(oldValue.toString(), QStringLiteral("1"));  // out of the dictionary, still whole
 }
 
 TEST(PlistNode, ChildOutlivesItsWrappers) {
@@ -181,15 +181,21 @@ TEST(PlistNode, ItemKeepsTheArrayAliveAfterAppend) {
     EXPECT_TRUE(item.value(QStringLiteral("k")).toBool());
 }
 
-TEST(PlistNode, FreeNodeEmptiesEveryWrapperBelow) {
+TEST(PlistNode, FreeNodeTakesTheValueOutOfItsContainer) {
     PlistNode root = sample();
-    const PlistNode list = root.value(QStringLiteral("List"));
+    PlistNode list = root.value(QStringLiteral("List"));
     const PlistNode element = list.at(0);
     PlistNode copyOfList = list;
-    copyOfList.freeNode();  // taken out of the dictionary, then freed
-    EXPECT_TRUE(list.isNone());
-    EXPECT_TRUE(element.isNone());
+    copyOfList.freeNode();
+    EXPECT_TRUE(copyOfList.isNone());
     EXPECT_EQ(root.dictionarySize(), 3);
+    EXPECT_TRUE(root.value(QStringLiteral("List")).isNone());
+    // Its other wrappers keep it, outside any container: it goes in elsewhere as itself.
+    EXPECT_EQ(element.toString(), list.at(0).toString());
+    PlistNode other = PlistNode::newDictionary();
+    other.set(QStringLiteral("moved"), list);
+    list.append(PlistNode::fromBool(true));
+    EXPECT_EQ(other.value(QStringLiteral("moved")).arraySize(), 4);
     root.freeNode();
     EXPECT_TRUE(root.isNone());
 }
@@ -201,16 +207,6 @@ TEST(PlistNode, ToMapHoldsIndependentCopies) {
     ASSERT_EQ(map.size(), 4);
     EXPECT_EQ(map.value(QStringLiteral("Name")).toString(), QStringLiteral("Ann & Bob <ü>"));
     EXPECT_EQ(map.value(QStringLiteral("List")).arraySize(), 3);
-}
-
-TEST(PlistNode, NotOwnedWrapperLeavesTheNodeAlone) {
-    plist_t raw = plist_new_string("kept");
-    { PlistNode view(raw, false); }
-    char* s = nullptr;
-    plist_get_string_val(raw, &s);
-    EXPECT_STREQ(s, "kept");
-    free(s);
-    plist_free(raw);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // them, or for XML that is no property list, it refuses the list whole.
 #include "CFType.h"
 #include "HostilePlists.h"
+#include "LibplistTree.h"
 #include "PlistNode.h"
 #include "PlistReader.h"
 #include "TestHelpers.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -34,20 +36,22 @@ QByteArray binaryOf(plist_t tree) {
     return out;
 }
 
-// The list read by this program's reader and by libplist's own, written out.
+// The list read by this program's reader and by libplist's own (its reader of
+// any list, or of XML, which alone reads lists shorter than 8 bytes), written out.
 struct BothReads {
     QByteArray ours, theirs;
 };
-BothReads readBoth(const QByteArray& bytes) {
+BothReads readBoth(const QByteArray& bytes, bool libplistReadsXml = false) {
     BothReads out;
-    plist_t ours = plistParsed(bytes);
+    const PlistRef ours = plistParsed(bytes, QStringLiteral("a test"));
     plist_t theirs = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &theirs);
-    if (ours)
-        out.ours = binaryOf(ours);
+    if (libplistReadsXml)
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &theirs);
+    else
+        plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &theirs);
+    out.ours = libplisttree::written(ours.get(), false);
     if (theirs)
         out.theirs = binaryOf(theirs);
-    plist_free(ours);
     plist_free(theirs);
     return out;
 }
@@ -95,7 +99,7 @@ TEST_P(Bounds, RefusedListsAreRefusedWholeAndTheRestReadWhole) {
     const QByteArray bytes = c.bytes();
     PlistBound viaDevice = PlistBound::Within, viaFile = PlistBound::Within;
     const CFType device = CFType::fromPlistData(bytes, &viaDevice);
-    const PlistNode file = PlistNode::fromData(bytes, true, &viaFile);
+    const PlistNode file = PlistNode::fromData(bytes, {}, &viaFile);
     EXPECT_EQ(viaDevice, c.bound);
     EXPECT_EQ(viaFile, c.bound);
     if (c.bound != PlistBound::Within) {
@@ -222,6 +226,80 @@ INSTANTIATE_TEST_SUITE_P(
                       "<string>  both ends  </string>", "<array><true/><false/><true></true></array>",
                       "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>"));
 
+// The smallest documents, shorter than a binary list's header, read as
+// libplist's reader of XML reads them.
+TEST(XmlShortest, ReadsAsLibplistReadsIt) {
+    for (const QByteArray list : {"<true/>", "<dict/>", "<array/>", "<false/>", "<data/>", "<string/>"}) {
+        const BothReads read = readBoth(list, true);
+        ASSERT_FALSE(read.theirs.isEmpty()) << list.toStdString();
+        EXPECT_EQ(read.ours, read.theirs) << list.toStdString();
+    }
+}
+
+// A refused list goes to the log with where it came from, the byte where
+// reading stopped and why.
+struct RefusalCase {
+    const char* name;
+    QByteArray bytes;
+    qsizetype offset;
+    QString reason;
+};
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, GoToTheLogWithTheirSourceByteAndReason) {
+    const RefusalCase& c = GetParam();
+    const testutil::WarningCapture warnings;
+    EXPECT_FALSE(plistParsed(c.bytes, QStringLiteral("/backups/b/Manifest.plist")));
+    EXPECT_EQ(warnings.lines(),
+              QStringList{QStringLiteral("The property list from /backups/b/Manifest.plist (%1 bytes) was refused at "
+                                         "byte %2: %3")
+                              .arg(c.bytes.size())
+                              .arg(c.offset)
+                              .arg(c.reason)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Log, Refusals,
+    ::testing::Values(
+        RefusalCase{"xmlEndTag", "<plist><array><true/></dict></plist>", 23,
+                    "an end tag that does not close the element open"},
+        RefusalCase{"xmlNotUtf8", "<plist><string>\xe9</string></plist>", 15, "not UTF-8"},
+        RefusalCase{"xmlBound", "<plist><array>" + QByteArray("<true/>").repeated(qsizetype(kMaxPlistValues)) + "</array></plist>",
+                    14 + 7 * qsizetype(kMaxPlistValues), plistBoundText(PlistBound::TooLarge)},
+        RefusalCase{"binaryTrailer", "bplist00" + QByteArray(32, '\0'), 8,
+                    "a trailer that names no object table within the list"},
+        RefusalCase{"binaryNull",
+                    QByteArray("bplist00\x00\x08", 10) + QByteArray(6, '\0') + "\x01\x01" +
+                        QByteArray::fromHex("0000000000000001" "0000000000000000" "0000000000000009"),
+                    8, "a null, or a marker no property list uses"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Memory that runs out while reading ends the read in a refusal that says so,
+// never in an exception or a crash. Run in a process of its own, whose
+// address space leaves room for the list but not for its tree.
+TEST(PlistMemory, RunningOutIsARefusal) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves its own address space";
+#endif
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("string.plist"));
+    testutil::writeFile(path, "<plist><string>" + QByteArray(64 << 20, 's') + "</string></plist>");
+    const auto readWith = [&](qint64 margin) {
+        QProcess helper;
+        helper.start(QStringLiteral(QV_PLIST_READ_LIMITED), {path, QString::number(margin)});
+        EXPECT_TRUE(helper.waitForFinished(testutil::kPatienceMs));
+        EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+        return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(readWith(16 << 20), QStringLiteral("%1 %2")
+                                      .arg(int(PlistBound::OutOfMemory))
+                                      .arg(plistBoundText(PlistBound::OutOfMemory)));
+    EXPECT_EQ(readWith(qint64(512) << 20), QStringLiteral("read"));
+}
+
 // What follows a NUL after the document is no part of it.
 TEST(XmlEnd, WhatFollowsANulAfterTheDocumentIsLeftOut) {
     EXPECT_TRUE(CFType::fromPlistData(xml("<true/>") + QByteArray(3, '\0') + "\n<trailing").toBool());
@@ -249,8 +327,9 @@ class NotAList : public ::testing::TestWithParam<std::pair<const char*, QByteArr
 
 TEST_P(NotAList, IsRefusedWhole) {
     const PlistRead read = readPlist(GetParam().second);
-    EXPECT_EQ(read.tree, nullptr);
+    EXPECT_FALSE(read.tree);
     EXPECT_EQ(read.refused, PlistBound::Within);
+    EXPECT_FALSE(read.reason.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,8 +357,14 @@ INSTANTIATE_TEST_SUITE_P(
                   QByteArray("<!DOCTYPE plist [<!ENTITY e \"<array/>\">]><plist>&e;</plist>")},
         std::pair{"textAfterTheList", xml("<true/>") + "trailing"},
         std::pair{"nulInsideTheList", xml(QByteArray("<true/>\0", 8))},
-        std::pair{"shorterThanEightBytes", QByteArray("<true/>")},
-        std::pair{"tagLongerThanAnyListsTag", xml(manyAttributes("<array", 4000) + "/>")}),
+        std::pair{"attributeGivenTwice", xml(manyAttributes("<array", 20) + " a7=\"\"/>")},
+        std::pair{"moreAttributesThanAnyListGives", xml(manyAttributes("<array", 65) + "/>")},
+        std::pair{"dashesInAComment", xml("<!-- a -- b --><true/>")},
+        std::pair{"declarationPastTheStart", "\n" + xml("<true/>")},
+        std::pair{"endTagOfAnotherElement", xml("<array><true/></dict>")},
+        std::pair{"ownParameterEntities",
+                  QByteArray("<!DOCTYPE plist [<!ENTITY % p \"\">]><plist><true/></plist>")},
+        std::pair{"nothingAtAll", QByteArray()}),
     [](const auto& i) { return std::string(i.param.first); });
 
 }  // namespace

@@ -101,21 +101,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Lists that crashed, exhausted or froze earlier readers, as device replies:
 // a refusal fails the exchange with its text, a body that is no property
-// list reads as an empty reply, the rest as its tree.
+// list reads as an empty reply, the rest as its tree. Either of the first two
+// goes to the log with the service it came from.
 class HostileReply : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileReply, EndsInItsRefusalOrItsTree) {
     const HostileCase& c = GetParam();
     const QByteArray body = c.bytes();
+    if (body.size() > qsizetype(kMaxFrameBytes))
+        GTEST_SKIP() << "larger than any device message";
     Wire wire([&](FakeServicePeer& p) { p.writeAll(framed(body)); });
+    wire.client->setServiceName(QStringLiteral("com.apple.mobilesync"));
     const CFType sent = request();
+    const testutil::WarningCapture warnings;
+    const QString logged = QStringLiteral("The property list from the device service com.apple.mobilesync");
     if (c.refused != PlistBound::Within) {
         const QString text = errorOf([&] { mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs); });
         EXPECT_EQ(text, QStringLiteral("mobiledevice_recmsg(msg) error: ") + plistBoundText(c.refused) +
                             QLatin1Char('\n') + QString::fromUtf8(sent.toPlistData(CFType::XmlFormat)));
+        ASSERT_EQ(warnings.lines().size(), 1);
+        EXPECT_TRUE(warnings.lines()[0].startsWith(logged));
+        EXPECT_TRUE(warnings.lines()[0].endsWith(plistBoundText(c.refused)));
         return;
     }
     EXPECT_EQ(mobiledevice_recmsg(*wire.client, sent, testutil::kPatienceMs).isEmpty(), !c.isList);
+    EXPECT_EQ(warnings.lines().size(), c.isList ? 0 : 1);
+    if (!c.isList && !warnings.lines().isEmpty())
+        EXPECT_TRUE(warnings.lines()[0].startsWith(logged));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileReply, ::testing::ValuesIn(hostileCases()),

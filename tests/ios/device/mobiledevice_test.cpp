@@ -152,6 +152,7 @@ TEST_F(Services, StartedServiceOutlivesItsSessionAndEchoes) {
     std::unique_ptr<ServiceConnection> c = mobiledevice_start_service(kUdid, EchoPlistService::kName);
     ASSERT_TRUE(c);
     EXPECT_EQ(backend->openConnections(), 0);  // the session is closed, the service stays
+    EXPECT_EQ(c->serviceName(), QString::fromLatin1(EchoPlistService::kName));  // for the log
     CFType msg = CFType::newArray();
     msg.append(CFType::fromString(QStringLiteral("DLMessagePing"))).append(CFType::fromInt(7));
     for (const bool binary : {false, true}) {

@@ -12,6 +12,7 @@
 // a thread with a large stack (it recurses once per level), and on binary
 // lists only where the reader's own walk met few values (libplist compares
 // each value with every level above it).
+#include "LibplistTree.h"
 #include "PlistReader.h"
 
 #include <libxml/parser.h>
@@ -93,7 +94,7 @@ bool isValidXmlPlist(const QByteArray& bytes) {
     if (doc) {
         const xmlNode* root = xmlDocGetRootElement(doc);
         const xmlDtd* type = doc->intSubset;
-        const bool ownEntities = type && type->entities;
+        const bool ownEntities = type && (type->entities || type->pentities);
         // QXmlStreamReader refuses what XML allows and no list holds: a '<'
         // or '&' in a document type's identifiers, a version other than 1.0,
         // a processing instruction whose target holds a ':'.
@@ -193,58 +194,65 @@ QList<std::pair<QByteArray, plist_t>> entries(plist_t dict) {
     return out;
 }
 
-bool sameTree(plist_t ours, plist_t theirs) {
-    QList<std::pair<plist_t, plist_t>> pairs{{ours, theirs}};
+// A scalar of the program's tree as libplist writes it alone, to compare with
+// one of libplist's own.
+QByteArray written(const PlistValue* value) {
+    plist_t node = static_cast<plist_t>(libplisttree::nodeOf(value));
+    QByteArray out = written(node);
+    plist_free(node);
+    return out;
+}
+
+bool sameTree(const PlistValue* ours, plist_t theirs) {
+    QList<std::pair<const PlistValue*, plist_t>> pairs{{ours, theirs}};
     while (!pairs.isEmpty()) {
         const auto [a, b] = pairs.takeLast();
-        const plist_type type = plist_get_node_type(a);
-        if (type != plist_get_node_type(b))
-            return false;
-        switch (type) {
-        case PLIST_BOOLEAN:
-        case PLIST_UINT:
-        case PLIST_REAL:
-        case PLIST_DATE:
-        case PLIST_UID:
+        const plist_type type = plist_get_node_type(b);
+        switch (a->kind()) {
+        case PlistKind::Boolean:
+        case PlistKind::Integer:
+        case PlistKind::Real:
+        case PlistKind::Date:
+        case PlistKind::Uid:
             if (written(a) != written(b))
                 return false;
             break;
-        case PLIST_STRING: {
-            uint64_t la = 0, lb = 0;
-            const char* ta = plist_get_string_ptr(a, &la);
-            const char* tb = plist_get_string_ptr(b, &lb);
-            if (beforeNul(ta, la) != beforeNul(tb, lb))
+        case PlistKind::String: {
+            uint64_t length = 0;
+            const char* text = type == PLIST_STRING ? plist_get_string_ptr(b, &length) : nullptr;
+            if (!text || a->bytes() != beforeNul(text, length))
                 return false;
             break;
         }
-        case PLIST_DATA: {
-            uint64_t la = 0, lb = 0;
-            const char* da = plist_get_data_ptr(a, &la);
-            const char* db = plist_get_data_ptr(b, &lb);
-            if (la != lb || (la && std::memcmp(da, db, size_t(la)) != 0))
+        case PlistKind::Data: {
+            uint64_t length = 0;
+            const char* data = type == PLIST_DATA ? plist_get_data_ptr(b, &length) : nullptr;
+            if (type != PLIST_DATA || a->bytes() != QByteArrayView(data, qsizetype(length)))
                 return false;
             break;
         }
-        case PLIST_ARRAY: {
-            const uint32_t n = plist_array_get_size(a);
-            if (n != plist_array_get_size(b))
+        case PlistKind::Array: {
+            const qsizetype n = a->count();
+            if (type != PLIST_ARRAY || n != qsizetype(plist_array_get_size(b)))
                 return false;
-            for (uint32_t i = 0; i < n; ++i)
-                pairs.append({plist_array_get_item(a, i), plist_array_get_item(b, i)});
+            for (qsizetype i = 0; i < n; ++i)
+                pairs.append({a->at(i), plist_array_get_item(b, uint32_t(i))});
             break;
         }
-        case PLIST_DICT: {
-            const auto ea = entries(a), eb = entries(b);
-            if (ea.size() != eb.size() || ea.size() != qsizetype(plist_dict_get_size(a)))
+        case PlistKind::Dictionary: {
+            if (type != PLIST_DICT)
                 return false;
-            for (qsizetype i = 0; i < ea.size(); ++i) {
-                if (ea[i].first != eb[i].first)
+            const auto eb = entries(b);
+            if (a->count() != eb.size())
+                return false;
+            for (qsizetype i = 0; i < eb.size(); ++i) {
+                if (a->keyAt(i) != eb[i].first)
                     return false;
-                pairs.append({ea[i].second, eb[i].second});
+                pairs.append({a->at(i), eb[i].second});
             }
             break;
         }
-        default:
+        case PlistKind::Key:
             return false;
         }
     }
@@ -252,25 +260,19 @@ bool sameTree(plist_t ours, plist_t theirs) {
 }
 
 // Containers on the deepest path and values, keys counted.
-std::pair<int, quint64> shape(plist_t root) {
-    QList<std::pair<plist_t, int>> stack{{root, 1}};
+std::pair<int, quint64> shape(const PlistValue* root) {
+    QList<std::pair<const PlistValue*, int>> stack{{root, 1}};
     int deepest = 0;
     quint64 values = 0;
     while (!stack.isEmpty()) {
-        const auto [n, depth] = stack.takeLast();
+        const auto [v, depth] = stack.takeLast();
         ++values;
-        const plist_type type = plist_get_node_type(n);
-        if (type != PLIST_ARRAY && type != PLIST_DICT)
+        if (!v->isContainer())
             continue;
         deepest = std::max(deepest, depth);
-        if (type == PLIST_ARRAY) {
-            for (uint32_t i = 0; i < plist_array_get_size(n); ++i)
-                stack.append({plist_array_get_item(n, i), depth + 1});
-        } else {
-            for (const auto& [key, value] : entries(n)) {
-                ++values;
-                stack.append({value, depth + 1});
-            }
+        for (qsizetype i = 0; i < v->count(); ++i) {
+            values += v->kind() == PlistKind::Dictionary ? 1 : 0;
+            stack.append({v->at(i), depth + 1});
         }
     }
     return {deepest, values};
@@ -284,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ours.tree && (ours.depth > kMaxPlistDepth || ours.values > kMaxPlistValues))
         fail("a tree past the bounds");
     if (ours.tree && ours.values <= kMaxComparedValues) {
-        const auto [depth, values] = shape(ours.tree);
+        const auto [depth, values] = shape(ours.tree.get());
         // Of two equal keys only the later value stays.
         if (depth > ours.depth || values > ours.values)
             fail("a tree larger than the one measured");
@@ -296,14 +298,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool binary = bytes.startsWith("bplist00");
     const quint64 steps = ours.values * quint64(std::max(ours.depth, 1));
-    if (bytes.size() > kMaxLibplistInput || (binary && steps > kMaxLibplistSteps)) {
-        plist_free(ours.tree);
+    if (bytes.size() > kMaxLibplistInput || (binary && steps > kMaxLibplistSteps))
         return 0;
-    }
     onLargeStack([&] {
         plist_t theirs = nullptr;
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &theirs);
-        if (ours.tree && theirs && !sameTree(ours.tree, theirs))
+        if (ours.tree && theirs && !sameTree(ours.tree.get(), theirs))
             fail("the trees differ");
         if (ours.tree && !theirs && binary)
             fail("a binary list that libplist refuses was read");
@@ -311,6 +311,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("a list that libplist reads was refused");
         plist_free(theirs);
     });
-    plist_free(ours.tree);
     return 0;
 }

@@ -121,7 +121,7 @@ constexpr quint64 kWalkedValues = 20000;
 // What the reader builds stays within the bounds. False for a tree too large to walk.
 bool checkBounds(const QByteArray& bytes) {
     const PlistRead read = readPlist(bytes);
-    const CFType tree(read.tree, true);
+    const CFType tree(read.tree);
     if (read.tree && (read.depth > kMaxPlistDepth || read.values > kMaxPlistValues))
         std::abort();
     if (read.values > kWalkedValues)

@@ -4,8 +4,6 @@
 
 #include <QList>
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -207,6 +205,13 @@ QByteArray binaryDictionary(const QList<QByteArray>& keys) {
     return binaryPlist(objects);
 }
 
+QList<QByteArray> distinctKeys(int count) {
+    QList<QByteArray> keys;
+    for (int i = 0; i < count; ++i)
+        keys << "key " + QByteArray::number(i);
+    return keys;
+}
+
 QList<QByteArray> keysInBucketZero(int count) {
     QList<QByteArray> keys;
     for (int i = 0; i < count; ++i)
@@ -266,18 +271,37 @@ QList<HostileCase> hostileCases() {
          PlistBound::Within, true},
         // Dictionaries that libplist files keys into slowly: 8192 keys in one
         // bucket of its table, a key repeated 8192 times after 8191 others,
-        // 2000 dictionaries of 250 keys (compared one by one).
-        {"xmlKeysInOneBucket", [] { return xmlDictionary(keysInBucketZero(8192)); }, PlistBound::SlowKeys},
-        {"binaryKeysInOneBucket", [] { return binaryDictionary(keysInBucketZero(8192)); }, PlistBound::SlowKeys},
-        {"xmlLastKeyRepeated", [] { return xmlDictionary(lastKeyRepeated(8192)); }, PlistBound::SlowKeys},
-        {"binaryLastKeyRepeated", [] { return binaryDictionary(lastKeyRepeated(8192)); }, PlistBound::SlowKeys},
-        {"binaryDictionariesOf250Keys", [] { return dictionariesOf250Keys(2000); }, PlistBound::SlowKeys},
+        // 2000 dictionaries of 250 keys (compared one by one); and half a
+        // million distinct keys, which the bound on values just holds.
+        {"xmlKeysInOneBucket", [] { return xmlDictionary(keysInBucketZero(8192)); }, PlistBound::Within, true},
+        {"binaryKeysInOneBucket", [] { return binaryDictionary(keysInBucketZero(8192)); }, PlistBound::Within, true},
+        {"xmlLastKeyRepeated", [] { return xmlDictionary(lastKeyRepeated(8192)); }, PlistBound::Within, true},
+        {"binaryLastKeyRepeated", [] { return binaryDictionary(lastKeyRepeated(8192)); }, PlistBound::Within, true},
+        {"binaryDictionariesOf250Keys", [] { return dictionariesOf250Keys(2000); }, PlistBound::Within, true},
+        {"xmlHalfAMillionKeys", [] { return xmlDictionary(distinctKeys(500000)); }, PlistBound::Within, true},
+        {"binaryHalfAMillionKeys", [] { return binaryDictionary(distinctKeys(500000)); }, PlistBound::Within, true},
         // Tags that QXmlStreamReader reads in time quadratic in their
         // attributes: 20,000 on one element, or declared in the document type.
         {"xmlAttributes", [] { return manyAttributes("<plist", "=\"\"", "><true/></plist>", 20000); }},
         {"xmlAttributeDeclarations",
          [] { return manyAttributes("<!DOCTYPE plist [<!ATTLIST plist", " CDATA \"\"", ">]><plist><true/></plist>",
-                                    20000); }},
+                                    20000); },
+         PlistBound::Within, true},
+        // Text that a reader fed in parts scanned again at every part: a 16 MB
+        // comment or CDATA section. And the largest values within the bounds:
+        // a 100 MB string, 50 MB of base64 data.
+        {"xmlLongComment", [] { return "<plist><!--" + QByteArray(16 << 20, 'c') + "--><true/></plist>"; },
+         PlistBound::Within, true},
+        {"xmlLongCData",
+         [] { return "<plist><string><![CDATA[" + QByteArray(16 << 20, 'c') + "]]></string></plist>"; },
+         PlistBound::Within, true},
+        {"xmlString100MB", [] { return "<plist><string>" + QByteArray(100 << 20, 's') + "</string></plist>"; },
+         PlistBound::Within, true},
+        {"xmlData50MB", [] { return "<plist><data>" + QByteArray(50 << 20, 'A') + "</data></plist>"; },
+         PlistBound::Within, true},
+        // The smallest documents, shorter than a binary list's header.
+        {"xmlTrueAlone", [] { return QByteArray("<true/>"); }, PlistBound::Within, true},
+        {"xmlEmptyDictionaryAlone", [] { return QByteArray("<dict/>"); }, PlistBound::Within, true},
     };
 }
 
@@ -296,7 +320,8 @@ QList<HostileCase> hostileCasesNear(qsizetype bytes) {
          [=] {
              return manyAttributes("<!DOCTYPE plist [<!ATTLIST plist", " CDATA \"\"", ">]><plist><true/></plist>",
                                    int(room / 18));
-         }},
+         },
+         PlistBound::Within, true},
         {"binaryOverlappingReferenceRuns", [=] { return overlappingReferenceRuns(quint64(room)); },
          PlistBound::TooManyValues},
         {"binaryChainOverDoubledLevels", [=] { return chainOverDoubledLevels(room); }, PlistBound::TooManyValues},
@@ -314,31 +339,16 @@ PlistTreeShape plistTreeShape(const CFType& root) {
     PlistTreeShape shape;
     if (root.isEmpty())
         return shape;
-    const auto containerDepth = [](plist_t n, int above) {
-        const plist_type t = plist_get_node_type(n);
-        return above + (t == PLIST_ARRAY || t == PLIST_DICT ? 1 : 0);
-    };
-    QList<std::pair<plist_t, int>> pending{{root.ref(), containerDepth(root.ref(), 0)}};
+    const auto containerDepth = [](const PlistValue* v, int above) { return above + (v->isContainer() ? 1 : 0); };
+    QList<std::pair<const PlistValue*, int>> pending{{root.ref(), containerDepth(root.ref(), 0)}};
     while (!pending.isEmpty()) {
-        const auto [node, depth] = pending.takeLast();
+        const auto [value, depth] = pending.takeLast();
         shape.depth = std::max(shape.depth, depth);
         ++shape.values;
-        if (plist_get_node_type(node) == PLIST_ARRAY) {
-            for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
-                plist_t child = plist_array_get_item(node, i);
-                pending.append({child, containerDepth(child, depth)});
-            }
-        } else if (plist_get_node_type(node) == PLIST_DICT) {
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (plist_t child = nullptr;; child = nullptr) {
-                plist_dict_next_item(node, it, nullptr, &child);
-                if (!child)
-                    break;
+        for (qsizetype i = 0; i < value->count(); ++i) {
+            if (value->kind() == PlistKind::Dictionary)
                 ++shape.values;  // its key
-                pending.append({child, containerDepth(child, depth)});
-            }
-            free(it);
+            pending.append({value->at(i), containerDepth(value->at(i), depth)});
         }
     }
     return shape;

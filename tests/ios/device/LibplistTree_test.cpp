@@ -1,10 +1,11 @@
 // Strings and keys holding a NUL, as a device or a backup file may send them
-// in a binary list: every reader keeps the text before the NUL instead of
-// ending the process. (In XML a NUL byte makes the list no property list.)
-// The binary lists were written by Python's plistlib.
+// in a binary list, or libimobiledevice hands over in a lockdown value: every
+// reader keeps the text before the NUL instead of ending the process, as
+// libplist's own readers of such text do. (In XML a NUL byte makes the list
+// no property list.) The binary lists were written by Python's plistlib.
 #include "CFType.h"
+#include "LibplistTree.h"
 #include "PlistNode.h"
-#include "PlistText.h"
 
 #include <QStringList>
 
@@ -78,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("a"), QStringLiteral("v")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With or without NULs, in strings or elsewhere (integers, data, offsets),
-// the tree read is the one libplist reads, cut clean at the NULs.
+// With or without NULs, in strings or elsewhere (integers, data, offsets), a
+// tree libplist read (as libimobiledevice reads a lockdown value) becomes the
+// one the program reads of the same bytes, cut clean at the NULs.
 struct CleanCase {
     const char* name;
     QByteArray bytes;
@@ -105,8 +107,13 @@ TEST_P(PlistClean, ReadsTheTreeLibplistReadsCutAtItsNuls) {
         EXPECT_TRUE(ours.isEmpty());
         return;
     }
-    theirs = plistCleaned(theirs);
-    EXPECT_EQ(ours.toPlistData(CFType::XmlFormat), xmlOf(theirs));
+    const CFType converted(libplisttree::treeOf(theirs, QStringLiteral("a test")));
+    ASSERT_FALSE(converted.isEmpty());
+    EXPECT_EQ(converted.toPlistData(CFType::XmlFormat), ours.toPlistData(CFType::XmlFormat));
+    // And back: the program's tree as a libplist tree reads the same again.
+    plist_t back = static_cast<plist_t>(libplisttree::nodeOf(converted.ref()));
+    EXPECT_EQ(xmlOf(back), ours.toPlistData(CFType::XmlFormat));
+    plist_free(back);
     plist_free(theirs);
 }
 

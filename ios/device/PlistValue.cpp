@@ -1,0 +1,419 @@
+#include "PlistValue.h"
+
+#include <QHashFunctions>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The three shapes a value takes in memory, each a PlistValue followed by
+// what its kind holds; every value is one malloc'd block.
+struct Scalar final : PlistValue {
+    Scalar(PlistKind kind, bool wide) noexcept : PlistValue(kind, wide) {}
+    union {
+        quint64 bits = 0;
+        double real;
+    };
+};
+
+// Strings, keys and data: the bytes follow the value in its block, and a NUL
+// follows them, so a string's bytes are also a C string.
+struct Bytes final : PlistValue {
+    Bytes(PlistKind kind, qsizetype size) noexcept : PlistValue(kind, false), size(size) {}
+    char* data() noexcept { return reinterpret_cast<char*>(this + 1); }
+    qsizetype size;
+};
+
+struct Entry {
+    PlistValue* key;
+    PlistValue* value;
+};
+
+// Dictionaries up to this many entries find a key by looking at each.
+constexpr qsizetype kLinearKeys = 8;
+
+struct Container final : PlistValue {
+    explicit Container(PlistKind kind) noexcept : PlistValue(kind, false) {}
+    PlistValue** items() const noexcept { return static_cast<PlistValue**>(cells); }
+    Entry* entries() const noexcept { return static_cast<Entry*>(cells); }
+    qsizetype cellBytes() const noexcept {
+        return kind() == PlistKind::Array ? qsizetype(sizeof(PlistValue*)) : qsizetype(sizeof(Entry));
+    }
+    void* cells = nullptr;
+    quint32 size = 0;
+    quint32 capacity = 0;
+    // A dictionary's key table once it holds more than kLinearKeys: open
+    // addressing over indexMask + 1 cells, each an entry's index + 1 (0: free).
+    mutable quint32* index = nullptr;
+    mutable quint32 indexMask = 0;
+};
+
+Scalar* asScalar(const PlistValue* v) { return static_cast<Scalar*>(const_cast<PlistValue*>(v)); }
+Bytes* asBytes(const PlistValue* v) { return static_cast<Bytes*>(const_cast<PlistValue*>(v)); }
+Container* asContainer(const PlistValue* v) { return static_cast<Container*>(const_cast<PlistValue*>(v)); }
+
+bool isBytes(PlistKind kind) { return kind == PlistKind::Data || kind == PlistKind::String || kind == PlistKind::Key; }
+
+void* allocate(size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+size_t hashOf(QByteArrayView key) { return qHash(key, QHashSeed::globalSeed()); }
+
+QByteArrayView beforeNul(QByteArrayView text) {
+    const auto* nul = static_cast<const char*>(std::memchr(text.data(), 0, size_t(text.size())));
+    return nul ? text.first(nul - text.data()) : text;
+}
+
+// Files every entry of dictionary d in a new table of twice its room or
+// more; false, with no table, when memory runs out.
+bool fileKeys(const Container& d) noexcept {
+    quint32 cells = 32;
+    while (cells < 2 * d.capacity)
+        cells *= 2;
+    std::free(d.index);
+    d.index = static_cast<quint32*>(std::calloc(cells, sizeof(quint32)));
+    if (!d.index)
+        return false;
+    d.indexMask = cells - 1;
+    for (quint32 i = 0; i < d.size; ++i) {
+        size_t at = hashOf(d.entries()[i].key->bytes()) & d.indexMask;
+        while (d.index[at])
+            at = (at + 1) & d.indexMask;
+        d.index[at] = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+PlistRef::PlistRef(const PlistRef& other) noexcept : value_(other.value_) {
+    if (value_)
+        value_->retain();
+}
+
+PlistRef::~PlistRef() { PlistValue::release(value_); }
+
+PlistRef PlistRef::to(PlistValue* value) noexcept {
+    if (value)
+        value->retain();
+    return PlistRef(value);
+}
+
+void PlistValue::release(PlistValue* value) noexcept {
+    if (value && value->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        destroy(value);
+}
+
+// Frees value, whose last reference went, and below it every value whose
+// last reference was its container's, without recursion or allocation: the
+// containers still to free are chained through their parent pointers.
+void PlistValue::destroy(PlistValue* value) noexcept {
+    PlistValue* waiting = nullptr;
+    const auto drop = [&waiting](PlistValue* v) {
+        if (v->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (v->isContainer()) {
+            v->parent_ = waiting;
+            waiting = v;
+        } else {
+            std::free(v);
+        }
+    };
+    if (!value->isContainer()) {
+        std::free(value);
+        return;
+    }
+    value->parent_ = nullptr;
+    waiting = value;
+    while (waiting) {
+        Container* c = asContainer(waiting);
+        waiting = c->parent_;
+        for (quint32 i = 0; i < c->size; ++i) {
+            PlistValue* child = c->kind() == PlistKind::Array ? c->items()[i] : c->entries()[i].value;
+            child->parent_ = nullptr;
+            drop(child);
+            if (c->kind() == PlistKind::Dictionary)
+                drop(c->entries()[i].key);
+        }
+        std::free(c->cells);
+        std::free(c->index);
+        std::free(c);
+    }
+}
+
+namespace {
+
+PlistValue* newScalar(PlistKind kind, quint64 bits, bool wide = false) {
+    auto* s = new (allocate(sizeof(Scalar))) Scalar(kind, wide);
+    s->bits = bits;
+    return s;
+}
+
+}  // namespace
+
+PlistRef PlistValue::boolean(bool value) { return PlistRef(newScalar(PlistKind::Boolean, value ? 1 : 0)); }
+PlistRef PlistValue::integer(quint64 value, bool wide) { return PlistRef(newScalar(PlistKind::Integer, value, wide)); }
+PlistRef PlistValue::uid(quint64 value) { return PlistRef(newScalar(PlistKind::Uid, value)); }
+
+PlistRef PlistValue::real(double value) {
+    PlistRef r(newScalar(PlistKind::Real, 0));
+    asScalar(r.get())->real = value;
+    return r;
+}
+
+PlistRef PlistValue::date(double seconds) {
+    PlistRef r(newScalar(PlistKind::Date, 0));
+    asScalar(r.get())->real = seconds;
+    return r;
+}
+
+PlistRef PlistValue::bytesToFill(PlistKind kind, qsizetype size) {
+    Q_ASSERT(isBytes(kind) && size >= 0);
+    auto* b = new (allocate(sizeof(Bytes) + size_t(size) + 1)) Bytes(kind, size);
+    b->data()[size] = '\0';
+    return PlistRef(b);
+}
+
+PlistRef PlistValue::data(QByteArrayView bytes) {
+    PlistRef r = bytesToFill(PlistKind::Data, bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(r->writable(), bytes.data(), size_t(bytes.size()));
+    return r;
+}
+
+PlistRef PlistValue::textOf(PlistKind kind, QByteArrayView utf8) {
+    const QByteArrayView text = beforeNul(utf8);
+    PlistRef r = bytesToFill(kind, text.size());
+    if (!text.isEmpty())
+        std::memcpy(r->writable(), text.data(), size_t(text.size()));
+    return r;
+}
+
+PlistRef PlistValue::string(QByteArrayView utf8) { return textOf(PlistKind::String, utf8); }
+PlistRef PlistValue::key(QByteArrayView utf8) { return textOf(PlistKind::Key, utf8); }
+
+void PlistValue::shrink(PlistRef& value, qsizetype size) {
+    Bytes* b = asBytes(value.get());
+    Q_ASSERT(size >= 0 && size <= b->size);
+    if (b->kind() != PlistKind::Data)
+        size = beforeNul(QByteArrayView(b->data(), size)).size();
+    // Small values keep their room: moving them costs more than it saves.
+    const bool giveBack = b->size - size > 64;
+    b->size = size;
+    b->data()[size] = '\0';
+    if (giveBack) {
+        if (void* smaller = std::realloc(b, sizeof(Bytes) + size_t(size) + 1))
+            value.value_ = static_cast<Bytes*>(smaller);
+    }
+}
+
+PlistRef PlistValue::container(PlistKind kind, qsizetype capacity) {
+    Q_ASSERT(kind == PlistKind::Array || kind == PlistKind::Dictionary);
+    PlistRef r(new (allocate(sizeof(Container))) Container(kind));
+    Container* c = asContainer(r.get());
+    if (capacity > 0) {
+        c->cells = allocate(size_t(capacity) * size_t(c->cellBytes()));
+        c->capacity = quint32(capacity);
+    }
+    return r;
+}
+
+PlistRef PlistValue::array() { return container(PlistKind::Array, 0); }
+PlistRef PlistValue::dictionary() { return container(PlistKind::Dictionary, 0); }
+
+bool PlistValue::toBool() const noexcept { return kind_ == PlistKind::Boolean && asScalar(this)->bits != 0; }
+
+quint64 PlistValue::toUInt() const noexcept {
+    return kind_ == PlistKind::Integer || kind_ == PlistKind::Uid ? asScalar(this)->bits : 0;
+}
+
+double PlistValue::toDouble() const noexcept {
+    return kind_ == PlistKind::Real || kind_ == PlistKind::Date ? asScalar(this)->real : 0.0;
+}
+
+QByteArrayView PlistValue::bytes() const noexcept {
+    if (!isBytes(kind_))
+        return {};
+    Bytes* b = asBytes(this);
+    return QByteArrayView(b->data(), b->size);
+}
+
+char* PlistValue::writable() noexcept { return isBytes(kind_) ? asBytes(this)->data() : nullptr; }
+
+qsizetype PlistValue::count() const noexcept { return isContainer() ? qsizetype(asContainer(this)->size) : 0; }
+
+PlistValue* PlistValue::at(qsizetype index) const noexcept {
+    const Container* c = asContainer(this);
+    return kind_ == PlistKind::Array ? c->items()[index] : c->entries()[index].value;
+}
+
+QByteArrayView PlistValue::keyAt(qsizetype index) const noexcept {
+    return asContainer(this)->entries()[index].key->bytes();
+}
+
+// Keys are compared with each one until a dictionary is large enough to
+// file them (or when memory for the table runs out).
+qsizetype PlistValue::indexOfKey(QByteArrayView key) const {
+    const Container* d = asContainer(this);
+    if (d->size <= kLinearKeys || (!d->index && !fileKeys(*d))) {
+        for (quint32 i = 0; i < d->size; ++i)
+            if (d->entries()[i].key->bytes() == key)
+                return i;
+        return -1;
+    }
+    for (size_t at = hashOf(key) & d->indexMask; d->index[at]; at = (at + 1) & d->indexMask) {
+        const quint32 i = d->index[at] - 1;
+        if (d->entries()[i].key->bytes() == key)
+            return i;
+    }
+    return -1;
+}
+
+PlistValue* PlistValue::value(QByteArrayView key) const {
+    if (kind_ != PlistKind::Dictionary)
+        return nullptr;
+    const qsizetype i = indexOfKey(key);
+    return i < 0 ? nullptr : asContainer(this)->entries()[i].value;
+}
+
+void PlistValue::adoptItem(PlistValue* item) noexcept {
+    Container* a = asContainer(this);
+    Q_ASSERT(a->size < a->capacity);
+    item->parent_ = this;
+    a->items()[a->size++] = item;
+}
+
+void PlistValue::adoptEntry(PlistValue* key, PlistValue* value) {
+    Container* d = asContainer(this);
+    const qsizetype same = indexOfKey(key->bytes());
+    if (same >= 0) {
+        Entry& e = d->entries()[same];
+        e.value->parent_ = nullptr;
+        release(e.value);
+        release(key);
+        value->parent_ = this;
+        e.value = value;
+        return;
+    }
+    if (d->size == d->capacity) {
+        const quint32 capacity = std::max<quint32>(4, 2 * d->capacity);
+        void* grown = std::realloc(d->cells, capacity * sizeof(Entry));
+        if (!grown) {
+            release(key);
+            release(value);
+            throw std::bad_alloc();
+        }
+        d->cells = grown;
+        d->capacity = capacity;
+        std::free(d->index);  // filed anew for the new room when next asked
+        d->index = nullptr;
+    }
+    value->parent_ = this;
+    d->entries()[d->size++] = {key, value};
+    if (d->index) {
+        size_t at = hashOf(key->bytes()) & d->indexMask;
+        while (d->index[at])
+            at = (at + 1) & d->indexMask;
+        d->index[at] = d->size;
+    }
+}
+
+PlistRef PlistValue::insertable(const PlistRef& item) const {
+    bool copy = item->parent_ != nullptr;
+    for (const PlistValue* p = this; p && !copy; p = p->parent_)
+        copy = p == item.get();
+    return copy ? item->deepCopy() : item;
+}
+
+void PlistValue::append(const PlistRef& item) {
+    if (kind_ != PlistKind::Array || !item)
+        return;
+    PlistRef in = insertable(item);
+    Container* a = asContainer(this);
+    if (a->size == a->capacity) {
+        const quint32 capacity = std::max<quint32>(4, 2 * a->capacity);
+        void* grown = std::realloc(a->cells, capacity * sizeof(PlistValue*));
+        if (!grown)
+            throw std::bad_alloc();
+        a->cells = grown;
+        a->capacity = capacity;
+    }
+    adoptItem(std::exchange(in.value_, nullptr));
+}
+
+void PlistValue::set(QByteArrayView key, const PlistRef& item) {
+    if (kind_ != PlistKind::Dictionary || !item)
+        return;
+    PlistRef in = insertable(item);
+    PlistRef k = PlistValue::key(key);
+    adoptEntry(std::exchange(k.value_, nullptr), std::exchange(in.value_, nullptr));
+}
+
+void PlistValue::detach(PlistValue* value) noexcept {
+    Container* c = value ? asContainer(value->parent_) : nullptr;
+    if (!c)
+        return;
+    for (quint32 i = 0; i < c->size; ++i) {
+        const bool array = c->kind() == PlistKind::Array;
+        if ((array ? c->items()[i] : c->entries()[i].value) != value)
+            continue;
+        if (!array)
+            release(c->entries()[i].key);
+        auto* cells = static_cast<char*>(c->cells);
+        const size_t width = size_t(c->cellBytes());
+        std::memmove(cells + i * width, cells + (i + 1) * width, (c->size - i - 1) * width);
+        --c->size;
+        std::free(c->index);
+        c->index = nullptr;
+        value->parent_ = nullptr;
+        release(value);
+        return;
+    }
+}
+
+PlistRef PlistValue::deepCopy() const {
+    const auto copyOf = [](const PlistValue* v) -> PlistRef {
+        switch (v->kind_) {
+        case PlistKind::Array:
+        case PlistKind::Dictionary:
+            return container(v->kind_, v->count());
+        case PlistKind::Data:
+            return data(v->bytes());
+        case PlistKind::String:
+        case PlistKind::Key:
+            return textOf(v->kind_, v->bytes());
+        default:
+            return PlistRef(newScalar(v->kind_, asScalar(v)->bits, v->wide_));
+        }
+    };
+    PlistRef root = copyOf(this);
+    // Pairs of a container and its copy, filled one at a time.
+    std::vector<std::pair<const PlistValue*, PlistValue*>> pending;
+    if (isContainer())
+        pending.emplace_back(this, root.get());
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        for (qsizetype i = 0; i < from->count(); ++i) {
+            PlistRef item = copyOf(from->at(i));
+            if (item->isContainer())
+                pending.emplace_back(from->at(i), item.get());
+            PlistValue* raw = std::exchange(item.value_, nullptr);
+            if (from->kind_ == PlistKind::Array) {
+                to->adoptItem(raw);
+            } else {
+                PlistValue* key = asContainer(from)->entries()[i].key;
+                key->retain();
+                to->adoptEntry(key, raw);
+            }
+        }
+    }
+    return root;
+}
