@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -20,6 +19,8 @@
 namespace {
 
 const QString kJournalName = QStringLiteral("Manifest.mbdb.journal");
+// The journal is written whole under this name, then renamed to its own.
+const QString kJournalTemporaryName = QStringLiteral("Manifest.mbdb.journal.tmp");
 // The first format named files only; the second adds how replaced files are
 // kept and the stamps of the files before and after; the third adds the
 // SHA-1 of each file put in place, on a volume without hard links only.
@@ -35,8 +36,9 @@ const QString kStagedSuffix = QStringLiteral("\\d+\\.tmp(?:\\.\\d+)?");
 const QString kKeptSuffix = QStringLiteral("-\\d+(?:\\.\\d+)?");
 // The name that tries whether the folder's volume makes hard links.
 const QString kLinkProbeSuffix = QStringLiteral("-link");
-// QSaveFile (the journal, the staged index) writes aside under its file's
-// name + "." + six letters, and renames that over the name at its commit.
+// QSaveFile (the staged index) writes aside under its file's name + "." +
+// six letters where the volume has no unnamed files, and renames that over
+// the name at its commit.
 const QString kSaveFileSuffix = QStringLiteral("\\.[A-Za-z]{6}");
 const QString kManifest = QString::fromLatin1(BackupTransaction::kManifestName);
 
@@ -56,6 +58,37 @@ void step(const QString& what) {
 }
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
+
+// What stops an undo before it changes anything: the journal and every kept
+// copy stay, and the next opening tries again.
+[[noreturn]] void refuseUndo(const QString& path, backupfile::Entry entry) {
+    using backupfile::Entry;
+    const QString what = entry == Entry::Folder ? QCoreApplication::translate("BackupTransaction", "a folder")
+                         : entry == Entry::Link
+                             ? QCoreApplication::translate("BackupTransaction", "a link")
+                             : QCoreApplication::translate("BackupTransaction", "a pipe or a device");
+    fail(QCoreApplication::translate("BackupTransaction",
+                                     "An unfinished change of this backup waits to be undone, but %1 is %2, not a "
+                                     "file. Move it out of the backup folder and try again; the change will then be "
+                                     "undone.")
+             .arg(path, what));
+}
+
+// error names the file.
+[[noreturn]] void refuseUndoUnread(const QString& error) {
+    fail(QCoreApplication::translate("BackupTransaction",
+                                     "An unfinished change of this backup waits to be undone, but a file of it cannot "
+                                     "be read: %1. Let this program read it and try again; the change will then be "
+                                     "undone.")
+             .arg(error));
+}
+
+// Refuses the undo when a name it acts on holds what is not a file.
+void undoOnlyFilesAt(const QString& path) {
+    const backupfile::Entry entry = backupfile::entryAt(path);
+    if (entry != backupfile::Entry::None && entry != backupfile::Entry::File)
+        refuseUndo(path, entry);
+}
 
 [[noreturn]] void refuseJournal(const QString& path) {
     fail(QStringLiteral("%1 is not a journal of this program. Move it out of the backup folder and try again; the "
@@ -160,10 +193,15 @@ void writeJournal(const QDir& folder, const Journal& journal) {
     for (const JournalEntry& e : journal.entries)
         text += (e.target + QLatin1Char('\t') + e.staged + QLatin1Char('\t') + e.kept).toUtf8() + '\t' +
                 stampText(e.before) + '\t' + stampText(e.after) + '\t' + e.afterSha1 + '\n';
-    const QString path = folder.absoluteFilePath(kJournalName);
-    QSaveFile file(path);  // synced and renamed into place whole
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        fail(QStringLiteral("can not overwrite %1.").arg(path));
+    // Written whole and synced under a name of its own, then renamed into place.
+    const QString temporary = folder.absoluteFilePath(kJournalTemporaryName);
+    remove(temporary);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(text) != text.size() || !file.flush())
+        fail(QStringLiteral("can not overwrite %1.").arg(temporary));
+    file.close();
+    sync(temporary);
+    replace(temporary, folder.absoluteFilePath(kJournalName));
     sync(folder.absolutePath());
 }
 
@@ -171,7 +209,10 @@ Journal readJournal(const QString& path) {
     QFile file;
     try {
         backupfile::openRegular(file, path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A file there that cannot be read may well be this program's journal.
+        if (backupfile::entryAt(path) == backupfile::Entry::File)
+            refuseUndoUnread(QString::fromUtf8(e.what()));
         refuseJournal(path);
     }
     const QList<QByteArray> lines = file.read(1 << 20).split('\n');
@@ -216,8 +257,13 @@ Journal readJournal(const QString& path) {
 // Whether path is a regular file with that content (hex SHA-1). A file that
 // cannot be read throws: the journal stays for the next opening.
 bool holds(const QString& path, const QByteArray& sha1Hex) {
-    const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink() && sha1OfFile(path).toHex() == sha1Hex;
+    if (backupfile::entryAt(path) != backupfile::Entry::File)
+        return false;
+    try {
+        return sha1OfFile(path).toHex() == sha1Hex;
+    } catch (const std::exception& e) {
+        refuseUndoUnread(QString::fromUtf8(e.what()));
+    }
 }
 
 // What lies under a target's name, judged by the journal's stamps.
@@ -253,16 +299,30 @@ Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry
 // the index that the commit had put in place, the other writer built on the
 // changed backup, and the commit is finished instead: the backup is the old
 // one, the new one, or what the other writer made of it.
+// A folder, a link, a FIFO or a device under a target or a kept name, or a
+// file that cannot be read, stops it before it changes anything: no one of
+// them is a version of a backup's file, nor may it take one's name.
 void undo(const QDir& folder, const Journal& journal) {
     const auto path = [&](const QString& name) { return folder.absoluteFilePath(name); };
-    const bool builtOn = std::any_of(journal.entries.cbegin(), journal.entries.cend(), [&](const JournalEntry& e) {
-        return e.target == kManifest && !present(path(e.staged)) && versionOf(folder, journal, e) == Version::Foreign;
-    });
+    for (const JournalEntry& e : journal.entries) {
+        undoOnlyFilesAt(path(e.target));
+        if (!e.kept.isEmpty())
+            undoOnlyFilesAt(path(e.kept));
+    }
+    // Each once: on a volume without hard links it may read the whole file.
+    QList<Version> versions;
+    for (const JournalEntry& e : journal.entries)
+        versions.append(versionOf(folder, journal, e));
+    bool builtOn = false;
+    for (qsizetype i = 0; i < journal.entries.size(); ++i) {
+        const JournalEntry& e = journal.entries[i];
+        builtOn = builtOn || (e.target == kManifest && !present(path(e.staged)) && versions[i] == Version::Foreign);
+    }
     for (qsizetype i = journal.entries.size() - 1; i >= 0 && !builtOn; --i) {
         const JournalEntry& e = journal.entries[i];
         const QString target = path(e.target);
         const QString kept = e.kept.isEmpty() ? QString() : path(e.kept);
-        switch (versionOf(folder, journal, e)) {
+        switch (versions[i]) {
         case Version::After:
             if (kept.isEmpty())
                 remove(target);
@@ -290,22 +350,24 @@ void undo(const QDir& folder, const Journal& journal) {
 
 // Leftovers of runs that ended before their journal was written: staged
 // files with what SQLite or QSaveFile wrote beside them, the link probe and
-// a journal that was still being written.
+// a journal that was still being written. Only names this class makes: a
+// name another program may give a file of its own is never taken.
+const QString kLeftoverPattern = kTargetPattern + kStagedSuffix + QStringLiteral("(?:-journal|-wal|-shm|") +
+                                 kLinkProbeSuffix + QStringLiteral("|") + kSaveFileSuffix + QStringLiteral(")?|") +
+                                 QRegularExpression::escape(kJournalTemporaryName);
+
 void sweep(const QDir& folder) {
-    static const QRegularExpression leftover(QRegularExpression::anchoredPattern(
-        kTargetPattern + kStagedSuffix + QStringLiteral("(?:-journal|-wal|-shm|") + kLinkProbeSuffix +
-        QStringLiteral("|") + kSaveFileSuffix + QStringLiteral(")?|") + QRegularExpression::escape(kJournalName) +
-        kSaveFileSuffix));
+    static const QRegularExpression leftover(QRegularExpression::anchoredPattern(kLeftoverPattern));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (leftover.match(name).hasMatch())
             QFile::remove(folder.absoluteFilePath(name));
 }
 
-// Traces of a run: its staged files, its journal, its lock.
+// Traces of a run: its leftovers, its journal, its lock.
 bool needsRecovery(const QDir& folder) {
     static const QRegularExpression mark(QRegularExpression::anchoredPattern(
-        kTargetPattern + kStagedSuffix + QStringLiteral(".*|") + QRegularExpression::escape(kJournalName) +
-        QStringLiteral(".*|") + QRegularExpression::escape(QString::fromLatin1(BackupFolderLock::kName))));
+        kLeftoverPattern + QStringLiteral("|") + QRegularExpression::escape(kJournalName) + QStringLiteral("|") +
+        QRegularExpression::escape(QString::fromLatin1(BackupFolderLock::kName))));
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     return std::any_of(names.cbegin(), names.cend(), [](const QString& n) { return mark.match(n).hasMatch(); });
 }
@@ -380,9 +442,9 @@ QString BackupTransaction::stageFile(const QString& name) {
 
 QString BackupTransaction::stageCopy(const QString& name, const QString& source) {
     const QString temporary = stageFile(name);
-    // QFile::copy refuses an existing target: the empty file only reserved the name.
+    // The copy makes its file anew: the empty one only reserved the name.
     QFile::remove(temporary);
-    if (!QFile::copy(source, temporary)) {
+    if (!backupfile::copyFile(source, temporary)) {
         staged_.removeLast();
         fail(QStringLiteral("can not overwrite %1.").arg(folder_.absoluteFilePath(name)));
     }
@@ -422,6 +484,12 @@ void BackupTransaction::commit() {
         for (const Staged& s : std::as_const(order)) {
             const QString target = folder_.absoluteFilePath(s.name);
             const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
+            // A folder or a link there would become the kept copy, which no undo puts back.
+            if (before && backupfile::entryAt(target) != backupfile::Entry::File)
+                fail(QCoreApplication::translate("BackupTransaction",
+                                                 "%1 is not a file. Move it out of the backup folder and try again; "
+                                                 "the backup itself is untouched.")
+                         .arg(target));
             const QString kept = before ? QFileInfo(previousVersionPath(target)).fileName() : QString();
             journal.entries.append({s.name, QFileInfo(s.temporary).fileName(), kept, before,
                                     backupfile::stampOf(s.temporary),

@@ -54,7 +54,12 @@ public:
     // while another live transaction holds the folder, or where nothing was
     // left. Throws when a change cannot be undone, and when the journal or
     // the lock is not a file this class wrote (the text names the file to
-    // move away and says that the backup was not touched).
+    // move away and says that the backup was not touched). A folder, a link,
+    // a FIFO or a device under a name the change replaced or kept, or a file
+    // it cannot read, stops it before it changes anything: the text names it
+    // and says that an unfinished change waits to be undone; the journal and
+    // the kept copies stay, and the next call, once that is mended, undoes
+    // the change.
     static void recover(const QDir& folder);
 
     // The folder's index; throws "can not find %1." (its path) when the
@@ -76,6 +81,7 @@ public:
     bool isStaged(const QString& name) const;
 
     // Swaps the staged files in; on failure undoes every step and throws.
+    // Refuses, before any change, to replace what is not a regular file.
     void commit();
     // Removes the temporary files; after a commit() it does nothing.
     void rollback();

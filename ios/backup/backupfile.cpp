@@ -52,6 +52,38 @@ void checkRegularIfPresent(const QString& path) {
     ::close(openRegularFd(path));
 }
 
+Entry entryAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::None;
+    if (S_ISREG(st.st_mode))
+        return Entry::File;
+    if (S_ISDIR(st.st_mode))
+        return Entry::Folder;
+    return S_ISLNK(st.st_mode) ? Entry::Link : Entry::Special;
+}
+
+bool copyFile(const QString& source, const QString& target) {
+    QFile in(source), out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n == 0)
+            break;
+        if (n < 0 || out.write(block.constData(), n) != n) {
+            out.remove();
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
 std::optional<Stamp> stampOf(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)

@@ -1,8 +1,9 @@
 #pragma once
-// Reading a file that a backup folder holds under a hashed name. The folder
-// comes from outside, so what lies under such a name may be a link (to a
-// private file, or to a device that never ends), a FIFO that blocks every
-// reader, or a folder: only a regular file is read. Any thread.
+// Reading a file that a backup folder holds under a hashed name, and copying
+// one into it. The folder comes from outside, so what lies under such a name
+// may be a link (to a private file, or to a device that never ends), a FIFO
+// that blocks every reader, or a folder: only a regular file is read. Any
+// thread.
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,17 @@ void openRegular(QFile& file, const QString& path);
 // database connection, a copy): nothing when no entry is there at all, as
 // that reader reports a missing file in its own words.
 void checkRegularIfPresent(const QString& path);
+
+// What lies at path, a link itself and not its target.
+enum class Entry { None, File, Folder, Link, Special /* a FIFO, a device, a socket */ };
+Entry entryAt(const QString& path);
+
+// Copies source (links followed) to a new file at target, and under no other
+// name: QFile::copy writes a temporary file of its own naming beside target
+// first (where the volume has no unnamed files, as FAT and exFAT), which a
+// killed copy leaves behind where no one looks for it. False when target
+// exists already or the copy fails; a failed copy removes target.
+bool copyFile(const QString& source, const QString& target);
 
 // One version of a file: a rewrite in place changes its size or time, a new
 // file under the name its inode.

@@ -6,6 +6,7 @@
 #include "core/MsgHandle.h"
 #include "core/MsgMessage.h"
 #include "ios/backup/BackupTransaction.h"
+#include "ios/backup/backupfile.h"
 #include "ios/backup/mbdb.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "gui/ProgressForm.h"
@@ -193,7 +194,8 @@ void IOS6RestoreMessagesThread::run() {
     const QString workPath = cachedDb_->dbPath() + QString::number(QDateTime::currentSecsSinceEpoch());
     cachedDb_->close();
     removeWorkCopies(cachedDb_->dbPath());
-    if (!QFile::copy(cachedDb_->dbPath(), workPath)) {
+    // Under its own name, which the next run sweeps when this one is killed.
+    if (!backupfile::copyFile(cachedDb_->dbPath(), workPath)) {
         reportError(form_, QStringLiteral("copy database to %1 failed.").arg(workPath));
         return;
     }

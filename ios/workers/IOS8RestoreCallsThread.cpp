@@ -9,7 +9,6 @@
 #include "gui/ProgressForm.h"
 #include "platform/sqlite/TransactionGuard.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -70,7 +69,7 @@ void IOS8RestoreCallsThread::run() {
         backupfile::checkRegularIfPresent(log);
         rebuildPath = change->stageCopy(name, storePath);
         // Removed with the staged copy on every way out.
-        if (QFileInfo::exists(log) && !QFile::copy(log, rebuildPath + QStringLiteral("-wal")))
+        if (QFileInfo::exists(log) && !backupfile::copyFile(log, rebuildPath + QStringLiteral("-wal")))
             throw std::runtime_error("log");
     } catch (const std::exception&) {
         reportError(form_, QStringLiteral("copy database to %1 failed.").arg(storePath));

@@ -1,7 +1,7 @@
 // The commit of a backup folder's change as the next opening of the folder
 // finds it: after a kill, also when another program wrote the folder in
-// between, and when the names the commit keeps for itself hold something
-// that is not its file.
+// between, and when the names the commit uses hold something that is not
+// its file.
 #include "ios/backup/BackupTransaction.h"
 
 #include "KilledCommit.h"
@@ -12,10 +12,13 @@
 
 #include "TestHelpers.h"
 
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace {
@@ -90,11 +93,14 @@ TEST_F(BackupTransactionTest, AnotherWriterAfterAKillKeepsWhatItWrote) {
 
 // A FIFO would block every opening of the backup, a link or a damaged
 // journal fail it: each is refused at once, naming the file to move away. A
-// folder there leaves the backup readable; only a change refuses it.
+// folder there leaves the backup readable; only a change refuses it. So does
+// a link or a folder under a file the change replaces: it would become the
+// kept copy, which no undo may put back.
 TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAway) {
     QDir().mkpath(root());
     backUp("a");
     const QMap<QString, QByteArray> before = killedcommit::files(folder());
+    const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
     struct Case {
         const char* name;
         const char* entry;
@@ -118,10 +124,14 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
         {"fifoLock", "Manifest.mbdb.lock", fifo},
         {"linkedLock", "Manifest.mbdb.lock", link},
         {"folderLock", "Manifest.mbdb.lock", folderAt, true},
+        {"linkedTarget", "", link, true},
+        {"folderTarget", "", folderAt, true},
     };
+    const QString aside = tmp.filePath(QStringLiteral("aside"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = QDir(folder()).filePath(QString::fromLatin1(c.entry));
+        const QString path = QDir(folder()).filePath(*c.entry ? QString::fromLatin1(c.entry) : a);
+        const bool displaced = QFileInfo(path).isFile() && QFile::rename(path, aside);
         ASSERT_TRUE(c.make(QFile::encodeName(path)));
         const auto expectRefused = [&](const std::function<void()>& open) {
             try {
@@ -138,8 +148,14 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
             EXPECT_NO_THROW(BackupManifest(folder()).load());
         else
             expectRefused([&] { BackupManifest(folder()).load(); });
-        expectRefused([&] { BackupTransaction change{QDir(folder())}; });
+        expectRefused([&] {
+            BackupTransaction change{QDir(folder())};
+            change.stageFile(a);
+            change.commit();
+        });
         QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (displaced)
+            ASSERT_TRUE(QFile::rename(aside, path));
         EXPECT_EQ(killedcommit::files(folder()), before);
         EXPECT_EQ(testutil::readFile(QString::fromLocal8Bit(elsewhere)), "backup commit 2\tlink\n");
     }
@@ -147,6 +163,7 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
 
 // What runs killed before their journal left beside the backup's files goes
 // at the next opening, and with it the reason to recover at every opening.
+// Files of other programs stay, also under names like those.
 TEST_F(BackupTransactionTest, LeftoversOfAKilledRunAreSwept) {
     QDir().mkpath(root());
     backUp("a");
@@ -159,7 +176,7 @@ TEST_F(BackupTransactionTest, LeftoversOfAKilledRunAreSwept) {
         {"staged database with SQLite's files", {a + "1700000000.tmp", a + "1700000000.tmp-journal",
                                                  a + "1700000000.tmp-wal", a + "1700000000.tmp-shm"}},
         {"link probe", {a + "1700000000.tmp.1", a + "1700000000.tmp.1-link"}},
-        {"journal being written", {"Manifest.mbdb.journal.qTsWxy"}},
+        {"journal being written", {"Manifest.mbdb.journal.tmp"}},
         {"staged index at its rename", {"Manifest.mbdb1700000000.tmp", "Manifest.mbdb1700000000.tmp.AbCdEf"}},
     };
     for (const auto& c : cases) {
@@ -168,6 +185,133 @@ TEST_F(BackupTransactionTest, LeftoversOfAKilledRunAreSwept) {
             testutil::writeFile(QDir(folder()).filePath(name), "left over");
         BackupTransaction::recover(QDir(folder()));
         EXPECT_EQ(killedcommit::files(folder()), before);
+    }
+    QMap<QString, QByteArray> others = before;
+    for (const char* name : {"Manifest.mbdb.journal.backup", "Manifest.mbdb.journal.old", "qt_temp.AbCdEf"}) {
+        testutil::writeFile(QDir(folder()).filePath(QString::fromLatin1(name)), "another program's");
+        others.insert(QString::fromLatin1(name), "another program's");
+    }
+    testutil::writeFile(QDir(folder()).filePath(a + "1700000000.tmp"), "left over");
+    BackupTransaction::recover(QDir(folder()));
+    EXPECT_EQ(killedcommit::files(folder()), others);
+    // Nor do they make each opening look for a change to undo, taking the lock.
+    killedcommit::FolderEvents made(folder(), IN_CREATE);
+    BackupTransaction::recover(QDir(folder()));
+    EXPECT_EQ(made.names(), QStringList());
+}
+
+// After a kill that left a journal, what the undo cannot take for a file of
+// the backup stops the opening with a text that names it and says that a
+// change waits to be undone, and nothing changes: a FIFO under a name the
+// change replaces, a folder or a link under the name it kept the old file
+// under, a file it must read and cannot (on a volume without hard links the
+// file the commit put in place; the journal). Once that is mended the next
+// opening undoes the change. (Folders and links under the replaced names:
+// the kill tests of the transfers.)
+TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile) {
+    QDir().mkpath(root());
+    backUp("a, old");
+    QTemporaryDir original;
+    killedcommit::copyFiles(folder(), original.path());
+    const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
+    enum class At { Target, Kept, Journal };
+    enum class Make { Fifo, Folder, Link, Unreadable };
+    const struct {
+        const char* name;
+        bool hardLinks;
+        At at;
+        Make make;
+    } cases[] = {
+        {"a FIFO under the replaced name", true, At::Target, Make::Fifo},
+        {"a folder under the kept name", false, At::Kept, Make::Folder},
+        {"a link under the kept name", true, At::Kept, Make::Link},
+        {"the new file unreadable", false, At::Target, Make::Unreadable},
+        {"the journal unreadable", true, At::Journal, Make::Unreadable},
+    };
+    // The opening's error for a user other than root, who reads every file:
+    // one who may read and write the folder and all in it but unreadable.
+    const auto openAsAUser = [&](const QString& unreadable) {
+        for (const QString& f : {tmp.path(), root()})
+            QFile::setPermissions(f, QFile::permissions(f) | QFile::ExeOther);
+        QFile::setPermissions(folder(), QFileDevice::Permissions(0x7777));
+        for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
+            const QString f = QDir(folder()).filePath(name);
+            QFile::setPermissions(f, f == unreadable ? QFileDevice::Permissions() : QFileDevice::Permissions(0x6666));
+        }
+        QProcess child;
+        child.start(QStringLiteral(QV_KILLED_COMMIT_CHILD), {QStringLiteral("open"), folder(), QStringLiteral("-"),
+                                                             QStringLiteral("0"), QStringLiteral("links")});
+        EXPECT_TRUE(child.waitForFinished(-1));
+        EXPECT_EQ(child.exitCode(), 4);
+        return QString::fromUtf8(child.readAllStandardOutput());
+    };
+    const QString aside = tmp.filePath(QStringLiteral("aside")), elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    testutil::writeFile(elsewhere, "a file outside the backup");
+    for (const auto& c : cases) {
+        int met = 0;
+        for (int step = 0; step < 100; ++step) {
+            SCOPED_TRACE(testing::Message() << c.name << ", killed at step " << step);
+            killedcommit::copyFiles(original.path(), folder());
+            if (killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, c.hardLinks))
+                break;
+            QString kept;
+            for (const killedcommit::JournalLine& line : killedcommit::journalLines(folder()))
+                if (line.target == a)
+                    kept = QDir(folder()).filePath(line.kept);
+            const QString path = c.at == At::Target ? file("Library/a")
+                                 : c.at == At::Kept ? kept
+                                                    : QDir(folder()).filePath(QStringLiteral("Manifest.mbdb.journal"));
+            // The journal names a; its kept copy is there; a is the commit's new file, the one read.
+            const bool applies =
+                !kept.isEmpty() && (c.make == Make::Unreadable && c.at == At::Target
+                                        ? testutil::readFile(path).startsWith("written by the transfer")
+                                        : c.at != At::Kept || QFileInfo::exists(kept));
+            if (!applies)
+                continue;
+            ++met;
+            const QMap<QString, QByteArray> before = killedcommit::digests(folder());
+            if (c.make == Make::Unreadable) {
+                killedcommit::expectUndoWaitsFor(openAsAUser(path), path);
+                ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            } else {
+                const bool displaced = QFileInfo(path).isFile() && QFile::rename(path, aside);
+                const QByteArray name = QFile::encodeName(path), to = QFile::encodeName(elsewhere);
+                ASSERT_EQ(c.make == Make::Fifo     ? ::mkfifo(name.constData(), 0600)
+                          : c.make == Make::Folder ? ::mkdir(name.constData(), 0700)
+                                                   : ::symlink(to.constData(), name.constData()),
+                          0);
+                killedcommit::expectUndoWaitsFor(killedcommit::openingError(folder()), path);
+                c.make == Make::Folder ? QDir().rmdir(path) : QFile::remove(path);
+                if (displaced)
+                    ASSERT_TRUE(QFile::rename(aside, path));
+            }
+            EXPECT_EQ(killedcommit::digests(folder()), before);  // the journal and the kept copies stay
+            ASSERT_NO_THROW(BackupManifest(folder()).load());
+            EXPECT_EQ(killedcommit::digests(folder()), killedcommit::digests(original.path()));
+            killedcommit::expectIndexAgrees(folder());
+        }
+        EXPECT_GT(met, 0) << c.name;
+    }
+}
+
+// Recovery reads each file it checks once: on a volume without hard links it
+// reads the whole of each file the commit put in place, the index among
+// them, which may run to tens of megabytes.
+TEST_F(BackupTransactionTest, RecoveryReadsEachFileOnce) {
+    QDir().mkpath(root());
+    backUp("a");
+    QTemporaryDir original;
+    killedcommit::copyFiles(folder(), original.path());
+    for (int step = 0; step < 100; ++step) {
+        SCOPED_TRACE(testing::Message() << "killed at step " << step);
+        killedcommit::copyFiles(original.path(), folder());
+        if (killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, false))
+            break;
+        killedcommit::FolderEvents opened(folder(), IN_OPEN);
+        BackupTransaction::recover(QDir(folder()));
+        const QStringList names = opened.names();
+        for (const QString& name : QSet<QString>(names.cbegin(), names.cend()))
+            EXPECT_EQ(names.count(name), 1) << name.toStdString();
     }
 }
 

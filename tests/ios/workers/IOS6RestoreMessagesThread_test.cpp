@@ -358,6 +358,18 @@ TEST_F(RestoreMessages, MissingIndexAndCancelChangeNothingAndRemoveTheWorkCopies
     EXPECT_TRUE(workCopies().isEmpty());
 }
 
+// A run killed at any moment leaves nothing beside the cache's database that
+// the next run does not sweep, also where the volume has no unnamed files
+// (FAT, exFAT) and Qt names its temporary files itself.
+TEST_F(RestoreMessages, EveryNameARunMakesBesideTheCacheIsSweptByTheNext) {
+    makeBackup();
+    const QString sms = QFileInfo(msgfixture::smsDbPath(cache.path())).path();
+    killedcommit::FolderEvents created(sms, IN_CREATE | IN_MOVED_TO);
+    ASSERT_TRUE(killedcommit::runKilledAt(QStringLiteral("messages"), backup.path(), cache.path(), 1000, false));
+    _MsgMessage* m = chosen.message(bobChat, bob, 4000, QStringLiteral("hello"));
+    killedcommit::expectEveryPassingNameIsSwept(sms, created.names(), [&] { transfer({m}, true); });
+}
+
 // A second merge into a backup that another run is changing leaves it alone
 // and says so, not which file it could not write.
 TEST_F(RestoreMessages, ABackupAnotherRunChangesIsLeftAloneUntilThatRunEnds) {

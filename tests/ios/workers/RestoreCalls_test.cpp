@@ -42,6 +42,10 @@ const char kOldSchema[] =
     "face_time_data BLOB, originalAddress TEXT);"
     "CREATE TABLE _SqliteDatabaseProperties (key TEXT, value TEXT, UNIQUE(key));"
     "INSERT INTO call (address, date, duration, flags) VALUES ('+1555001', 978308200, 10, 4);";
+// A call the device had in the store's write-ahead log only.
+const char kLoggedCall[] =
+    "INSERT INTO ZCALLRECORD (Z_PK, Z_ENT, ZDATE, ZADDRESS, ZUNIQUE_ID, ZNAME) VALUES (41, 2, 3500, '+1555004', 'D', "
+    "'logged');";
 
 _CallRecord call(const QString& address, qint64 appleSeconds, int kind = 5) {
     _CallRecord c;
@@ -157,8 +161,7 @@ TEST_F(RestoreCalls, StoreTakesKeysOneToNInDateOrderAndASecondRunAddsNothing) {
 }
 
 TEST_F(RestoreCalls, StoreKeepsTheCallsOfItsLogAndLeavesTheOldLogOutOfTheIndex) {
-    makeBackup(true, "INSERT INTO ZCALLRECORD (Z_PK, Z_ENT, ZDATE, ZADDRESS, ZUNIQUE_ID, ZNAME) "
-                     "VALUES (41, 2, 3500, '+1555004', 'D', 'logged');");
+    makeBackup(true, kLoggedCall);
     ASSERT_TRUE(transfer8({call("+1555009", 4000)}).succeeded);
     const char* name = IOSCallHistoryDb::kCallStoreFile;
     EXPECT_EQ(rows(file(name), "select ZADDRESS from ZCALLRECORD where ZDATE >= 3000 order by Z_PK"),
@@ -259,8 +262,8 @@ TEST_F(RestoreCalls, AFailureAtAnyStepLeavesTheBackupAsItWas) {
 
 TEST_F(RestoreCalls, AKillAtAnyStepOfTheChangeLeavesTheOldBackup) {
     for (bool store : {true, false}) {
-        SCOPED_TRACE(store ? "call store" : "older call database");
-        makeBackup(store);
+        SCOPED_TRACE(store ? "call store with its log" : "older call database");
+        makeBackup(store, store ? kLoggedCall : nullptr);
         QTemporaryDir original;
         killedcommit::copyFiles(backup.path(), original.path());
         const QString db = extraction.filePath(QString::fromLatin1(IOSCallHistoryDb::kCallDbFile));

@@ -4,9 +4,14 @@
 //   killed_commit_child messages|store|old|files <backup> <work> <step> links|nolinks
 // <work> is the message cache (messages) or the call database's extraction
 // folder (old). "files" replaces HomeDomain's Library/a and adds Library/c.
-// "nolinks" runs it as on a volume without hard links. A step past the last
-// lets the run end by itself.
+// "nolinks" runs it as on a volume without hard links (FAT, exFAT). A step
+// past the last lets the run end by itself.
+//   killed_commit_child open <backup> - 0 links
+// opens the backup as the program does, as a user other than root when
+// started by root (so that a file without read rights cannot be read),
+// writes the error to standard output and ends with 4 when it fails.
 #include "core/CallRecord.h"
+#include "ios/backup/BackupManifest.h"
 #include "ios/backup/BackupTransaction.h"
 #include "ios/messages/IOS6MessageDb.h"
 #include "ios/workers/IOS6RestoreMessagesThread.h"
@@ -19,7 +24,62 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <memory>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr __u32 kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 kArch = AUDIT_ARCH_AARCH64;
+#endif
+
+// A volume without hard links has no unnamed files either: opening one
+// (O_TMPFILE; glibc opens through openat) fails as on FAT and exFAT, and
+// Qt's temporary files take names in their folder instead.
+bool refuseUnnamedFiles() {
+    // O_TMPFILE without O_DIRECTORY, which alone only lists a folder.
+    constexpr __u32 kUnnamed = O_TMPFILE & ~O_DIRECTORY;
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+int openAsAUser(const QDir& backup) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        return 3;
+    try {
+        BackupManifest(backup.absolutePath()).load();
+    } catch (const std::exception& e) {
+        std::fputs(e.what(), stdout);
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -28,7 +88,13 @@ int main(int argc, char** argv) {
         return 2;
     const QString kind = args[1];
     const QDir backup(args[2]), work(args[3]);
-    BackupTransaction::setHardLinksRefused(args[5] == QLatin1String("nolinks"));
+    if (kind == QLatin1String("open"))
+        return openAsAUser(backup);
+    if (args[5] == QLatin1String("nolinks")) {
+        BackupTransaction::setHardLinksRefused(true);
+        if (!refuseUnnamedFiles())
+            return 3;
+    }
     BackupTransaction::setFaultHook([stop = args[4].toInt(), seen = 0](const QString&) mutable {
         if (seen++ == stop)
             std::raise(SIGKILL);
