@@ -5,8 +5,8 @@
 // property-list DTD define one (asked of libxml2, an independent parser). A
 // binary list libplist refuses, the reader refuses too; an XML one it may
 // read, where libplist's own reading of XML gives up (an empty key written
-// <key/>, a byte-order mark, what follows a NUL after the document). No tree
-// the reader builds leaves the bounds.
+// <key/>, a byte-order mark, what follows a NUL after the document, a list
+// shorter than 8 bytes). No tree the reader builds leaves the bounds.
 //
 // libplist runs only where it cannot run away: on inputs of up to 64 KB, on
 // a thread with a large stack (it recurses once per level), and on binary
@@ -95,24 +95,9 @@ bool isValidXmlPlist(const QByteArray& bytes) {
         const xmlNode* root = xmlDocGetRootElement(doc);
         const xmlDtd* type = doc->intSubset;
         const bool ownEntities = type && (type->entities || type->pentities);
-        // QXmlStreamReader refuses what XML allows and no list holds: a '<'
-        // or '&' in a document type's identifiers, a version other than 1.0,
-        // a processing instruction whose target holds a ':'.
-        const auto holdsMarkup = [](const xmlChar* id) { return id && (xmlStrchr(id, '<') || xmlStrchr(id, '&')); };
-        const bool markupInType = type && (holdsMarkup(type->SystemID) || holdsMarkup(type->ExternalID));
-        const bool version10 = !doc->version || xmlStrEqual(doc->version, BAD_CAST "1.0");
-        bool colonInInstruction = false;
-        for (QList<const xmlNode*> nodes{doc->children}; !nodes.isEmpty();) {
-            for (const xmlNode* n = nodes.takeLast(); n; n = n->next) {
-                colonInInstruction |= n->type == XML_PI_NODE && xmlStrchr(n->name, ':');
-                if (n->type == XML_ELEMENT_NODE)
-                    nodes.append(n->children);
-            }
-        }
         // Validity: the document type names the root.
         const bool typeNamesRoot = !type || xmlStrEqual(type->name, BAD_CAST "plist");
-        if (root && !ownEntities && !markupInType && version10 && !colonInInstruction && typeNamesRoot &&
-            xmlStrEqual(root->name, BAD_CAST "plist")) {
+        if (root && !ownEntities && typeNamesRoot && xmlStrEqual(root->name, BAD_CAST "plist")) {
             xmlValidCtxtPtr context = xmlNewValidCtxt();
             context->error = quiet;
             context->warning = quiet;
