@@ -3,9 +3,19 @@
 // offscreen until every backup is listed. Counters: stall_ms, the GUI
 // thread's longest stall (GuiStallMeter; the dialog's construction and first
 // paint included, the process's first dialog not); gui_cpu_ms, the most processor time the GUI thread spent
-// in one such stall; listed_ms, the time until the last row; peak_rss_mb, the
+// in one such stall, and waited_ms, how long it waited for a processor in
+// the longest (on a loaded machine the stall is mostly that); listed_ms, the time until the last row; peak_rss_mb, the
 // process's largest resident size so far.
 // Goal: stall_ms at most 50 in either format.
+// Measured (clang -O2, 3 runs, on 8 processors shared with other builds, load
+// 9 to 13): XML stall_ms 120 to 162, all but 3 to 8 ms of it waited_ms,
+// gui_cpu_ms 13 to 18, listed_ms 4300 to 4800; binary stall_ms 17 to 176
+// (waited_ms 6 to 172), gui_cpu_ms 9 to 14, listed_ms 390 to 670; peak_rss_mb
+// 300 to 326 (four reads at once). Met for what the chooser itself holds the
+// GUI thread; not on such a loaded machine, where a GUI thread that does
+// nothing beside four busy threads also waits 36 to 145 ms. Before, the
+// dialog read every summary in its constructor: XML stall_ms 12400, all of it
+// gui_cpu_ms; binary 110.
 #include "GuiStallMeter.h"
 #include "ManifestPlist.h"
 #include "gui/MessageBoxes.h"
@@ -85,7 +95,7 @@ void BM_ChooserListsEveryBackup(benchmark::State& state) {
         setMessageBoxHandler([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
             return int(QMessageBox::Ok);
         });
-    qint64 stall = 0, busiest = 0, listed = 0;
+    qint64 stall = 0, busiest = 0, waited = 0, listed = 0;
     int rows = kBackups;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -94,7 +104,10 @@ void BM_ChooserListsEveryBackup(benchmark::State& state) {
         LoadItunesBackupDlg chooser;
         openUntilListed(chooser);
         listed = std::max(listed, clock.elapsed());
-        stall = std::max(stall, meter.finish());
+        if (const qint64 longest = meter.finish(); longest >= stall) {
+            stall = longest;
+            waited = meter.waited();
+        }
         busiest = std::max(busiest, meter.busiest());
         rows = std::min(rows, chooser.findChild<QTreeView*>()->model()->rowCount());
     }
@@ -104,6 +117,7 @@ void BM_ChooserListsEveryBackup(benchmark::State& state) {
         state.SkipWithError("not every backup was listed");
     state.counters["stall_ms"] = double(stall);
     state.counters["gui_cpu_ms"] = double(busiest);
+    state.counters["waited_ms"] = double(waited);
     state.counters["listed_ms"] = double(listed);
     state.counters["peak_rss_mb"] = peakRssMb();
 }
