@@ -56,7 +56,7 @@ protected:
     }
     // Every read asked for has ended and its answer arrived.
     static void settle() {
-        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
         QCoreApplication::processEvents();
     }
     static void waitListed(LoadItunesBackupDlg& dlg) { ASSERT_TRUE(chooserscript::waitListed(dlg)); }
