@@ -4,8 +4,10 @@
 // as a tick (work done on the GUI thread itself shows as one long gap). On a
 // loaded machine a gap also holds the time the thread waited for a processor;
 // busiest() tells the thread's own processor time in its longest such run,
-// which is what the page's code costs.
+// which is what the page's code costs, and waited() how long the longest
+// stall waited for a processor.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +21,7 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
         clock_.start();
         lastBusy_ = threadCpuMs();
+        lastDelayNs_ = runDelayNs();
         timer_.start();
     }
     // Ends the measurement; the longest stall in milliseconds.
@@ -30,6 +33,9 @@ public:
     // After finish(): the most processor time the GUI thread spent between
     // two ticks, in milliseconds.
     qint64 busiest() const { return busiest_; }
+    // After finish(): of the longest stall, the milliseconds the GUI thread
+    // was ready to run but waited for a processor (the kernel's run delay).
+    qint64 waited() const { return waitedNs_ / 1000000; }
 
 private:
     static qint64 threadCpuMs() {
@@ -37,10 +43,24 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
     }
+    // The thread's time spent ready to run but not running; 0 when the
+    // kernel does not tell it.
+    static qint64 runDelayNs() {
+        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stats.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stats.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() : 0;
+    }
     void tick() {
         const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
+        const qint64 delayNs = runDelayNs();
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            waitedNs_ = delayNs - lastDelayNs_;
+        }
         last_ = now;
+        lastDelayNs_ = delayNs;
         const qint64 busy = threadCpuMs();
         busiest_ = std::max(busiest_, busy - lastBusy_);
         lastBusy_ = busy;
@@ -52,4 +72,6 @@ private:
     qint64 longest_ = 0;
     qint64 lastBusy_ = 0;
     qint64 busiest_ = 0;
+    qint64 lastDelayNs_ = 0;
+    qint64 waitedNs_ = 0;
 };

@@ -14,7 +14,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -26,6 +28,22 @@ const QString kHomeDomain = QStringLiteral("HomeDomain");
 const QString kAppDomainPrefix = QStringLiteral("AppDomain-");
 constexpr qint64 kBlock = 8192;
 
+std::mutex observerLock;
+std::function<void(const QString&)>& readObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void observeRead(const QString& path) {
+    std::function<void(const QString&)> observer;
+    {
+        const std::lock_guard lock(observerLock);
+        observer = readObserver();
+    }
+    if (observer)
+        observer(path);
+}
+
 }  // namespace
 
 BackupManifest::BackupManifest(const QString& folderPath, QObject* parent)
@@ -35,6 +53,7 @@ BackupManifest::~BackupManifest() = default;
 
 void BackupManifest::readManifestPlist() {
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.plist"));
+    observeRead(path);
     QFile f(path);
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
@@ -72,6 +91,7 @@ KeyBagUnlock BackupManifest::unlock(const QString& password, const std::function
 void BackupManifest::load() {
     BackupTransaction::recover(folder_);
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
+    observeRead(path);
     const std::optional<backupfile::Stamp> stamp = backupfile::stampOf(path);
     if (!root_.children.isEmpty() && stamp == loadedStamp_)
         return;
@@ -154,6 +174,11 @@ QString BackupManifest::backupId() const {
     return md5Hex(folder_.absolutePath());
 }
 
+void BackupManifest::setReadObserver(std::function<void(const QString& path)> observer) {
+    const std::lock_guard lock(observerLock);
+    readObserver() = std::move(observer);
+}
+
 void BackupManifest::extractFile(const BackupTreeNode* node, const QString& destination, QObject* context,
                                  ProgressCallback progress) const {
     const MbdbRecord& record = node->record;
@@ -227,4 +252,27 @@ QDir itunesBackupRoot() {
     const QString base = home.exists(QStringLiteral("AppData/Roaming")) ? QStringLiteral("AppData/Roaming")
                                                                         : QStringLiteral("Application Data");
     return QDir(home.absoluteFilePath(base + QStringLiteral("/Apple Computer/MobileSync/Backup")));
+}
+
+QStringList itunesBackupFolders() {
+    struct Backup {
+        qint64 summaryTime;
+        QString path;
+    };
+    QList<Backup> backups;
+    for (const QFileInfo& folder : itunesBackupRoot().entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir dir(folder.absoluteFilePath());
+        if (!dir.exists(QStringLiteral("Manifest.mbdb")) || !dir.exists(QStringLiteral("Manifest.plist")))
+            continue;
+        const std::optional<backupfile::Stamp> summary =
+            backupfile::stampOf(dir.absoluteFilePath(QStringLiteral("Manifest.plist")));
+        backups.append({summary ? summary->mtimeNs : 0, dir.absolutePath()});
+    }
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        return std::tie(a.summaryTime, a.path) < std::tie(b.summaryTime, b.path);
+    });
+    QStringList paths;
+    for (const Backup& b : std::as_const(backups))
+        paths.append(b.path);
+    return paths;
 }

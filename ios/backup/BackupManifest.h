@@ -1,9 +1,13 @@
 #pragma once
 // One iTunes-format backup folder ("Manifest.plist", "Manifest.mbdb" and the
-// device's files under their hashed names), always used in this order on the
-// GUI thread: construct on the folder; readManifestPlist(); when
-// info().IsEncrypted, unlock() with the user's password (PasscodeDlg runs it
-// on a worker while the GUI thread waits); load().
+// device's files under their hashed names), always used in this order:
+// construct on the folder; readManifestPlist(); when info().IsEncrypted,
+// unlock() with the user's password; load(). Each step may run on a worker
+// (the summary and the file list of a big backup take long to read), one
+// thread at a time, and the GUI thread looks at the manifest only once the
+// step has ended: PasscodeDlg unlocks on a worker, the pages read the summary
+// and the file list on workers while their dialog waits, and the backup
+// chooser lists manifests read by a BackupSummaryReader.
 // Then workers may read the tree and call extractFile() while the GUI thread
 // waits under a ProgressForm: nothing changes during that time and no lock is
 // taken, so unlock() and load() must not run while a worker reads.
@@ -16,6 +20,9 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class BackupManifest : public QObject {
     Q_OBJECT
@@ -53,6 +60,11 @@ public:
     static constexpr char kUnsupportedFormat[] = "this backup format is not supported";
     // MD5 of the folder's absolute path: 32 lower-case hex digits.
     QString backupId() const;
+
+    // For tests: observer, while set, is called on the reading thread as
+    // readManifestPlist() and load() start, with the path of the file they
+    // read; it may hold the read there. Empty ends it.
+    static void setReadObserver(std::function<void(const QString& path)> observer);
 
     // Copies the file of node (a file node of this tree) to destination,
     // whose folder must exist, decrypting it when the backup is encrypted and
@@ -114,3 +126,11 @@ private:
 // Backup" under the home folder's "AppData/Roaming" (or "Application Data"
 // when that is missing). Not checked for existence.
 QDir itunesBackupRoot();
+// The backups of itunesBackupRoot() (its sub-folders that hold both
+// "Manifest.mbdb" and "Manifest.plist"), absolute paths, oldest first by the
+// time of their "Manifest.plist", then by path. That file is written only
+// when the backup is made: a change this program makes to a backup (a merge,
+// also one that adds nothing, with its lock and the versions it keeps)
+// changes the time of the folder, which would move the backup among those of
+// the same date. Reads the folder's entries only; any thread.
+QStringList itunesBackupFolders();

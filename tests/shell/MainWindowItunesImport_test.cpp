@@ -6,7 +6,7 @@
 #include "ui/pagebase/PasscodeDlg.h"
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "tests/ui/pagebase/BackupChooserScript.h"
 #include "ui/pagebase/LocalDbSelForm.h"
 #include "tests/ios/backup/workers/ItunesBackupFixture.h"
 #include "TranslationGate.h"
@@ -15,18 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
 
 #include <atomic>
 
 namespace {
-
-int takeFirstBackup(LoadItunesBackupDlg& chooser) {
-    QTreeView* list = chooser.findChild<QTreeView*>(QStringLiteral("listBackups"));
-    list->setCurrentIndex(list->model()->index(0, 0));
-    chooser.btnLoadClicked();
-    return chooser.result();
-}
 
 class ItunesImport : public MainWindowTest {
 protected:
@@ -37,7 +29,7 @@ protected:
         previous = setDialogHandler([this](QDialog& dialog) {
             shown << dialog.metaObject()->className();
             if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog))
-                return takeFirstBackup(*chooser);
+                return chooserscript::loadRow(*chooser);
             if (qobject_cast<PasscodeDlg*>(&dialog)) {
                 dialog.findChild<QLineEdit*>()->setText(password);
                 QMetaObject::invokeMethod(&dialog, "btnOKPressed");
@@ -126,7 +118,7 @@ TEST_F(ItunesImport, CancelledChoicesEndTheSlot) {
     setDialogHandler([this](QDialog& dialog) {
         shown << dialog.metaObject()->className();
         if (auto* chooser = qobject_cast<LoadItunesBackupDlg*>(&dialog))
-            return takeFirstBackup(*chooser);
+            return chooserscript::loadRow(*chooser);
         return 0;
     });
     window->loadItunesBackup();

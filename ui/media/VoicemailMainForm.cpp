@@ -52,18 +52,26 @@ VoicemailMainForm::VoicemailMainForm(const PageSource& source, QWidget* parent)
 
 VoicemailMainForm::~VoicemailMainForm() = default;
 
-// A stored device's folder is a backup of its own; its errors leave the page
-// empty without a message.
+// A stored device's folder is a backup of its own, read on a worker (its
+// summary and file list take long); its errors leave the page empty without
+// a message. The device's manifest is replaced once the reads have ended, and
+// a cancelled read leaves it as it was.
 void VoicemailMainForm::openStored(IOSDevice& device) {
+    const auto manifest = QSharedPointer<BackupManifest>::create(device.offlineFolder);
+    bool read = false;
     try {
-        auto manifest = QSharedPointer<BackupManifest>::create(device.offlineFolder);
-        source_.session()->backupManifest = manifest;
-        manifest->readManifestPlist();
-        manifest->load();
-        store_.reset(new IOSVoicemailDb(manifest.data(), QDir(device.offlineFolder)));
+        ProgressForm form(QCoreApplication::translate("QObject", "Reading the backup..."), this);
+        if (!runDetachedJob(form, [manifest] {
+                manifest->readManifestPlist();
+                manifest->load();
+            }))
+            return;
+        read = true;
     } catch (const std::exception&) {
-        store_.reset();
     }
+    source_.session()->backupManifest = manifest;
+    if (read)
+        store_.reset(new IOSVoicemailDb(manifest.data(), QDir(device.offlineFolder)));
 }
 
 void VoicemailMainForm::openConnected(IOSDevice& device) {

@@ -13,18 +13,22 @@ enum Column { Name, BackupDate, Path, ColumnCount };
 
 }  // namespace
 
-ItemModelLoadBk::_BKItemNode::_BKItemNode(const QSharedPointer<BackupManifest>& backup)
-    : _ItemNode(0, backup->displayName(), nullptr), backup(backup) {}
+ItemModelLoadBk::_BKItemNode::_BKItemNode(const QSharedPointer<BackupManifest>& backup, int rank)
+    : _ItemNode(0, backup->displayName(), nullptr), backup(backup), rank(rank) {}
 
 ItemModelLoadBk::ItemModelLoadBk(QObject* parent) : AbsTreeItemModel(parent) {}
 
-ItemModelLoadBk::_BKItemNode* ItemModelLoadBk::addBackup(const QSharedPointer<BackupManifest>& backup) {
+ItemModelLoadBk::_BKItemNode* ItemModelLoadBk::addBackup(const QSharedPointer<BackupManifest>& backup, int rank) {
     const QDateTime date = backup->info().Date;
+    const auto goesBefore = [&](const _BKItemNode* row) {
+        const QDateTime& listed = row->backup->info().Date;
+        return listed < date || (listed == date && rank < row->rank);
+    };
     int row = 0;
-    while (row < roots.size() && !(static_cast<_BKItemNode*>(roots[row])->backup->info().Date < date))
+    while (row < roots.size() && !goesBefore(static_cast<_BKItemNode*>(roots[row])))
         ++row;
     beginInsertRows(QModelIndex(), row, row);
-    auto* node = new _BKItemNode(backup);
+    auto* node = new _BKItemNode(backup, rank);
     roots.insert(row, node);
     endInsertRows();
     return node;

@@ -5,7 +5,6 @@
 #include "gui/MessageBoxes.h"
 #include "gui/Prompts.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +13,8 @@
 #include <QSpacerItem>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 LoadItunesBackupDlg::LoadItunesBackupDlg(QWidget* parent) : QDialog(parent), movable_(this) {
     setObjectName(QStringLiteral("LoadItunesBackupDlg"));
@@ -71,24 +72,74 @@ LoadItunesBackupDlg::LoadItunesBackupDlg(QWidget* parent) : QDialog(parent), mov
 LoadItunesBackupDlg::~LoadItunesBackupDlg() = default;
 
 void LoadItunesBackupDlg::fillList() {
-    const QFileInfoList folders = itunesBackupRoot().entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);  // oldest first
-    for (const QFileInfo& folder : folders) {
-        const QDir dir(folder.absoluteFilePath());
-        if (!dir.exists(QStringLiteral("Manifest.mbdb")) || !dir.exists(QStringLiteral("Manifest.plist")))
-            continue;
-        QSharedPointer<BackupManifest> backup(new BackupManifest(folder.absoluteFilePath()));
-        try {
-            backup->readManifestPlist();
-        } catch (const std::exception& e) {
-            qWarning("%s", e.what());
-            showErrorBox(
-                QStringLiteral("load %1 error. %2").arg(folder.absoluteFilePath(), QString::fromUtf8(e.what())));
-            continue;
-        }
-        model_.addBackup(backup);
+    connect(&reader_, &BackupSummaryReader::summaryRead, this, &LoadItunesBackupDlg::summaryRead);
+    connect(&reader_, &BackupSummaryReader::summaryFailed, this, &LoadItunesBackupDlg::summaryFailed);
+    ui.listBackups->setCursor(Qt::BusyCursor);
+    // Even the folder's entries may be slow to come (a network home folder).
+    auto folders = std::make_shared<QStringList>();
+    runDetached([folders] { *folders = itunesBackupFolders(); }, this, [this, folders] {
+        unanswered_ = int(folders->size());
+        for (int rank = 0; rank < unanswered_; ++rank)
+            reader_.read(folders->at(rank), rank);
+        endListingWhenAnswered();
+    });
+}
+
+void LoadItunesBackupDlg::summaryRead(int tag, const QSharedPointer<BackupManifest>& backup) {
+    // A folder added by hand while it was still being read from the iTunes
+    // backup folder (or the other way round) is listed once.
+    if (listedRow(backup->folder().absolutePath())) {
+        if (tag == kAddedByHand)
+            showWarningBox(tr("IDS_LOAD_BK_EXISTS"));
+    } else if (tag == kAddedByHand) {
+        ui.listBackups->setCurrentIndex(model_.indexOfNode(model_.addBackup(backup)));
+    } else {
+        model_.addBackup(backup, tag);
     }
-    ui.listBackups->setCurrentIndex(QModelIndex());
+    answered(tag);
+}
+
+void LoadItunesBackupDlg::summaryFailed(int tag, const QString& folder, const QString& error) {
+    qWarning("%s", qUtf8Printable(error));
+    errors_.append(QStringLiteral("load %1 error. %2").arg(folder, error));
+    answered(tag);
+    reportErrors();
+}
+
+void LoadItunesBackupDlg::answered(int tag) {
+    if (tag != kAddedByHand) {
+        --unanswered_;
+        endListingWhenAnswered();
+    }
+}
+
+void LoadItunesBackupDlg::endListingWhenAnswered() {
+    if (unanswered_ == 0) {
+        listing_ = false;
+        ui.listBackups->unsetCursor();
+        emit listed();
+    }
+}
+
+void LoadItunesBackupDlg::reportErrors() {
+    // One box at a time: while it is open, its loop lists the backups read
+    // meanwhile, and the boxes of those that failed follow it.
+    if (reporting_)
+        return;
+    reporting_ = true;
+    while (!errors_.isEmpty())
+        showErrorBox(errors_.takeFirst());
+    reporting_ = false;
+}
+
+const ItemModelLoadBk::_BKItemNode* LoadItunesBackupDlg::listedRow(const QString& folder) const {
+    const QString id = BackupManifest(folder).backupId();
+    for (const AbsTreeItemModel::_ItemNode* node : std::as_const(model_.roots)) {
+        const auto* row = static_cast<const ItemModelLoadBk::_BKItemNode*>(node);
+        if (row->backup->backupId() == id)
+            return row;
+    }
+    return nullptr;
 }
 
 void LoadItunesBackupDlg::btnLoadClicked() {
@@ -105,23 +156,12 @@ void LoadItunesBackupDlg::btnAddOtherClicked(const QString&) {
     const QString path = askExistingDirectory(nullptr, QString(), QDir::home().absolutePath());
     if (path.isEmpty())
         return;
-    QSharedPointer<BackupManifest> backup(new BackupManifest(path));
-    const QString id = backup->backupId();
-    for (const AbsTreeItemModel::_ItemNode* node : std::as_const(model_.roots)) {
-        if (static_cast<const ItemModelLoadBk::_BKItemNode*>(node)->backup->backupId() == id) {
-            showWarningBox(tr("IDS_LOAD_BK_EXISTS"));
-            return;
-        }
-    }
-    try {
-        backup->readManifestPlist();
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-        showErrorBox(QStringLiteral("load %1 error. %2").arg(path, QString::fromUtf8(e.what())));
+    if (listedRow(path)) {
+        showWarningBox(tr("IDS_LOAD_BK_EXISTS"));
         return;
     }
-    ItemModelLoadBk::_BKItemNode* node = model_.addBackup(backup);
-    ui.listBackups->setCurrentIndex(model_.indexOfNode(node));
+    // Listed and made current when read (summaryRead).
+    reader_.read(path, kAddedByHand);
 }
 
 void LoadItunesBackupDlg::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,9 @@
 #include "gui/ProgressForm.h"
 #include "gui/Prompts.h"
 
+#include <exception>
+#include <memory>
+
 namespace {
 
 class JobThread final : public QThread {
@@ -50,4 +53,22 @@ bool runWorker(ProgressForm& form, QThread& worker) { return runUnderDialog(form
 bool runJob(ProgressForm& form, const std::function<void()>& job, QObject* lent) {
     JobThread thread(form, job, lent);
     return runUnderDialog(form, thread);
+}
+
+bool runDetachedJob(ProgressForm& form, std::function<void()> job) {
+    auto thrown = std::make_shared<std::exception_ptr>();
+    runDetached(
+        [job = std::move(job), thrown] {
+            try {
+                job();
+            } catch (...) {
+                *thrown = std::current_exception();
+            }
+        },
+        &form, [&form] { reportSuccess(&form, QString()); });
+    if (execDialog(form) != 1 || form.cancelled())
+        return false;
+    if (*thrown)
+        std::rethrow_exception(*thrown);
+    return true;
 }

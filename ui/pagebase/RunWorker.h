@@ -32,3 +32,10 @@ bool runUnder(const QString& title, QWidget* parent, Args&&... args) {
 // page's connection to a phone, say): it moves to the job's thread for the
 // job and back before the call returns, so the job may use it as its own.
 bool runJob(ProgressForm& form, const std::function<void()>& job, QObject* lent = nullptr);
+// The same for a job whose wait no Cancel can break (the read of a backup's
+// big property list): Cancel returns false at once and leaves the job to end
+// on its own thread, so job must own or share all it touches (never the
+// caller's locals, and never anything the caller uses after a false) and
+// never touch a widget. Whatever the job throws passes to the caller once
+// the job has ended.
+bool runDetachedJob(ProgressForm& form, std::function<void()> job);

@@ -30,14 +30,20 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
             return false;
         root = backup.rootDir();
     }
-    BackupManifest backup(root.filePath(target.uniqueDeviceId));
+    // Its summary and file list, read on a worker: a full backup's are big.
+    const auto backup = QSharedPointer<BackupManifest>::create(root.filePath(target.uniqueDeviceId));
     try {
-        backup.readManifestPlist();
+        ProgressForm form(QObject::tr("Reading the backup's file list..."), page);
+        if (!runDetachedJob(form, [backup] {
+                backup->readManifestPlist();
+                backup->load();
+            }))
+            return false;
     } catch (const std::exception& e) {
         showErrorBox(e);
         return false;
     }
-    return iosdevicehelpers::readBackupIndex(backup, page) && transfer.merge(backup, target) &&
+    return transfer.merge(*backup, target) &&
            runUnder<IOSMobileRestoreThread>(QObject::tr("Restoring the backup to the iPhone..."), page, &target, root);
 }
 

@@ -94,6 +94,11 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
     return false;
 }
 
+bool readBackupSummary(const QSharedPointer<BackupManifest>& manifest, QWidget* parent) {
+    ProgressForm form(QObject::tr("Reading the backup..."), parent);
+    return runDetachedJob(form, [manifest] { manifest->readManifestPlist(); });
+}
+
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
     ProgressForm form(QObject::tr("Reading the backup's file list..."), parent);
     return runJob(form, [&] { manifest.load(); });
@@ -112,8 +117,8 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent,
 
 bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder, QWidget* parent) {
     auto manifest = QSharedPointer<BackupManifest>::create(backupFolder);
-    // The summary is small; the file list of a full backup is not.
-    manifest->readManifestPlist();
+    if (!readBackupSummary(manifest, parent))
+        return false;
     if (manifest->info().IsEncrypted) {
         PasscodeDlg dialog(manifest.data());
         if (execDialog(dialog) != QDialog::Accepted)

@@ -28,6 +28,13 @@ namespace iosdevicehelpers {
 // throws.
 bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEncrypt, QWidget* parent);
 
+// Reads manifest's summary (BackupManifest::readManifestPlist) on a thread of
+// its own under a progress dialog over parent: a big one takes seconds. True
+// when read; false when the user cancelled, and the read then ends on its
+// own, so the caller drops manifest and never uses it again. Throws what the
+// read throws.
+bool readBackupSummary(const QSharedPointer<BackupManifest>& manifest, QWidget* parent);
+
 // Loads manifest's file list (BackupManifest::load) under a progress dialog
 // over parent; its failure is the dialog's error. True when loaded.
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
@@ -41,9 +48,10 @@ QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent,
 
 // Reads the backup in backupFolder into a fresh BackupManifest (its summary,
 // the password when it is encrypted, its file list) and only then gives it to
-// session.backupManifest, so no holder ever works from another folder or from
-// an index that changed since it was read. False, with the session as it
-// was, when the user cancels the password dialog or the file list's read
+// session.backupManifest, so no holder ever works from another folder, from
+// an index that changed since it was read or from a manifest half read.
+// False, with the session as it was, when the user cancels the summary's
+// read (readBackupSummary) or the password dialog, or the file list's read
 // fails or is cancelled (readBackupIndex). The summary's std::runtime_error
 // (such as "Cannot find <path>") passes to the caller.
 bool loadBackupManifest(DeviceRunSession& session, const QString& backupFolder, QWidget* parent);

@@ -16,6 +16,7 @@
 #include "shell/PageSources.h"
 #include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
+#include "tests/ios/backup/BackupReadWatch.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -66,6 +67,7 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     PageSources sources{&tree};
     MessageBoxRecorder boxes;
     PromptScript prompts;
+    BackupReadWatch watch;
     IOSDevice stored;
     stored.offlineFolder = dir.filePath("stored");
     stored.uniqueDeviceId = "stored";
@@ -86,6 +88,9 @@ TEST(StoredVoicemail, TheFolderIsReadAsABackupAndAMissingDatabaseIsShown) {
     EXPECT_TRUE(prompts.menus.isEmpty());
     EXPECT_TRUE(prompts.fileRequests.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
+    // The folder's summary and file list are read on a worker.
+    EXPECT_EQ(watch.read(), (QStringList{dir.filePath("stored/Manifest.plist"), dir.filePath("stored/Manifest.mbdb")}));
+    EXPECT_TRUE(watch.onGuiThread().isEmpty());
 
     IOSDevice noVoicemail;
     noVoicemail.offlineFolder = dir.filePath("bare");
@@ -167,8 +172,8 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     titles.clear();
     VoicemailMainForm p(sources.of(node));
     contacttest::grab(&p, "voicemail-iphone.png");
-    EXPECT_EQ(titles, (QStringList{"Backing up iPhone data...", "Reading the backup's file list...",
-                                   "Loading Voicemail from iPhone..."}));
+    EXPECT_EQ(titles, (QStringList{"Backing up iPhone data...", "Reading the backup...",
+                                   "Reading the backup's file list...", "Loading Voicemail from iPhone..."}));
     EXPECT_EQ(p.lbCount->text(), "Total:2");
     titles.clear();
     VoicemailMainForm again(sources.of(node));
@@ -176,12 +181,14 @@ TEST_F(IPhoneVoicemail, BackedUpOncePerRunAndACancelledBackupLeavesThePageEmpty)
     EXPECT_EQ(again.model.rowCount(), 2);
 }
 
-// The page reads the backup where it was made and asks no volume for its
-// room on the GUI thread (a stale network mount would hang it there), even
-// when the record of the chosen volume has gone by the next visit.
+// The page reads the backup where it was made and neither asks a volume for
+// its room nor reads the backup on the GUI thread (a stale network mount or
+// a big backup would hang it there), even when the record of the chosen
+// volume has gone by the next visit.
 TEST_F(IPhoneVoicemail, ReadsTheBackupWhereItWasMadeWithoutAskingVolumesOnTheGuiThread) {
     tool->setDeviceFile(kUdid, "HomeDomain", "Library/Voicemail/voicemail.db", dbBytes(kVoicemailDb));
     volumes.guiThreadQueries = 0;
+    BackupReadWatch watch;
     EXPECT_EQ(VoicemailMainForm(sources.of(node)).model.rowCount(), 2);
     // The manifest not read (a password not given, say): the next visit reads it.
     sources.session(node)->manifestTime = QDateTime();
@@ -189,9 +196,12 @@ TEST_F(IPhoneVoicemail, ReadsTheBackupWhereItWasMadeWithoutAskingVolumesOnTheGui
     ASSERT_TRUE(QFile::remove(appDataDir().absoluteFilePath("__quillobarte_iosbk_temp.path")));
     titles.clear();
     VoicemailMainForm again(sources.of(node));
-    EXPECT_EQ(titles, (QStringList{"Reading the backup's file list...", "Loading Voicemail from iPhone..."}));
+    EXPECT_EQ(titles, (QStringList{"Reading the backup...", "Reading the backup's file list...",
+                                   "Loading Voicemail from iPhone..."}));
     EXPECT_EQ(again.model.rowCount(), 2);
     EXPECT_EQ(volumes.guiThreadQueries, 0);
+    EXPECT_EQ(watch.read().size(), 4);  // the summary and the file list, at each visit
+    EXPECT_TRUE(watch.onGuiThread().isEmpty()) << watch.onGuiThread().join(' ').toStdString();
 }
 
 }  // namespace

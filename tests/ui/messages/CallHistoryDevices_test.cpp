@@ -20,7 +20,7 @@
 #include "ui/pagebase/DeviceRunSession.h"
 #include "gui/MyTreeView.h"
 #include "ui/pagebase/DataSourceSelForm.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "tests/ui/pagebase/BackupChooserScript.h"
 #include "ui/messages/transfernotes.h"
 #include "tests/ios/db/DeviceDbFixture.h"
 #include "tools/ios/BackupFixture.h"
@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
 
 #include <atomic>
 
@@ -381,12 +380,7 @@ protected:
     void SetUp() override {
         IPhoneCalls::SetUp();
         qputenv("QUILLOBARTE_ITUNES_BACKUP_ROOT", itunes().toUtf8());
-        prompts.answer("LoadItunesBackupDlg", [](QDialog& d) {
-            auto* list = d.findChild<QTreeView*>(QStringLiteral("listBackups"));
-            list->setCurrentIndex(list->model()->index(0, 0));
-            static_cast<LoadItunesBackupDlg&>(d).btnLoadClicked();
-            return d.result();
-        });
+        prompts.answer("LoadItunesBackupDlg", [](QDialog& d) { return chooserscript::loadRow(d); });
     }
     void TearDown() override {
         qunsetenv("QUILLOBARTE_ITUNES_BACKUP_ROOT");

@@ -13,14 +13,13 @@
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
-#include "ui/pagebase/LoadItunesBackupDlg.h"
+#include "tests/ui/pagebase/BackupChooserScript.h"
 #include "tests/ios/messages/MsgFixture.h"
 #include "tools/ios/BackupFixture.h"
 
 #include <QDirIterator>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -48,12 +47,7 @@ protected:
                 w.message(chat, "+15550001", 1000 + i, QStringLiteral("local %1").arg(i));
         }
         node = tree.addLocalDbNode(QDir(local), {});
-        prompts.answer("LoadItunesBackupDlg", [](QDialog& d) {
-            auto* list = d.findChild<QTreeView*>(QStringLiteral("listBackups"));
-            list->setCurrentIndex(list->model()->index(0, 0));
-            static_cast<LoadItunesBackupDlg&>(d).btnLoadClicked();
-            return d.result();
-        });
+        prompts.answer("LoadItunesBackupDlg", [](QDialog& d) { return chooserscript::loadRow(d); });
         prompts.answer("ProgressForm", [this](QDialog& d) {
             ++steps;
             return d.exec();

@@ -15,6 +15,7 @@
 #include "platform/sqlite/Sqlite3DB.h"
 #include "shell/ItemModelMain.h"
 #include "shell/PageSources.h"
+#include "tests/ios/backup/BackupReadWatch.h"
 #include "tests/ios/messages/MsgFixture.h"
 
 #include <QComboBox>
@@ -228,6 +229,7 @@ TEST_F(TransferToIOS, EachExitEndsTheRoadThere) {
 }
 
 TEST_F(TransferToIOS, MergesKeepingTheIphonesOwnAndCountsTheLeftOut) {
+    BackupReadWatch watch;
     auto p = page();
     QList<_MsgMessage*> list = p->shownMessages();
     ASSERT_EQ(list.size(), 10);
@@ -237,6 +239,9 @@ TEST_F(TransferToIOS, MergesKeepingTheIphonesOwnAndCountsTheLeftOut) {
 
     EXPECT_EQ(steps, 6);
     EXPECT_EQ(toolRuns("restore"), 1);
+    // The fresh backup's summary and file list are read on a worker.
+    EXPECT_EQ(watch.read().size(), 2);
+    EXPECT_TRUE(watch.onGuiThread().isEmpty()) << watch.onGuiThread().join(' ').toStdString();
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last().text,
               "Successfully recovered 7 new messages to iPhone (messages it already had are not counted). 3 messages "

@@ -1,17 +1,22 @@
 #include "ui/pagebase/LoadItunesBackupDlg.h"
 
+#include "BackupChooserScript.h"
 #include "HostilePlists.h"
 #include "MessageBoxRecorder.h"
 #include "TestHelpers.h"
 #include "ios/backup/BackupManifest.h"
 #include "gui/Prompts.h"
+#include "tests/ios/backup/BackupReadWatch.h"
 #include "tools/ios/BackupFixture.h"
 
 #include <QBrush>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -32,20 +37,29 @@ protected:
         });
     }
     void TearDown() override {
+        watch.letGo();
+        settle();
         setFileDialogHandler(previousFiles);
         qunsetenv("QUILLOBARTE_ITUNES_BACKUP_ROOT");
     }
     QString root() const { return tmp.filePath(QStringLiteral("itunes")); }
-    // A backup named name, dated day days after a fixed date, its folder
-    // modified at secs seconds after another.
+    // A backup named name, dated day days after a fixed date, made (its
+    // "Manifest.plist" and its folder modified) at secs seconds after another.
     QString backup(const QString& folder, const QString& name, int day, int secs) {
         BackupFixture fx;
         fx.device.name = name;
         fx.date = QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC).addDays(day);
         fx.write(folder);
+        setModified(folder + "/Manifest.plist", secs);
         setModified(folder, secs);
         return folder;
     }
+    // Every read asked for has ended and its answer arrived.
+    static void settle() {
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+    }
+    static void waitListed(LoadItunesBackupDlg& dlg) { ASSERT_TRUE(chooserscript::waitListed(dlg)); }
     static void setModified(const QString& path, int secs) {
         const timeval times[2] = {{1500000000 + secs, 0}, {1500000000 + secs, 0}};
         utimes(QFile::encodeName(path).constData(), times);
@@ -60,6 +74,7 @@ protected:
     }
 
     QTemporaryDir tmp;
+    BackupReadWatch watch;
     MessageBoxRecorder boxes;
     FileDialogHandler previousFiles;
     QStringList answers;
@@ -82,7 +97,15 @@ TEST_F(Chooser, ListsNewestFirstAndReportsUnreadableFolders) {
     QDir().mkdir(root() + "/g/Manifest.plist");
 
     LoadItunesBackupDlg dlg;
+    waitListed(dlg);
     EXPECT_EQ(names(dlg), (QStringList{"Newest", "SameDateModifiedEarlier", "Older", "SameDateModifiedLater"}));
+    // Every summary was read, none on the GUI thread.
+    QStringList read = watch.read();
+    read.sort();
+    EXPECT_EQ(read, (QStringList{root() + "/a/Manifest.plist", root() + "/b/Manifest.plist",
+                                 root() + "/c/Manifest.plist", root() + "/d/Manifest.plist",
+                                 root() + "/g/Manifest.plist"}));
+    EXPECT_TRUE(watch.onGuiThread().isEmpty()) << watch.onGuiThread().join(' ').toStdString();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains("load " + root() + "/g error. ")) << boxes.shown[0].text.toStdString();
     EXPECT_FALSE(list(dlg)->currentIndex().isValid());
@@ -98,6 +121,112 @@ TEST_F(Chooser, ListsNewestFirstAndReportsUnreadableFolders) {
     EXPECT_EQ(m->index(1, 2).data(Qt::SizeHintRole).toSize(), QSize(0, 25));
 }
 
+// Backups of one date keep the order in which they were made (the time of
+// their "Manifest.plist", then their folder's path) from one opening to the
+// next, whatever changes their folders meanwhile: a merge into a backup,
+// also one that adds nothing, locks and rewrites files in its folder.
+TEST_F(Chooser, KeepsOneOrderFromOneOpeningToTheNext) {
+    // In the order made; "b" at the same time as "a".
+    const std::pair<const char*, int> made[] = {{"e", 10}, {"d", 20}, {"a", 30}, {"b", 30}, {"c", 40}};
+    QStringList order;
+    for (const auto& [folder, secs] : made) {
+        order << QStringLiteral("Made_") + folder;
+        backup(root() + "/" + folder, order.last(), 0, secs);
+    }
+    for (const char* merged : {"e", "a"}) {
+        LoadItunesBackupDlg dlg;
+        waitListed(dlg);
+        EXPECT_EQ(names(dlg), order) << merged;
+        const QString lock = root() + "/" + merged + "/Manifest.mbdb.lock";
+        testutil::writeFile(lock, {});
+        QFile::remove(lock);
+    }
+}
+
+// A failed read is reported while the others are read and listed behind its
+// box, and the next failure's box comes after it, not over it.
+TEST_F(Chooser, ReportsBrokenBackupsOneAtATimeWhileTheOthersAreListed) {
+    for (const char* broken : {"a", "b"}) {
+        const QString folder = backup(root() + "/" + broken, "Broken", 0, 10);
+        QFile::remove(folder + "/Manifest.plist");
+        QDir().mkdir(folder + "/Manifest.plist");
+    }
+    backup(root() + "/c", "Sound1", 1, 20);
+    backup(root() + "/d", "Sound2", 2, 30);
+    watch.hold();
+    watch.letGo(root() + "/a/Manifest.plist");
+    LoadItunesBackupDlg dlg;
+    int open = 0;
+    int nested = 0;
+    QList<int> rowsBehindTheBox;
+    boxes.onShown = [&](const ShownBox&) {
+        nested += open++;
+        if (boxes.shown.size() == 1) {  // the others are read while it is open
+            watch.letGo();
+            for (QDeadlineTimer limit(30000); dlg.listing() && !limit.hasExpired(); QThread::msleep(1))
+                QCoreApplication::processEvents();
+        }
+        rowsBehindTheBox << list(dlg)->model()->rowCount();
+        --open;
+    };
+    waitListed(dlg);
+    EXPECT_EQ(names(dlg), (QStringList{"Sound2", "Sound1"}));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].text.contains("load " + root() + "/a error. "));
+    EXPECT_TRUE(boxes.shown[1].text.contains("load " + root() + "/b error. "));
+    EXPECT_EQ(rowsBehindTheBox, (QList<int>{2, 2}));
+    EXPECT_EQ(nested, 0);
+}
+
+// Closing the dialog while summaries are still being read returns at once;
+// the reads end on their own and their answers go nowhere.
+TEST_F(Chooser, ClosingWaitsForNoRead) {
+    backup(root() + "/a", "One", 0, 10);
+    backup(root() + "/b", "Two", 1, 20);
+    watch.hold();
+    {
+        LoadItunesBackupDlg dlg;
+        ASSERT_TRUE(watch.waitHeld(1));
+        EXPECT_TRUE(dlg.listing());
+        EXPECT_TRUE(names(dlg).isEmpty());
+        dlg.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        EXPECT_EQ(dlg.result(), 0);
+    }
+    EXPECT_FALSE(watch.held().isEmpty());
+    watch.letGo();
+    settle();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// Rows arrive in the order their reads end; the list comes out the same:
+// by date, then by rank, one added by hand below those of its date.
+TEST(ItemModelLoadBk, PlacesARowByDateThenRankWhateverTheOrderOfArrival) {
+    QTemporaryDir tmp;
+    const auto backup = [&](const QString& name, int day) {
+        BackupFixture fx;
+        fx.device.name = name;
+        fx.date = QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC).addDays(day);
+        fx.write(tmp.filePath(name));
+        auto manifest = QSharedPointer<BackupManifest>::create(tmp.filePath(name));
+        manifest->readManifestPlist();
+        return manifest;
+    };
+    QList<std::pair<QSharedPointer<BackupManifest>, int>> rows{
+        {backup("Older", 0), 3}, {backup("Made0", 1), 0}, {backup("Made1", 1), 1}, {backup("Made2", 1), 2}};
+    const QSharedPointer<BackupManifest> byHand = backup("ByHand", 1);
+    for (int arrival = 0; arrival < 2; ++arrival) {
+        ItemModelLoadBk model;
+        for (const auto& [manifest, rank] : std::as_const(rows))
+            model.addBackup(manifest, rank);
+        model.addBackup(byHand);
+        QStringList names;
+        for (int r = 0; r < model.rowCount(); ++r)
+            names << model.index(r, 0).data().toString().section(QLatin1Char('-'), 0, 0);
+        EXPECT_EQ(names, (QStringList{"Made0", "Made1", "Made2", "ByHand", "Older"})) << arrival;
+        std::reverse(rows.begin(), rows.end());
+    }
+}
+
 // Lists that crashed, exhausted or froze earlier readers, as one backup's
 // summary beside a sound backup: a refused summary is reported and its backup
 // left out; one that is no property list lists its backup without a name.
@@ -110,6 +239,7 @@ TEST_P(HostileChooser, ReportsARefusedSummaryAndListsTheOthers) {
     testutil::writeFile(root() + "/b/Manifest.plist", c.bytes());
 
     LoadItunesBackupDlg dlg;
+    waitListed(dlg);
     if (c.refused == PlistBound::Within) {
         QStringList listed = names(dlg);
         listed.sort();
@@ -131,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, HostileChooser, ::testing::ValuesIn(hostileCas
 TEST_F(Chooser, EmptyOrMissingRootListsNothing) {
     QDir(root()).removeRecursively();
     LoadItunesBackupDlg dlg;
+    waitListed(dlg);
     EXPECT_TRUE(names(dlg).isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
@@ -139,6 +270,7 @@ TEST_F(Chooser, LoadNeedsASelectionAndTakesIt) {
     backup(root() + "/a", "One", 0, 10);
     backup(root() + "/b", "Two", 1, 20);
     LoadItunesBackupDlg dlg;
+    waitListed(dlg);
     dlg.btnLoadClicked();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
@@ -161,15 +293,23 @@ TEST_F(Chooser, AddsAFolderByHandOnce) {
     const QString notBackup = tmp.filePath("plain");
     QDir().mkpath(notBackup);
     LoadItunesBackupDlg dlg;
+    waitListed(dlg);
+    // Read on workers; the second of the same folder is refused once the
+    // first is listed, whichever ends first.
     answers = {other, other, notBackup, root() + "/a", ""};
     for (int i = 0; i < 5; ++i)
         dlg.btnAddOtherClicked("#");
+    settle();
+    EXPECT_TRUE(watch.onGuiThread().isEmpty());
     EXPECT_EQ(requests.value(0), QDir::home().absolutePath());
     EXPECT_EQ(names(dlg), (QStringList{"Added", "Listed"}));
     ASSERT_EQ(boxes.shown.size(), 3);
-    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);  // already listed
-    EXPECT_TRUE(boxes.shown[1].text.contains("load " + notBackup + " error. "));
-    EXPECT_EQ(boxes.shown[2].icon, QMessageBox::Warning);
+    QStringList errors;
+    for (const ShownBox& box : std::as_const(boxes.shown))
+        if (box.icon != QMessageBox::Warning)  // already listed: "a", and "copy" the second time
+            errors << box.text;
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("load " + notBackup + " error. "));
     // The added row is current, so Load takes it at once.
     dlg.btnLoadClicked();
     EXPECT_EQ(dlg.chosenBackup()->folder().absolutePath(), other);

@@ -9,6 +9,7 @@
 #include "ios/backup/BackupManifest.h"
 #include "ui/pagebase/PasscodeDlg.h"
 #include "ios/device/IOSDevice.h"
+#include "tests/ios/backup/BackupReadWatch.h"
 #include "tests/shell/StallCancel.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -227,6 +228,33 @@ TEST_F(BackupManifestLoad, CancelledPasswordReturnsFalseAndTheNextCallAsksAgain)
         node = node->children.first();
     session.backupManifest->extractFile(node, out.filePath(QStringLiteral("sms.db")));
     EXPECT_EQ(testutil::readFile(out.filePath(QStringLiteral("sms.db"))), QByteArray("messages of locked"));
+}
+
+// The summary and the file list are read on workers; a Cancel while the
+// summary is read ends the call at once with the session as it was, and the
+// read ends on its own.
+TEST_F(BackupManifestLoad, ReadsOffTheGuiThreadAndACancelWaitsForNoRead) {
+    const QString a = backup(QStringLiteral("a"));
+    const QString b = backup(QStringLiteral("b"));
+    BackupReadWatch watch;
+    PromptScript prompts;
+    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, a, nullptr));
+    EXPECT_EQ(watch.read(), (QStringList{a + "/Manifest.plist", a + "/Manifest.mbdb"}));
+    EXPECT_TRUE(watch.onGuiThread().isEmpty()) << watch.onGuiThread().join(' ').toStdString();
+    const QSharedPointer<BackupManifest> first = session.backupManifest;
+
+    watch.hold(QStringLiteral("Manifest.plist"));
+    prompts.answer("ProgressForm", [&](QDialog& d) {
+        QTimer::singleShot(0, &d, [&] {
+            if (watch.waitHeld(1))
+                d.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        return d.exec();
+    });
+    EXPECT_FALSE(iosdevicehelpers::loadBackupManifest(session, b, nullptr));
+    EXPECT_EQ(session.backupManifest, first);
+    EXPECT_EQ(watch.held(), QStringList{b + "/Manifest.plist"});
+    watch.letGo();
 }
 
 TEST_F(BackupManifestLoad, MissingManifestIsTheManifestsError) {
