@@ -74,7 +74,8 @@ LibplistTree libplistRead(const QByteArray& bytes) {
 
 PlistRef ourRead(const QByteArray& bytes) { return readPlist(bytes).tree; }
 
-// One read of every list: the nanoseconds it took; the trees are freed untimed.
+// One read of every list, each tree freed untimed before the next read, as
+// a device's replies are handled one at a time: the nanoseconds it took.
 struct Reading {
     qint64 ns = 0;
     bool read = true;
@@ -83,14 +84,12 @@ struct Reading {
 template <typename Read>
 Reading readAll(const QList<QByteArray>& lists, Read read) {
     Reading out;
-    std::vector<decltype(read(QByteArray()))> trees;
-    trees.reserve(size_t(lists.size()));
     for (const QByteArray& bytes : lists) {
         QElapsedTimer timer;
         timer.start();
-        trees.push_back(read(bytes));
+        const auto tree = read(bytes);
         out.ns += timer.nsecsElapsed();
-        out.read = out.read && bool(trees.back());
+        out.read = out.read && bool(tree);
     }
     return out;
 }

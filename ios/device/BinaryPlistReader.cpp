@@ -101,9 +101,9 @@ public:
             at += width;
         }
         const quint64 room = table_ - at;
-        o = Object();
         o.at = at;
         o.count = count;
+        o.wide = false;
         switch (kind) {
         case 0x0:
             if (count != 0x8 && count != 0x9)
@@ -226,7 +226,7 @@ char* utf8Of(const uchar* units, quint64 count, char* o) {
 // before its value, each checked as libplist checks it before reading it.
 class Entries {
 public:
-    explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), false) {}
+    explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), 0) {}
 
     // Entry i of container: its value's index and object, and in a dictionary
     // its key's index and, unless key is null, its object. False with refused
@@ -265,7 +265,7 @@ private:
         return false;
     }
     const Layout& list_;
-    std::vector<bool> onPath_;  // by object index: a container open on the walk's path
+    std::vector<quint8> onPath_;  // by object index: a container open on the walk's path
     mutable Fault fault_;
 };
 
@@ -473,19 +473,19 @@ private:
 
     // The key of object index, read the first time a dictionary references it.
     PlistRef keyOf(quint64 index) {
-        PlistRef& known = keys_[index];
+        PlistShares& known = keys_[index];
         if (!known) {
             Object key;
             list_.object(index, key);
-            known = text(key, PlistKind::Key);
+            known = PlistShares(text(key, PlistKind::Key));
         }
-        return known;
+        return known.take();
     }
 
     const Layout& list_;
     Entries& entries_;
     PlistTreeBuilder tree_;
-    std::vector<PlistRef> keys_;  // by object index, once read
+    std::vector<PlistShares> keys_;  // by object index, once read
 };
 
 }  // namespace

@@ -106,6 +106,21 @@ PlistRef PlistRef::to(PlistValue* value) noexcept {
     return PlistRef(value);
 }
 
+PlistShares::~PlistShares() {
+    if (value_ && value_->refs_.fetch_sub(kept_, std::memory_order_acq_rel) == kept_)
+        PlistValue::destroy(value_);
+}
+
+PlistRef PlistShares::take() noexcept {
+    constexpr quint32 kBatch = 256;
+    if (kept_ == 1) {
+        value_->refs_.fetch_add(kBatch, std::memory_order_relaxed);
+        kept_ += kBatch;
+    }
+    --kept_;
+    return PlistRef(value_);
+}
+
 void PlistValue::release(PlistValue* value) noexcept {
     if (value && value->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
         destroy(value);

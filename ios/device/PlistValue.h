@@ -48,9 +48,35 @@ public:
 
 private:
     friend class PlistValue;
+    friend class PlistShares;
     friend class PlistTreeBuilder;
     explicit PlistRef(PlistValue* adopted) noexcept : value_(adopted) {}
     PlistValue* value_ = nullptr;
+};
+
+// References to one value handed out many times, as a reader hands out a key
+// that many dictionaries share: taken from the count in batches, each batch
+// one atomic step, and those not handed out given back when it goes.
+class PlistShares {
+public:
+    PlistShares() noexcept = default;
+    explicit PlistShares(PlistRef value) noexcept : value_(std::exchange(value.value_, nullptr)), kept_(1) {}
+    PlistShares(PlistShares&& other) noexcept
+        : value_(std::exchange(other.value_, nullptr)), kept_(std::exchange(other.kept_, 0)) {}
+    PlistShares& operator=(PlistShares&& other) noexcept {
+        std::swap(value_, other.value_);
+        std::swap(kept_, other.kept_);
+        return *this;
+    }
+    ~PlistShares();
+
+    explicit operator bool() const noexcept { return value_ != nullptr; }
+    // A reference to the value.
+    PlistRef take() noexcept;
+
+private:
+    PlistValue* value_ = nullptr;
+    quint32 kept_ = 0;  // references held, one of them for this holder itself
 };
 
 class PlistValue {
@@ -119,6 +145,7 @@ protected:
 
 private:
     friend class PlistRef;
+    friend class PlistShares;
     friend class PlistTreeBuilder;
 
     void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
