@@ -40,8 +40,9 @@ function(qv_add_fuzzer name)
       -DMAX_LEN=${F_MAX_LEN}
       -DCORPUS=${corpus}
       -P ${QV_FUZZ_RUNNER})
+  qv_test_timeout(300 timeout)
   set_tests_properties(${name} PROPERTIES
     LABELS fuzz
-    TIMEOUT 300
+    TIMEOUT ${timeout}
     ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

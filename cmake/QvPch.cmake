@@ -78,8 +78,12 @@ if(QV_BUILD_TESTS)
 endif()
 
 # Sets out to the header set whose language options and library match flags, or to
-# nothing when none does.
+# nothing when none does. QV_SANITIZE's options are every target's, the sets'
+# own included, so they choose nothing.
 function(qv_pch_for flags out)
+  if(QV_SANITIZE)
+    list(REMOVE_ITEM flags ${QV_SANITIZE_OPTIONS})
+  endif()
   if(flags MATCHES "_GLIBCXX_DEBUG")
     set(pch "")
   elseif(flags MATCHES "-fsanitize=fuzzer")

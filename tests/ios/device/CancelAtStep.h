@@ -62,9 +62,11 @@ public:
     bool cancelEnabledShownAgain = true;
 
 protected:
+    // A form being destroyed still sends events, when it is only a QWidget
+    // any more: the watched object is compared before it is taken as a form.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* form = static_cast<ProgressForm*>(watched);
-        if (event->type() == QEvent::Show && form == form_.load() && form->cancelled() && !shownAgain_) {
+        ProgressForm* form = form_.load();
+        if (event->type() == QEvent::Show && watched == form && form->cancelled() && !shownAgain_) {
             statusShownAgain = form->findChild<QLabel*>(QStringLiteral("lbStatus"))->text();
             cancelEnabledShownAgain = form->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled();
             if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty())  // to look at it
