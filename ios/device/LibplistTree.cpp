@@ -82,18 +82,23 @@ QByteArray written(const PlistValue* value, bool xml) {
     if (!value || value->kind() == PlistKind::Key)
         return {};
     plist_t node = nodeOf(value);
+    const QByteArray out = bytesOf(node, xml);
+    plist_free(node);
+    return out;
+}
+
+QByteArray bytesOf(const void* node, bool xml) {
     char* buf = nullptr;
     uint32_t length = 0;
     if (xml)
-        plist_to_xml(node, &buf, &length);
+        plist_to_xml(const_cast<plist_t>(node), &buf, &length);
     else
-        plist_to_bin(node, &buf, &length);
+        plist_to_bin(const_cast<plist_t>(node), &buf, &length);
     QByteArray out = buf ? QByteArray(buf, qsizetype(length)) : QByteArray();
     if (xml)
         plist_to_xml_free(buf);
     else
         plist_to_bin_free(buf);
-    plist_free(node);
     return out;
 }
 

@@ -22,5 +22,7 @@ PlistRef treeOf(const void* node, const QString& source);
 
 // value written as an XML or binary list; empty for null or a key.
 QByteArray written(const PlistValue* value, bool xml);
+// A libplist tree (a plist_t) as libplist writes it.
+QByteArray bytesOf(const void* node, bool xml);
 
 }  // namespace libplisttree

@@ -89,15 +89,6 @@ struct CleanCase {
 
 class PlistClean : public ::testing::TestWithParam<CleanCase> {};
 
-QByteArray xmlOf(plist_t n) {
-    char* buf = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(n, &buf, &len);
-    const QByteArray out(buf, qsizetype(len));
-    plist_to_xml_free(buf);
-    return out;
-}
-
 TEST_P(PlistClean, ReadsTheTreeLibplistReadsCutAtItsNuls) {
     const CleanCase& c = GetParam();
     plist_t theirs = nullptr;
@@ -112,7 +103,7 @@ TEST_P(PlistClean, ReadsTheTreeLibplistReadsCutAtItsNuls) {
     EXPECT_EQ(converted.toPlistData(CFType::XmlFormat), ours.toPlistData(CFType::XmlFormat));
     // And back: the program's tree as a libplist tree reads the same again.
     plist_t back = static_cast<plist_t>(libplisttree::nodeOf(converted.ref()));
-    EXPECT_EQ(xmlOf(back), ours.toPlistData(CFType::XmlFormat));
+    EXPECT_EQ(libplisttree::bytesOf(back, true), ours.toPlistData(CFType::XmlFormat));
     plist_free(back);
     plist_free(theirs);
 }

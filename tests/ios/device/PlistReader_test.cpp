@@ -26,18 +26,9 @@ QByteArray xml(const QByteArray& body) {
            body + "</plist>\n";
 }
 
-// A tree as libplist writes it in binary: equal trees, equal bytes.
-QByteArray binaryOf(plist_t tree) {
-    char* buf = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(tree, &buf, &length);
-    const QByteArray out(buf, qsizetype(length));
-    plist_to_bin_free(buf);
-    return out;
-}
-
 // The list read by this program's reader and by libplist's own (its reader of
-// any list, or of XML, which alone reads lists shorter than 8 bytes), written out.
+// any list, or of XML, which alone reads lists shorter than 8 bytes), as
+// libplist writes each in binary: equal trees, equal bytes.
 struct BothReads {
     QByteArray ours, theirs;
 };
@@ -51,7 +42,7 @@ BothReads readBoth(const QByteArray& bytes, bool libplistReadsXml = false) {
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &theirs);
     out.ours = libplisttree::written(ours.get(), false);
     if (theirs)
-        out.theirs = binaryOf(theirs);
+        out.theirs = libplisttree::bytesOf(theirs, false);
     plist_free(theirs);
     return out;
 }

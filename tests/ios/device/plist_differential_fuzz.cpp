@@ -116,14 +116,7 @@ QByteArray beforeNul(const char* text, uint64_t length) {
 // A node as libplist writes it alone (a scalar: its kind, width and every
 // bit of its value). Written where it stands: libplist's copy of a key that
 // holds a NUL is shorter than the length it keeps.
-QByteArray written(plist_t node) {
-    char* buf = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(node, &buf, &length);
-    QByteArray out(buf, qsizetype(length));
-    plist_to_bin_free(buf);
-    return out;
-}
+QByteArray written(plist_t node) { return libplisttree::bytesOf(node, false); }
 
 // The key of a dictionary's value, cut at its NUL. libplist asserts on
 // reading a key that holds a NUL, which only one read from UTF-16 can: valid
