@@ -222,53 +222,6 @@ char* utf8Of(const uchar* units, quint64 count, char* o) {
     return o;
 }
 
-// The entries of the list's containers as libplist reads them: a key
-// before its value, each checked as libplist checks it before reading it.
-class Entries {
-public:
-    explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), 0) {}
-
-    // Entry i of container: its value's index and object, and in a dictionary
-    // its key's index and, unless key is null, its object. False with refused
-    // Circular for a container that holds itself, else with Within for an
-    // entry libplist refuses.
-    bool read(const Object& container, quint64 i, quint64& keyIndex, Object* key, quint64& index, Object& value,
-              PlistBound& refused) const {
-        refused = PlistBound::Within;
-        if (container.kind == Kind::Dictionary) {
-            if (!list_.reference(container, i, keyIndex) || !list_.reference(container, container.count + i, index))
-                return false;
-            if (onPath_[keyIndex]) {
-                refused = PlistBound::Circular;
-                return false;
-            }
-            if (key && !list_.object(keyIndex, *key))
-                return false;
-            if (key && key->kind != Kind::Ascii && key->kind != Kind::Utf16)
-                return fault(key->at, "a dictionary key that is no string");
-        } else if (!list_.reference(container, i, index)) {
-            return false;
-        }
-        if (onPath_[index]) {
-            refused = PlistBound::Circular;
-            return false;
-        }
-        return list_.object(index, value);
-    }
-
-    void setOnPath(quint64 index, bool on) { onPath_[index] = on; }
-    const Fault& fault() const { return fault_.why ? fault_ : list_.fault(); }
-
-private:
-    bool fault(quint64 offset, const char* why) const {
-        fault_ = {offset, why};
-        return false;
-    }
-    const Layout& list_;
-    std::vector<quint8> onPath_;  // by object index: a container open on the walk's path
-    mutable Fault fault_;
-};
-
 // Bytes of text and data an object stands for (a UTF-16 unit at most three in UTF-8).
 quint64 payload(const Object& o) {
     switch (o.kind) {
@@ -281,6 +234,102 @@ quint64 payload(const Object& o) {
         return 0;
     }
 }
+
+bool isString(const Object& o) { return o.kind == Kind::Ascii || o.kind == Kind::Utf16; }
+
+// The entries of the list's containers as libplist reads them: a key
+// before its value, each checked as libplist checks it before reading it.
+class Entries {
+public:
+    explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), 0) {}
+
+    // For the first walk, entry i of container: its value's index and the
+    // bytes of text and data of its key and value, and the value's object
+    // when it is a container (else a scalar's). A scalar read once is not read
+    // again. False with refused Circular for a container that holds itself,
+    // else with Within for an entry libplist refuses.
+    bool measure(const Object& container, quint64 i, quint64& index, Object& value, quint64& bytes,
+                 PlistBound& refused) {
+        quint64 keyIndex = 0;
+        bytes = 0;
+        if (!indexes(container, i, keyIndex, index, refused) ||
+            (container.kind == Kind::Dictionary && !keyBytes(keyIndex, bytes)) || circular(index, refused))
+            return false;
+        if (const quint32 known = scalars_[index]) {
+            value = Object();  // a scalar
+            bytes += known >> 2;
+            return true;
+        }
+        if (!list_.object(index, value))
+            return false;
+        if (!value.isContainer())
+            remember(index, value);
+        bytes += payload(value);
+        return true;
+    }
+
+    // For the second walk, over a list the first measured whole: entry i of
+    // container, its value's index and object, and in a dictionary its key's index.
+    void read(const Object& container, quint64 i, quint64& keyIndex, quint64& index, Object& value) const {
+        if (container.kind == Kind::Dictionary) {
+            list_.reference(container, i, keyIndex);
+            list_.reference(container, container.count + i, index);
+        } else {
+            list_.reference(container, i, index);
+        }
+        list_.object(index, value);
+    }
+
+    void setOnPath(quint64 index, bool on) { onPath_[index] = on; }
+    const Fault& fault() const { return fault_.why ? fault_ : list_.fault(); }
+
+private:
+    bool indexes(const Object& container, quint64 i, quint64& keyIndex, quint64& index, PlistBound& refused) const {
+        refused = PlistBound::Within;
+        if (container.kind != Kind::Dictionary)
+            return list_.reference(container, i, index);
+        if (!list_.reference(container, i, keyIndex) || !list_.reference(container, container.count + i, index))
+            return false;
+        return !circular(keyIndex, refused);
+    }
+    bool circular(quint64 index, PlistBound& refused) const {
+        if (onPath_[index])
+            refused = PlistBound::Circular;
+        return onPath_[index];
+    }
+    bool keyObject(quint64 index, Object& key) const {
+        return list_.object(index, key) && (isString(key) || fault(key.at, "a dictionary key that is no string"));
+    }
+    // Adds the bytes of the key of index, which must be a string.
+    bool keyBytes(quint64 index, quint64& bytes) {
+        if (const quint32 known = scalars_[index]; known & 2) {
+            bytes += known >> 2;
+            return true;
+        }
+        Object key;
+        if (!keyObject(index, key))
+            return false;
+        remember(index, key);
+        bytes += payload(key);
+        return true;
+    }
+    // Keeps a scalar's bytes and whether it is a string, as 1 | string << 1 |
+    // bytes << 2, when they fit.
+    void remember(quint64 index, const Object& o) {
+        const quint64 bytes = payload(o);
+        if (bytes < (quint64(1) << 30))
+            scalars_[index] = quint32(1 | (isString(o) ? 2 : 0) | bytes << 2);
+    }
+    bool fault(quint64 offset, const char* why) const {
+        fault_ = {offset, why};
+        return false;
+    }
+
+    const Layout& list_;
+    std::vector<quint8> onPath_;  // by object index: a container open on the walk's path
+    std::vector<quint32> scalars_ = std::vector<quint32>(list_.objects(), 0);  // by object index, once read
+    mutable Fault fault_;
+};
 
 // What a container's tree holds: values (itself, keys and shared parts each
 // time counted), bytes, and containers on its deepest path.
@@ -350,13 +399,13 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
             }
             continue;
         }
-        Object key, value;
-        quint64 keyIndex = 0, index = 0;
+        Object value;
+        quint64 index = 0, bytes = 0;
         PlistBound refused = PlistBound::Within;
-        if (!entries.read(top.container, top.next++, keyIndex, &key, index, value, refused))
+        if (!entries.measure(top.container, top.next++, index, value, bytes, refused))
             return refusal(refused, top.container.at);
         const bool keyed = top.container.kind == Kind::Dictionary;
-        Extent add{keyed ? 2u : 1u, (keyed ? payload(key) : 0) + payload(value), 0};
+        Extent add{keyed ? 2u : 1u, bytes, 0};
         const Extent* seen = value.isContainer() && measuredAt[index] ? &measured[measuredAt[index] - 1] : nullptr;
         if (seen) {
             if (path.size() + size_t(seen->depth) > size_t(kMaxPlistDepth))
@@ -418,8 +467,7 @@ public:
             }
             Object value;
             quint64 keyIndex = 0, index = 0;
-            PlistBound refused = PlistBound::Within;
-            entries_.read(top.container, top.next++, keyIndex, nullptr, index, value, refused);
+            entries_.read(top.container, top.next++, keyIndex, index, value);
             add(value, top.container.kind == Kind::Dictionary ? keyOf(keyIndex) : PlistRef());
             if (value.isContainer()) {
                 path.push_back({value, index, 0});

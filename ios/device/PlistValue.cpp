@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -42,9 +43,12 @@ struct Container final : PlistValue {
     qsizetype cellBytes() const noexcept {
         return kind() == PlistKind::Array ? qsizetype(sizeof(PlistValue*)) : qsizetype(sizeof(Entry));
     }
+    // The items or entries: made with the container, in its own block, when
+    // their number was known; apart once it grows past them.
     void* cells = nullptr;
     quint32 size = 0;
     quint32 capacity = 0;
+    bool cellsInBlock = false;
     // A dictionary's key table once it holds more than kLinearKeys: open
     // addressing over indexMask + 1 cells, each an entry's index + 1 (0: free).
     mutable quint32* index = nullptr;
@@ -54,6 +58,23 @@ struct Container final : PlistValue {
 Scalar* asScalar(const PlistValue* v) { return static_cast<Scalar*>(const_cast<PlistValue*>(v)); }
 Bytes* asBytes(const PlistValue* v) { return static_cast<Bytes*>(const_cast<PlistValue*>(v)); }
 Container* asContainer(const PlistValue* v) { return static_cast<Container*>(const_cast<PlistValue*>(v)); }
+
+// Doubles the room of c, at least to 4; false when memory runs out.
+bool grow(Container& c) noexcept {
+    const quint32 capacity = std::max<quint32>(4, 2 * c.capacity);
+    const auto width = size_t(c.cellBytes());
+    void* grown = c.cellsInBlock ? std::malloc(capacity * width) : std::realloc(c.cells, capacity * width);
+    if (!grown)
+        return false;
+    if (c.cellsInBlock)
+        std::memcpy(grown, c.cells, c.size * width);
+    c.cells = grown;
+    c.capacity = capacity;
+    c.cellsInBlock = false;
+    std::free(c.index);  // filed anew for the new room when next asked
+    c.index = nullptr;
+    return true;
+}
 
 bool isBytes(PlistKind kind) { return kind == PlistKind::Data || kind == PlistKind::String || kind == PlistKind::Key; }
 
@@ -67,6 +88,8 @@ void* allocate(size_t bytes) {
 size_t hashOf(QByteArrayView key) { return qHash(key, QHashSeed::globalSeed()); }
 
 QByteArrayView beforeNul(QByteArrayView text) {
+    if (text.isEmpty())
+        return text;
     const auto* nul = static_cast<const char*>(std::memchr(text.data(), 0, size_t(text.size())));
     return nul ? text.first(nul - text.data()) : text;
 }
@@ -157,7 +180,8 @@ void PlistValue::destroy(PlistValue* value) noexcept {
             if (c->kind() == PlistKind::Dictionary)
                 drop(c->entries()[i].key);
         }
-        std::free(c->cells);
+        if (!c->cellsInBlock)
+            std::free(c->cells);
         std::free(c->index);
         std::free(c);
     }
@@ -231,13 +255,14 @@ void PlistValue::shrink(PlistRef& value, qsizetype size) {
 
 PlistRef PlistValue::container(PlistKind kind, qsizetype capacity) {
     Q_ASSERT(kind == PlistKind::Array || kind == PlistKind::Dictionary);
-    PlistRef r(new (allocate(sizeof(Container))) Container(kind));
-    Container* c = asContainer(r.get());
+    const size_t width = kind == PlistKind::Array ? sizeof(PlistValue*) : sizeof(Entry);
+    auto* c = new (allocate(sizeof(Container) + size_t(capacity) * width)) Container(kind);
     if (capacity > 0) {
-        c->cells = allocate(size_t(capacity) * size_t(c->cellBytes()));
+        c->cells = c + 1;
         c->capacity = quint32(capacity);
+        c->cellsInBlock = true;
     }
-    return r;
+    return PlistRef(c);
 }
 
 PlistRef PlistValue::array() { return container(PlistKind::Array, 0); }
@@ -317,18 +342,10 @@ void PlistValue::adoptEntry(PlistValue* key, PlistValue* value) {
         e.value = value;
         return;
     }
-    if (d->size == d->capacity) {
-        const quint32 capacity = std::max<quint32>(4, 2 * d->capacity);
-        void* grown = std::realloc(d->cells, capacity * sizeof(Entry));
-        if (!grown) {
-            release(key);
-            release(value);
-            throw std::bad_alloc();
-        }
-        d->cells = grown;
-        d->capacity = capacity;
-        std::free(d->index);  // filed anew for the new room when next asked
-        d->index = nullptr;
+    if (d->size == d->capacity && !grow(*d)) {
+        release(key);
+        release(value);
+        throw std::bad_alloc();
     }
     value->parent_ = this;
     d->entries()[d->size++] = {key, value};
@@ -352,14 +369,8 @@ void PlistValue::append(const PlistRef& item) {
         return;
     PlistRef in = insertable(item);
     Container* a = asContainer(this);
-    if (a->size == a->capacity) {
-        const quint32 capacity = std::max<quint32>(4, 2 * a->capacity);
-        void* grown = std::realloc(a->cells, capacity * sizeof(PlistValue*));
-        if (!grown)
-            throw std::bad_alloc();
-        a->cells = grown;
-        a->capacity = capacity;
-    }
+    if (a->size == a->capacity && !grow(*a))
+        throw std::bad_alloc();
     adoptItem(std::exchange(in.value_, nullptr));
 }
 

@@ -185,9 +185,12 @@ private:
         at_ = close + 1;
         return true;
     }
-    // The references of text [from, to) as XML allows them.
-    bool references(const char* from, const char* to) {
+    // The references of text [from, to) as XML allows them; referenced says
+    // whether there was one.
+    bool references(const char* from, const char* to, bool* referenced = nullptr) {
         for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '&', size_t(to - p))));) {
+            if (referenced)
+                *referenced = true;
             const char* amp = p;
             p = referenceEnd(amp, to);
             if (!p) {
@@ -390,18 +393,21 @@ private:
 
     // Right after the start tag of a value element: its content up to and
     // past its end tag.
-    bool valueContent(Element element, QByteArrayView& content) {
+    // plain: the content is text alone, without markup or references.
+    bool valueContent(Element element, QByteArrayView& content, bool& plain) {
         const char* from = at_;
+        bool referenced = false;
         for (;;) {
             const char* text = at_;
             const auto* markup = static_cast<const char*>(std::memchr(at_, '<', size_t(end_ - at_)));
             if (!markup)
                 return fail("the document ends inside a value");
-            if (!references(text, markup))
+            if (!references(text, markup, &referenced))
                 return false;
             at_ = markup;
             if (startsWith("</")) {
                 content = QByteArrayView(from, markup - from);
+                plain = text == from && !referenced;
                 return endTag(element);
             }
             if (startsWith("<!--")) {
@@ -519,15 +525,16 @@ private:
             return !selfClosed || end(false);
         }
         QByteArrayView content;
-        if (!selfClosed && !valueContent(element, content))
+        bool plain = true;
+        if (!selfClosed && !valueContent(element, content, plain))
             return false;
         if (element == Element::Key) {
             Open& dictionary = open_.back();
-            dictionary.key = xmlPlistValue(Element::Key, content, selfClosed);
+            dictionary.key = xmlPlistValue(Element::Key, content, selfClosed, plain);
             dictionary.keyRead = true;
             return dictionary.key || fail("a key's text that libplist refuses");
         }
-        PlistRef node = xmlPlistValue(element, content, selfClosed);
+        PlistRef node = xmlPlistValue(element, content, selfClosed, plain);
         if (!node)
             return fail("a value's text that libplist refuses");
         if (!charge(key, quint64(node->bytes().size())))
@@ -575,8 +582,8 @@ private:
 PlistRead readXmlPlist(QByteArrayView bytes) {
     // The text ends at a NUL, as for libxml2: what a sender that counts a C
     // string's end leaves after the document is no part of it.
-    const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
-    const QByteArrayView text = nul ? bytes.first(nul - bytes.data()) : bytes;
+    const qsizetype nul = bytes.indexOf('\0');
+    const QByteArrayView text = nul < 0 ? bytes : bytes.first(nul);
     const qsizetype bad = firstNonUtf8(text);
     if (bad >= 0) {
         PlistRead read;

@@ -199,7 +199,9 @@ char* base64Into(QByteArrayView text, char* out) {
 
 // A string or key of the content's text with its references decoded; null
 // for content libplist refuses.
-PlistRef textNode(PlistKind kind, QByteArrayView content) {
+PlistRef textNode(PlistKind kind, QByteArrayView content, bool plain) {
+    if (plain)
+        return kind == PlistKind::Key ? PlistValue::key(content) : PlistValue::string(content);
     // Decoding only ever shortens the text.
     PlistRef node = PlistValue::bytesToFill(kind, content.size());
     char* const begin = node->writable();
@@ -235,15 +237,15 @@ XmlPlistElement xmlPlistElementNamed(QByteArrayView name) {
     return XmlPlistElement::Other;
 }
 
-PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool selfClosed) {
+PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool selfClosed, bool plain) {
     switch (element) {
     case XmlPlistElement::Key:
-        return textNode(PlistKind::Key, content);
+        return textNode(PlistKind::Key, content, plain);
     case XmlPlistElement::True:
     case XmlPlistElement::False:
         return isBlankContent(content) ? PlistValue::boolean(element == XmlPlistElement::True) : PlistRef();
     case XmlPlistElement::String:
-        return textNode(PlistKind::String, content);
+        return textNode(PlistKind::String, content, plain);
     case XmlPlistElement::Integer: {
         Joined joined;
         const char* s = numberText(content, joined);

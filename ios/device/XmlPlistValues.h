@@ -21,6 +21,7 @@ inline bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 // The value of a key or value element from its content: the well-formed
 // bytes between its tags (text, comments, CDATA), which its end tag follows;
 // empty when written <name/>, which selfClosed says (libplist reads a date
-// written so apart from an empty <date></date>). Null for content libplist
-// refuses.
-PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool selfClosed);
+// written so apart from an empty <date></date>). plain: the content is text
+// alone, without markup or references, so a string's is taken as it stands.
+// Null for content libplist refuses.
+PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool selfClosed, bool plain);
