@@ -1,9 +1,9 @@
 // Throughput of the framed property-list transport and of property-list
 // parsing: one device message round trip through the echo service, and
 // parsing a large binary list as backup manifests and device replies are.
-// Goal: a round trip of 10 records under 1 ms (measured 0.13 ms), of 1k
-// records under 20 ms (6.9 ms XML, 7.8 ms binary); parsing at least
-// 50 MB/s (140 MB/s).
+// Goal: a round trip of 10 records under 1 ms (measured 0.10 ms), of 1k
+// records under 20 ms (9.4 to 10.6 ms XML, 4.5 to 5.4 binary); parsing at
+// least 50 MB/s (350 to 365 MB/s).
 #include "CFType.h"
 #include "EchoPlistService.h"
 #include "FakeDeviceBackend.h"

@@ -19,7 +19,22 @@
 // of a form (linear); peak_per_tree at most 2 (peak memory at most the list
 // plus twice the tree); every hostile list ends well under a second.
 //
-// Measured (clang -O2, one run): see the closing note of this change.
+// Measured (clang -O2, a quiet machine, three runs): manifest binary 0.80 to
+// 0.87 ms against libplist's 0.86 to 0.93 (ratio 0.92), XML 10.8 to 11.1
+// against 27.8 to 28.5 (0.38); sync replies binary 16.7 to 16.9 against 16.0
+// to 16.7 (1.01 to 1.04), XML 36.7 against 98.8 (0.37). peak_per_tree 1.000
+// to 1.005 for all four (libplist's peak 12.2, 13.1, 36.8 and 37.2 MB against
+// 11.9, 12.0, 13.7 and 19.8). Forms, ns_per_byte at 4, 16 and 64 MB
+// (libplist's): text 1.4, 1.5, 2.7 (0.7, 0.7, 3.0); comment 1.14, 1.20, 1.21
+// (0.49, 0.56, 0.55); CDATA 1.9, 3.3, 4.3 (0.33, 0.35, 2.8); instruction
+// 1.17, 1.17, 1.21 (4.6, 4.7, 4.5); data 0.87, 0.91, 0.92 (2.3, 2.2, 2.3);
+// long tag 0.81, 0.82, 0.85 (0.89, 0.87, 0.83); elements 17.3, then refused
+// at the value bound 9.0, 3.3 (25.5, 43.4, 45.3); attributes refused at the
+// 65th, 0.10, 0.20, 0.20 (0.47, 0.95, 0.95); keys 22.6, then refused at the
+// value bound 15.3, 9.1 (112, 689, 2446). At 64 MB both readers pay alike for
+// faulting in the fresh memory of a string's copy on this virtual machine.
+// Hostile lists: every one within 0.4 s (the slowest, 64MiB/binaryDataTwice,
+// 373 ms, builds 128 MB of data; xmlString100MB 315 ms).
 #include "CFType.h"
 #include "ContactSyncRecords.h"
 #include "FakeDeviceLink.h"
