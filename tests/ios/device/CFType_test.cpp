@@ -116,6 +116,9 @@ TEST(CFType, DateBeforeTheEpochIsCutDownToTheSecond) {
     // -1.5 s is 2000-12-31 23:59:58.5 GMT, whose seconds field reads 58.
     const CFType date(PlistValue::date(-1.5));
     EXPECT_EQ(date.toDateTimeInZone(), QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58), Qt::LocalTime));
+    // Within the last second before 2001 too (libplist's seconds and microseconds lost the sign).
+    EXPECT_EQ(CFType(PlistValue::date(-0.5)).toDateTimeInZone(),
+              QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59), Qt::LocalTime));
 }
 
 TEST(CFType, ChildOutlivesTheWrappersItWasReadThrough) {

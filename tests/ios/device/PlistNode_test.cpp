@@ -84,6 +84,7 @@ TEST(PlistNode, DateReadsToTheMillisecondAsAnInstant) {
               QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 500), QTimeZone::utc()).toMSecsSinceEpoch());
     const PlistNode before(PlistValue::date(-1.75));
     EXPECT_EQ(before.toDateTime().toMSecsSinceEpoch(), 978307200000 - 1750);
+    EXPECT_EQ(PlistNode(PlistValue::date(-0.5)).toDateTime().toMSecsSinceEpoch(), 978307200000 - 500);
     // Unlike CFType, the instant counts: 12:00 at +02:00 is 10:00 UTC.
     const QDateTime noonPlusTwo(QDate(2012, 6, 1), QTime(12, 0, 0, 999), QTimeZone(7200));
     EXPECT_EQ(PlistNode::fromDateTime(noonPlusTwo).toDateTime().toUTC(),
