@@ -237,11 +237,54 @@ quint64 payload(const Object& o) {
 
 bool isString(const Object& o) { return o.kind == Kind::Ascii || o.kind == Kind::Utf16; }
 
+// What the two walks learn of each object, one word an object, so that a
+// list of many small objects costs a few bytes more for each: whether it is
+// open on the walk's path, and what was learned of it once, which its low
+// two bits name. The first walk notes a scalar's bytes of text and data and
+// whether it is a string, and where a container's measured extent is kept;
+// the second notes, over a key's scalar note, where the key it read is kept.
+class ObjectNotes {
+public:
+    explicit ObjectNotes(quint64 objects) : words_(objects, 0) {}
+
+    bool onPath(quint64 i) const { return words_[i] & kOnPath; }
+    void setOnPath(quint64 i, bool on) { words_[i] = on ? words_[i] | kOnPath : words_[i] & ~kOnPath; }
+
+    // A scalar's bytes and whether it is a string; false when not noted.
+    bool scalar(quint64 i, quint64& bytes, bool& string) const {
+        const quint32 word = words_[i];
+        if ((word & kWhat) != kScalar)
+            return false;
+        string = word & kString;
+        bytes = (word & ~kOnPath) >> 3;
+        return true;
+    }
+    void noteScalar(quint64 i, quint64 bytes, bool string) {
+        if (bytes < (quint64(1) << 28))
+            note(i, kScalar | (string ? kString : 0) | quint32(bytes) << 3);
+    }
+    // Where a container's extent, or a key, is kept; -1 when not noted.
+    qint64 extent(quint64 i) const { return slot(i, kExtent); }
+    void noteExtent(quint64 i, qsizetype at) { note(i, kExtent | quint32(at) << 2); }
+    qint64 key(quint64 i) const { return slot(i, kKey); }
+    void noteKey(quint64 i, qsizetype at) { note(i, kKey | quint32(at) << 2); }
+
+private:
+    static constexpr quint32 kOnPath = 1u << 31, kWhat = 3, kScalar = 1, kExtent = 2, kKey = 3, kString = 4;
+    qint64 slot(quint64 i, quint32 what) const {
+        const quint32 word = words_[i];
+        return (word & kWhat) == what ? qint64((word & ~kOnPath) >> 2) : -1;
+    }
+    void note(quint64 i, quint32 word) { words_[i] = (words_[i] & kOnPath) | word; }
+
+    std::vector<quint32> words_;  // by object index
+};
+
 // The entries of the list's containers as libplist reads them: a key
 // before its value, each checked as libplist checks it before reading it.
 class Entries {
 public:
-    explicit Entries(const Layout& list) : list_(list), onPath_(list.objects(), 0) {}
+    explicit Entries(const Layout& list) : list_(list), notes_(list.objects()) {}
 
     // For the first walk, entry i of container: its value's index and the
     // bytes of text and data of its key and value, and the value's object
@@ -255,9 +298,11 @@ public:
         if (!indexes(container, i, keyIndex, index, refused) ||
             (container.kind == Kind::Dictionary && !keyBytes(keyIndex, bytes)) || circular(index, refused))
             return false;
-        if (const quint32 known = scalars_[index]) {
+        quint64 known = 0;
+        bool string = false;
+        if (notes_.scalar(index, known, string)) {
             value = Object();  // a scalar
-            bytes += known >> 2;
+            bytes += known;
             return true;
         }
         if (!list_.object(index, value))
@@ -280,7 +325,7 @@ public:
         list_.object(index, value);
     }
 
-    void setOnPath(quint64 index, bool on) { onPath_[index] = on; }
+    ObjectNotes& notes() { return notes_; }
     const Fault& fault() const { return fault_.why ? fault_ : list_.fault(); }
 
 private:
@@ -293,17 +338,19 @@ private:
         return !circular(keyIndex, refused);
     }
     bool circular(quint64 index, PlistBound& refused) const {
-        if (onPath_[index])
+        if (notes_.onPath(index))
             refused = PlistBound::Circular;
-        return onPath_[index];
+        return notes_.onPath(index);
     }
     bool keyObject(quint64 index, Object& key) const {
         return list_.object(index, key) && (isString(key) || fault(key.at, "a dictionary key that is no string"));
     }
     // Adds the bytes of the key of index, which must be a string.
     bool keyBytes(quint64 index, quint64& bytes) {
-        if (const quint32 known = scalars_[index]; known & 2) {
-            bytes += known >> 2;
+        quint64 known = 0;
+        bool string = false;
+        if (notes_.scalar(index, known, string) && string) {
+            bytes += known;
             return true;
         }
         Object key;
@@ -313,21 +360,14 @@ private:
         bytes += payload(key);
         return true;
     }
-    // Keeps a scalar's bytes and whether it is a string, as 1 | string << 1 |
-    // bytes << 2, when they fit.
-    void remember(quint64 index, const Object& o) {
-        const quint64 bytes = payload(o);
-        if (bytes < (quint64(1) << 30))
-            scalars_[index] = quint32(1 | (isString(o) ? 2 : 0) | bytes << 2);
-    }
+    void remember(quint64 index, const Object& o) { notes_.noteScalar(index, payload(o), isString(o)); }
     bool fault(quint64 offset, const char* why) const {
         fault_ = {offset, why};
         return false;
     }
 
     const Layout& list_;
-    std::vector<quint8> onPath_;  // by object index: a container open on the walk's path
-    std::vector<quint32> scalars_ = std::vector<quint32>(list_.objects(), 0);  // by object index, once read
+    ObjectNotes notes_;
     mutable Fault fault_;
 };
 
@@ -378,19 +418,18 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
         quint64 next = 0;  // the entry to read next
         Extent extent;     // so far
     };
-    // By object index, 1 + where a container measured whole keeps its extent.
-    std::vector<quint32> measuredAt(list.objects(), 0);
-    std::vector<Extent> measured;
+    ObjectNotes& notes = entries.notes();
+    std::vector<Extent> measured;  // of the containers measured whole
     std::vector<Frame> path{{root, list.root(), 0, {}}};
-    entries.setOnPath(list.root(), true);
+    notes.setOnPath(list.root(), true);
     while (!path.empty()) {
         Frame& top = path.back();
         if (top.next == top.container.count) {
             const Frame done = top;
             path.pop_back();
-            entries.setOnPath(done.index, false);
+            notes.setOnPath(done.index, false);
+            notes.noteExtent(done.index, qsizetype(measured.size()));
             measured.push_back(done.extent);
-            measuredAt[done.index] = quint32(measured.size());
             if (!path.empty()) {
                 Extent& parent = path.back().extent;
                 parent.values += done.extent.values;
@@ -406,7 +445,8 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
             return refusal(refused, top.container.at);
         const bool keyed = top.container.kind == Kind::Dictionary;
         Extent add{keyed ? 2u : 1u, bytes, 0};
-        const Extent* seen = value.isContainer() && measuredAt[index] ? &measured[measuredAt[index] - 1] : nullptr;
+        const qint64 measuredAt = value.isContainer() ? notes.extent(index) : -1;
+        const Extent* seen = measuredAt >= 0 ? &measured[size_t(measuredAt)] : nullptr;
         if (seen) {
             if (path.size() + size_t(seen->depth) > size_t(kMaxPlistDepth))
                 return refusal(PlistBound::TooDeep, value.at);
@@ -424,7 +464,7 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
             top.extent.values += add.values - 1;
             top.extent.bytes += add.bytes;
             path.push_back({value, index, 0, {}});
-            entries.setOnPath(index, true);
+            notes.setOnPath(index, true);
             read.depth = std::max(read.depth, int(path.size()));
             continue;
         }
@@ -441,7 +481,7 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
 // key read once serves every dictionary that references it.
 class Build {
 public:
-    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries), keys_(list.objects()) {}
+    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries) {}
 
     PlistRef tree() {
         Object root;
@@ -455,12 +495,12 @@ public:
         std::vector<Frame> path;
         if (root.isContainer()) {
             path.push_back({root, list_.root(), 0});
-            entries_.setOnPath(list_.root(), true);
+            entries_.notes().setOnPath(list_.root(), true);
         }
         while (!path.empty()) {
             Frame& top = path.back();
             if (top.next == top.container.count) {
-                entries_.setOnPath(top.index, false);
+                entries_.notes().setOnPath(top.index, false);
                 path.pop_back();
                 tree_.close();
                 continue;
@@ -471,7 +511,7 @@ public:
             add(value, top.container.kind == Kind::Dictionary ? keyOf(keyIndex) : PlistRef());
             if (value.isContainer()) {
                 path.push_back({value, index, 0});
-                entries_.setOnPath(index, true);
+                entries_.notes().setOnPath(index, true);
             }
         }
         return tree_.take();
@@ -521,19 +561,19 @@ private:
 
     // The key of object index, read the first time a dictionary references it.
     PlistRef keyOf(quint64 index) {
-        PlistShares& known = keys_[index];
-        if (!known) {
-            Object key;
-            list_.object(index, key);
-            known = PlistShares(text(key, PlistKind::Key));
-        }
-        return known.take();
+        if (const qint64 at = entries_.notes().key(index); at >= 0)
+            return keys_[size_t(at)].take();
+        Object key;
+        list_.object(index, key);
+        keys_.emplace_back(text(key, PlistKind::Key));
+        entries_.notes().noteKey(index, qsizetype(keys_.size() - 1));
+        return keys_.back().take();
     }
 
     const Layout& list_;
     Entries& entries_;
     PlistTreeBuilder tree_;
-    std::vector<PlistShares> keys_;  // by object index, once read
+    std::vector<PlistShares> keys_;  // each read once
 };
 
 }  // namespace

@@ -206,7 +206,8 @@ public:
             plist_free(value);
             return {};
         }
-        const CFType read(libplisttree::treeOf(value, QStringLiteral("the lockdown value %1 %2").arg(domain, key)));
+        const QString name = domain.isEmpty() ? key : domain + QLatin1Char(' ') + key;
+        const CFType read(libplisttree::treeOf(value, QStringLiteral("the lockdown value ") + name));
         plist_free(value);
         return read;
     }

@@ -22,7 +22,8 @@ PlistRef plistParsed(QByteArrayView bytes, const QString& source, PlistBound* re
     PlistRead read = readPlist(bytes);
     if (refused)
         *refused = read.refused;
-    if (!read.tree)
+    // No bytes at all (an empty reply, a blob never set) are no list, but no news either.
+    if (!read.tree && !bytes.isEmpty())
         qWarning().noquote() << QStringLiteral("The property list from %1 (%2 bytes) was refused at byte %3: %4")
                                     .arg(source.isEmpty() ? QStringLiteral("an unnamed source") : source)
                                     .arg(bytes.size())

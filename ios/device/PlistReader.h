@@ -28,6 +28,7 @@ PlistRead readPlist(QByteArrayView bytes);
 
 // The tree of the property list in bytes; null when the bytes are no property
 // list or a bound refuses them, which refused (when given) then names. A
-// refusal goes to the log with its reason and with source, which says where
-// the list came from (a device service, a file's path).
+// refusal of bytes that are not empty goes to the log with its reason and
+// with source, which says where the list came from (a device service, a
+// file's path).
 PlistRef plistParsed(QByteArrayView bytes, const QString& source, PlistBound* refused = nullptr);

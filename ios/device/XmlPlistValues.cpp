@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +139,9 @@ const char* numberText(QByteArrayView content, Joined& storage) {
 
 // Blanks and comments only.
 bool isBlankContent(QByteArrayView content) {
-    return forEachRun(content, true, [](QByteArrayView run, bool) { return run.isEmpty(); });
+    return forEachRun(content, true, [](QByteArrayView run, bool cdata) {
+        return !cdata && std::all_of(run.begin(), run.end(), isXmlBlank);
+    });
 }
 
 locale_t cLocale() {

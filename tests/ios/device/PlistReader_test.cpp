@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "<string>a&#65;&#x42;&amp;&lt;&gt;&quot;&apos;\r\nb\rc</string>",
                       "<string>&#x1F600;</string>", "<string><![CDATA[<&>]]>x<!--c-->y</string>", "<string/>",
                       "<string>  both ends  </string>", "<array><true/><false/><true></true></array>",
+                      "<array><true> <!-- c --> </true><false>\n</false></array>",
                       "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>"));
 
 // The smallest documents, shorter than a binary list's header, read as
