@@ -82,25 +82,27 @@ public:
 
     // The object of index (below objects()); false for one libplist refuses.
     bool object(quint64 index, Object& o) const {
-        const quint64 start = bigEndian(data_ + table_ + index * offsetWidth_, offsetWidth_);
+        const quint64 entry = table_ + index * offsetWidth_;  // within the table, as read() checked
+        const quint64 start = bigEndian(data_ + entry, offsetWidth_);
         if (start >= table_)
-            return fail(table_ + index * offsetWidth_, "an object that starts past the objects");
+            return fail(entry, "an object that starts past the objects");
         const int kind = data_[start] >> 4;
         quint64 count = data_[start] & 0x0F;
         quint64 at = start + 1;
         const bool counted = kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD;
         if (counted && count == 0x0F) {
-            // The marker of the count's integer may be the offset table's first byte.
+            // The count is an integer object of its own, which must end
+            // before the offset table, as libplist reads it.
+            if (!fits(at, 1))
+                return fail(at, "an object's count that runs past the objects");
             if ((data_[at] >> 4) != 0x1)
                 return fail(at, "an object's count that is no integer");
             const quint64 width = quint64(1) << (data_[at] & 0x0F);
-            ++at;
-            if (width > table_ - at)
+            if (!fits(++at, width))
                 return fail(at, "an object's count that runs past the objects");
             count = bigEndian(data_ + at, width);
             at += width;
         }
-        const quint64 room = table_ - at;
         o.at = at;
         o.count = count;
         o.wide = false;
@@ -113,8 +115,8 @@ public:
             return true;
         case 0x1: {
             const quint64 width = quint64(1) << count;
-            if (width > room || (width != 1 && width != 2 && width != 4 && width != 8 && width != 16))
-                return fail(start, "an integer of a width no property list uses");
+            if (!fits(at, width) || (width != 1 && width != 2 && width != 4 && width != 8 && width != 16))
+                return fail(start, "an integer of a width no property list uses, or one that runs past the objects");
             o.kind = Kind::Integer;
             o.value = bigEndian(data_ + at, width);
             o.wide = width == 16;
@@ -123,8 +125,8 @@ public:
         case 0x2:
         case 0x3: {
             const quint64 width = quint64(1) << count;
-            if ((kind == 0x3 && width != 8) || width > room || (width != 4 && width != 8))
-                return fail(start, "a real or date of a width no property list uses");
+            if ((kind == 0x3 && width != 8) || (width != 4 && width != 8) || !fits(at, width))
+                return fail(start, "a real or date of a width no property list uses, or one that runs past the objects");
             o.kind = kind == 0x2 ? Kind::Real : Kind::Date;
             if (width == 4) {
                 const auto bits = quint32(bigEndian(data_ + at, 4));
@@ -140,13 +142,14 @@ public:
         case 0x4:
         case 0x5:
             o.kind = kind == 0x4 ? Kind::Data : Kind::Ascii;
-            return count <= room || fail(start, "data or a string that runs past the objects");
+            return fits(at, count) || fail(start, "data or a string that runs past the objects");
         case 0x6:
             o.kind = Kind::Utf16;
-            return (count > 0 && count <= room / 2) || fail(start, "an empty UTF-16 string, or one that runs past the objects");
+            return (count > 0 && fits(at, count, 2)) ||
+                   fail(start, "an empty UTF-16 string, or one that runs past the objects");
         case 0x8:
             o.kind = Kind::Uid;
-            if (count + 1 > room)
+            if (!fits(at, count + 1))
                 return fail(start, "a UID that runs past the objects");
             o.value = bigEndian(data_ + at, count + 1);
             return o.value <= 0xFFFFFFFFu || fail(start, "a UID wider than 32 bits");
@@ -154,7 +157,7 @@ public:
         case 0xC:
         case 0xD:
             o.kind = kind == 0xD ? Kind::Dictionary : Kind::Array;
-            return count <= room || fail(start, "a container that runs past the objects");
+            return fits(at, count) || fail(start, "a container that runs past the objects");
         default:
             return fail(start, "a marker no property list uses");
         }
@@ -164,9 +167,9 @@ public:
     // dictionary, its values follow its count keys); false when the reference
     // runs into the offset table or names no object.
     bool reference(const Object& container, quint64 i, quint64& index) const {
+        if (!fits(container.at, i + 1, refWidth_))
+            return fail(container.at + i * refWidth_, "a reference that runs into the offset table");
         const quint64 at = container.at + i * refWidth_;
-        if (at > table_ || refWidth_ > table_ - at)
-            return fail(at, "a reference that runs into the offset table");
         index = bigEndian(data_ + at, refWidth_);
         return index < objects_ || fail(at, "a reference to no object");
     }
@@ -174,6 +177,13 @@ public:
     const uchar* data() const { return data_; }
 
 private:
+    // Whether count units of width bytes from at lie among the objects, before
+    // the offset table. Every position, count and width a list gives is
+    // checked here, where nothing wraps: at is never past the table when a
+    // length is taken from the room left.
+    bool fits(quint64 at, quint64 count, quint64 width = 1) const {
+        return at <= table_ && count <= (table_ - at) / width;
+    }
     bool fail(quint64 offset, const char* why) const {
         fault_ = {offset, why};
         return false;

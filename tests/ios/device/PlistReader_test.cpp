@@ -34,7 +34,7 @@ struct BothReads {
 };
 BothReads readBoth(const QByteArray& bytes, bool libplistReadsXml = false) {
     BothReads out;
-    const PlistRef ours = plistParsed(bytes, QStringLiteral("a test"));
+    const PlistRef ours = readPlist(bytes).tree;
     plist_t theirs = nullptr;
     if (libplistReadsXml)
         plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &theirs);
@@ -187,6 +187,22 @@ sys.stdout.buffer.write(len(xml).to_bytes(4, 'big') + xml + binary)
     }
     const CFType top = CFType::fromPlistData(out.mid(4 + xmlSize));
     EXPECT_EQ(top.value(QStringLiteral("unicode")).toString(), QStringLiteral("Gr\u00fc\u00dfe \U0001F600"));
+}
+
+// Counted objects at the offset table's edge whose count or contents run
+// into the table or the trailer: refused as libplist refuses them, and the
+// few that end in time read as it reads them, without a byte read past the list.
+TEST(BinaryTableEdge, ReadsAsLibplistReadsIt) {
+    int refused = 0;
+    const QList<QByteArray> lists = tableEdgePlists();
+    for (const QByteArray& list : lists) {
+        // A copy of its own, so that a read past its end meets other memory, or AddressSanitizer.
+        const QByteArray alone(list.constData(), list.size());
+        const BothReads read = readBoth(alone);
+        EXPECT_EQ(read.ours, read.theirs) << alone.toHex().toStdString();
+        refused += read.theirs.isEmpty() ? 1 : 0;
+    }
+    EXPECT_GT(refused, lists.size() / 2);
 }
 
 // XML forms libplist reads in its own way, read the same: numbers from their

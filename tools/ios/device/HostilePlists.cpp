@@ -74,6 +74,48 @@ QByteArray chainedBinaryPlist(int depth, PlistContainer kind, int refsPerLevel) 
     return binaryPlist(objects);
 }
 
+QList<QByteArray> tableEdgePlists() {
+    QList<QByteArray> out;
+    for (const int kind : {0x4, 0x5, 0x6, 0xA, 0xC, 0xD}) {
+        for (const int offsetWidth : {1, 2}) {
+            // Object 1, the root, ends right at the table; object 0 is never
+            // read, its entry only the table's first byte.
+            for (const uchar tableStart : {0x10, 0x13, 0x08}) {
+                // After the marker: a count integer of 1 to 8 bytes that
+                // asks for more than is left, or a count in the marker of 1
+                // to 14, with the bytes that fit before the table.
+                QList<std::pair<int, QByteArray>> shapes;
+                for (const int widthLog : {0, 1, 2, 3})
+                    shapes.append({0x0F, char(0x10 | widthLog) + QByteArray(1 << widthLog, '\x7F')});
+                for (const int count : {1, 2, 7, 14})
+                    shapes.append({count, QByteArray(2 * count, '\x01')});
+                for (const auto& [nibble, after] : shapes) {
+                    for (qsizetype before = 0; before <= qMin<qsizetype>(after.size(), 9); ++before) {
+                        QByteArray list = "bplist00";
+                        list.append(char(kind << 4 | nibble));
+                        list.append(after.left(before));
+                        const quint64 table = quint64(list.size());
+                        QByteArray entries;
+                        entries.append(char(tableStart));
+                        if (offsetWidth == 2)
+                            entries.append(char(0x00));
+                        appendBigEndian(entries, 8, offsetWidth);
+                        list += entries;
+                        list += QByteArray(6, '\0');
+                        list.append(char(offsetWidth));
+                        list.append(char(1));  // reference width
+                        appendBigEndian(list, 2, 8);
+                        appendBigEndian(list, 1, 8);
+                        appendBigEndian(list, table, 8);
+                        out << list;
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
 QByteArray nestedXmlPlist(int depth, PlistContainer kind) {
     const bool dictionary = kind == PlistContainer::Dictionary;
     const QByteArray open = dictionary ? "<dict><key>k</key>" : "<array>";

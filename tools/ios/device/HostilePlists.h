@@ -31,6 +31,14 @@ QByteArray binaryPlist(const QList<BinaryObject>& objects, quint64 top = 0);
 // dictionary under the key "k", an array or set refsPerLevel times); the
 // innermost holds an empty array, which counts in depth.
 QByteArray chainedBinaryPlist(int depth, PlistContainer kind = PlistContainer::Array, int refsPerLevel = 1);
+// Binary lists whose object of one counted kind (data, ASCII, UTF-16, array,
+// set, dictionary) ends at the last bytes before the offset table, with 1- and
+// 2-byte offsets: its marker the table's last neighbour or a few bytes
+// before, its count in the marker or in an integer whose marker or bytes, and
+// then its contents, run into the offset table or the trailer (which the
+// table's first byte, an unused entry, dresses as an integer's marker or
+// not). Only a few of them end in time: libplist refuses the rest.
+QList<QByteArray> tableEdgePlists();
 // An XML list of depth nested <array> elements, or of <dict> elements each
 // holding the next under <key>k</key>, around an empty array.
 QByteArray nestedXmlPlist(int depth, PlistContainer kind = PlistContainer::Array);
