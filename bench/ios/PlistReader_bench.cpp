@@ -66,10 +66,44 @@ QList<CFType> contactSyncReplies() {
     return out;
 }
 
-enum RealList { Manifest, SyncReplies };
+// One dictionary of count keys ("key0000001" on), each holding its number.
+CFType dictionaryOf(int count) {
+    CFType dict = CFType::newDictionary();
+    for (int i = 0; i < count; ++i)
+        dict.set(QStringLiteral("key%1").arg(i, 7, 10, QLatin1Char('0')), CFType::fromInt(i));
+    return dict;
+}
+
+// An array of 200,000 short strings, each with characters XML writes as references.
+CFType referencedStrings() {
+    CFType array = CFType::newArray();
+    for (int i = 0; i < 200000; ++i)
+        array.append(CFType::fromString(QStringLiteral("<%1 & %2>").arg(i).arg(i % 7)));
+    return array;
+}
+
+enum RealList { Manifest, SyncReplies, Dictionary31k, Dictionary125k, Dictionary500k, ReferencedStrings };
+
+QList<CFType> listsOf(RealList list) {
+    switch (list) {
+    case Manifest:
+        return {manifestOf(300)};
+    case SyncReplies:
+        return contactSyncReplies();
+    case Dictionary31k:
+        return {dictionaryOf(31250)};
+    case Dictionary125k:
+        return {dictionaryOf(125000)};
+    case Dictionary500k:
+        return {dictionaryOf(500000)};
+    case ReferencedStrings:
+        return {referencedStrings()};
+    }
+    return {};
+}
 
 QList<QByteArray> written(RealList list, int format) {
-    const QList<CFType> lists = list == Manifest ? QList<CFType>{manifestOf(300)} : contactSyncReplies();
+    const QList<CFType> lists = listsOf(list);
     QList<QByteArray> out;
     for (const CFType& l : lists)
         out << l.toPlistData(format);
@@ -169,6 +203,13 @@ BENCHMARK(BM_ReadRealList)
     ->Args({Manifest, CFType::XmlFormat})
     ->Args({SyncReplies, CFType::BinaryFormat})
     ->Args({SyncReplies, CFType::XmlFormat})
+    ->Args({Dictionary31k, CFType::BinaryFormat})
+    ->Args({Dictionary125k, CFType::BinaryFormat})
+    ->Args({Dictionary500k, CFType::BinaryFormat})
+    ->Args({Dictionary31k, CFType::XmlFormat})
+    ->Args({Dictionary125k, CFType::XmlFormat})
+    ->Args({Dictionary500k, CFType::XmlFormat})
+    ->Args({ReferencedStrings, CFType::XmlFormat})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

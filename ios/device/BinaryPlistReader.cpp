@@ -4,6 +4,7 @@
 #include "PlistTreeBuilder.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -249,28 +250,38 @@ bool isString(const Object& o) { return o.kind == Kind::Ascii || o.kind == Kind:
 
 // What the two walks learn of each object, one word an object, so that a
 // list of many small objects costs a few bytes more for each: whether it is
-// open on the walk's path, and what was learned of it once, which its low
-// two bits name. The first walk notes a scalar's bytes of text and data and
-// whether it is a string, and where a container's measured extent is kept;
-// the second notes, over a key's scalar note, where the key it read is kept.
+// open on the walk's path, whether it is a key that more than one entry
+// references, and what was learned of it once, which its low two bits name.
+// The first walk notes a scalar's bytes of text and data and whether it is a
+// string, and where a container's measured extent is kept; the second notes,
+// over a key's scalar note, where the key it read is kept.
+//
+// The words lie side by side for every object the offset table names while
+// they cost at most a quarter of the list; past that, as where one `false`
+// stands for millions of entries, only the objects met have one.
 class ObjectNotes {
 public:
-    explicit ObjectNotes(quint64 objects) : words_(objects, 0) {}
+    ObjectNotes(quint64 objects, quint64 listBytes) {
+        if (objects <= listBytes / sizeof(quint32))
+            dense_.resize(objects, 0);
+    }
 
-    bool onPath(quint64 i) const { return words_[i] & kOnPath; }
-    void setOnPath(quint64 i, bool on) { words_[i] = on ? words_[i] | kOnPath : words_[i] & ~kOnPath; }
+    bool onPath(quint64 i) const { return word(i) & kOnPath; }
+    void setOnPath(quint64 i, bool on) { keep(i, on ? word(i) | kOnPath : word(i) & ~kOnPath); }
+    bool sharedKey(quint64 i) const { return word(i) & kSharedKey; }
+    void setSharedKey(quint64 i) { keep(i, word(i) | kSharedKey); }
 
     // A scalar's bytes and whether it is a string; false when not noted.
     bool scalar(quint64 i, quint64& bytes, bool& string) const {
-        const quint32 word = words_[i];
-        if ((word & kWhat) != kScalar)
+        const quint32 w = word(i);
+        if ((w & kWhat) != kScalar)
             return false;
-        string = word & kString;
-        bytes = (word & ~kOnPath) >> 3;
+        string = w & kString;
+        bytes = (w & ~kFlags) >> 3;
         return true;
     }
     void noteScalar(quint64 i, quint64 bytes, bool string) {
-        if (bytes < (quint64(1) << 28))
+        if (bytes < (quint64(1) << 27))
             note(i, kScalar | (string ? kString : 0) | quint32(bytes) << 3);
     }
     // Where a container's extent, or a key, is kept; -1 when not noted.
@@ -280,21 +291,31 @@ public:
     void noteKey(quint64 i, qsizetype at) { note(i, kKey | quint32(at) << 2); }
 
 private:
-    static constexpr quint32 kOnPath = 1u << 31, kWhat = 3, kScalar = 1, kExtent = 2, kKey = 3, kString = 4;
-    qint64 slot(quint64 i, quint32 what) const {
-        const quint32 word = words_[i];
-        return (word & kWhat) == what ? qint64((word & ~kOnPath) >> 2) : -1;
-    }
-    void note(quint64 i, quint32 word) { words_[i] = (words_[i] & kOnPath) | word; }
+    static constexpr quint32 kOnPath = 1u << 31, kSharedKey = 1u << 30, kFlags = kOnPath | kSharedKey;
+    static constexpr quint32 kWhat = 3, kScalar = 1, kExtent = 2, kKey = 3, kString = 4;
 
-    std::vector<quint32> words_;  // by object index
+    quint32 word(quint64 i) const { return dense_.empty() ? sparse_.value(i) : dense_[i]; }
+    void keep(quint64 i, quint32 w) {
+        if (dense_.empty())
+            sparse_.insert(i, w);
+        else
+            dense_[i] = w;
+    }
+    qint64 slot(quint64 i, quint32 what) const {
+        const quint32 w = word(i);
+        return (w & kWhat) == what ? qint64((w & ~kFlags) >> 2) : -1;
+    }
+    void note(quint64 i, quint32 w) { keep(i, (word(i) & kFlags) | w); }
+
+    std::vector<quint32> dense_;      // by object index
+    QHash<quint64, quint32> sparse_;  // ... or of the objects met
 };
 
 // The entries of the list's containers as libplist reads them: a key
 // before its value, each checked as libplist checks it before reading it.
 class Entries {
 public:
-    explicit Entries(const Layout& list) : list_(list), notes_(list.objects()) {}
+    Entries(const Layout& list, quint64 listBytes) : list_(list), notes_(list.objects(), listBytes) {}
 
     // For the first walk, entry i of container: its value's index and the
     // bytes of text and data of its key and value, and the value's object
@@ -336,6 +357,8 @@ public:
     }
 
     ObjectNotes& notes() { return notes_; }
+    // Key objects met more than once, or first as a value.
+    size_t sharedKeys() const { return sharedKeys_; }
     const Fault& fault() const { return fault_.why ? fault_ : list_.fault(); }
 
 private:
@@ -360,6 +383,10 @@ private:
         quint64 known = 0;
         bool string = false;
         if (notes_.scalar(index, known, string) && string) {
+            if (!notes_.sharedKey(index)) {
+                notes_.setSharedKey(index);
+                ++sharedKeys_;
+            }
             bytes += known;
             return true;
         }
@@ -378,6 +405,7 @@ private:
 
     const Layout& list_;
     ObjectNotes notes_;
+    size_t sharedKeys_ = 0;
     mutable Fault fault_;
 };
 
@@ -491,7 +519,7 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
 // key read once serves every dictionary that references it.
 class Build {
 public:
-    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries) {}
+    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries) { keys_.reserve(entries.sharedKeys()); }
 
     PlistRef tree() {
         Object root;
@@ -530,7 +558,7 @@ public:
 private:
     void add(const Object& o, PlistRef key) {
         if (o.isContainer())
-            tree_.open(o.kind == Kind::Dictionary ? PlistKind::Dictionary : PlistKind::Array, std::move(key));
+            tree_.open(o.kind == Kind::Dictionary ? PlistKind::Dictionary : PlistKind::Array, std::move(key), qsizetype(o.count));
         else
             tree_.add(scalar(o), std::move(key));
     }
@@ -569,21 +597,24 @@ private:
         return node;
     }
 
-    // The key of object index, read the first time a dictionary references it.
+    // The key of object index, read once however many dictionaries reference it.
     PlistRef keyOf(quint64 index) {
-        if (const qint64 at = entries_.notes().key(index); at >= 0)
+        ObjectNotes& notes = entries_.notes();
+        if (const qint64 at = notes.key(index); at >= 0)
             return keys_[size_t(at)].take();
         Object key;
         list_.object(index, key);
+        if (!notes.sharedKey(index))
+            return text(key, PlistKind::Key);
         keys_.emplace_back(text(key, PlistKind::Key));
-        entries_.notes().noteKey(index, qsizetype(keys_.size() - 1));
+        notes.noteKey(index, qsizetype(keys_.size() - 1));
         return keys_.back().take();
     }
 
     const Layout& list_;
     Entries& entries_;
     PlistTreeBuilder tree_;
-    std::vector<PlistShares> keys_;  // each read once
+    std::vector<PlistShares> keys_;  // those that more than one entry references
 };
 
 }  // namespace
@@ -596,7 +627,7 @@ PlistRead readBinaryPlist(QByteArrayView bytes) {
         read.reason = QString::fromLatin1(list.fault().why);
         return read;
     }
-    Entries entries(list);
+    Entries entries(list, quint64(bytes.size()));
     if (measure(list, entries, quint64(bytes.size()), read))
         read.tree = Build(list, entries).tree();
     return read;

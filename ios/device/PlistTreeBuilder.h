@@ -1,9 +1,11 @@
 #pragma once
 // Builds a tree as a reader walks a list, without recursion: each value joins
-// the innermost open container, under its key in a dictionary. An open
-// container gathers what follows it until it is closed, and is made then,
-// with room for just what it holds. What was built is freed with the builder
-// unless taken. Every call may throw std::bad_alloc.
+// the innermost open container, under its key in a dictionary. A container
+// whose number of values the reader knows is made when opened, with room for
+// them, and takes each as it comes; any other gathers what follows it until
+// it is closed, and is made then, with room for just what it holds. What was
+// built is freed with the builder unless taken. Every call may throw
+// std::bad_alloc.
 #include "PlistValue.h"
 
 #include <vector>
@@ -14,8 +16,9 @@ public:
     // the open array, or the value of key in the open dictionary (the value
     // of an equal key met before stands in that key's place).
     void add(PlistRef value, PlistRef key = {});
-    // Opens an array or dictionary that will be added the same way.
-    void open(PlistKind container, PlistRef key = {});
+    // Opens an array or dictionary that will be added the same way, holding
+    // values items or entries when the reader knows how many (else -1).
+    void open(PlistKind container, PlistRef key = {}, qsizetype values = -1);
     void close();
     // Containers open.
     int depth() const { return int(open_.size()); }
@@ -26,8 +29,9 @@ public:
 private:
     struct Open {
         PlistKind kind;
-        size_t first;  // its first value in pending_
+        size_t first;    // its first value in pending_, when it gathers them
         PlistRef key;
+        PlistRef made;   // the container, when made at once
     };
     // The values of the open containers, in order; a dictionary's as key and value.
     std::vector<PlistRef> pending_;

@@ -50,8 +50,10 @@ struct Container final : PlistValue {
     quint32 capacity = 0;
     bool cellsInBlock = false;
     // A dictionary's key table once it holds more than kLinearKeys: open
-    // addressing over indexMask + 1 cells, each an entry's index + 1 (0: free).
-    mutable quint32* index = nullptr;
+    // addressing over indexMask + 1 cells, each an entry's index + 1 (0: free)
+    // under the high half of its key's hash, so that keys that only meet in
+    // the table are told apart without reading them.
+    mutable quint64* index = nullptr;
     mutable quint32 indexMask = 0;
 };
 
@@ -71,8 +73,6 @@ bool grow(Container& c) noexcept {
     c.cells = grown;
     c.capacity = capacity;
     c.cellsInBlock = false;
-    std::free(c.index);  // filed anew for the new room when next asked
-    c.index = nullptr;
     return true;
 }
 
@@ -94,24 +94,28 @@ QByteArrayView beforeNul(QByteArrayView text) {
     return nul ? text.first(nul - text.data()) : text;
 }
 
-// Files every entry of dictionary d in a new table of twice its room or
-// more; false, with no table, when memory runs out.
-bool fileKeys(const Container& d) noexcept {
-    quint32 cells = 32;
-    while (cells < 2 * d.capacity)
-        cells *= 2;
-    std::free(d.index);
-    d.index = static_cast<quint32*>(std::calloc(cells, sizeof(quint32)));
-    if (!d.index)
-        return false;
-    d.indexMask = cells - 1;
-    for (quint32 i = 0; i < d.size; ++i) {
-        size_t at = hashOf(d.entries()[i].key->bytes()) & d.indexMask;
-        while (d.index[at])
-            at = (at + 1) & d.indexMask;
-        d.index[at] = i + 1;
+quint64 cellOf(size_t hash, quint32 entry) { return quint64(hash) >> 32 << 32 | (entry + 1); }
+
+// Where key is filed in d's table: its entry, or -1 and the free cell where
+// it would go with the hash it would go under. The key is hashed once.
+struct Filed {
+    qsizetype entry = -1;
+    size_t cell = 0;
+    size_t hash = 0;
+};
+Filed filedAt(const Container& d, QByteArrayView key) noexcept {
+    const size_t hash = hashOf(key);
+    const quint64 tag = cellOf(hash, 0) - 1;
+    size_t at = hash & d.indexMask;
+    for (; d.index[at]; at = (at + 1) & d.indexMask) {
+        const quint64 cell = d.index[at];
+        if ((cell & ~quint64(0xFFFFFFFF)) != tag)
+            continue;
+        const quint32 i = quint32(cell) - 1;
+        if (d.entries()[i].key->bytes() == key)
+            return {i, at, hash};
     }
-    return true;
+    return {-1, at, hash};
 }
 
 }  // namespace
@@ -298,21 +302,90 @@ QByteArrayView PlistValue::keyAt(qsizetype index) const noexcept {
     return asContainer(this)->entries()[index].key->bytes();
 }
 
+void PlistValue::replaceValue(qsizetype at, PlistValue* key, PlistValue* value) noexcept {
+    Entry& e = asContainer(this)->entries()[at];
+    e.value->parent_ = nullptr;
+    release(e.value);
+    release(key);
+    value->parent_ = this;
+    e.value = value;
+}
+
+// Once a dictionary holds more than kLinearKeys, its keys are filed in a new
+// table of at least twice its room, and of the entries it holds with one
+// more. A table far larger than the caches is filed at the speed of memory,
+// not of its latency: the cell of each key is fetched while the keys before
+// it are filed.
+bool PlistValue::settle() noexcept {
+    Container& d = *asContainer(this);
+    Entry* const entries = d.entries();
+    if (d.size <= kLinearKeys) {
+        quint32 kept = 0;
+        for (quint32 i = 0; i < d.size; ++i) {
+            quint32 same = 0;
+            while (same < kept && entries[same].key->bytes() != entries[i].key->bytes())
+                ++same;
+            if (same < kept)
+                replaceValue(same, entries[i].key, entries[i].value);
+            else
+                entries[kept++] = entries[i];
+        }
+        d.size = kept;
+        return true;
+    }
+    quint32 cells = 32;
+    while (cells < 2 * std::max(d.capacity, d.size + 1))
+        cells *= 2;
+    auto* table = static_cast<quint64*>(std::calloc(cells, sizeof(quint64)));
+    if (!table)
+        return false;
+    std::free(d.index);
+    d.index = table;
+    d.indexMask = cells - 1;
+    constexpr quint32 kAhead = 16;
+    size_t ahead[kAhead];
+    const auto fetch = [&](quint32 i) {
+        ahead[i % kAhead] = hashOf(entries[i].key->bytes());
+        __builtin_prefetch(&table[ahead[i % kAhead] & d.indexMask]);
+    };
+    for (quint32 i = 0; i < std::min(d.size, kAhead); ++i)
+        fetch(i);
+    quint32 kept = 0;
+    for (quint32 i = 0; i < d.size; ++i) {
+        const size_t hash = ahead[i % kAhead];
+        // Entries ahead are never moved before they are filed: kept <= i.
+        if (i + kAhead < d.size)
+            fetch(i + kAhead);
+        const quint64 tag = cellOf(hash, 0) - 1;
+        size_t at = hash & d.indexMask;
+        quint32 same = 0;
+        for (; table[at]; at = (at + 1) & d.indexMask) {
+            const quint64 cell = table[at];
+            if ((cell & ~quint64(0xFFFFFFFF)) == tag && entries[quint32(cell) - 1].key->bytes() == entries[i].key->bytes()) {
+                same = quint32(cell);
+                break;
+            }
+        }
+        if (same) {
+            replaceValue(same - 1, entries[i].key, entries[i].value);
+            continue;
+        }
+        entries[kept] = entries[i];
+        table[at] = cellOf(hash, kept++);
+    }
+    d.size = kept;
+    return true;
+}
+
 // Keys are compared with each one until a dictionary is large enough to
-// file them (or when memory for the table runs out).
+// file them; a lookup compares them all when memory for the table runs out.
 qsizetype PlistValue::indexOfKey(QByteArrayView key) const {
     const Container* d = asContainer(this);
-    if (d->size <= kLinearKeys || (!d->index && !fileKeys(*d))) {
-        for (quint32 i = 0; i < d->size; ++i)
-            if (d->entries()[i].key->bytes() == key)
-                return i;
-        return -1;
-    }
-    for (size_t at = hashOf(key) & d->indexMask; d->index[at]; at = (at + 1) & d->indexMask) {
-        const quint32 i = d->index[at] - 1;
+    if (d->size > kLinearKeys && (d->index || const_cast<PlistValue*>(this)->settle()))
+        return filedAt(*d, key).entry;
+    for (quint32 i = 0; i < d->size; ++i)
         if (d->entries()[i].key->bytes() == key)
             return i;
-    }
     return -1;
 }
 
@@ -323,25 +396,43 @@ PlistValue* PlistValue::value(QByteArrayView key) const {
     return i < 0 ? nullptr : asContainer(this)->entries()[i].value;
 }
 
-void PlistValue::adoptItem(PlistValue* item) noexcept {
+void PlistValue::adoptItem(PlistValue* item) {
     Container* a = asContainer(this);
-    Q_ASSERT(a->size < a->capacity);
+    if (a->size == a->capacity && !grow(*a)) {
+        release(item);
+        throw std::bad_alloc();
+    }
     item->parent_ = this;
     a->items()[a->size++] = item;
 }
 
 void PlistValue::adoptEntry(PlistValue* key, PlistValue* value) {
     Container* d = asContainer(this);
-    const qsizetype same = indexOfKey(key->bytes());
-    if (same >= 0) {
-        Entry& e = d->entries()[same];
-        e.value->parent_ = nullptr;
-        release(e.value);
+    const auto outOfMemory = [&] {
         release(key);
-        value->parent_ = this;
-        e.value = value;
+        release(value);
+        throw std::bad_alloc();
+    };
+    // Past a few entries every key is filed: without its table, filing
+    // would compare each key with all before it.
+    const bool filing = d->size > kLinearKeys;
+    if (filing && (!d->index || 2 * (d->size + 1) > d->indexMask + 1) && !settle())
+        outOfMemory();
+    const Filed filed = filing ? filedAt(*d, key->bytes()) : Filed{indexOfKey(key->bytes())};
+    if (filed.entry >= 0) {
+        replaceValue(filed.entry, key, value);
         return;
     }
+    if (d->size == d->capacity && !grow(*d))
+        outOfMemory();
+    value->parent_ = this;
+    d->entries()[d->size++] = {key, value};
+    if (filing)
+        d->index[filed.cell] = cellOf(filed.hash, d->size - 1);
+}
+
+void PlistValue::appendEntry(PlistValue* key, PlistValue* value) {
+    Container* d = asContainer(this);
     if (d->size == d->capacity && !grow(*d)) {
         release(key);
         release(value);
@@ -349,12 +440,11 @@ void PlistValue::adoptEntry(PlistValue* key, PlistValue* value) {
     }
     value->parent_ = this;
     d->entries()[d->size++] = {key, value};
-    if (d->index) {
-        size_t at = hashOf(key->bytes()) & d->indexMask;
-        while (d->index[at])
-            at = (at + 1) & d->indexMask;
-        d->index[at] = d->size;
-    }
+}
+
+void PlistValue::settleEntries() {
+    if (!settle())
+        throw std::bad_alloc();
 }
 
 PlistRef PlistValue::insertable(const PlistRef& item) const {
@@ -368,9 +458,6 @@ void PlistValue::append(const PlistRef& item) {
     if (kind_ != PlistKind::Array || !item)
         return;
     PlistRef in = insertable(item);
-    Container* a = asContainer(this);
-    if (a->size == a->capacity && !grow(*a))
-        throw std::bad_alloc();
     adoptItem(std::exchange(in.value_, nullptr));
 }
 
@@ -437,9 +524,11 @@ PlistRef PlistValue::deepCopy() const {
             } else {
                 PlistValue* key = asContainer(from)->entries()[i].key;
                 key->retain();
-                to->adoptEntry(key, raw);
+                to->appendEntry(key, raw);
             }
         }
+        if (from->kind_ == PlistKind::Dictionary)
+            to->settleEntries();
     }
     return root;
 }

@@ -154,11 +154,23 @@ private:
     // An empty container made with room for capacity items or entries.
     static PlistRef container(PlistKind kind, qsizetype capacity);
     static PlistRef textOf(PlistKind kind, QByteArrayView utf8);
-    // Takes over item (one reference) as the next of an array with room for it.
-    void adoptItem(PlistValue* item) noexcept;
+    // Takes over item (one reference) as the next of an array, growing its
+    // room when full (when memory runs out, item is released).
+    void adoptItem(PlistValue* item);
     // Takes over key and value (one reference each) into a dictionary, the
     // value of an equal key replaced in its place; grows the room when full.
     void adoptEntry(PlistValue* key, PlistValue* value);
+    // The same, for many entries at once: each taken as it comes, then all
+    // settled together, which of entries with equal keys keeps the first
+    // holding the value of the last. Each throws std::bad_alloc when memory
+    // runs out (the entries taken stay the dictionary's).
+    void appendEntry(PlistValue* key, PlistValue* value);
+    void settleEntries();
+    // Settles the entries taken; false when memory for the table runs out,
+    // and the entries stay as they were.
+    bool settle() noexcept;
+    // Puts value (one reference) in the place of entry at's value; key goes.
+    void replaceValue(qsizetype at, PlistValue* key, PlistValue* value) noexcept;
     // The item, or a copy of it, that this container may take.
     PlistRef insertable(const PlistRef& item) const;
     qsizetype indexOfKey(QByteArrayView key) const;

@@ -40,25 +40,37 @@ bool isDeclarationValue(int which, QByteArrayView value) {
     }
 }
 
-// The offset of the first byte that is not part of well-formed UTF-8, or -1.
-qsizetype firstNonUtf8(QByteArrayView bytes) {
+// The text of a document: up to its first NUL, and the offset of the first
+// byte before that which is not part of well-formed UTF-8 (-1 when none).
+struct Utf8Text {
+    qsizetype size = 0;
+    qsizetype bad = -1;
+};
+
+// One pass over the bytes, eight at a time while they are ASCII without a NUL.
+Utf8Text utf8TextOf(QByteArrayView bytes) {
     const auto* const begin = reinterpret_cast<const uchar*>(bytes.data());
     const uchar* const end = begin + bytes.size();
-    for (const uchar* p = begin; p < end;) {
+    constexpr quint64 kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const uchar* p = begin;
+    while (p < end) {
         if (end - p >= 8) {
             quint64 word;
             std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
+            if (((word | ((word - kOnes) & ~word)) & kHighs) == 0) {
                 p += 8;
                 continue;
             }
         }
         const uchar c = *p;
+        if (c == 0)
+            break;
         if (c < 0x80) {
             ++p;
             continue;
         }
-        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+        // The second byte's range rules out overlong forms, surrogates and
+        // code points past U+10FFFF; a NUL is no continuation byte.
         int more = 0;
         uchar low = 0x80, high = 0xBF;
         if (c >= 0xC2 && c <= 0xDF) {
@@ -71,17 +83,18 @@ qsizetype firstNonUtf8(QByteArrayView bytes) {
             more = 3;
             low = c == 0xF0 ? 0x90 : 0x80;
             high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return p - begin;
         }
-        if (end - p <= more || p[1] < low || p[1] > high)
-            return p - begin;
-        for (int i = 2; i <= more; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return p - begin;
+        bool whole = more > 0 && end - p > more && p[1] >= low && p[1] <= high;
+        for (int i = 2; whole && i <= more; ++i)
+            whole = (p[i] & 0xC0) == 0x80;
+        if (!whole) {
+            // The text still ends at a NUL further on.
+            const auto* nul = static_cast<const uchar*>(std::memchr(p, 0, size_t(end - p)));
+            return {(nul ? nul : end) - begin, p - begin};
+        }
         p += more + 1;
     }
-    return -1;
+    return {p - begin, -1};
 }
 
 // The end of a reference that starts at amp ('&') as XML allows it in a
@@ -582,14 +595,12 @@ private:
 PlistRead readXmlPlist(QByteArrayView bytes) {
     // The text ends at a NUL, as for libxml2: what a sender that counts a C
     // string's end leaves after the document is no part of it.
-    const qsizetype nul = bytes.indexOf('\0');
-    const QByteArrayView text = nul < 0 ? bytes : bytes.first(nul);
-    const qsizetype bad = firstNonUtf8(text);
-    if (bad >= 0) {
+    const Utf8Text text = utf8TextOf(bytes);
+    if (text.bad >= 0) {
         PlistRead read;
-        read.offset = bad;
+        read.offset = text.bad;
         read.reason = QStringLiteral("not UTF-8");
         return read;
     }
-    return XmlReader(text).read();
+    return XmlReader(bytes.first(text.size)).read();
 }

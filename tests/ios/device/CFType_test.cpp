@@ -184,6 +184,27 @@ TEST(CFType, KeysInInsertionOrder) {
     EXPECT_TRUE(CFType::newArray().keys().isEmpty());
 }
 
+// However many keys a dictionary holds (a few are compared one by one, more
+// filed), each stays once in its first place holding its last value, in the
+// dictionary and in its copy.
+TEST(CFType, KeysSetAgainKeepTheirPlaceAndTakeTheLastValue) {
+    for (int size : {1, 8, 9, 10, 40, 1000}) {
+        CFType d = CFType::newDictionary();
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < size; ++i)
+                d.set(QString::number(i), CFType::fromInt(round * size + i));
+        for (const CFType& dict : {d, d.deepCopy()}) {
+            const QList<CFType> keys = dict.keys();
+            ASSERT_EQ(keys.size(), size);
+            for (int i = 0; i < size; ++i) {
+                EXPECT_EQ(keys[i].toString(), QString::number(i));
+                EXPECT_EQ(dict.value(QString::number(i)).toInt(), size + i);
+            }
+            EXPECT_TRUE(dict.value(QString::number(size)).isEmpty());
+        }
+    }
+}
+
 CFType sampleMessage() {
     CFType inner = CFType::newArray();
     inner.append(CFType::fromBool(true)).append(CFType::fromDouble(1.25)).append(CFType::fromLongLong(-9));

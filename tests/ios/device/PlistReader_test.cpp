@@ -284,28 +284,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 // Memory that runs out while reading ends the read in a refusal that says so,
-// never in an exception or a crash. Run in a process of its own, whose
-// address space leaves room for the list but not for its tree.
-TEST(PlistMemory, RunningOutIsARefusal) {
+// never in an exception, a crash or a read that no longer ends. Run in a
+// process of its own, whose address space leaves room for the list and a
+// margin: a long string's copy, or the table that files a dictionary's keys
+// once its entries are made, finds no room at some margins.
+class PlistMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves its own address space";
+        GTEST_SKIP() << "AddressSanitizer reserves its own address space";
 #endif
 #endif
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("string.plist"));
-    testutil::writeFile(path, "<plist><string>" + QByteArray(64 << 20, 's') + "</string></plist>");
-    const auto readWith = [&](qint64 margin) {
+    }
+    // How reading path ended with margin bytes to spare.
+    static QString readWith(const QString& path, qint64 margin) {
         QProcess helper;
         helper.start(QStringLiteral(QV_PLIST_READ_LIMITED), {path, QString::number(margin)});
-        EXPECT_TRUE(helper.waitForFinished(testutil::kPatienceMs));
+        EXPECT_TRUE(helper.waitForFinished(testutil::kPatienceMs)) << margin;
         EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
         return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
-    };
-    EXPECT_EQ(readWith(16 << 20), QStringLiteral("%1 %2")
-                                      .arg(int(PlistBound::OutOfMemory))
-                                      .arg(plistBoundText(PlistBound::OutOfMemory)));
-    EXPECT_EQ(readWith(qint64(512) << 20), QStringLiteral("read"));
+    }
+    static QString outOfMemory() {
+        return QStringLiteral("%1 %2").arg(int(PlistBound::OutOfMemory)).arg(plistBoundText(PlistBound::OutOfMemory));
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(PlistMemory, RunningOutIsARefusal) {
+    const QString path = dir_.filePath(QStringLiteral("string.plist"));
+    testutil::writeFile(path, "<plist><string>" + QByteArray(64 << 20, 's') + "</string></plist>");
+    EXPECT_EQ(readWith(path, 16 << 20), outOfMemory());
+    EXPECT_EQ(readWith(path, qint64(512) << 20), QStringLiteral("read"));
+}
+
+TEST_F(PlistMemory, RunningOutBeforeTheKeysAreFiledIsARefusal) {
+    const QString path = dir_.filePath(QStringLiteral("keys.plist"));
+    QByteArray list = "<plist><dict>";
+    for (int i = 0; i < 200000; ++i)
+        list += "<key>key" + QByteArray::number(i).rightJustified(7, '0') + "</key><integer>" + QByteArray::number(i) +
+                "</integer>";
+    testutil::writeFile(path, list + "</dict></plist>");
+    bool refused = false, read = false;
+    for (int mb = 16; mb <= 32; ++mb) {
+        const QString ended = readWith(path, qint64(mb) << 20);
+        EXPECT_TRUE(ended == outOfMemory() || ended == QStringLiteral("read")) << mb << " MB: " << ended.toStdString();
+        refused = refused || ended == outOfMemory();
+        read = read || ended == QStringLiteral("read");
+    }
+    EXPECT_TRUE(refused && read);
 }
 
 // What follows a NUL after the document is no part of it.
