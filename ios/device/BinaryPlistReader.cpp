@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -78,6 +79,11 @@ public:
     }
 
     quint64 root() const { return root_; }
+    // Where the walk last was: the reference or the object it last read,
+    // else the offset table, whose objects the walk keeps notes of.
+    quint64 at() const { return at_ ? at_ : table_; }
+    // The reference read last, else the root object.
+    quint64 lastReference() const { return reference_ ? reference_ : at_; }
     quint64 objects() const { return objects_; }
     const Fault& fault() const { return fault_; }
 
@@ -87,6 +93,7 @@ public:
         const quint64 start = bigEndian(data_ + entry, offsetWidth_);
         if (start >= table_)
             return fail(entry, "an object that starts past the objects");
+        at_ = start;
         const int kind = data_[start] >> 4;
         quint64 count = data_[start] & 0x0F;
         quint64 at = start + 1;
@@ -171,6 +178,7 @@ public:
         if (!fits(container.at, i + 1, refWidth_))
             return fail(container.at + i * refWidth_, "a reference that runs into the offset table");
         const quint64 at = container.at + i * refWidth_;
+        at_ = reference_ = at;
         index = bigEndian(data_ + at, refWidth_);
         return index < objects_ || fail(at, "a reference to no object");
     }
@@ -193,6 +201,7 @@ private:
     const uchar* data_ = nullptr;
     quint64 objects_ = 0, root_ = 0, table_ = 0, offsetWidth_ = 0, refWidth_ = 0;
     mutable Fault fault_;
+    mutable quint64 at_ = 0, reference_ = 0;
 };
 
 // UTF-16 big-endian units to UTF-8 as libplist converts them, written at out
@@ -424,14 +433,16 @@ struct Extent {
 // when the list was measured whole within them; else read says why.
 bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead& read) {
     PlistBudget budget;
-    const auto refusal = [&](PlistBound bound, quint64 offset = 0) {
+    // A bound refuses the list at the reference that reaches past it (at the
+    // root object when it is the root).
+    const auto refusal = [&](PlistBound bound) {
         read.values = budget.values();
         read.refused = bound;
         if (bound == PlistBound::Within) {
             read.offset = qsizetype(entries.fault().offset);
             read.reason = QString::fromLatin1(entries.fault().why);
         } else {
-            read.offset = qsizetype(offset);
+            read.offset = qsizetype(list.lastReference());
             read.reason = plistBoundText(bound);
         }
         return false;
@@ -444,7 +455,7 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
     if (!list.object(list.root(), root))
         return refusal(PlistBound::Within);
     if (!budget.charge(1, payload(root)))
-        return refusal(tooMuch, root.at);
+        return refusal(tooMuch);
     read.depth = root.isContainer() ? 1 : 0;
     if (!root.isContainer()) {
         read.values = budget.values();
@@ -480,23 +491,23 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
         quint64 index = 0, bytes = 0;
         PlistBound refused = PlistBound::Within;
         if (!entries.measure(top.container, top.next++, index, value, bytes, refused))
-            return refusal(refused, top.container.at);
+            return refusal(refused);
         const bool keyed = top.container.kind == Kind::Dictionary;
         Extent add{keyed ? 2u : 1u, bytes, 0};
         const qint64 measuredAt = value.isContainer() ? notes.extent(index) : -1;
         const Extent* seen = measuredAt >= 0 ? &measured[size_t(measuredAt)] : nullptr;
         if (seen) {
             if (path.size() + size_t(seen->depth) > size_t(kMaxPlistDepth))
-                return refusal(PlistBound::TooDeep, value.at);
+                return refusal(PlistBound::TooDeep);
             add.values += seen->values - 1;
             add.bytes += seen->bytes;
             add.depth = seen->depth;
             read.depth = std::max(read.depth, int(path.size()) + seen->depth);
         } else if (value.isContainer() && path.size() >= size_t(kMaxPlistDepth)) {
-            return refusal(PlistBound::TooDeep, value.at);
+            return refusal(PlistBound::TooDeep);
         }
         if (!budget.charge(add.values, add.bytes))
-            return refusal(tooMuch, value.at);
+            return refusal(tooMuch);
         if (value.isContainer() && !seen) {
             // Its own values join the parent when it is measured whole.
             top.extent.values += add.values - 1;
@@ -627,8 +638,15 @@ PlistRead readBinaryPlist(QByteArrayView bytes) {
         read.reason = QString::fromLatin1(list.fault().why);
         return read;
     }
-    Entries entries(list, quint64(bytes.size()));
-    if (measure(list, entries, quint64(bytes.size()), read))
-        read.tree = Build(list, entries).tree();
+    try {
+        Entries entries(list, quint64(bytes.size()));
+        if (measure(list, entries, quint64(bytes.size()), read))
+            read.tree = Build(list, entries).tree();
+    } catch (const std::bad_alloc&) {
+        read.tree = {};
+        read.refused = PlistBound::OutOfMemory;
+        read.offset = qsizetype(list.at());
+        read.reason = plistBoundText(read.refused);
+    }
     return read;
 }

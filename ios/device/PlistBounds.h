@@ -44,6 +44,10 @@ public:
         return within();
     }
     bool within() const { return values_ <= kMaxPlistValues && bytes_ <= kMaxPlistBytes; }
+    // Whether charging values and bytes would stay within the bounds.
+    bool fits(quint64 values, quint64 bytes) const {
+        return within() && values <= kMaxPlistValues - values_ && bytes <= kMaxPlistBytes - bytes_;
+    }
     quint64 values() const { return values_; }
 
 private:

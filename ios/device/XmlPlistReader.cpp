@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -132,7 +133,12 @@ public:
         : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
 
     PlistRead read() {
-        const bool whole = document();
+        bool whole = false;
+        try {
+            whole = document();
+        } catch (const std::bad_alloc&) {
+            refused_ = PlistBound::OutOfMemory;
+        }
         PlistRead read;
         read.refused = refused_;
         read.values = budget_.values();
@@ -541,6 +547,8 @@ private:
         bool plain = true;
         if (!selfClosed && !valueContent(element, content, plain))
             return false;
+        if (!fitsBounds(element, content, plain, key))
+            return false;
         if (element == Element::Key) {
             Open& dictionary = open_.back();
             dictionary.key = xmlPlistValue(Element::Key, content, selfClosed, plain);
@@ -548,6 +556,10 @@ private:
             return dictionary.key || fail("a key's text that libplist refuses");
         }
         PlistRef node = xmlPlistValue(element, content, selfClosed, plain);
+        if (!node && (element == Element::True || element == Element::False)) {
+            at_ = content.data();
+            return fail("text inside <true> or <false>, which holds none in a property list");
+        }
         if (!node)
             return fail("a value's text that libplist refuses");
         if (!charge(key, quint64(node->bytes().size())))
@@ -569,6 +581,20 @@ private:
             return fail("a key without its value");
         tree_.close();
         return true;
+    }
+
+    // Whether a value of element made of content, with key, would stay
+    // within the bounds: nothing is made that they refuse. Its text or data
+    // is measured first only when its content alone could pass them, as
+    // decoding never lengthens it.
+    bool fitsBounds(Element element, QByteArrayView content, bool plain, const PlistRef& key) {
+        const quint64 values = tree_.inDictionary() ? 2 : 1;
+        const quint64 keyBytes = key ? quint64(key->bytes().size()) : 0;
+        if (budget_.fits(values, keyBytes + quint64(content.size())))
+            return true;
+        const qsizetype bytes = xmlPlistValueSize(element, content, plain);
+        // Content libplist refuses is refused as no list when its value is made.
+        return bytes < 0 || budget_.fits(values, keyBytes + quint64(bytes)) || refuse(PlistBound::TooLarge);
     }
 
     // A value, and its key when it joins a dictionary.

@@ -15,10 +15,29 @@ namespace {
 // Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
 constexpr qint64 kDateEpoch = 978307200;
 
+// Where a decoder writes: memory (char*), or a count of the bytes it would
+// write, to learn a value's size before it is made.
+struct ByteCount {
+    qsizetype bytes = 0;
+    ByteCount& operator*() { return *this; }
+    ByteCount& operator++(int) {
+        ++bytes;
+        return *this;
+    }
+    void operator=(char) {}
+};
+
+void put(char*& out, QByteArrayView run) {
+    std::memcpy(out, run.data(), size_t(run.size()));
+    out += run.size();
+}
+void put(ByteCount& out, QByteArrayView run) { out.bytes += run.size(); }
+
 // libplist's decoding of the references of a run of text, appended at out:
 // the five named entities, matched by how the name begins, and character
 // references of up to eight characters. False for any other.
-bool unescapeInto(QByteArrayView text, char*& out) {
+template <typename Out>
+bool unescapeInto(QByteArrayView text, Out& out) {
     qsizetype i = 0;
     // The last character is never looked at: a reference needs two.
     for (; i + 1 < text.size(); ++i) {
@@ -152,7 +171,8 @@ locale_t cLocale() {
 // libplist's base64 into out, which has room for text.size() / 4 * 3 bytes:
 // blanks and characters outside the alphabet skipped, each group of four
 // giving up to three bytes ('=' gives none). Returns the end written.
-char* base64Into(QByteArrayView text, char* out) {
+template <typename Out>
+Out base64Into(QByteArrayView text, Out out) {
     static constexpr auto kValues = [] {
         std::array<signed char, 256> v{};
         v.fill(-1);  // skipped
@@ -200,6 +220,19 @@ char* base64Into(QByteArrayView text, char* out) {
     return out;
 }
 
+// The text of content, not plain, with its references decoded, at out; false
+// for content libplist refuses.
+template <typename Out>
+bool decodeText(QByteArrayView content, Out& out) {
+    return forEachRun(content, false, [&](QByteArrayView run, bool cdata) {
+        if (cdata || !run.contains('&')) {
+            put(out, run);
+            return true;
+        }
+        return unescapeInto(run, out);
+    });
+}
+
 // A string or key of the content's text with its references decoded; null
 // for content libplist refuses.
 PlistRef textNode(PlistKind kind, QByteArrayView content, bool plain) {
@@ -209,18 +242,22 @@ PlistRef textNode(PlistKind kind, QByteArrayView content, bool plain) {
     PlistRef node = PlistValue::bytesToFill(kind, content.size());
     char* const begin = node->writable();
     char* out = begin;
-    const bool read = forEachRun(content, false, [&](QByteArrayView run, bool cdata) {
-        if (cdata || !run.contains('&')) {
-            std::memcpy(out, run.data(), size_t(run.size()));
-            out += run.size();
-            return true;
-        }
-        return unescapeInto(run, out);
-    });
-    if (!read)
+    if (!decodeText(content, out))
         return {};
     PlistValue::shrink(node, out - begin);
     return node;
+}
+
+// The first run of data's content, which alone libplist decodes; false for
+// content libplist refuses.
+bool firstRun(QByteArrayView content, QByteArrayView& first) {
+    bool any = false;
+    return forEachRun(content, true, [&](QByteArrayView run, bool) {
+        if (!any)
+            first = run;
+        any = true;
+        return true;
+    });
 }
 
 }  // namespace
@@ -288,16 +325,8 @@ PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool sel
         return PlistValue::date(double(seconds - kDateEpoch));
     }
     case XmlPlistElement::Data: {
-        // Only the first run is decoded, as libplist reads it.
         QByteArrayView first;
-        bool any = false;
-        const bool read = forEachRun(content, true, [&](QByteArrayView run, bool) {
-            if (!any)
-                first = run;
-            any = true;
-            return true;
-        });
-        if (!read)
+        if (!firstRun(content, first))
             return {};
         PlistRef node = PlistValue::bytesToFill(PlistKind::Data, first.size() / 4 * 3);
         PlistValue::shrink(node, base64Into(first, node->writable()) - node->writable());
@@ -312,3 +341,21 @@ PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool sel
     return {};
 }
 
+
+qsizetype xmlPlistValueSize(XmlPlistElement element, QByteArrayView content, bool plain) {
+    switch (element) {
+    case XmlPlistElement::Key:
+    case XmlPlistElement::String: {
+        if (plain)
+            return content.size();
+        ByteCount out;
+        return decodeText(content, out) ? out.bytes : -1;
+    }
+    case XmlPlistElement::Data: {
+        QByteArrayView first;
+        return firstRun(content, first) ? base64Into(first, ByteCount()).bytes : -1;
+    }
+    default:
+        return 0;
+    }
+}

@@ -25,3 +25,8 @@ inline bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 // alone, without markup or references, so a string's is taken as it stands.
 // Null for content libplist refuses.
 PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool selfClosed, bool plain);
+
+// The bytes of text or data the value of element will hold, from the same
+// content, without making it: 0 for a value of neither, -1 for content
+// libplist refuses.
+qsizetype xmlPlistValueSize(XmlPlistElement element, QByteArrayView content, bool plain);

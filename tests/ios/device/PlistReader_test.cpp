@@ -275,6 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"xmlNotUtf8", "<plist><string>\xe9</string></plist>", 15, "not UTF-8"},
         RefusalCase{"xmlBound", "<plist><array>" + QByteArray("<true/>").repeated(qsizetype(kMaxPlistValues)) + "</array></plist>",
                     14 + 7 * qsizetype(kMaxPlistValues), plistBoundText(PlistBound::TooLarge)},
+        RefusalCase{"xmlTextInABoolean", "<plist><true>x</true></plist>", 13,
+                    "text inside <true> or <false>, which holds none in a property list"},
+        RefusalCase{"binarySharedValuePastTheBound", arrayReferencing(kMaxPlistValues, {{{}, {}, "v"}}),
+                    18 + qsizetype(kMaxPlistValues) - 1, plistBoundText(PlistBound::TooManyValues)},
         RefusalCase{"binaryTrailer", "bplist00" + QByteArray(32, '\0'), 8,
                     "a trailer that names no object table within the list"},
         RefusalCase{"binaryNull",
@@ -305,8 +309,12 @@ protected:
         EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
         return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
     }
-    static QString outOfMemory() {
-        return QStringLiteral("%1 %2").arg(int(PlistBound::OutOfMemory)).arg(plistBoundText(PlistBound::OutOfMemory));
+    // The refusal for want of memory at byte offset.
+    static QString outOfMemoryAt(qint64 offset) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(int(PlistBound::OutOfMemory))
+            .arg(offset)
+            .arg(plistBoundText(PlistBound::OutOfMemory));
     }
     QTemporaryDir dir_;
 };
@@ -314,7 +322,7 @@ protected:
 TEST_F(PlistMemory, RunningOutIsARefusal) {
     const QString path = dir_.filePath(QStringLiteral("string.plist"));
     testutil::writeFile(path, "<plist><string>" + QByteArray(64 << 20, 's') + "</string></plist>");
-    EXPECT_EQ(readWith(path, 16 << 20), outOfMemory());
+    EXPECT_EQ(readWith(path, 16 << 20), outOfMemoryAt(15 + (64 << 20) + 9));  // past the string's end tag
     EXPECT_EQ(readWith(path, qint64(512) << 20), QStringLiteral("read"));
 }
 
@@ -326,10 +334,11 @@ TEST_F(PlistMemory, RunningOutBeforeTheKeysAreFiledIsARefusal) {
                 "</integer>";
     testutil::writeFile(path, list + "</dict></plist>");
     bool refused = false, read = false;
+    const QString outOfMemory = QStringLiteral("%1 ").arg(int(PlistBound::OutOfMemory));
     for (int mb = 16; mb <= 32; ++mb) {
         const QString ended = readWith(path, qint64(mb) << 20);
-        EXPECT_TRUE(ended == outOfMemory() || ended == QStringLiteral("read")) << mb << " MB: " << ended.toStdString();
-        refused = refused || ended == outOfMemory();
+        EXPECT_TRUE(ended.startsWith(outOfMemory) || ended == QStringLiteral("read")) << mb << " MB: " << ended.toStdString();
+        refused = refused || ended.startsWith(outOfMemory);
         read = read || ended == QStringLiteral("read");
     }
     EXPECT_TRUE(refused && read);

@@ -1,7 +1,8 @@
 // Test helper: reads the property list in a file as the program reads one
 // from outside, with the process's address space limited to what it holds
 // once the file is read plus a margin, and prints how the read ended: the
-// bound that refused it (as its number) and the text, or "read".
+// bound that refused it (as its number), the byte where it stopped and the
+// text, or "read".
 // Usage: plist_read_limited FILE MARGIN_BYTES
 #include "PlistReader.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     if (read.tree)
         std::printf("read\n");
     else
-        std::printf("%d %s\n", int(read.refused), read.reason.toUtf8().constData());
+        std::printf("%d %lld %s\n", int(read.refused), static_cast<long long>(read.offset),
+                    read.reason.toUtf8().constData());
     return 0;
 }
