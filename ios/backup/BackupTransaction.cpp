@@ -470,6 +470,19 @@ bool BackupTransaction::isStaged(const QString& name) const {
     return false;
 }
 
+void BackupTransaction::addToIndex(MbdbIndex& index, const QString& domain, const QString& path) {
+    const QString name = hashedFileName(domain, path);
+    const QString file = contentPath(name);
+    // Taken before the read: a write during it changes the stamp, and the commit reads again.
+    const std::optional<backupfile::Stamp> read = backupfile::stampOf(file);
+    addFileToMbdb(index, file, domain, path);
+    for (Staged& s : staged_)
+        if (s.name == name) {
+            s.digested = read;
+            s.sha1 = index.value(name).dataHash.bytes;
+        }
+}
+
 void BackupTransaction::commit() {
     // The index last: until it is in place the backup names only what it had.
     QList<Staged> order = staged_;
@@ -486,14 +499,14 @@ void BackupTransaction::commit() {
             const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
             // A folder or a link there would become the kept copy, which no undo puts back.
             if (before && backupfile::entryAt(target) != backupfile::Entry::File)
-                fail(QCoreApplication::translate("BackupTransaction",
-                                                 "%1 is not a file. Move it out of the backup folder and try again; "
-                                                 "the backup itself is untouched.")
-                         .arg(target));
+                backupfile::refuseNotAFile(target);
             const QString kept = before ? QFileInfo(previousVersionPath(target)).fileName() : QString();
-            journal.entries.append({s.name, QFileInfo(s.temporary).fileName(), kept, before,
-                                    backupfile::stampOf(s.temporary),
-                                    journal.keptByLink ? QByteArray() : sha1OfFile(s.temporary).toHex()});
+            const std::optional<backupfile::Stamp> after = backupfile::stampOf(s.temporary);
+            // The digest addToIndex() took holds while the file is unchanged since.
+            const QByteArray sha1 = journal.keptByLink ? QByteArray()
+                                    : s.digested && s.digested == after ? s.sha1
+                                                                        : sha1OfFile(s.temporary);
+            journal.entries.append({s.name, QFileInfo(s.temporary).fileName(), kept, before, after, sha1.toHex()});
         }
         step(QStringLiteral("journal"));
         journaled = true;  // a journal half written is no harm to undo()

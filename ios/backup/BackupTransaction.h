@@ -23,6 +23,7 @@
 // One transaction per folder at a time, across processes: the folder's lock
 // (BackupFolderLock) is held from construction to destruction. Used by one
 // thread at a time. Failures throw std::runtime_error (UTF-8).
+#include "ios/backup/backupfile.h"
 #include "ios/backup/mbdb.h"
 
 class BackupFolderLock;
@@ -79,6 +80,11 @@ public:
     // file, else the folder's own.
     QString contentPath(const QString& name) const;
     bool isStaged(const QString& name) const;
+    // Records domain/path in index with its content after commit
+    // (contentPath), as addFileToMbdb does. The SHA-1 of a staged file also
+    // serves the commit, which needs it on a volume without hard links: a
+    // staged file is read once for both.
+    void addToIndex(MbdbIndex& index, const QString& domain, const QString& path);
 
     // Swaps the staged files in; on failure undoes every step and throws.
     // Refuses, before any change, to replace what is not a regular file.
@@ -97,6 +103,9 @@ private:
     struct Staged {
         QString name;
         QString temporary;
+        // The stamp of temporary when addToIndex() read it, and its SHA-1.
+        std::optional<backupfile::Stamp> digested = {};
+        QByteArray sha1 = {};
     };
     QString temporaryName(const QString& name) const;
 

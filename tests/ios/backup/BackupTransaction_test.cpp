@@ -126,6 +126,10 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
         {"folderLock", "Manifest.mbdb.lock", folderAt, true},
         {"linkedTarget", "", link, true},
         {"folderTarget", "", folderAt, true},
+        {"fifoTarget", "", fifo, true},
+        {"fifoIndex", "Manifest.mbdb", fifo},
+        {"linkedIndex", "Manifest.mbdb", link},
+        {"folderIndex", "Manifest.mbdb", folderAt},
     };
     const QString aside = tmp.filePath(QStringLiteral("aside"));
     for (const Case& c : cases) {
@@ -150,7 +154,13 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
             expectRefused([&] { BackupManifest(folder()).load(); });
         expectRefused([&] {
             BackupTransaction change{QDir(folder())};
+            MbdbIndex index = change.readManifest();
+            change.addToIndex(index, kHome, QStringLiteral("Library/a"));
+        });
+        expectRefused([&] {
+            BackupTransaction change{QDir(folder())};
             change.stageFile(a);
+            change.stageManifest({});
             change.commit();
         });
         QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
@@ -296,23 +306,33 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
 
 // Recovery reads each file it checks once: on a volume without hard links it
 // reads the whole of each file the commit put in place, the index among
-// them, which may run to tens of megabytes.
-TEST_F(BackupTransactionTest, RecoveryReadsEachFileOnce) {
+// them, which may run to tens of megabytes. So does the commit each file it
+// stages, for the index and for the journal.
+TEST_F(BackupTransactionTest, RecoveryAndCommitReadEachFileOnce) {
     QDir().mkpath(root());
     backUp("a");
     QTemporaryDir original;
     killedcommit::copyFiles(folder(), original.path());
+    const auto expectEachReadOnce = [](killedcommit::FolderEvents& events) {
+        const QStringList names = events.names();
+        for (const QString& name : QSet<QString>(names.cbegin(), names.cend()))
+            EXPECT_LE(events.reads(name), 1) << name.toStdString();
+    };
+    int read = 0;
     for (int step = 0; step < 100; ++step) {
         SCOPED_TRACE(testing::Message() << "killed at step " << step);
         killedcommit::copyFiles(original.path(), folder());
-        if (killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, false))
+        killedcommit::FolderEvents committing(folder(), IN_OPEN | IN_ACCESS);
+        const bool ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, false);
+        expectEachReadOnce(committing);
+        if (ended)
             break;
-        killedcommit::FolderEvents opened(folder(), IN_OPEN);
+        killedcommit::FolderEvents recovering(folder(), IN_OPEN | IN_ACCESS);
         BackupTransaction::recover(QDir(folder()));
-        const QStringList names = opened.names();
-        for (const QString& name : QSet<QString>(names.cbegin(), names.cend()))
-            EXPECT_EQ(names.count(name), 1) << name.toStdString();
+        expectEachReadOnce(recovering);
+        read += recovering.reads(QStringLiteral("Manifest.mbdb"));
     }
+    EXPECT_GT(read, 0) << "no recovery read the index";
 }
 
 // Journals that earlier versions of the program left, killed after they kept
