@@ -333,6 +333,8 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
 void IOS6RestoreMessagesThread::replaceInBackup(const QString& workPath,
                                                 const QList<const _MsgMessage*>& withAttachments) {
     BackupTransaction change(backupFolder_);
+    if (!change.recoveryNote().isEmpty())
+        reportTipsWait(form_, change.recoveryNote());
     MbdbIndex records = change.readManifest();
     change.stageCopy(QString::fromLatin1(kMessageDbFile), workPath);
     // Hash, times and the new size; the record keeps its mode, inode and owner.

@@ -58,11 +58,15 @@ void IOS8RestoreCallsThread::run() {
     std::optional<BackupTransaction> change;
     try {
         change.emplace(backupFolder_);
+        if (!change->recoveryNote().isEmpty())
+            reportTipsWait(form_, change->recoveryNote());
         // Both come from the backup folder: a link or a FIFO there is never read.
         backupfile::checkRegularIfPresent(storePath, backupfile::Place::Backup);
         backupfile::checkRegularIfPresent(log, backupfile::Place::Backup);
     } catch (const std::exception& e) {
         reportError(form_, e);
+        return;
+    } catch (int) {
         return;
     }
     QString rebuildPath;

@@ -47,6 +47,8 @@ void RestoreCallsThread::run() {
 
         const QString name = db.coreFileName();
         BackupTransaction change(backupFolder_);
+        if (!change.recoveryNote().isEmpty())
+            reportTipsWait(form_, change.recoveryNote());
         MbdbIndex records = change.readManifest();
         change.stageCopy(name, callDbFolder_.absoluteFilePath(name));
         const CallDbBackupPath where = callDbBackupPath(name);
