@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -89,7 +90,7 @@ KeyBagUnlock BackupManifest::unlock(const QString& password, const std::function
 }
 
 void BackupManifest::load() {
-    BackupTransaction::recover(folder_);
+    recoveryNote_ = BackupTransaction::recover(folder_);
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
     observeRead(path);
     const std::optional<backupfile::Stamp> stamp = backupfile::stampOf(path);
@@ -97,7 +98,13 @@ void BackupManifest::load() {
         return;
     if (!QFileInfo::exists(path) && QFileInfo::exists(folder_.absoluteFilePath(QStringLiteral("Manifest.db"))))
         fail(QString::fromLatin1(kUnsupportedFormat));
-    const MbdbIndex index = readMbdb(path);  // throws before the old tree is touched
+    MbdbIndex index;
+    try {
+        index = readMbdb(path);  // throws before the old tree is touched
+    } catch (const std::exception& e) {
+        // The recovery's note is told once: with the error, where there is one.
+        fail(withRecoveryNote(QString::fromUtf8(e.what()), std::exchange(recoveryNote_, {})));
+    }
     clearTree();
     buildTree(index);
     loadedStamp_ = stamp;

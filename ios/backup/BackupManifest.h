@@ -53,8 +53,12 @@ public:
     // std::runtime_error for a missing or damaged index, and "this backup
     // format is not supported" for a backup of the newer "Manifest.db" format;
     // the tree then stays empty. A change of the folder that a killed run
-    // left half done is undone first (BackupTransaction::recover).
+    // left half done is undone first (BackupTransaction::recover); what that
+    // has to tell the user is recoveryNote(), or follows the error's text.
     void load();
+    // What the last load()'s undo of a half-done change tells the user
+    // (where a replaced file is kept); empty mostly.
+    const QString& recoveryNote() const { return recoveryNote_; }
     // Devices of this iOS version and later write "Manifest.db" backups.
     static constexpr int kFirstUnreadableIosVersion = 10;
     static constexpr char kUnsupportedFormat[] = "this backup format is not supported";
@@ -119,6 +123,7 @@ private:
     const BackupTreeNode* callHistoryStoreNode_ = nullptr;
     QMap<int, const BackupTreeNode*> voicemails_;
     std::optional<backupfile::Stamp> loadedStamp_;
+    QString recoveryNote_;
 };
 
 // The folder of the user's iTunes backups: the environment variable

@@ -83,6 +83,13 @@ void step(const QString& what) {
              .arg(error));
 }
 
+// What a user must know of a file an undo left under a name of its own:
+// text, with the name the change replaced, the folder and the name the file
+// is kept under.
+QString keptNote(const QString& text, const QDir& folder, const QString& target, const QString& kept) {
+    return text.arg(folder.absoluteFilePath(target), folder.absolutePath(), kept);
+}
+
 // Refuses the undo when a name it acts on holds what is not a file.
 void undoOnlyFilesAt(const QString& path) {
     const backupfile::Entry entry = backupfile::entryAt(path);
@@ -266,6 +273,34 @@ bool holds(const QString& path, const QByteArray& sha1Hex) {
     }
 }
 
+// Whether path, a regular file, holds a backup index. A file that cannot be
+// read throws: the journal stays for the next opening.
+bool readsAsIndex(const QString& path) {
+    QByteArray bytes;
+    try {
+        QFile file;
+        backupfile::openRegular(file, path);
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    } catch (const std::exception& e) {
+        refuseUndoUnread(QString::fromUtf8(e.what()));
+    }
+    try {
+        parseMbdb(bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Whether a and b are one file under two names, as a kept name made by a
+// hard link is until the new file takes the other name.
+bool sameFile(const QString& a, const QString& b) {
+    const std::optional<backupfile::Stamp> x = backupfile::stampOf(a), y = backupfile::stampOf(b);
+    return x && y && x->device == y->device && x->inode == y->inode;
+}
+
 // What lies under a target's name, judged by the journal's stamps.
 enum class Version { Missing, Before, After, Foreign };
 
@@ -294,15 +329,21 @@ Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry
 
 // Puts every target back as it was before the commit of the journal,
 // whatever step it reached (also a rollback that was itself interrupted),
-// then removes the journal. A target that someone else wrote since the
-// commit stays as they left it and its kept copy goes; when that target is
-// the index that the commit had put in place, the other writer built on the
-// changed backup, and the commit is finished instead: the backup is the old
-// one, the new one, or what the other writer made of it.
+// then removes the journal. No file the change replaced is lost: it goes
+// back under its name, or, where someone else wrote that name since the
+// commit, their file stays as they left it and the replaced one stays under
+// its kept name, which the returned text (one paragraph per such file)
+// gives. Only a kept name that is a second link to the file under the name
+// goes. Where the other file under the index's name is no index while the
+// kept one is, the backup's index goes back in place and the other file is
+// kept beside it. Where the other file is an index over the one the commit
+// had put in place, the other writer built on the changed backup, and the
+// commit is finished instead: the backup is the old one, the new one, or
+// what the other writer made of it.
 // A folder, a link, a FIFO or a device under a target or a kept name, or a
 // file that cannot be read, stops it before it changes anything: no one of
 // them is a version of a backup's file, nor may it take one's name.
-void undo(const QDir& folder, const Journal& journal) {
+QString undo(const QDir& folder, const Journal& journal) {
     const auto path = [&](const QString& name) { return folder.absoluteFilePath(name); };
     for (const JournalEntry& e : journal.entries) {
         undoOnlyFilesAt(path(e.target));
@@ -311,13 +352,26 @@ void undo(const QDir& folder, const Journal& journal) {
     }
     // Each once: on a volume without hard links it may read the whole file.
     QList<Version> versions;
-    for (const JournalEntry& e : journal.entries)
-        versions.append(versionOf(folder, journal, e));
-    bool builtOn = false;
-    for (qsizetype i = 0; i < journal.entries.size(); ++i) {
-        const JournalEntry& e = journal.entries[i];
-        builtOn = builtOn || (e.target == kManifest && !present(path(e.staged)) && versions[i] == Version::Foreign);
+    // The kept name holds the replaced file under a name of its own, not as
+    // a second link to what lies under the target.
+    QList<bool> keptApart;
+    bool builtOn = false, indexBack = false;
+    for (const JournalEntry& e : journal.entries) {
+        Version version = versionOf(folder, journal, e);
+        const bool apart = !e.kept.isEmpty() && present(path(e.kept)) &&
+                           !(journal.keptByLink && sameFile(path(e.kept), path(e.target)));
+        // Moved to its kept name, the old file left its name empty: what has
+        // its size and time there (a volume without hard links) is another's.
+        if (version == Version::Before && apart)
+            version = Version::Foreign;
+        if (e.target == kManifest && version == Version::Foreign) {
+            indexBack = apart && !readsAsIndex(path(e.target)) && readsAsIndex(path(e.kept));
+            builtOn = !indexBack && !present(path(e.staged));
+        }
+        versions.append(version);
+        keptApart.append(apart);
     }
+    QStringList notes;
     for (qsizetype i = journal.entries.size() - 1; i >= 0 && !builtOn; --i) {
         const JournalEntry& e = journal.entries[i];
         const QString target = path(e.target);
@@ -335,9 +389,31 @@ void undo(const QDir& folder, const Journal& journal) {
                 replace(kept, target);
             break;
         case Version::Before:  // the kept name is a second link to it, or was not made
-        case Version::Foreign:
             if (!kept.isEmpty())
                 remove(kept);
+            break;
+        case Version::Foreign:
+            if (!keptApart[i]) {
+                if (!kept.isEmpty())
+                    remove(kept);  // a second link to the other's file, or not made
+            } else if (e.target == kManifest && indexBack) {
+                const QString aside = previousVersionPath(target);
+                replace(target, aside);
+                replace(kept, target);
+                notes << keptNote(QCoreApplication::translate(
+                                      "BackupTransaction",
+                                      "A change of this backup was cut off, and another program has left a file "
+                                      "under %1 that is not a backup index. The backup's own index is back in "
+                                      "place; that file is kept in the backup folder %2 as %3."),
+                                  folder, e.target, QFileInfo(aside).fileName());
+            } else {
+                notes << keptNote(QCoreApplication::translate(
+                                      "BackupTransaction",
+                                      "A change of this backup was cut off, and another program has written %1 "
+                                      "since; that file stays. The file it took the place of is kept in the backup "
+                                      "folder %2 as %3."),
+                                  folder, e.target, e.kept);
+            }
             break;
         }
     }
@@ -346,6 +422,9 @@ void undo(const QDir& folder, const Journal& journal) {
     sync(folder.absolutePath());
     remove(path(kJournalName));
     sync(folder.absolutePath());
+    for (const QString& note : std::as_const(notes))
+        qWarning("backup: %s", qUtf8Printable(note));
+    return notes.join(QStringLiteral("\n\n"));
 }
 
 // Leftovers of runs that ended before their journal was written: staged
@@ -372,12 +451,12 @@ bool needsRecovery(const QDir& folder) {
     return std::any_of(names.cbegin(), names.cend(), [](const QString& n) { return mark.match(n).hasMatch(); });
 }
 
-// With the folder locked.
-void recoverLocked(const QDir& folder) {
+// With the folder locked; undo()'s text.
+QString recoverLocked(const QDir& folder) {
     const QString journal = folder.absoluteFilePath(kJournalName);
-    if (present(journal))
-        undo(folder, readJournal(journal));
+    const QString note = present(journal) ? undo(folder, readJournal(journal)) : QString();
     sweep(folder);
+    return note;
 }
 
 }  // namespace
@@ -393,17 +472,30 @@ BackupTransaction::BackupTransaction(const QDir& folder) : folder_(folder) {
     if (!lock_)
         fail(QStringLiteral("can not overwrite %1.")
                  .arg(folder_.absoluteFilePath(QString::fromLatin1(BackupFolderLock::kName))));
-    recoverLocked(folder_);
+    recoveryNote_ = recoverLocked(folder_);
 }
 
 BackupTransaction::~BackupTransaction() { rollback(); }
 
-void BackupTransaction::recover(const QDir& folder) {
+QString BackupTransaction::recover(const QDir& folder) {
     if (!needsRecovery(folder))
-        return;
-    // Not locked: a live run is changing the folder, or it is read-only.
-    if (const std::unique_ptr<BackupFolderLock> lock = BackupFolderLock::tryLock(folder))
-        recoverLocked(folder);
+        return {};
+    bool held = false;
+    if (const std::unique_ptr<BackupFolderLock> lock = BackupFolderLock::tryLock(folder, &held))
+        return recoverLocked(folder);
+    // A live run finishes or undoes its own change; in a folder that takes
+    // no writes the half-done change would be read as the backup.
+    if (!held && present(folder.absoluteFilePath(kJournalName)))
+        fail(QCoreApplication::translate("BackupTransaction",
+                                         "An unfinished change of this backup waits to be undone, but the backup "
+                                         "folder %1 takes no writes. Let this program write to it and try again; the "
+                                         "change will then be undone.")
+                 .arg(folder.absolutePath()));
+    return {};
+}
+
+QString withRecoveryNote(const QString& text, const QString& note) {
+    return note.isEmpty() ? text : text + QStringLiteral("\n\n") + note;
 }
 
 void BackupTransaction::setFaultHook(std::function<void(const QString&)> hook) { faultHook() = std::move(hook); }
@@ -470,6 +562,19 @@ bool BackupTransaction::isStaged(const QString& name) const {
     return false;
 }
 
+void BackupTransaction::addToIndex(MbdbIndex& index, const QString& domain, const QString& path) {
+    const QString name = hashedFileName(domain, path);
+    const QString file = contentPath(name);
+    // Taken before the read: a write during it changes the stamp, and the commit reads again.
+    const std::optional<backupfile::Stamp> read = backupfile::stampOf(file);
+    addFileToMbdb(index, file, domain, path);
+    for (Staged& s : staged_)
+        if (s.name == name) {
+            s.digested = read;
+            s.sha1 = index.value(name).dataHash.bytes;
+        }
+}
+
 void BackupTransaction::commit() {
     // The index last: until it is in place the backup names only what it had.
     QList<Staged> order = staged_;
@@ -486,14 +591,14 @@ void BackupTransaction::commit() {
             const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
             // A folder or a link there would become the kept copy, which no undo puts back.
             if (before && backupfile::entryAt(target) != backupfile::Entry::File)
-                fail(QCoreApplication::translate("BackupTransaction",
-                                                 "%1 is not a file. Move it out of the backup folder and try again; "
-                                                 "the backup itself is untouched.")
-                         .arg(target));
+                backupfile::refuseNotAFile(target);
             const QString kept = before ? QFileInfo(previousVersionPath(target)).fileName() : QString();
-            journal.entries.append({s.name, QFileInfo(s.temporary).fileName(), kept, before,
-                                    backupfile::stampOf(s.temporary),
-                                    journal.keptByLink ? QByteArray() : sha1OfFile(s.temporary).toHex()});
+            const std::optional<backupfile::Stamp> after = backupfile::stampOf(s.temporary);
+            // The digest addToIndex() took holds while the file is unchanged since.
+            const QByteArray sha1 = journal.keptByLink ? QByteArray()
+                                    : s.digested && s.digested == after ? s.sha1
+                                                                        : sha1OfFile(s.temporary);
+            journal.entries.append({s.name, QFileInfo(s.temporary).fileName(), kept, before, after, sha1.toHex()});
         }
         step(QStringLiteral("journal"));
         journaled = true;  // a journal half written is no harm to undo()
@@ -519,15 +624,23 @@ void BackupTransaction::commit() {
         remove(folder_.absoluteFilePath(kJournalName));
         sync(folder_.absolutePath());
     } catch (...) {
+        QString note;
         try {
             if (journaled)
-                undo(folder_, journal);
+                note = undo(folder_, journal);
         } catch (const std::exception& e) {
             // The journal stays; the next opening of the folder tries again.
             qWarning("backup: cannot put %s back: %s", qUtf8Printable(folder_.absolutePath()), e.what());
         }
         rollback();
-        throw;
+        if (note.isEmpty())
+            throw;
+        // Where the undo kept a file aside, the failure's text says where.
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            fail(withRecoveryNote(QString::fromUtf8(e.what()), note));
+        }
     }
     staged_.clear();
     committed_ = true;

@@ -16,19 +16,28 @@ namespace {
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toUtf8().toStdString()); }
 
+[[noreturn]] void refuse(const QString& path, bool link, Place place) {
+    QString text = (link ? QStringLiteral("%1 is a link, not a file.") : QStringLiteral("%1 is not a regular file."))
+                       .arg(path);
+    // What lies there is not the backup's: once it is out of the way, the backup reads again.
+    if (place == Place::Backup)
+        text += QStringLiteral(" Move it out of the backup folder and try again; the backup itself is untouched.");
+    fail(text);
+}
+
 // A descriptor of path open for reading, of a regular file only.
-int openRegularFd(const QString& path) {
+int openRegularFd(const QString& path, Place place) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP)
-            fail(QStringLiteral("%1 is a link, not a file.").arg(path));
+            refuse(path, true, place);
         fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        fail(QStringLiteral("%1 is not a regular file.").arg(path));
+        refuse(path, false, place);
     }
     // Reads of a regular file never wait; the flag only kept the open from blocking.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -38,19 +47,21 @@ int openRegularFd(const QString& path) {
 }  // namespace
 
 void openRegular(QFile& file, const QString& path) {
-    const int fd = openRegularFd(path);
+    const int fd = openRegularFd(path, Place::Backup);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
     }
 }
 
-void checkRegularIfPresent(const QString& path) {
+void checkRegularIfPresent(const QString& path, Place place) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
         return;
-    ::close(openRegularFd(path));
+    ::close(openRegularFd(path, place));
 }
+
+void refuseNotAFile(const QString& path) { refuse(path, entryAt(path) == Entry::Link, Place::Backup); }
 
 Entry entryAt(const QString& path) {
     struct stat st {};

@@ -12,14 +12,23 @@ class QFile;
 
 namespace backupfile {
 
-// Opens path into file for reading without following a link and without
-// waiting on a FIFO, then keeps it only when it is a regular file. Throws
-// std::runtime_error naming path otherwise, or when it cannot be opened.
+// Where a file lies: in a backup folder, where the refusal of what is not a
+// file says to move it out of the folder, or elsewhere (the program's own
+// copies), where it says only what lies there.
+enum class Place { Backup, Elsewhere };
+
+// Opens path, a name of a backup folder, into file for reading without
+// following a link and without waiting on a FIFO, then keeps it only when it
+// is a regular file. Throws std::runtime_error naming path otherwise (as
+// refuseNotAFile), or when it cannot be opened.
 void openRegular(QFile& file, const QString& path);
 // The same test for a reader that opens path by its name afterwards (a
 // database connection, a copy): nothing when no entry is there at all, as
 // that reader reports a missing file in its own words.
-void checkRegularIfPresent(const QString& path);
+void checkRegularIfPresent(const QString& path, Place place);
+// Throws the refusal of path, a name of a backup folder that holds no
+// regular file: it says what lies there and to move it out of the folder.
+[[noreturn]] void refuseNotAFile(const QString& path);
 
 // What lies at path, a link itself and not its target.
 enum class Entry { None, File, Folder, Link, Special /* a FIFO, a device, a socket */ };

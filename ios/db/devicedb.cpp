@@ -13,20 +13,26 @@
 
 namespace devicedb {
 
-void openForReading(Sqlite3DB& db, const QString& path) {
+namespace {
+
+void openAt(Sqlite3DB& db, const QString& path, backupfile::Place place) {
     // The file, and each companion that SQLite would open beside it, may lie
     // in a backup folder: only regular files are opened (a missing one is
     // SQLite's to report).
     for (const char* suffix : {"", "-wal", "-shm"})
-        backupfile::checkRegularIfPresent(path + QLatin1String(suffix));
+        backupfile::checkRegularIfPresent(path + QLatin1String(suffix), place);
     const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
     db.openThrow(path, hasLog ? Sqlite3DB::ReadOnly : Sqlite3DB::ReadOnly | Sqlite3DB::Immutable);
 }
 
+}  // namespace
+
+void openForReading(Sqlite3DB& db, const QString& path) { openAt(db, path, backupfile::Place::Elsewhere); }
+
 void openBackupFile(Sqlite3DB& db, const QDir& folder, const BackupTreeNode* node, const char* missingMessage) {
     if (!node)
         throw std::runtime_error(missingMessage);
-    openForReading(db, folder.absoluteFilePath(node->record.hashedName()));
+    openAt(db, folder.absoluteFilePath(node->record.hashedName()), backupfile::Place::Backup);
 }
 
 QDateTime fromAppleSeconds(qint64 seconds) { return fromUnixSeconds(seconds + kAppleEpoch); }

@@ -22,8 +22,10 @@ inline constexpr qint64 kAppleEpoch = 978307200;
 void openForReading(Sqlite3DB& db, const QString& path);
 
 // Opens for reading the file of a backup's node in folder, which holds the
-// backup's files under their hashed names. A null node (the backup has no
-// such file) throws std::runtime_error with missingMessage.
+// backup's files under their hashed names, as openForReading does; what is
+// not a regular file there is refused with the advice to move it out of the
+// backup folder. A null node (the backup has no such file) throws
+// std::runtime_error with missingMessage.
 void openBackupFile(Sqlite3DB& db, const QDir& folder, const BackupTreeNode* node, const char* missingMessage);
 
 // The instant of whole seconds since the device's epoch, in 64 bits.

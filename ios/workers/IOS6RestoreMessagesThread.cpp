@@ -333,10 +333,12 @@ void IOS6RestoreMessagesThread::merge(const QString& workPath, QList<const _MsgM
 void IOS6RestoreMessagesThread::replaceInBackup(const QString& workPath,
                                                 const QList<const _MsgMessage*>& withAttachments) {
     BackupTransaction change(backupFolder_);
+    if (!change.recoveryNote().isEmpty())
+        reportTipsWait(form_, change.recoveryNote());
     MbdbIndex records = change.readManifest();
-    const QString database = change.stageCopy(QString::fromLatin1(kMessageDbFile), workPath);
+    change.stageCopy(QString::fromLatin1(kMessageDbFile), workPath);
     // Hash, times and the new size; the record keeps its mode, inode and owner.
-    addFileToMbdb(records, database, kHomeDomain, kMessageDbPath);
+    change.addToIndex(records, kHomeDomain, kMessageDbPath);
     // The device's log was read with the cache's copy and is in the new file.
     removeMbdbDatabaseCompanions(records, kHomeDomain, kMessageDbPath);
 
@@ -348,7 +350,7 @@ void IOS6RestoreMessagesThread::replaceInBackup(const QString& workPath,
             const QString name = hashedFileName(kMediaDomain, path);
             if (!change.isStaged(name) && !QFileInfo::exists(backupFolder_.absoluteFilePath(name)))
                 change.stageCopy(name, attachment->localPath);
-            addFileToMbdb(records, change.contentPath(name), kMediaDomain, path);
+            change.addToIndex(records, kMediaDomain, path);
         }
     }
     change.stageManifest(records);

@@ -58,15 +58,19 @@ void IOS8RestoreCallsThread::run() {
     std::optional<BackupTransaction> change;
     try {
         change.emplace(backupFolder_);
+        if (!change->recoveryNote().isEmpty())
+            reportTipsWait(form_, change->recoveryNote());
+        // Both come from the backup folder: a link or a FIFO there is never read.
+        backupfile::checkRegularIfPresent(storePath, backupfile::Place::Backup);
+        backupfile::checkRegularIfPresent(log, backupfile::Place::Backup);
     } catch (const std::exception& e) {
         reportError(form_, e);
+        return;
+    } catch (int) {
         return;
     }
     QString rebuildPath;
     try {
-        // Both come from the backup folder: a link or a FIFO there is never read.
-        backupfile::checkRegularIfPresent(storePath);
-        backupfile::checkRegularIfPresent(log);
         rebuildPath = change->stageCopy(name, storePath);
         // Removed with the staged copy on every way out.
         if (QFileInfo::exists(log) && !backupfile::copyFile(log, rebuildPath + QStringLiteral("-wal")))
@@ -82,7 +86,7 @@ void IOS8RestoreCallsThread::run() {
             throw std::runtime_error(
                 QStringLiteral("can not overwrite %1.").arg(storePath).toUtf8().toStdString());
         MbdbIndex records = change->readManifest();
-        addFileToMbdb(records, rebuildPath, where.domain, where.path);
+        change->addToIndex(records, where.domain, where.path);
         removeMbdbDatabaseCompanions(records, where.domain, where.path);
         change->stageManifest(records);
         change->commit();

@@ -47,11 +47,13 @@ void RestoreCallsThread::run() {
 
         const QString name = db.coreFileName();
         BackupTransaction change(backupFolder_);
+        if (!change.recoveryNote().isEmpty())
+            reportTipsWait(form_, change.recoveryNote());
         MbdbIndex records = change.readManifest();
-        const QString staged = change.stageCopy(name, callDbFolder_.absoluteFilePath(name));
+        change.stageCopy(name, callDbFolder_.absoluteFilePath(name));
         const CallDbBackupPath where = callDbBackupPath(name);
         // Hash, times and the new size; the record keeps its mode, inode and owner.
-        addFileToMbdb(records, staged, where.domain, where.path);
+        change.addToIndex(records, where.domain, where.path);
         change.stageManifest(records);
         change.commit();
     } catch (const std::exception& e) {

@@ -67,6 +67,7 @@ void VoicemailMainForm::openStored(IOSDevice& device) {
             }))
             return;
         read = true;
+        iosdevicehelpers::showRecoveryNote(*manifest);
     } catch (const std::exception&) {
     }
     source_.session()->backupManifest = manifest;

@@ -43,6 +43,7 @@ bool toIPhoneByBackup(QWidget* page, const PageSource& source, const BackupTrans
         showErrorBox(e);
         return false;
     }
+    iosdevicehelpers::showRecoveryNote(*backup);
     return transfer.merge(*backup, target) &&
            runUnder<IOSMobileRestoreThread>(QObject::tr("Restoring the backup to the iPhone..."), page, &target, root);
 }

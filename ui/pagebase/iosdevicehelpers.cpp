@@ -101,7 +101,15 @@ bool readBackupSummary(const QSharedPointer<BackupManifest>& manifest, QWidget* 
 
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
     ProgressForm form(QObject::tr("Reading the backup's file list..."), parent);
-    return runJob(form, [&] { manifest.load(); });
+    if (!runJob(form, [&] { manifest.load(); }))
+        return false;
+    showRecoveryNote(manifest);
+    return true;
+}
+
+void showRecoveryNote(const BackupManifest& manifest) {
+    if (!manifest.recoveryNote().isEmpty())
+        showWarningBox(manifest.recoveryNote());
 }
 
 QSharedPointer<BackupManifest> chooseItunesBackup(QWidget* parent,

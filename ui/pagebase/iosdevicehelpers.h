@@ -36,8 +36,14 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 bool readBackupSummary(const QSharedPointer<BackupManifest>& manifest, QWidget* parent);
 
 // Loads manifest's file list (BackupManifest::load) under a progress dialog
-// over parent; its failure is the dialog's error. True when loaded.
+// over parent; its failure is the dialog's error. True when loaded; the
+// load's recovery note is then shown (showRecoveryNote).
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
+
+// Shows in a warning box what the last load of manifest has to tell of the
+// undo of a half-done change (BackupManifest::recoveryNote): where a file is
+// kept. Nothing when there is none.
+void showRecoveryNote(const BackupManifest& manifest);
 
 // The iTunes backup the user picks in LoadItunesBackupDlg over parent, with
 // its file list loaded (readBackupIndex); an encrypted one only when

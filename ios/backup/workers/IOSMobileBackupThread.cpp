@@ -53,15 +53,21 @@ QString chooseVolume(const VolumeProvider& volumes) {
 // The tool only brings a kept backup up to date: a change of the folder that
 // a killed run left half done is undone first, or the next opening would
 // put its old files back over the tool's new ones. A folder whose change
-// cannot be undone is made anew.
-bool reusableAfterRecovery(const QDir& backup, const QString& productVersion) {
+// cannot be undone is made anew. What the undo tells of a kept file goes to
+// the user through form (a Cancel there throws -1) where the folder stays.
+bool reusableAfterRecovery(const QDir& backup, const QString& productVersion, ProgressForm* form) {
+    QString note;
     try {
-        BackupTransaction::recover(backup);
+        note = BackupTransaction::recover(backup);
     } catch (const std::exception& e) {
         qWarning("backup %s is made anew: %s", qUtf8Printable(backup.absolutePath()), e.what());
         return false;
     }
-    return IOSMobileBackupThread::isReusable(backup, productVersion);
+    if (!IOSMobileBackupThread::isReusable(backup, productVersion))
+        return false;
+    if (!note.isEmpty())
+        reportTipsWait(form, note);
+    return true;
 }
 
 }  // namespace
@@ -121,7 +127,8 @@ void IOSMobileBackupThread::run() {
         return;
     }
     try {
-        if (validId && QFileInfo::exists(backup) && !reusableAfterRecovery(QDir(backup), device_->productVersion))
+        if (validId && QFileInfo::exists(backup) &&
+            !reusableAfterRecovery(QDir(backup), device_->productVersion, form_))
             removeDirRecursively(backup);
         if (!runTool(BACKUP2TOOL_BACKUP))
             return;  // cancelled before the tool started
@@ -130,6 +137,8 @@ void IOSMobileBackupThread::run() {
             removeDirRecursively(backup);
         reportError(form_, QString::fromUtf8(e.what()) + backupToolRestartNote());
         return;
+    } catch (int) {
+        return;  // cancelled while the recovery's note was shown
     }
     reportSuccess(form_, QString());
 }

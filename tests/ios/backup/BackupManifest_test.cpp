@@ -343,7 +343,7 @@ TEST_F(PlainExtraction, OnlyARegularFileOfTheRecordedSizeIsRead) {
             m.extractFile(f, dest);
             ADD_FAILURE() << "no throw";
         } catch (const std::runtime_error& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QLatin1String(c.error))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.error))) << e.what();
         }
         EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{QStringLiteral("secret")});

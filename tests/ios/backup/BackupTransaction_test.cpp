@@ -12,6 +12,7 @@
 
 #include "TestHelpers.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -39,6 +40,15 @@ protected:
         tool.setDeviceFile(kUdid, kHome, QStringLiteral("Library/a"), a);
         tool.setDeviceFile(kUdid, kHome, QStringLiteral("Library/b"), "b, never changed");
         ASSERT_EQ(tool.run({QStringLiteral("-u"), kUdid, QStringLiteral("backup"), root()}), 0);
+    }
+    // Every file of the backup before the change (the folder original) that
+    // lay in the folder when it held held (digests) lies there still.
+    void expectNoOldFileLost(const QString& original, const QMap<QString, QByteArray>& held) {
+        const QList<QByteArray> was = held.values(), is = killedcommit::digests(folder()).values();
+        const QMap<QString, QByteArray> old = killedcommit::digests(original);
+        for (auto f = old.cbegin(); f != old.cend(); ++f)
+            if (was.contains(f.value()))
+                EXPECT_TRUE(is.contains(f.value())) << "the old " << f.key().toStdString() << " is gone";
     }
 
     QTemporaryDir tmp;
@@ -77,8 +87,10 @@ TEST_F(BackupTransactionTest, AnotherWriterAfterAKillKeepsWhatItWrote) {
             backUp(w.written);
             if (w.commitsTime)
                 timed += killedcommit::giveCommitTimes(folder());
+            const QMap<QString, QByteArray> written = killedcommit::digests(folder());
             BackupManifest manifest(folder());
             ASSERT_NO_THROW(manifest.load());
+            expectNoOldFileLost(original.path(), written);
             EXPECT_EQ(testutil::readFile(file("Library/a")), w.written);
             EXPECT_EQ(testutil::readFile(file("Library/b")), "b, never changed");
             killedcommit::expectIndexAgrees(folder());
@@ -91,11 +103,146 @@ TEST_F(BackupTransactionTest, AnotherWriterAfterAKillKeepsWhatItWrote) {
     }
 }
 
+// After a kill, another program writes a name the journal holds before the
+// next opening: an empty file in place of what lies there, or where nothing
+// does (exfat-fuse's failed mkfifo leaves one), or a short file renamed over
+// it (a program killed half way through its write). Its file stays, but for
+// an index that does not read where the kept one does: that one goes back in
+// place and the other's beside it. No file the change replaced is lost: it
+// is back under its name or kept under a name the opening's text gives, with
+// the folder, and a later opening leaves it there.
+TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
+    QDir().mkpath(root());
+    backUp("a, as the device had it");
+    QTemporaryDir original;
+    killedcommit::copyFiles(folder(), original.path());
+    const QMap<QString, QByteArray> old = killedcommit::digests(original.path());
+    const QString manifest = QStringLiteral("Manifest.mbdb");
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool inPlace;
+    } writers[] = {
+        {"an empty file in place", "", true},
+        {"a short file renamed over", "29 bytes of another program.", false},
+    };
+    for (const bool hardLinks : {true, false})
+        for (const auto& w : writers) {
+            const QByteArray written = QCryptographicHash::hash(w.bytes, QCryptographicHash::Sha1).toHex();
+            int named = 0;
+            bool ended = false;
+            for (int step = 0; step < 100 && !ended; ++step)
+                // A run for each name the journal holds (none before the journal).
+                for (qsizetype n = 0, names = 1; n < names; ++n) {
+                    killedcommit::copyFiles(original.path(), folder());
+                    ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, hardLinks);
+                    const QList<killedcommit::JournalLine> lines = killedcommit::journalLines(folder());
+                    names = lines.size();
+                    if (ended || n >= names)
+                        break;
+                    const QString target = lines[n].target;
+                    SCOPED_TRACE(testing::Message() << (hardLinks ? "hard links, " : "no hard links, ") << w.name
+                                                    << " under " << target.toStdString() << ", killed at step "
+                                                    << step);
+                    ++named;
+                    const QString path = QDir(folder()).filePath(target);
+                    if (w.inPlace) {
+                        testutil::writeFile(path, w.bytes);
+                    } else {
+                        testutil::writeFile(outside, w.bytes);
+                        ASSERT_EQ(::rename(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()),
+                                  0);
+                    }
+                    const QMap<QString, QByteArray> held = killedcommit::digests(folder());
+                    const bool oldIndexHeld = held.values().contains(old.value(manifest));
+                    QStringList targets;
+                    for (const killedcommit::JournalLine& line : lines)
+                        targets << line.target;
+
+                    BackupManifest opened(folder());
+                    QString error;
+                    try {
+                        opened.load();
+                    } catch (const std::runtime_error& e) {
+                        error = QString::fromUtf8(e.what());
+                    }
+                    const QString told = opened.recoveryNote() + error;
+                    const QMap<QString, QByteArray> after = killedcommit::digests(folder());
+                    expectNoOldFileLost(original.path(), held);
+                    if (oldIndexHeld)
+                        EXPECT_EQ(error, QString());
+                    if (target == manifest && oldIndexHeld) {
+                        EXPECT_EQ(after.value(manifest), old.value(manifest));
+                        EXPECT_TRUE(after.values().contains(written));
+                    } else {
+                        EXPECT_EQ(after.value(target), written);
+                    }
+                    for (const QString& name : after.keys())
+                        if (!old.contains(name) && !targets.contains(name)) {
+                            EXPECT_TRUE(told.contains(name)) << name.toStdString() << " is not told: "
+                                                             << told.toStdString();
+                            EXPECT_TRUE(told.contains(folder())) << told.toStdString();
+                        }
+                    EXPECT_EQ(killedcommit::changeTraces(folder()), QStringList());
+                    EXPECT_EQ(BackupTransaction::recover(QDir(folder())), QString());
+                    EXPECT_EQ(killedcommit::digests(folder()), after);
+                }
+            EXPECT_GT(named, 0);
+        }
+}
+
+// A commit that fails after another program wrote a name it had emptied
+// (without hard links the old file moved to its kept name first) undoes the
+// rest: the other's file stays, the old one under its kept name, and the
+// failure's text gives the folder and that name.
+TEST_F(BackupTransactionTest, AFailedCommitSaysWhereItKeptAFileItCouldNotPutBack) {
+    QDir().mkpath(root());
+    backUp("a, old");
+    const QMap<QString, QByteArray> before = killedcommit::files(folder());
+    const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
+    const struct Reset {
+        ~Reset() {
+            BackupTransaction::setFaultHook({});
+            BackupTransaction::setHardLinksRefused(false);
+        }
+    } reset;
+    BackupTransaction::setHardLinksRefused(true);
+    BackupTransaction::setFaultHook([&](const QString& step) {
+        if (step == QStringLiteral("replace ") + a) {
+            testutil::writeFile(file("Library/a"), "another program's");
+            throw std::runtime_error("the disk went away");
+        }
+    });
+    QString error;
+    try {
+        BackupTransaction change{QDir(folder())};
+        MbdbIndex index = change.readManifest();
+        testutil::writeFile(change.stageFile(a), "a, new");
+        change.addToIndex(index, kHome, QStringLiteral("Library/a"));
+        change.stageManifest(index);
+        change.commit();
+    } catch (const std::runtime_error& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("the disk went away"))) << error.toStdString();
+    const QStringList kept = QDir(folder()).entryList({a + QStringLiteral("-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(testutil::readFile(QDir(folder()).filePath(kept[0])), "a, old");
+    EXPECT_TRUE(error.contains(kept[0]) && error.contains(folder())) << error.toStdString();
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(a, "another program's");
+    expected.insert(kept[0], "a, old");
+    EXPECT_EQ(killedcommit::files(folder()), expected);
+}
+
 // A FIFO would block every opening of the backup, a link or a damaged
 // journal fail it: each is refused at once, naming the file to move away. A
 // folder there leaves the backup readable; only a change refuses it. So does
-// a link or a folder under a file the change replaces: it would become the
-// kept copy, which no undo may put back.
+// a link, a folder or a FIFO under a file the change replaces: it would
+// become the kept copy, which no undo may put back. The change reads the
+// index and the files it records before it replaces them: the same refusal
+// meets what is not a file there.
 TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAway) {
     QDir().mkpath(root());
     backUp("a");
@@ -126,6 +273,10 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
         {"folderLock", "Manifest.mbdb.lock", folderAt, true},
         {"linkedTarget", "", link, true},
         {"folderTarget", "", folderAt, true},
+        {"fifoTarget", "", fifo, true},
+        {"fifoIndex", "Manifest.mbdb", fifo},
+        {"linkedIndex", "Manifest.mbdb", link},
+        {"folderIndex", "Manifest.mbdb", folderAt},
     };
     const QString aside = tmp.filePath(QStringLiteral("aside"));
     for (const Case& c : cases) {
@@ -150,7 +301,13 @@ TEST_F(BackupTransactionTest, NamesThatAreNotFilesAreRefusedWithTheFileToMoveAwa
             expectRefused([&] { BackupManifest(folder()).load(); });
         expectRefused([&] {
             BackupTransaction change{QDir(folder())};
+            MbdbIndex index = change.readManifest();
+            change.addToIndex(index, kHome, QStringLiteral("Library/a"));
+        });
+        expectRefused([&] {
+            BackupTransaction change{QDir(folder())};
             change.stageFile(a);
+            change.stageManifest({});
             change.commit();
         });
         QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
@@ -205,17 +362,17 @@ TEST_F(BackupTransactionTest, LeftoversOfAKilledRunAreSwept) {
 // change waits to be undone, and nothing changes: a FIFO under a name the
 // change replaces, a folder or a link under the name it kept the old file
 // under, a file it must read and cannot (on a volume without hard links the
-// file the commit put in place; the journal). Once that is mended the next
-// opening undoes the change. (Folders and links under the replaced names:
-// the kill tests of the transfers.)
+// file the commit put in place; the journal), a folder that takes no writes.
+// Once that is mended the next opening undoes the change. (Folders and links
+// under the replaced names: the kill tests of the transfers.)
 TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile) {
     QDir().mkpath(root());
     backUp("a, old");
     QTemporaryDir original;
     killedcommit::copyFiles(folder(), original.path());
     const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
-    enum class At { Target, Kept, Journal };
-    enum class Make { Fifo, Folder, Link, Unreadable };
+    enum class At { Target, Kept, Journal, Folder };
+    enum class Make { Fifo, Folder, Link, Unreadable, Unwritable };
     const struct {
         const char* name;
         bool hardLinks;
@@ -227,16 +384,19 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
         {"a link under the kept name", true, At::Kept, Make::Link},
         {"the new file unreadable", false, At::Target, Make::Unreadable},
         {"the journal unreadable", true, At::Journal, Make::Unreadable},
+        {"the folder read-only", false, At::Folder, Make::Unwritable},
     };
-    // The opening's error for a user other than root, who reads every file:
-    // one who may read and write the folder and all in it but unreadable.
-    const auto openAsAUser = [&](const QString& unreadable) {
+    // The opening's error for a user other than root, who reads and writes
+    // every file: one who may read the folder and all in it but unreadable,
+    // and write them all where writable.
+    const auto openAsAUser = [&](const QString& unreadable, bool writable) {
         for (const QString& f : {tmp.path(), root()})
             QFile::setPermissions(f, QFile::permissions(f) | QFile::ExeOther);
-        QFile::setPermissions(folder(), QFileDevice::Permissions(0x7777));
+        const QFileDevice::Permissions read(0x4444), write(0x2222);
+        QFile::setPermissions(folder(), QFileDevice::Permissions(0x5555) | (writable ? write : read));
         for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
             const QString f = QDir(folder()).filePath(name);
-            QFile::setPermissions(f, f == unreadable ? QFileDevice::Permissions() : QFileDevice::Permissions(0x6666));
+            QFile::setPermissions(f, f == unreadable ? QFileDevice::Permissions() : read | (writable ? write : read));
         }
         QProcess child;
         child.start(QStringLiteral(QV_KILLED_COMMIT_CHILD), {QStringLiteral("open"), folder(), QStringLiteral("-"),
@@ -258,9 +418,10 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
             for (const killedcommit::JournalLine& line : killedcommit::journalLines(folder()))
                 if (line.target == a)
                     kept = QDir(folder()).filePath(line.kept);
-            const QString path = c.at == At::Target ? file("Library/a")
-                                 : c.at == At::Kept ? kept
-                                                    : QDir(folder()).filePath(QStringLiteral("Manifest.mbdb.journal"));
+            const QString path = c.at == At::Target  ? file("Library/a")
+                                 : c.at == At::Kept    ? kept
+                                 : c.at == At::Journal ? QDir(folder()).filePath(QStringLiteral("Manifest.mbdb.journal"))
+                                                       : folder();
             // The journal names a; its kept copy is there; a is the commit's new file, the one read.
             const bool applies =
                 !kept.isEmpty() && (c.make == Make::Unreadable && c.at == At::Target
@@ -271,8 +432,11 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
             ++met;
             const QMap<QString, QByteArray> before = killedcommit::digests(folder());
             if (c.make == Make::Unreadable) {
-                killedcommit::expectUndoWaitsFor(openAsAUser(path), path);
+                killedcommit::expectUndoWaitsFor(openAsAUser(path, true), path);
                 ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            } else if (c.make == Make::Unwritable) {
+                killedcommit::expectUndoWaitsFor(openAsAUser(QString(), false), path);
+                ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x7777)));
             } else {
                 const bool displaced = QFileInfo(path).isFile() && QFile::rename(path, aside);
                 const QByteArray name = QFile::encodeName(path), to = QFile::encodeName(elsewhere);
@@ -296,23 +460,33 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
 
 // Recovery reads each file it checks once: on a volume without hard links it
 // reads the whole of each file the commit put in place, the index among
-// them, which may run to tens of megabytes.
-TEST_F(BackupTransactionTest, RecoveryReadsEachFileOnce) {
+// them, which may run to tens of megabytes. So does the commit each file it
+// stages, for the index and for the journal.
+TEST_F(BackupTransactionTest, RecoveryAndCommitReadEachFileOnce) {
     QDir().mkpath(root());
     backUp("a");
     QTemporaryDir original;
     killedcommit::copyFiles(folder(), original.path());
+    const auto expectEachReadOnce = [](killedcommit::FolderEvents& events) {
+        const QStringList names = events.names();
+        for (const QString& name : QSet<QString>(names.cbegin(), names.cend()))
+            EXPECT_LE(events.reads(name), 1) << name.toStdString();
+    };
+    int read = 0;
     for (int step = 0; step < 100; ++step) {
         SCOPED_TRACE(testing::Message() << "killed at step " << step);
         killedcommit::copyFiles(original.path(), folder());
-        if (killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, false))
+        killedcommit::FolderEvents committing(folder(), IN_OPEN | IN_ACCESS);
+        const bool ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, false);
+        expectEachReadOnce(committing);
+        if (ended)
             break;
-        killedcommit::FolderEvents opened(folder(), IN_OPEN);
+        killedcommit::FolderEvents recovering(folder(), IN_OPEN | IN_ACCESS);
         BackupTransaction::recover(QDir(folder()));
-        const QStringList names = opened.names();
-        for (const QString& name : QSet<QString>(names.cbegin(), names.cend()))
-            EXPECT_EQ(names.count(name), 1) << name.toStdString();
+        expectEachReadOnce(recovering);
+        read += recovering.reads(QStringLiteral("Manifest.mbdb"));
     }
+    EXPECT_GT(read, 0) << "no recovery read the index";
 }
 
 // Journals that earlier versions of the program left, killed after they kept

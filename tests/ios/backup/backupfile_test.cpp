@@ -1,6 +1,7 @@
 // Files a backup folder holds under hashed names: only a regular file is
 // read; a FIFO is refused at once (opening it would wait for a writer for
-// ever), as are a link and a folder.
+// ever), as are a link and a folder. In a backup folder the refusal says to
+// move it out; elsewhere (the program's own copies) it does not.
 #include "ios/backup/backupfile.h"
 
 #include "TestHelpers.h"
@@ -36,10 +37,20 @@ TEST(BackupFile, OnlyARegularFileIsRead) {
             EXPECT_THROW(backupfile::openRegular(f, path), std::runtime_error);
             EXPECT_FALSE(f.isOpen());
         }
-        if (c.presentOnly)
-            EXPECT_NO_THROW(backupfile::checkRegularIfPresent(path));
-        else
-            EXPECT_THROW(backupfile::checkRegularIfPresent(path), std::runtime_error);
+        for (const backupfile::Place place : {backupfile::Place::Backup, backupfile::Place::Elsewhere}) {
+            if (c.presentOnly) {
+                EXPECT_NO_THROW(backupfile::checkRegularIfPresent(path, place));
+                continue;
+            }
+            try {
+                backupfile::checkRegularIfPresent(path, place);
+                ADD_FAILURE() << "passed";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()).contains(QStringLiteral("Move it out of the backup folder")),
+                          place == backupfile::Place::Backup)
+                    << e.what();
+            }
+        }
     }
 }
 

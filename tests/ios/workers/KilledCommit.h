@@ -186,7 +186,7 @@ inline void expectObstaclesStopTheUndo(const QString& backup) {
 }
 
 // The names of a folder's entries that the events of mask (inotify) met
-// while it lives, one per event.
+// while it lives, one per event. Equal events in a row reach it as one.
 class FolderEvents {
 public:
     FolderEvents(const QString& folder, quint32 mask) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -201,16 +201,39 @@ public:
         for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-                if (event->len > 0)  // else the folder itself
+                if (event->len > 0) {  // else the folder itself
                     names_.append(QFile::decodeName(event->name));
+                    masks_.append(event->mask);
+                }
                 at += ssize_t(sizeof(struct inotify_event)) + event->len;
             }
         return names_;
     }
 
+    // How often name was opened and then read from, with IN_OPEN and
+    // IN_ACCESS in the mask: opens alone cannot be counted, as two in a row
+    // are one event.
+    int reads(const QString& name) {
+        const QStringList all = names();
+        int reads = 0;
+        bool opened = false;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i] != name)
+                continue;
+            if (masks_[i] & IN_OPEN)
+                opened = true;
+            else if (opened && (masks_[i] & IN_ACCESS)) {
+                ++reads;
+                opened = false;
+            }
+        }
+        return reads;
+    }
+
 private:
     int fd_;
     QStringList names_;
+    QList<quint32> masks_;
 };
 
 // Every name a whole run made in the folder and did not leave there (its

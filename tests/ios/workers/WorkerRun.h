@@ -25,7 +25,9 @@ struct Outcome {
 };
 
 // Starts the thread made by make(form), lets whileRunning act on the form
-// (e.g. cancel it), waits, then delivers the queued reports to the dialog.
+// (e.g. cancel it), waits, then delivers the queued reports to the dialog. A
+// tip the worker waits on (reportTipsWait) is delivered, with the reports
+// before it, while it waits, and answered as a box.
 template <typename Make>
 Outcome run(Make make, const std::function<void(ProgressForm&)>& whileRunning = {}) {
     Outcome out;
@@ -57,7 +59,12 @@ Outcome run(Make make, const std::function<void(ProgressForm&)>& whileRunning = 
     thread->start();
     if (whileRunning)
         whileRunning(form);
-    thread->wait();
+    while (!thread->wait(10))
+        if (form.waiting()) {
+            form.installEventFilter(&watch);
+            QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+            form.removeEventFilter(&watch);
+        }
     form.installEventFilter(&watch);
     QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
     setEveryProgressReportShown(everyBefore);

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                 if (!file.open(QIODevice::WriteOnly) || file.write("written by the transfer: " + path.toUtf8()) < 0)
                     return 3;
                 file.close();
-                addFileToMbdb(index, staged, home, path);
+                change.addToIndex(index, home, path);
             }
             change.stageManifest(index);
             change.commit();
