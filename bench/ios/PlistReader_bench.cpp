@@ -42,14 +42,18 @@
 #include "HostilePlists.h"
 #include "ManifestPlist.h"
 #include "PlistReader.h"
+#include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -279,28 +283,87 @@ BENCHMARK(BM_ReadForm)
     ->UseManualTime()
     ->Iterations(2);
 
-void readHostile(benchmark::State& state, const HostileCase& c) {
+// Serves a framed list from memory as a device's reply, then reports a closed
+// peer, so that only what the program receives and builds is counted.
+class ReplyConnection : public ServiceConnection {
+public:
+    explicit ReplyConnection(const QByteArray& frame) : frame_(frame) {}
+    int wait(int, bool) override { return pos_ < frame_.size() ? 1 : -1; }
+    qint64 sendSome(const char*, qint64 length, int) override { return length; }
+    qint64 receiveSome(char* buffer, qint64 length, int) override {
+        const qint64 n = std::min<qint64>(length, frame_.size() - pos_);
+        if (n <= 0)
+            return -1;
+        std::memcpy(buffer, frame_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return n;
+    }
+    void close() override { pos_ = frame_.size(); }
+    bool isOpen() const override { return pos_ < frame_.size(); }
+
+private:
+    const QByteArray& frame_;
+    qint64 pos_ = 0;
+};
+
+// The tree of a reply framed as a device sends it; empty when refused.
+CFType receive(const QByteArray& frame) {
+    ReplyConnection connection(frame);
+    try {
+        return mobiledevice_recmsg(connection, CFType(), 1000);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
+
+// How reading a hostile list ends, through the reader alone or as a device's
+// reply, and the heap it held at its most against the goal: 2.5 times the
+// list plus twice its tree, the list itself counted (peak_per_goal at most 1).
+void readHostile(benchmark::State& state, const HostileCase& c, bool asReply) {
     const QByteArray bytes = c.bytes();
+    if (asReply && bytes.size() > qsizetype(kMaxFrameBytes)) {
+        state.SkipWithError("larger than any device message");
+        return;
+    }
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian(quint32(bytes.size()), frame.data());
+    frame += bytes;
     for (auto _ : state) {
-        const PlistRead read = readPlist(bytes);
+        const PlistRead read = asReply ? PlistRead{} : readPlist(bytes);
+        const CFType reply = asReply ? receive(frame) : CFType();
         state.PauseTiming();
-        const bool expected = read.refused == c.refused && bool(read.tree) == c.isList;
+        const bool expected = asReply ? reply.isEmpty() == (c.refused != PlistBound::Within || !c.isList)
+                                      : read.refused == c.refused && bool(read.tree) == c.isList;
         state.ResumeTiming();
         if (!expected) {
             state.SkipWithError("the list did not end as expected");
             return;
         }
     }
+    Footprint footprint;
+    if (asReply)
+        footprint = footprintOf({frame}, receive);
+    else
+        footprint = footprintOf({bytes}, ourRead);
+    // The reader's list was made before counting; a reply's body is the program's own.
+    const double peak = double(footprint.peak) + (asReply ? 0.0 : double(bytes.size()));
     state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["tree_MB"] = double(footprint.trees) / 1e6;
+    state.counters["peak_per_goal"] = peak / (2.5 * double(bytes.size()) + 2.0 * double(footprint.trees));
 }
 
 const bool kHostileRegistered = [] {
+    const auto add = [](const std::string& name, const HostileCase& c) {
+        benchmark::RegisterBenchmark(("BM_ReadHostile/" + name).c_str(), readHostile, c, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ReceiveHostile/" + name).c_str(), readHostile, c, true)
+            ->Unit(benchmark::kMillisecond);
+    };
     for (const HostileCase& c : hostileCases())
-        benchmark::RegisterBenchmark((std::string("BM_ReadHostile/") + c.name).c_str(), readHostile, c)
-            ->Unit(benchmark::kMillisecond);
+        add(c.name, c);
     for (const HostileCase& c : hostileCasesNear(kMaxFrameBytes))
-        benchmark::RegisterBenchmark((std::string("BM_ReadHostile/64MiB/") + c.name).c_str(), readHostile, c)
-            ->Unit(benchmark::kMillisecond);
+        add(std::string("64MiB/") + c.name, c);
     return true;
 }();
 

@@ -293,6 +293,22 @@ QByteArray dictionariesOf250Keys(int count) {
     return binaryPlist(objects);
 }
 
+// A binary list of about bytes whose offset table names one `false` as
+// every object, with 1-byte offsets: the top object is the first.
+QByteArray falseNamedByEveryEntry(qsizetype bytes) {
+    const qsizetype objects = bytes - 8 - 1 - 32;
+    QByteArray out = "bplist00";
+    out.append(char(0x08));
+    out.append(QByteArray(objects, char(8)));
+    out.append(QByteArray(6, '\0'));
+    out.append(char(1));  // offset width
+    out.append(char(1));  // reference width
+    appendBigEndian(out, quint64(objects), 8);
+    appendBigEndian(out, 0, 8);
+    appendBigEndian(out, 9, 8);
+    return out;
+}
+
 }  // namespace
 
 QList<HostileCase> hostileCases() {
@@ -339,6 +355,10 @@ QList<HostileCase> hostileCases() {
          PlistBound::Within, true},
         {"xmlString100MB", [] { return "<plist><string>" + QByteArray(100 << 20, 's') + "</string></plist>"; },
          PlistBound::Within, true},
+        {"binaryFalseNamedByEveryEntry", [] { return falseNamedByEveryEntry(8 << 20); }, PlistBound::Within, true},
+        // ... and a string past them, which nothing may build.
+        {"xmlString200MB", [] { return "<plist><string>" + QByteArray(200 << 20, 's') + "</string></plist>"; },
+         PlistBound::TooLarge},
         {"xmlData50MB", [] { return "<plist><data>" + QByteArray(50 << 20, 'A') + "</data></plist>"; },
          PlistBound::Within, true},
         // The smallest documents, shorter than a binary list's header.
@@ -374,6 +394,9 @@ QList<HostileCase> hostileCasesNear(qsizetype bytes) {
         {"binaryDataTwice",
          [=] { return binaryPlist({{PlistContainer::Array, {1, 1}, {}}, {{}, {}, QByteArray(room, 'd'), true}}); },
          PlistBound::Within, true},
+        // An offset table that names millions of objects, all one `false`,
+        // which alone the tree holds.
+        {"binaryFalseNamedByEveryEntry", [=] { return falseNamedByEveryEntry(room); }, PlistBound::Within, true},
     };
 }
 
