@@ -266,7 +266,7 @@ bool isString(const Object& o) { return o.kind == Kind::Ascii || o.kind == Kind:
 // over a key's scalar note, where the key it read is kept.
 //
 // The words lie side by side for every object the offset table names while
-// they cost at most a quarter of the list; past that, as where one `false`
+// they cost no more than the list itself; past that, as where one `false`
 // stands for millions of entries, only the objects met have one.
 class ObjectNotes {
 public:

@@ -111,12 +111,13 @@ bool forEachRun(QByteArrayView content, bool skipBlanks, Take&& take) {
             return from == content.size() || take(content.sliced(from), false);
         const QByteArrayView rest = content.sliced(markup);
         if (rest.startsWith("<!--")) {
-            if (!take(content.sliced(from, markup - from), false))
+            const qsizetype end = content.indexOf("-->", markup + 4);
+            if (end < 0 || !take(content.sliced(from, markup - from), false))
                 return false;
-            at = content.indexOf("-->", markup + 4) + 3;
+            at = end + 3;
         } else if (rest.startsWith("<![CDATA[")) {
             const qsizetype end = content.indexOf("]]>", markup + 9);
-            if ((markup > from && !take(content.sliced(from, markup - from), false)) ||
+            if (end < 0 || (markup > from && !take(content.sliced(from, markup - from), false)) ||
                 !take(content.sliced(markup + 9, end - markup - 9), true))
                 return false;
             at = end + 3;
