@@ -155,39 +155,48 @@ void PlistValue::release(PlistValue* value) noexcept {
 
 // Frees value, whose last reference went, and below it every value whose
 // last reference was its container's, without recursion or allocation: the
-// containers still to free are chained through their parent pointers.
+// containers still to free are chained through their parent pointers, and
+// so are the scalars, which go last. A tree's small blocks then go where the
+// next tree finds them, while freeing its large ones first leaves the
+// allocator nothing to hand back to the system: a large tree read again and
+// again is not faulted in anew each time.
 void PlistValue::destroy(PlistValue* value) noexcept {
     PlistValue* waiting = nullptr;
-    const auto drop = [&waiting](PlistValue* v) {
-        if (v->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    PlistValue* scalars = nullptr;
+    // A value that outlives its container is left without a parent; a key,
+    // which many dictionaries share, never has one.
+    const auto drop = [&](PlistValue* v, bool isValue) {
+        if (v->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+            if (isValue)
+                v->parent_ = nullptr;
             return;
-        if (v->isContainer()) {
-            v->parent_ = waiting;
-            waiting = v;
-        } else {
-            std::free(v);
         }
+        PlistValue*& chain = v->isContainer() ? waiting : scalars;
+        v->parent_ = chain;
+        chain = v;
     };
-    if (!value->isContainer()) {
-        std::free(value);
-        return;
-    }
     value->parent_ = nullptr;
-    waiting = value;
+    (value->isContainer() ? waiting : scalars) = value;
     while (waiting) {
         Container* c = asContainer(waiting);
         waiting = c->parent_;
         for (quint32 i = 0; i < c->size; ++i) {
-            PlistValue* child = c->kind() == PlistKind::Array ? c->items()[i] : c->entries()[i].value;
-            child->parent_ = nullptr;
-            drop(child);
-            if (c->kind() == PlistKind::Dictionary)
-                drop(c->entries()[i].key);
+            if (c->kind() == PlistKind::Array) {
+                drop(c->items()[i], true);
+            } else {
+                drop(c->entries()[i].value, true);
+                drop(c->entries()[i].key, false);
+            }
         }
         if (!c->cellsInBlock)
             std::free(c->cells);
         std::free(c->index);
         std::free(c);
+    }
+    while (scalars) {
+        PlistValue* next = scalars->parent_;
+        std::free(scalars);
+        scalars = next;
     }
 }
 
