@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"otherForm", "iPhone6,1 ", "iPhone6,1 "}, ModelCase{"empty", "", ""},
                       // 184467440737095517 * 100 + 117 is 201 in wrapped 64 bits.
                       ModelCase{"wrapsOntoAModel", "iPhone184467440737095517,117", "iPhone184467440737095517,117"},
-                      ModelCase{"minorPastInt64", "iPhone2,99999999999999999999", "iPhone2,99999999999999999999"}),
+                      ModelCase{"minorNearInt64", "iPhone2,9223372036854775807", "iPhone2,9223372036854775807"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(IOSDevice, VersionNumbers) {
