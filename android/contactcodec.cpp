@@ -139,7 +139,10 @@ QMap<int, QString> buildAndroidTypeNames() { return typeNames(); }
 
 QMap<QString, int> androidTypeCodes() { return typeCodes(); }
 
-QString androidTypeName(int kind, int type) { return typeNames().value(kind * 100 + type); }
+QString androidTypeName(int kind, int type) {
+    // A code of three digits would read as another kind's.
+    return type >= 0 && type < 100 ? typeNames().value(kind * 100 + type) : QString();
+}
 
 int androidTypeCode(int kind, const QString& name) {
     return typeCodes().value(QStringLiteral("%1/%2").arg(kind).arg(name), 0);

@@ -22,7 +22,7 @@ std::optional<Sms> parseSms(const QStringList& f) {
     if (f.size() < 6)
         return std::nullopt;
     Sms sms;
-    sms.date = qint32(f[0].toLongLong() / 1000 - kMsgEpochOffset);
+    sms.date = msgDateOfUnixSeconds(f[0].toLongLong() / 1000);
     sms.fromMe = f[1].toInt() == 1;
     sms.address = simpleprotocol::decodeField(f[2]);
     sms.contactName = simpleprotocol::decodeField(f[3]);

@@ -13,7 +13,7 @@ namespace messagelines {
 // address, Base64 contact name, Base64 body, Base64 subject and, optionally,
 // the number of attachments.
 struct Sms {
-    qint32 date = 0;  // seconds since 2001-01-01 UTC
+    qint32 date = 0;  // seconds since 2001-01-01 UTC; 0 when 32 bits do not hold them
     bool fromMe = false;  // direction 1
     QString address;  // as the phone gave it
     QString contactName;

@@ -8,8 +8,10 @@
 
 #include <QCryptographicHash>
 #include <QStringList>
+#include <QtNumeric>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,6 +44,13 @@ QString placeholderFormatter(void*, const QString&) { return emojiPlaceholder();
 }  // namespace
 
 QString emojiPlaceholder() { return QStringLiteral("[EMOJI]"); }
+
+qint32 msgDateOfAppleSeconds(qint64 seconds) { return std::in_range<qint32>(seconds) ? qint32(seconds) : 0; }
+
+qint32 msgDateOfUnixSeconds(qint64 seconds) {
+    qint64 since2001 = 0;
+    return qSubOverflow(seconds, kMsgEpochOffset, &since2001) ? 0 : msgDateOfAppleSeconds(since2001);
+}
 
 QString _MsgMessage::plainText() const {
     QString t = text;

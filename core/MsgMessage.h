@@ -7,6 +7,8 @@
 //
 // Dates are signed 32-bit seconds since 2001-01-01 00:00:00 UTC
 // (Unix time = date + kMsgEpochOffset).
+#include "epochtime.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -17,7 +19,14 @@ struct _MsgAttachment;
 struct _MsgChat;
 struct _MsgHandle;
 
-inline constexpr qint64 kMsgEpochOffset = 978307200;
+inline constexpr qint64 kMsgEpochOffset = epochtime::kAppleEpoch;
+
+// A date field of seconds since 2001, or of Unix seconds, as a device, a
+// database or the companion app gives them: 0, the field of a message without
+// a date, when 32 bits do not hold them (before 1932-12-13 or after
+// 2069-01-19), never a wrapped date.
+qint32 msgDateOfAppleSeconds(qint64 seconds);
+qint32 msgDateOfUnixSeconds(qint64 seconds);
 
 struct _MsgMessage {
     qint64 rowid = 0;

@@ -2,6 +2,7 @@
 // Internal to the local stores: how dates travel through their INTEGER
 // columns. Whole Unix seconds as 64-bit values, so every date from long
 // before 1970 to long after 2038 round-trips; a null date is NULL.
+#include "core/epochtime.h"
 #include "platform/sqlite/Sqlite3Cursor.h"
 #include "platform/sqlite/Sqlite3Sql.h"
 
@@ -21,11 +22,11 @@ inline QVariant secondsValue(const QDateTime& dt) {
     return dt.isValid() ? QVariant(qlonglong(dt.toMSecsSinceEpoch() / 1000)) : QVariant();
 }
 
-// NULL reads as a null date.
+// NULL, and seconds beyond what a date holds, read as a null date.
 inline QDateTime readSeconds(const Sqlite3Cursor& c, const QString& column) {
     if (c.isNull(column))
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(c.getInt64(column) * 1000);
+    return epochtime::fromUnixSeconds(c.getInt64(column));
 }
 
 }  // namespace localdbtime

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QtNumeric>
 
 namespace {
 
@@ -51,8 +52,9 @@ bool UpdateCheckClient::checkDue() const {
     const qint64 stored = QString::fromLatin1(upToNul(f.readAll())).toLongLong(&ok);
     if (!ok || stored == 0)
         return true;
-    const qint64 age = now() - stored;
-    return age < 0 || age > kOneDay;
+    // A stamp so far back that its age overflows is as wrong as one ahead.
+    qint64 age = 0;
+    return qSubOverflow(now(), stored, &age) || age < 0 || age > kOneDay;
 }
 
 bool UpdateCheckClient::startDailyCheck() {

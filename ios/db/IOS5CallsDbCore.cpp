@@ -1,6 +1,7 @@
 #include "IOS5CallsDbCore.h"
 
 #include "IOSCallHistoryDb.h"
+#include "core/epochtime.h"
 #include "devicedb.h"
 
 namespace {
@@ -80,7 +81,7 @@ QList<_CallRecord> IOS5CallsDbCore::loadCalls(IOSCallHistoryDb* owner) {
     while (c.moveNext()) {
         _CallRecord r;
         text("address", r.address);
-        r.date = devicedb::fromUnixSeconds(c.getInt64(QStringLiteral("date")));
+        r.date = epochtime::fromUnixSeconds(c.getInt64(QStringLiteral("date")));
         integer("duration", r.duration);
         text("name", r.name);
         text("country_code", r.country_code);

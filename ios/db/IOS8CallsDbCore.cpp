@@ -1,6 +1,7 @@
 #include "IOS8CallsDbCore.h"
 
 #include "IOSCallHistoryDb.h"
+#include "core/epochtime.h"
 #include "devicedb.h"
 
 #include <QCryptographicHash>
@@ -35,7 +36,7 @@ QList<_CallRecord> IOS8CallsDbCore::loadCalls(IOSCallHistoryDb* owner) {
         _CallRecord r;
         r.address = c.getText(QStringLiteral("ZADDRESS"));
         // Whole seconds in 64 bits: no wrap before 2001 or after 2038.
-        r.date = devicedb::fromAppleSeconds(c.getInt64(QStringLiteral("ZDATE")));
+        r.date = epochtime::fromAppleSeconds(c.getInt64(QStringLiteral("ZDATE")));
         r.duration = c.getInt(QStringLiteral("ZDURATION"));
         r.name = c.getText(QStringLiteral("ZNAME"));
         r.read = c.getInt(QStringLiteral("ZREAD"));

@@ -1,5 +1,6 @@
 #include "IOSCalendarDb.h"
 
+#include "core/epochtime.h"
 #include "devicedb.h"
 #include "ios/backup/BackupManifest.h"
 
@@ -60,8 +61,8 @@ QList<_Calendar> IOSCalendarDb::load() {
             cal = calendars.insert(calendarId, _Calendar(calendarId, calendarName));
         _CalendarEvent e(itemId, calendarId, calendarName);
         e.allDay = c.getInt(QStringLiteral("all_day"));
-        e.start = devicedb::fromAppleSeconds(c.getInt64(QStringLiteral("start_date")));
-        e.end = devicedb::fromAppleSeconds(c.getInt64(QStringLiteral("end_date")));
+        e.start = epochtime::fromAppleSeconds(c.getInt64(QStringLiteral("start_date")));
+        e.end = epochtime::fromAppleSeconds(c.getInt64(QStringLiteral("end_date")));
         e.tz = c.getText(QStringLiteral("start_tz"));
         e.summary = c.getText(QStringLiteral("summary"));
         e.description = c.getText(QStringLiteral("description"));

@@ -1,5 +1,6 @@
 #include "IOSContactsDb.h"
 
+#include "core/epochtime.h"
 #include "devicedb.h"
 
 #include <QFileInfo>
@@ -44,7 +45,7 @@ constexpr std::pair<const char*, int> kImServices[] = {
     {"MSN", 2},      {"Yahoo", 3},       {"Skype", 4}, {"AIM", 1}, {"GaduGadu", 10},
     {"Facebook", 11}, {"GoogleTalk", 6}, {"Jabber", 8}, {"ICQ", 7}, {"QQ", 5}};
 
-QString appleDateText(qint64 seconds) { return devicedb::isoUtcText(devicedb::fromAppleSeconds(seconds)); }
+QString appleDateText(qint64 seconds) { return devicedb::isoUtcText(epochtime::fromAppleSeconds(seconds)); }
 
 }  // namespace
 

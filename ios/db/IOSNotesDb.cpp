@@ -1,5 +1,6 @@
 #include "IOSNotesDb.h"
 
+#include "core/epochtime.h"
 #include "devicedb.h"
 #include "ios/backup/BackupManifest.h"
 
@@ -31,8 +32,8 @@ QList<_Note> IOSNotesDb::load() {
         "from ZNOTE, ZNOTEBODY where ZNOTEBODY.Z_PK=ZNOTE.ZBODY");
     while (c.moveNext()) {
         _Note n(manifest->info().UniqueDeviceID, QString::number(c.getInt64(0)));
-        n.created = devicedb::fromAppleSeconds(c.getInt64(1));
-        n.modified = devicedb::fromAppleSeconds(c.getInt64(2));
+        n.created = epochtime::fromAppleSeconds(c.getInt64(1));
+        n.modified = epochtime::fromAppleSeconds(c.getInt64(2));
         n.title = c.getText(3);
         n.content = c.getText(5);
         n.summary = plain(c.getText(4));

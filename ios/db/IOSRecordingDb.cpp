@@ -1,5 +1,6 @@
 #include "IOSRecordingDb.h"
 
+#include "core/epochtime.h"
 #include "devicedb.h"
 
 #include <QRegularExpression>
@@ -32,7 +33,7 @@ QList<_Recording> IOSRecordingDb::load() {
     Sqlite3Cursor c = database.queryThrow("select ZDATE, ZDURATION, ZPATH from ZRECORDING order by ZDATE desc");
     while (c.moveNext()) {
         _Recording r;
-        r.date = devicedb::fromAppleSeconds(c.getInt64(0));
+        r.date = epochtime::fromAppleSeconds(c.getInt64(0));
         r.duration = c.getInt(1);
         r.path = mediaPath(c.getText(2));
         recordings.append(r);

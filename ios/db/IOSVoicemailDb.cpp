@@ -1,5 +1,6 @@
 #include "IOSVoicemailDb.h"
 
+#include "core/epochtime.h"
 #include "devicedb.h"
 #include "ios/backup/BackupManifest.h"
 
@@ -26,7 +27,7 @@ QList<_Voicemail> IOSVoicemailDb::load() {
     Sqlite3Cursor c = database.queryThrow("select rowid, date, sender, duration from voicemail");
     while (c.moveNext()) {
         _Voicemail v;
-        v.date = devicedb::fromUnixSeconds(c.getInt64(1));
+        v.date = epochtime::fromUnixSeconds(c.getInt64(1));
         v.sender = c.getText(2);
         v.duration = c.getInt(3);
         const qint64 number = c.getInt64(0);

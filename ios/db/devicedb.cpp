@@ -1,5 +1,6 @@
 #include "devicedb.h"
 
+#include "core/epochtime.h"
 #include "ios/backup/BackupTreeNode.h"
 #include "ios/backup/backupfile.h"
 #include "platform/sqlite/Sqlite3DB.h"
@@ -35,14 +36,10 @@ void openBackupFile(Sqlite3DB& db, const QDir& folder, const BackupTreeNode* nod
     openAt(db, folder.absoluteFilePath(node->record.hashedName()), backupfile::Place::Backup);
 }
 
-QDateTime fromAppleSeconds(qint64 seconds) { return fromUnixSeconds(seconds + kAppleEpoch); }
-
-QDateTime fromUnixSeconds(qint64 seconds) { return QDateTime::fromMSecsSinceEpoch(seconds * 1000); }
-
 qint64 toUnixSeconds(const QDateTime& instant) { return instant.isValid() ? instant.toMSecsSinceEpoch() / 1000 : 0; }
 
 qint64 toAppleSeconds(const QDateTime& instant) {
-    return instant.isValid() ? toUnixSeconds(instant) - kAppleEpoch : 0;
+    return instant.isValid() ? toUnixSeconds(instant) - epochtime::kAppleEpoch : 0;
 }
 
 QString isoUtcText(const QDateTime& instant) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the readers of the device's own databases share: how such a file is
-// opened for reading, and the time coding of the device.
+// opened for reading, and instants in the time coding of the device (which
+// core/epochtime.h reads).
 #include <QDateTime>
 #include <QString>
 
@@ -9,9 +10,6 @@ class QDir;
 class Sqlite3DB;
 
 namespace devicedb {
-
-// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC, the device's epoch.
-inline constexpr qint64 kAppleEpoch = 978307200;
 
 // Opens path read-only, never creating it. Without a "-wal" file beside it the
 // file is opened immutable, so that nothing is written into its folder either
@@ -28,10 +26,6 @@ void openForReading(Sqlite3DB& db, const QString& path);
 // std::runtime_error with missingMessage.
 void openBackupFile(Sqlite3DB& db, const QDir& folder, const BackupTreeNode* node, const char* missingMessage);
 
-// The instant of whole seconds since the device's epoch, in 64 bits.
-QDateTime fromAppleSeconds(qint64 seconds);
-// The instant of whole Unix seconds, in 64 bits.
-QDateTime fromUnixSeconds(qint64 seconds);
 // Whole seconds of an instant since the device's epoch (milliseconds cut
 // toward zero before the shift); 0 for a null date-time.
 qint64 toAppleSeconds(const QDateTime& instant);

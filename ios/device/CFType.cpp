@@ -2,6 +2,7 @@
 
 #include "LibplistTree.h"
 #include "PlistReader.h"
+#include "core/epochtime.h"
 
 #include <QFile>
 
@@ -9,9 +10,6 @@
 #include <limits>
 
 namespace {
-
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr qint64 kPlistEpoch = 978307200;
 
 bool isKind(const PlistValue* v, PlistKind kind) { return v && v->kind() == kind; }
 
@@ -76,11 +74,10 @@ int CFType::dataLength() const { return isData() ? int(value_->bytes().size()) :
 QByteArray CFType::toByteArray() const { return isData() ? value_->bytes().toByteArray() : QByteArray(); }
 
 QDateTime CFType::toDateTimeInZone(const QTimeZone& zone) const {
-    if (!isDate() || !std::isfinite(value_->toDouble()))
+    if (!isDate())
         return {};
     // Cut down to the second, as a calendar's seconds field is.
-    const auto seconds = qint64(std::floor(value_->toDouble()));
-    QDateTime at = QDateTime::fromSecsSinceEpoch(kPlistEpoch + seconds, QTimeZone::utc());
+    QDateTime at = epochtime::fromAbsoluteTime(std::floor(value_->toDouble()), Qt::UTC);
     if (zone.isValid())
         at = at.toTimeZone(zone);
     return QDateTime(at.date(), at.time(), Qt::LocalTime);
@@ -171,7 +168,7 @@ CFType CFType::fromDateTime(const QDateTime& dt) {
         return {};
     const QTime t = dt.time();
     const QDateTime gmt(dt.date(), QTime(t.hour(), t.minute(), t.second()), QTimeZone::utc());
-    return CFType(PlistValue::date(double(gmt.toSecsSinceEpoch() - kPlistEpoch)));
+    return CFType(PlistValue::date(double(gmt.toSecsSinceEpoch() - epochtime::kAppleEpoch)));
 }
 
 CFType CFType::createPlistData(int format) const {

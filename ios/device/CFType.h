@@ -60,7 +60,8 @@ public:
     QString toString() const;
     int dataLength() const;
     QByteArray toByteArray() const;
-    // Null QDateTime when not a date. An invalid zone means GMT.
+    // Null QDateTime when not a date or beyond what QDateTime holds. An
+    // invalid zone means GMT.
     QDateTime toDateTimeInZone(const QTimeZone& zone = QTimeZone()) const;
     QDateTime toDateTimeAtOffset(int secondsFromGmt) const;
     // An empty or unknown zone name means GMT.

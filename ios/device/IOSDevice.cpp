@@ -46,7 +46,11 @@ QString IOSDevice::modelName() const {
     const QRegularExpressionMatch m = form.match(productType);
     if (!m.hasMatch())
         return productType;
-    const qint64 code = m.captured(2).toLongLong() * 100 + m.captured(3).toLongLong();
+    // Numbers past an int name no model in the table.
+    bool majorRead = false, minorRead = false;
+    const qint64 code = m.captured(2).toInt(&majorRead) * qint64(100) + m.captured(3).toInt(&minorRead);
+    if (!majorRead || !minorRead)
+        return productType;
     const QString name = m.captured(1);
     if (name.compare(QLatin1String("iPhone"), Qt::CaseInsensitive) == 0) {
         if (code == 201) return QStringLiteral("iPhone 3GS");

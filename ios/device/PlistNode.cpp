@@ -2,14 +2,7 @@
 
 #include "LibplistTree.h"
 #include "PlistReader.h"
-
-#include <cmath>
-
-namespace {
-
-constexpr qint64 kPlistEpochMs = 978307200000;
-
-}  // namespace
+#include "core/epochtime.h"
 
 void PlistNode::freeNode() {
     PlistValue::detach(value_.get());
@@ -43,11 +36,7 @@ QString PlistNode::keyString() const {
 QByteArray PlistNode::toByteArray() const { return isData() ? value_->bytes().toByteArray() : QByteArray(); }
 
 QDateTime PlistNode::toDateTime() const {
-    const double seconds = isDate() ? value_->toDouble() : NAN;
-    if (!std::isfinite(seconds) || std::abs(seconds) > 1e15)
-        return {};
-    // Whole milliseconds toward the epoch, before it as after it.
-    return QDateTime::fromMSecsSinceEpoch(kPlistEpochMs + qint64(std::trunc(seconds * 1000)));
+    return isDate() ? epochtime::fromAbsoluteTime(value_->toDouble()) : QDateTime();
 }
 
 int PlistNode::arraySize() const { return isArray() ? int(value_->count()) : 0; }
@@ -94,7 +83,7 @@ PlistNode PlistNode::fromDateTime(const QDateTime& v) {
     // Milliseconds are dropped by rounding down, also before 1970 (where
     // toSecsSinceEpoch would round toward 1970 instead).
     const qint64 ms = v.toMSecsSinceEpoch();
-    const qint64 secs = (ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)) - kPlistEpochMs / 1000;
+    const qint64 secs = ms / 1000 - (ms % 1000 < 0 ? 1 : 0) - epochtime::kAppleEpoch;
     return PlistNode(PlistValue::date(double(secs)));
 }
 

@@ -49,7 +49,7 @@ public:
     QString toString() const;  // "" when not a string
     QString keyString() const;  // "" when not a key
     QByteArray toByteArray() const;
-    QDateTime toDateTime() const;  // null when not a date
+    QDateTime toDateTime() const;  // null when not a date or beyond what QDateTime holds
 
     int arraySize() const;
     int dictionarySize() const;

@@ -156,7 +156,7 @@ bool plausibleMessageRow(const QList<QVariant>& v) {
                 return false;
         if (v[1].toString().isEmpty())
             return false;
-        date = v[2].toLongLong() - kMsgEpochOffset;
+        date = msgDateOfUnixSeconds(v[2].toLongLong());
     }
     return date > 0 && date <= nowSince2001();
 }
@@ -223,7 +223,7 @@ void IOS5MessageDb::chats(QSharedPointer<_MsgStore>& store) {
             continue;
         auto* chat = new _MsgChat;
         chat->rowid = id;
-        chat->_last = col(g).i("last_date");
+        chat->_last = msgDateOfAppleSeconds(col(g).i64("last_date"));
         chat->guid = QStringLiteral("SMS;-;") + QString::number(col(g).i("hash"));
         chat->chat_identifier = QStringLiteral("unknown");
         s->chats.insert(id, chat);
@@ -303,7 +303,7 @@ void IOS5MessageDb::readIMessageChats(_MsgStore* s) {
                                             .arg(QLatin1String(column)));
         while (last.moveNext())
             if (_MsgChat* chat = byIdentifier.value(last.getText(0)))
-                chat->_last = last.getInt(1);
+                chat->_last = msgDateOfAppleSeconds(last.getInt64(1));
     }
 }
 
@@ -350,7 +350,7 @@ void IOS5MessageDb::messages(QSharedPointer<_MsgStore>& store, qint64 chatId) {
             m->guid = smsGuid(id, unixDate, address);
             m->service = QStringLiteral("SMS");
             m->account = QStringLiteral("e:");
-            m->date = m->date_read = m->date_delivered = qint32(unixDate - kMsgEpochOffset);
+            m->date = m->date_read = m->date_delivered = msgDateOfUnixSeconds(unixDate);
             m->is_from_me = col(c).i("flags") == 3 ? 1 : 0;
             _MsgChat* chat = s->chats.value(qint64(col(c).i("group_id")));
             if (!chat)
@@ -370,9 +370,9 @@ void IOS5MessageDb::messages(QSharedPointer<_MsgStore>& store, qint64 chatId) {
         m->account = col(c).t("madrid_account");
         m->account_guid = col(c).t("madrid_account_guid");
         m->error = col(c).i("madrid_error");
-        m->date = col(c).i("date");
-        m->date_read = col(c).i("madrid_date_read");
-        m->date_delivered = col(c).i("madrid_date_delivered");
+        m->date = msgDateOfAppleSeconds(col(c).i64("date"));
+        m->date_read = msgDateOfAppleSeconds(col(c).i64("madrid_date_read"));
+        m->date_delivered = msgDateOfAppleSeconds(col(c).i64("madrid_date_delivered"));
         m->is_from_me = m->date_delivered > 0 ? 1 : 0;
         const QString h = current.toInternational(col(c).t("madrid_handle"));
         const QString room = col(c).t("madrid_roomname");
@@ -416,8 +416,8 @@ void IOS5MessageDb::readIMessageAttachments(_MsgStore* s, _MsgMessage* m, const 
             att = new _MsgAttachment;
             att->rowid = aid;
             att->guid = col(a).t("attachment_guid");
-            att->created_date = col(a).i("created_date");
-            att->start_date = col(a).i("start_date");
+            att->created_date = msgDateOfAppleSeconds(col(a).i64("created_date"));
+            att->start_date = msgDateOfAppleSeconds(col(a).i64("start_date"));
             att->filename = col(a).t("filename").replace(deviceHome, QStringLiteral("~/"));
             att->uti = col(a).t("uti_type");
             att->mime_type = col(a).t("mime_type");
@@ -555,9 +555,9 @@ bool IOS5MessageDb::recycledMessageFromRow(const _SqliteRow& row, _RecycledMessa
         m.account = v[24].toString();
         m.account_guid = v.size() > 32 ? v[32].toString() : QString();
         m.error = v[28].toInt();
-        m.date = v[2].toInt();
-        m.date_read = v[30].toInt();
-        m.date_delivered = v[31].toInt();
+        m.date = msgDateOfAppleSeconds(v[2].toLongLong());
+        m.date_read = msgDateOfAppleSeconds(v[30].toLongLong());
+        m.date_delivered = msgDateOfAppleSeconds(v[31].toLongLong());
         m.is_from_me = m.date_delivered > 0 ? 1 : 0;
         m.handle = country.toInternational(v[18].toString());
         const QString room = v[22].toString();
@@ -567,7 +567,7 @@ bool IOS5MessageDb::recycledMessageFromRow(const _SqliteRow& row, _RecycledMessa
         m.service = QStringLiteral("SMS");
         m.account = QStringLiteral("e:");
         m.error = 0;
-        m.date = m.date_read = m.date_delivered = qint32(v[2].toLongLong() - kMsgEpochOffset);
+        m.date = m.date_read = m.date_delivered = msgDateOfUnixSeconds(v[2].toLongLong());
         m.is_from_me = v[4].toInt() == 3 ? 1 : 0;
         m.chat_identifier = m.handle = country.toInternational(v[1].toString());
     }

@@ -393,7 +393,7 @@ void IOS6MessageDb::chats(QSharedPointer<_MsgStore>& store) {
         chat->is_archived = cp.i(c, C_is_archived);
         chat->last_addressed_handle = cp.t(c, C_last_addressed_handle);
         chat->display_name = cp.t(c, C_display_name);
-        chat->_last = cp.i(c, C_last);
+        chat->_last = msgDateOfAppleSeconds(cp.i64(c, C_last));
         chat->group_id = cp.t(c, C_group_id);
         s->chats.insert(rowid, chat);
     }
@@ -404,7 +404,7 @@ void IOS6MessageDb::chats(QSharedPointer<_MsgStore>& store) {
             "inner join message as m on cm.message_id=m.rowid ) as tmp group by chat_id");
         while (last.moveNext()) {
             if (_MsgChat* chat = s->chats.value(last.getInt64(0)))
-                chat->_last = last.getInt(1);
+                chat->_last = msgDateOfAppleSeconds(last.getInt64(1));
         }
     }
 
@@ -471,9 +471,9 @@ void IOS6MessageDb::messages(QSharedPointer<_MsgStore>& store, qint64 chatId) {
             m->account = mp.t(c, M_account);
             m->account_guid = mp.t(c, M_account_guid);
             m->error = mp.i(c, M_error);
-            m->date = mp.i(c, M_date);
-            m->date_read = mp.i(c, M_date_read);
-            m->date_delivered = mp.i(c, M_date_delivered);
+            m->date = msgDateOfAppleSeconds(mp.i64(c, M_date));
+            m->date_read = msgDateOfAppleSeconds(mp.i64(c, M_date_read));
+            m->date_delivered = msgDateOfAppleSeconds(mp.i64(c, M_date_delivered));
             m->is_delivered = mp.i(c, M_is_delivered);
             m->is_finished = mp.i(c, M_is_finished);
             m->is_emote = mp.i(c, M_is_emote);
@@ -496,7 +496,7 @@ void IOS6MessageDb::messages(QSharedPointer<_MsgStore>& store, qint64 chatId) {
             m->was_deduplicated = mp.i(c, M_was_deduplicated);
             m->is_audio_message = mp.i(c, M_is_audio_message);
             m->is_played = mp.i(c, M_is_played);
-            m->date_played = mp.i(c, M_date_played);
+            m->date_played = msgDateOfAppleSeconds(mp.i64(c, M_date_played));
             m->item_type = mp.i(c, M_item_type);
             m->other_handle = mp.i(c, M_other_handle);
             m->group_title = mp.t(c, M_group_title);
@@ -537,8 +537,8 @@ void IOS6MessageDb::messages(QSharedPointer<_MsgStore>& store, qint64 chatId) {
             att = new _MsgAttachment;
             att->rowid = rowid;
             att->guid = ap.t(a, A_guid);
-            att->created_date = ap.i(a, A_created_date);
-            att->start_date = ap.i(a, A_start_date);
+            att->created_date = msgDateOfAppleSeconds(ap.i64(a, A_created_date));
+            att->start_date = msgDateOfAppleSeconds(ap.i64(a, A_start_date));
             att->filename = ap.t(a, A_filename);
             att->uti = ap.t(a, A_uti);
             att->mime_type = ap.t(a, A_mime_type);
@@ -925,13 +925,16 @@ bool IOS6MessageDb::messageFromRow(const _SqliteRow& row, _MsgMessage& m) {
         return false;
     m.account = v[12].toString();
     m.account_guid = v[13].toString();
-    qint32* const flags[] = {&m.error, &m.date, &m.date_read, &m.date_delivered, &m.is_delivered, &m.is_finished,
-                             &m.is_emote, &m.is_from_me, &m.is_empty, &m.is_delayed, &m.is_auto_reply,
-                             &m.is_prepared, &m.is_read, &m.is_system_message, &m.is_sent, &m.has_dd_results,
-                             &m.is_service_message, &m.is_forward, &m.was_downgraded, &m.is_archive,
-                             &m.cache_has_attachments};
-    for (int i = 0; i < 21; ++i)
-        *flags[i] = v[14 + i].toInt();
+    m.error = v[14].toInt();
+    m.date = msgDateOfAppleSeconds(v[15].toLongLong());
+    m.date_read = msgDateOfAppleSeconds(v[16].toLongLong());
+    m.date_delivered = msgDateOfAppleSeconds(v[17].toLongLong());
+    qint32* const flags[] = {&m.is_delivered, &m.is_finished, &m.is_emote, &m.is_from_me, &m.is_empty,
+                             &m.is_delayed, &m.is_auto_reply, &m.is_prepared, &m.is_read, &m.is_system_message,
+                             &m.is_sent, &m.has_dd_results, &m.is_service_message, &m.is_forward,
+                             &m.was_downgraded, &m.is_archive, &m.cache_has_attachments};
+    for (int i = 0; i < 17; ++i)
+        *flags[i] = v[18 + i].toInt();
     m.cache_roomnames = v[35].toString();
     m.was_data_detected = v[36].toInt();
     m.was_deduplicated = v[37].toInt();
@@ -939,7 +942,7 @@ bool IOS6MessageDb::messageFromRow(const _SqliteRow& row, _MsgMessage& m) {
         return true;
     m.is_audio_message = v[38].toInt();
     m.is_played = v[39].toInt();
-    m.date_played = v[40].toInt();
+    m.date_played = msgDateOfAppleSeconds(v[40].toLongLong());
     m.item_type = v[41].toInt();
     m.other_handle = qint32(v[42].toLongLong());
     m.group_title = v[43].toString();

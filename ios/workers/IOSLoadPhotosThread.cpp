@@ -1,6 +1,7 @@
 #include "IOSLoadPhotosThread.h"
 
 #include "afcfilecopy.h"
+#include "core/epochtime.h"
 #include "ios/db/devicedb.h"
 #include "ios/device/AfcConnection.h"
 #include "ios/device/IOSDevice.h"
@@ -118,12 +119,13 @@ void IOSLoadPhotosThread::load() {
                                                                    : QStringLiteral("Untitled Album");
             it = albums.insert(albumId, _PhotoBucket(albumId, name));
         }
-        const qint64 unixTime = c.getInt64(QStringLiteral("ZMODIFICATIONDATE")) + 978307200;
         _Photo photo;
         photo.name = fileName;
-        photo.date = QDateTime::fromSecsSinceEpoch(unixTime);
+        photo.date = epochtime::fromAppleSeconds(c.getInt64(QStringLiteral("ZMODIFICATIONDATE")));
         photo.id = QString::number(c.getInt64(QStringLiteral("ASSETID")));
-        photo.thumbPath = thumbnailPath(video, directory, fileName, unixTime);
+        // A picture's ready-made thumbnail is named after its time, which a date out of range lacks.
+        if (video || photo.date.isValid())
+            photo.thumbPath = thumbnailPath(video, directory, fileName, photo.date.toSecsSinceEpoch());
         photo.path = QLatin1Char('/') + directory + QLatin1Char('/') + fileName;
         photo.albumName = it->name;
         photo.albumId = albumId;

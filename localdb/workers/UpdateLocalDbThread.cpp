@@ -113,7 +113,7 @@ void UpdateLocalDbThread::convertMessageDb(const QDir& source, const QDir& targe
         chat.participants.insert(address, &handle);
 
         const bool sent = rows.getInt(QStringLiteral("is_send")) != 0;
-        const int date = int(rows.getInt64(QStringLiteral("date")) - kMsgEpochOffset);
+        const qint32 date = msgDateOfUnixSeconds(rows.getInt64(QStringLiteral("date")));
         _MsgMessage message;
         message.handle = &handle;
         message.chat = &chat;

@@ -29,7 +29,9 @@ struct NameCase {
 TEST(AndroidTypeNames, ForwardTable) {
     for (const NameCase& c : {NameCase{3, 7, ""}, NameCase{5, 3, ""}, NameCase{11, 0, ""}, NameCase{99, 10, ""},
                               NameCase{99, 0, ""}, NameCase{99, 6, "googletalk"}, NameCase{3, 16, "ttytdd"},
-                              NameCase{11, 9, "parnet"}, NameCase{3, 4, "work fax"}, NameCase{1, 0, ""}})
+                              NameCase{11, 9, "parnet"}, NameCase{3, 4, "work fax"}, NameCase{1, 0, ""},
+                              // Codes past two digits are no other kind's word.
+                              NameCase{3, 101, ""}, NameCase{4, -98, ""}, NameCase{4, 2147483647, ""}})
         EXPECT_EQ(androidTypeName(c.kind, c.code), QString::fromLatin1(c.word)) << c.kind << "/" << c.code;
     EXPECT_EQ(buildAndroidTypeNames().size(), 69);
 }

@@ -100,6 +100,39 @@ TEST_F(Message, DateTimeIsLocalTimeOfSecondsSince2001) {
     EXPECT_EQ(msg.dateTime().toSecsSinceEpoch(), 978307200);
 }
 
+struct DateFieldCase {
+    const char* name;
+    qint64 since2001;
+    qint32 field;
+};
+
+class MessageDateField : public ::testing::TestWithParam<DateFieldCase> {};
+
+// Whichever epoch the seconds count from, a date 32 bits do not hold is no date, never a wrapped one.
+TEST_P(MessageDateField, HoldsTheSecondsOrNone) {
+    const DateFieldCase& c = GetParam();
+    EXPECT_EQ(msgDateOfAppleSeconds(c.since2001), c.field);
+    qint64 unixSeconds = 0;
+    if (!qAddOverflow(c.since2001, kMsgEpochOffset, &unixSeconds))
+        EXPECT_EQ(msgDateOfUnixSeconds(unixSeconds), c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Msg, MessageDateField,
+    ::testing::Values(DateFieldCase{"ordinary", kDate, kDate}, DateFieldCase{"before2001", -5, -5},
+                      DateFieldCase{"last32Bit", 2147483647, 2147483647},
+                      DateFieldCase{"first32BitBelow", -2147483648LL, qint32(-2147483648LL)},
+                      DateFieldCase{"past32Bits", 2147483648LL, 0}, DateFieldCase{"below32Bits", -2147483649LL, 0},
+                      DateFieldCase{"nanosecondsOfLaterDevices", 400000000000000000LL, 0},
+                      DateFieldCase{"largestInt64", std::numeric_limits<qint64>::max(), 0},
+                      DateFieldCase{"smallestInt64", std::numeric_limits<qint64>::min(), 0}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(MessageDateFieldOfUnixSeconds, FarBeyondEitherEpochIsNone) {
+    EXPECT_EQ(msgDateOfUnixSeconds(std::numeric_limits<qint64>::min()), 0);
+    EXPECT_EQ(msgDateOfUnixSeconds(std::numeric_limits<qint64>::max()), 0);
+}
+
 TEST_F(Message, DisplayTextReplacesEmoji) {
     msg.text = QStringLiteral("ok ") + QChar(0xE001) + QStringLiteral(" ") + QChar(0xD83D) + QChar(0xDE04);
     EXPECT_EQ(msg.displayText(), "ok [EMOJI] [EMOJI]");

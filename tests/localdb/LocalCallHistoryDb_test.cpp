@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+
 namespace {
 
 class CallsFile : public LocalCallHistoryDb {
@@ -84,6 +87,35 @@ TEST_F(LocalCallHistoryDbTest, EveryFieldRoundTripsNewestFirst) {
     EXPECT_EQ(b.unique_id, full.unique_id);
     EXPECT_EQ(b.person, full.person);
     EXPECT_EQ(db.count(), 4);
+}
+
+// A file's seconds beyond what a date holds read as no date, and the call stays.
+TEST_F(LocalCallHistoryDbTest, SecondsBeyondADateReadAsNone) {
+    CallsFile db(path());
+    const struct {
+        const char* address;
+        qint64 seconds;
+        bool dated;
+    } cases[] = {{"largest", std::numeric_limits<qint64>::max(), false},
+                 {"smallest", std::numeric_limits<qint64>::min(), false},
+                 {"lastInside", std::numeric_limits<qint64>::max() / 1000, true},
+                 {"firstBeyond", std::numeric_limits<qint64>::max() / 1000 + 1, false},
+                 {"firstInsideBelow", std::numeric_limits<qint64>::min() / 1000, true},
+                 {"firstBeyondBelow", std::numeric_limits<qint64>::min() / 1000 - 1, false}};
+    for (const auto& c : cases) {
+        const qint64 id = db.insertCall(call(c.address, kT, 4));
+        db.connection().executeThrow(
+            Sqlite3Sql("update call set date=? where _id=?").addInt64Param(c.seconds).addInt64Param(id));
+    }
+    QMap<QString, QDateTime> dates;
+    for (const _CallRecord& r : db.load())
+        dates.insert(r.address, r.date);
+    ASSERT_EQ(dates.size(), std::size(cases));
+    for (const auto& c : cases) {
+        EXPECT_EQ(dates[QLatin1String(c.address)].isValid(), c.dated) << c.address;
+        if (c.dated)
+            EXPECT_EQ(dates[QLatin1String(c.address)].toSecsSinceEpoch(), c.seconds) << c.address;
+    }
 }
 
 TEST_F(LocalCallHistoryDbTest, DuplicatesAreTheSameSecondAddressAndKind) {

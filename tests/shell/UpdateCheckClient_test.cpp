@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"justNow", QByteArray::number(kNow), false},
                       TimeCase{"future", QByteArray::number(kNow + 10), true},
                       TimeCase{"zero", "0", true}, TimeCase{"notANumber", "yesterday", true},
+                      TimeCase{"smallestInt64", "-9223372036854775808", true},
                       TimeCase{"cutAtNul", QByteArray::number(kNow - 5) + QByteArray("\0garbage", 8), false}),
     [](const auto& i) { return std::string(i.param.name); });
 

@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtNumeric>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -71,10 +73,13 @@ bool backup2tool::isValidUdid(const QString& udid) {
 int backup2tool::durationEstimate(const CFType& diskUsage) {
     if (!diskUsage.isDictionary())
         return 60;
-    const qint64 used = diskUsage.value(QStringLiteral("TotalDataCapacity")).toLongLong() -
-                        diskUsage.value(QStringLiteral("AmountDataAvailable")).toLongLong();
+    qint64 used = 0;
+    if (qSubOverflow(diskUsage.value(QStringLiteral("TotalDataCapacity")).toLongLong(),
+                     diskUsage.value(QStringLiteral("AmountDataAvailable")).toLongLong(), &used))
+        return 60;
     const qint64 usedMB = used / 1024 / 1024;
-    return usedMB > 0 ? int(double(usedMB) * 0.03) : 60;
+    // Past some 70 petabytes the figures are not a disk's.
+    return usedMB > 0 && usedMB <= std::numeric_limits<int>::max() / 0.03 ? int(double(usedMB) * 0.03) : 60;
 }
 
 double backup2tool::progressEstimate(qint64 elapsedSecs, int estimateSecs) {

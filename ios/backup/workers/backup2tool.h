@@ -56,7 +56,8 @@ public:
     // digits, or 8 and 16 hex digits joined by "-".
     static bool isValidUdid(const QString& udid);
     // Seconds a backup is expected to take, from the "com.apple.disk_usage"
-    // dictionary: 0.03 s per MB in use, 60 s when the device gave nothing.
+    // dictionary: 0.03 s per MB in use, 60 s when the device gave nothing
+    // (or figures no disk has).
     static int durationEstimate(const CFType& diskUsage);
     // elapsed / estimate * 99, capped at 99 (also for an estimate of 0).
     static double progressEstimate(qint64 elapsedSecs, int estimateSecs);

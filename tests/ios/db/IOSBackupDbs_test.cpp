@@ -7,6 +7,7 @@
 #include "tools/ios/BackupFixture.h"
 
 #include "DeviceDbFixture.h"
+#include "FarDates.h"
 #include "TestHelpers.h"
 
 #include <QFile>
@@ -179,16 +180,52 @@ TEST_F(BackupDbsTest, Notes) {
     EXPECT_EQ(notes[2].summary, QString(100, QLatin1Char('b')));
 }
 
+// Seconds since 2001 from the device's columns, near and far, each read as
+// its instant or as no date, and the note kept either way.
+TEST_F(BackupDbsTest, NoteDatesNearAndFar) {
+    QString rows;
+    int id = 0;
+    for (const fardates::WholeCase& c : fardates::kWholes)
+        rows += QStringLiteral("INSERT INTO ZNOTE VALUES (%1, 1, %1, %2, %2, '%3', '');").arg(++id).arg(c.seconds).arg(
+            QLatin1String(c.name));
+    // A real of the column, past 64 bits: SQLite reads it as the largest integer.
+    rows += QStringLiteral("INSERT INTO ZNOTE VALUES (%1, 1, %1, 1e300, -1e300, 'pastInt64AsReal', '');").arg(++id);
+    addDb(kHome, QStringLiteral("Library/Notes/notes.sqlite"),
+          QStringLiteral("CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, ZBODY INTEGER, ZINTEGERID INTEGER,"
+                         " ZCREATIONDATE TIMESTAMP, ZMODIFICATIONDATE TIMESTAMP, ZTITLE VARCHAR, ZSUMMARY VARCHAR);"
+                         "CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, ZCONTENT VARCHAR);"
+                         "INSERT INTO ZNOTEBODY VALUES (1, 'body');") +
+              rows);
+    IOSNotesDb db(&manifest(), folder());
+    QMap<QString, _Note> notes;
+    for (const _Note& n : db.load())
+        notes.insert(n.title, n);
+    ASSERT_EQ(notes.size(), id);
+    for (const fardates::WholeCase& c : fardates::kWholes) {
+        SCOPED_TRACE(c.name);
+        const _Note& n = notes[QLatin1String(c.name)];
+        ASSERT_EQ(n.created.isValid(), c.unixMs.has_value());
+        ASSERT_EQ(n.modified.isValid(), c.unixMs.has_value());
+        if (c.unixMs)
+            EXPECT_EQ(n.created.toMSecsSinceEpoch(), *c.unixMs);
+    }
+    EXPECT_FALSE(notes[QStringLiteral("pastInt64AsReal")].created.isValid());
+    EXPECT_FALSE(notes[QStringLiteral("pastInt64AsReal")].modified.isValid());
+}
+
 TEST_F(BackupDbsTest, VoicemailAndItsAudio) {
     addDb(kHome, QStringLiteral("Library/Voicemail/voicemail.db"),
           "CREATE TABLE voicemail (ROWID INTEGER PRIMARY KEY, remote_uid INTEGER, date INTEGER, token TEXT, "
           "sender TEXT, callback_num TEXT, duration INTEGER, expiration INTEGER, trashed_date INTEGER, flags INTEGER);"
-          "INSERT INTO voicemail (ROWID, date, sender, duration) VALUES (7, 0, '+15550100', 42), (8, 1700000000, NULL, 3);");
+          "INSERT INTO voicemail (ROWID, date, sender, duration) VALUES (7, 0, '+15550100', 42), (8, 1700000000, NULL, 3),"
+          " (9, 9223372036854775807, '+15550109', 9);");
     fixture.addFile(kHome, QStringLiteral("Library/Voicemail/7.amr"), QByteArray("#!AMR\n"));
     IOSVoicemailDb db(&manifest(), folder());
-    EXPECT_EQ(db.count(), 2);
+    EXPECT_EQ(db.count(), 3);
     const QList<_Voicemail> list = db.load();
-    ASSERT_EQ(list.size(), 2);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_FALSE(list[2].date.isValid()) << "Unix seconds beyond what a date holds";
+    EXPECT_EQ(list[2].sender, QStringLiteral("+15550109"));
     EXPECT_EQ(list[0].date.toSecsSinceEpoch(), 0);
     EXPECT_EQ(list[0].sender, QStringLiteral("+15550100"));
     EXPECT_EQ(list[0].duration, 42);

@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"gapInTheTable", "iPad2,4", "iPad2,4"}, ModelCase{"iPod", "iPod5,1", "iPod5,1"},
                       ModelCase{"nameIgnoresCase", "iphone4,1", "iPhone 4S"},
                       ModelCase{"twoDigitMajor", "iPhone12,1", "iPhone12,1"},
-                      ModelCase{"otherForm", "iPhone6,1 ", "iPhone6,1 "}, ModelCase{"empty", "", ""}),
+                      ModelCase{"otherForm", "iPhone6,1 ", "iPhone6,1 "}, ModelCase{"empty", "", ""},
+                      // 184467440737095517 * 100 + 117 is 201 in wrapped 64 bits.
+                      ModelCase{"wrapsOntoAModel", "iPhone184467440737095517,117", "iPhone184467440737095517,117"},
+                      ModelCase{"minorNearInt64", "iPhone2,9223372036854775807", "iPhone2,9223372036854775807"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(IOSDevice, VersionNumbers) {

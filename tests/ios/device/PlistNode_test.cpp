@@ -1,6 +1,9 @@
 // PlistNode over libplist: parsing rule, dates, containers and lifetimes.
 #include "CFType.h"
+#include "FarDates.h"
+#include "LibplistTree.h"
 #include "PlistNode.h"
+#include "PlistScalars.h"
 #include "TestHelpers.h"
 
 #include <QTimeZone>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -94,6 +98,36 @@ TEST(PlistNode, DateReadsToTheMillisecondAsAnInstant) {
     EXPECT_EQ(PlistNode::fromDateTime(lateIn1969).toDateTime().toUTC(),
               QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
 }
+
+TEST(PlistNode, DateOfTheEarliestInstantKeepsItsSign) {
+    const QDateTime earliest = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), QTimeZone::utc());
+    ASSERT_TRUE(earliest.isValid());
+    EXPECT_EQ(PlistNode::fromDateTime(earliest).node()->toDouble(), -9223373015161976.0);
+}
+
+class PlistDate : public ::testing::TestWithParam<fardates::RealCase> {};
+
+// A date as a binary list from outside holds it, read through both wrappers.
+TEST_P(PlistDate, ReadsAsTheInstantOrNullBeyondWhatQDateTimeHolds) {
+    const fardates::RealCase& c = GetParam();
+    const auto node = static_cast<plist_t>(plistDateNode(c.seconds));
+    const QByteArray list = libplisttree::bytesOf(node, false);
+    plist_free(node);
+    ASSERT_TRUE(PlistNode::fromData(list).isDate());
+    const QDateTime instant = PlistNode::fromData(list).toDateTime();
+    const QDateTime fields = CFType::fromPlistData(list).toDateTimeInZone();
+    ASSERT_EQ(instant.isValid(), c.unixMs.has_value());
+    ASSERT_EQ(fields.isValid(), c.unixMs.has_value());
+    if (!c.unixMs)
+        return;
+    EXPECT_EQ(instant.toMSecsSinceEpoch(), *c.unixMs);
+    // GMT's fields to the second, as local time: the tests run with TZ=UTC.
+    EXPECT_EQ(fields.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(fields.toMSecsSinceEpoch(), fardates::wholeSecondMs(*c.unixMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Far, PlistDate, ::testing::ValuesIn(fardates::kReals),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct EmptyCase {
     const char* name;

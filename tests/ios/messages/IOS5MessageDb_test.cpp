@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString kFffc(QChar(0xFFFC));
@@ -133,6 +135,35 @@ TEST_F(IOS5MessageDbTest, MessageFieldsDatesAndSenders) {
     ASSERT_TRUE(im->handle);
     EXPECT_LT(im->handle->rowid, 0);
     EXPECT_EQ(store->messages.value(6)->is_from_me, 1);
+}
+
+// Dates 32 bits from 2001 do not hold read as none, never wrapped, and
+// their messages keep everything else.
+TEST_F(IOS5MessageDbTest, DatesThirtyTwoBitsDoNotHoldReadAsNone) {
+    const qint64 past32Bits = qint64(1) << 32;
+    {
+        ios5fixture::Db db(dbPath());
+        const qint64 sms = db.sms(1, "+447700900001", 5000, "far SMS");
+        db.group(sms, 1);
+        db.db.executeThrow(Sqlite3Sql("UPDATE message SET date=? WHERE ROWID=?")
+                               .addInt64Param(std::numeric_limits<qint64>::min())
+                               .addInt64Param(sms));
+        db.madridChat("me2@example.org", {"me2@example.org"});
+        db.imessage("me2@example.org", QString(), 5000 + past32Bits, "far iMessage", 5001 + past32Bits, "IM-GUID-1");
+    }
+    const auto store = load();
+    ASSERT_EQ(store->messages.size(), 2);
+    const _MsgMessage* sms = store->messages.value(1);
+    EXPECT_EQ(sms->text, QStringLiteral("far SMS"));
+    EXPECT_EQ(sms->date, 0);
+    const _MsgMessage* im = store->messages.value(2);
+    EXPECT_EQ(im->text, QStringLiteral("far iMessage"));
+    EXPECT_EQ(im->date, 0);
+    EXPECT_EQ(im->date_read, 0);
+    EXPECT_EQ(im->date_delivered, 0);
+    EXPECT_EQ(im->is_from_me, 0) << "no delivery date, no sign of a sent message";
+    ASSERT_TRUE(im->chat);
+    EXPECT_EQ(im->chat->_last, 0);
 }
 
 TEST_F(IOS5MessageDbTest, SmsGuidsAreStableAcrossLoads) {

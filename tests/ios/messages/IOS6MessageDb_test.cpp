@@ -270,6 +270,33 @@ TEST_F(IOS6MessageDbTest, ChatWithoutLastColumnTakesItsNewestMessage) {
 
 // ---------------------------------------------------------------- reading
 
+// Dates as later devices write them (nanoseconds), or past 32 bits either
+// way, read as none, never wrapped, and their rows keep everything else.
+TEST_F(IOS6MessageDbTest, DatesThirtyTwoBitsDoNotHoldReadAsNone) {
+    makeDatabase(kOlderLayout);
+    makeDatabase("UPDATE message SET date=400000000000000000, date_read=-2147483649, date_delivered=4294967596"
+                 " WHERE guid='G2';"
+                 "INSERT INTO attachment (guid, created_date, start_date) VALUES ('A1', 4294967396,"
+                 " 9223372036854775807);"
+                 "INSERT INTO message_attachment_join VALUES (2, 1);");
+    IOS6MessageDb db(folder(), QString(), false);
+    QSharedPointer<_MsgStore> store;
+    resetMsgStore(store);
+    db.messages(store, 0);
+    ASSERT_EQ(store->messages.size(), 2);
+    const _MsgMessage* far = store->messages.value(2);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->text, QStringLiteral("old two"));
+    EXPECT_EQ(far->date, 0);
+    EXPECT_EQ(far->date_read, 0);
+    EXPECT_EQ(far->date_delivered, 0);
+    EXPECT_EQ(store->messages.value(1)->date, 100);
+    EXPECT_EQ(store->chats.value(1)->_last, 0) << "the newest date is the far one";
+    ASSERT_EQ(far->attachments.size(), 1);
+    EXPECT_EQ((*far->attachments.begin())->created_date, 0);
+    EXPECT_EQ((*far->attachments.begin())->start_date, 0);
+}
+
 TEST_F(IOS6MessageDbTest, ReadsChatsHandlesMessagesAndAttachments) {
     IOS6MessageDb db(folder(), QStringLiteral("234"), true);
     _MsgHandle* ann = b.handle(QStringLiteral("+447911123456"));

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using msgfixture::scalar;
 
@@ -179,6 +180,8 @@ TEST_F(IOS5RecoveryTest, RowChecks) {
         {"iMessageInARoom", [&] { auto r = madrid(33); r.values[22] = QStringLiteral("chat42"); return r; }(), true, "iMessage", "chat42"},
         {"madridInLowerCase", [&] { auto r = madrid(33); r.values[23] = QStringLiteral("madrid"); return r; }(), false, "", ""},
         {"isMadrid2", [&] { auto r = madrid(33); r.values[29] = 2; return r; }(), false, "", ""},
+        {"dateOfTheSmallestInt64", [&] { auto r = row(17); r.values[2] = qlonglong(std::numeric_limits<qint64>::min()); return r; }(), false, "", ""},
+        {"dateOfAnInfiniteReal", [&] { auto r = row(17); r.values[2] = -std::numeric_limits<double>::infinity(); return r; }(), false, "", ""},
     };
     ios5fixture::Db file(dbPath());
     IOS5MessageDb db(folder(), QString());
@@ -198,6 +201,13 @@ TEST_F(IOS5RecoveryTest, RowChecks) {
         }
         EXPECT_EQ(ios5MessageRowFilter(c.row), true) << c.name;
     }
+    // A delivery date 32 bits do not hold is none, never a wrapped one, and so no sign of a sent message.
+    _SqliteRow farDelivery = madrid(33);
+    farDelivery.values[31] = qlonglong(5001 + (qint64(1) << 32));
+    _RecycledMessage far;
+    ASSERT_TRUE(db.recycledMessageFromRow(farDelivery, far));
+    EXPECT_EQ(far.date_delivered, 0);
+    EXPECT_EQ(far.is_from_me, 0);
     EXPECT_FALSE(ios5MessageRowFilter(cases[6].row)) << "read 2";
     EXPECT_FALSE(ios5MessageRowFilter(cases[8].row)) << "UIFlags 3";
     EXPECT_FALSE(ios5MessageRowFilter(cases[16].row)) << "is_madrid 2";
@@ -460,6 +470,14 @@ TEST_F(IOS6RecoveryTest, RowChecks) {
     EXPECT_TRUE(db.messageFromRow(row, m));
     EXPECT_EQ(m.date, 700);
     EXPECT_EQ(m.other_handle, -1) << "later fields keep their defaults";
+    // Dates 32 bits do not hold are none, never wrapped ones.
+    row.values[15] = qlonglong(700 + (qint64(1) << 32));
+    row.values[16] = std::numeric_limits<double>::infinity();
+    row.values[17] = qlonglong(std::numeric_limits<qint64>::min());
+    EXPECT_TRUE(db.messageFromRow(row, m));
+    EXPECT_EQ(m.date, 0);
+    EXPECT_EQ(m.date_read, 0);
+    EXPECT_EQ(m.date_delivered, 0);
     row.values[11] = QStringLiteral("sms");
     EXPECT_FALSE(ios6MessageRowFilter(row));
     EXPECT_FALSE(db.messageFromRow(row, m));

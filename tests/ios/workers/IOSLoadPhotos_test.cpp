@@ -109,6 +109,30 @@ TEST_F(LoadPhotos, VideosOnlyForTheVideoKind) {
     EXPECT_EQ(all[0].thumbPath, QStringLiteral("/PhotoData/Metadata/DCIM/101apple/IMG_0002.THM"));
 }
 
+// A time beyond what a date holds (a real past 64 bits) leaves an item without
+// its date, and a picture without the thumbnail named after it: both are listed.
+TEST_F(LoadPhotos, AnItemOfAFarTimeIsListedWithoutItsDate) {
+    photoDb();
+    {
+        Sqlite3DB db;
+        db.openThrow(root() + QStringLiteral("/PhotoData/Photos.sqlite"), Sqlite3DB::ReadWrite);
+        QString error;
+        ASSERT_EQ(db.exec(QStringLiteral("update ZGENERICASSET set ZMODIFICATIONDATE=1e300 where Z_PK in (10,11)"), error), 0)
+            << error.toStdString();
+    }
+    std::unique_ptr<IOSLoadPhotosThread> thread;
+    ASSERT_TRUE(load(IOSLoadPhotosThread::kPictures, &thread).succeeded);
+    ASSERT_EQ(thread->albums().value(0).photos.size(), 1);
+    const _Photo picture = thread->albums()[0].photos[0];
+    EXPECT_EQ(picture.path, QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"));
+    EXPECT_FALSE(picture.date.isValid());
+    EXPECT_TRUE(picture.thumbPath.isEmpty());
+    ASSERT_TRUE(load(16, &thread).succeeded);
+    ASSERT_EQ(thread->allItems().size(), 1);
+    EXPECT_FALSE(thread->allItems()[0].date.isValid());
+    EXPECT_EQ(thread->allItems()[0].thumbPath, QStringLiteral("/PhotoData/Metadata/DCIM/101apple/IMG_0002.THM"));
+}
+
 TEST_F(LoadPhotos, FailuresLeaveNoAlbums) {
     std::unique_ptr<IOSLoadPhotosThread> thread;
     workerrun::Outcome out = load(IOSLoadPhotosThread::kPictures, &thread);

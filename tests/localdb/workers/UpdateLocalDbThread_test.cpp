@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using msgfixture::scalar;
 
 namespace {
@@ -141,6 +143,30 @@ TEST_F(UpdateLocalDbThreadTest, ConvertsEveryPartAsItsOwnMessage) {
     // A second conversion adds nothing.
     thread.convertMessageDb(folder, folder);
     EXPECT_EQ(read(folder).size(), 6);
+}
+
+// Dates 32 bits from 2001 do not hold convert as none, never wrapped, and
+// their messages are converted all the same.
+TEST_F(UpdateLocalDbThreadTest, FarDatesConvertAsNone) {
+    const QDir folder = make(QStringLiteral("far"));
+    makeOldStore(folder);
+    {
+        Sqlite3DB db;
+        db.openThrow(folder.absoluteFilePath(QStringLiteral("mms.db")), Sqlite3DB::ReadWrite);
+        db.executeThrow(Sqlite3Sql("update message set date=? where rowid=1")
+                            .addInt64Param(std::numeric_limits<qint64>::min()));
+        db.executeThrow("update message set date=date+4294967296 where rowid=5");
+    }
+    UpdateLocalDbThread(nullptr).convertMessageDb(folder, folder);
+    const QList<_MsgMessage*> messages = read(folder);
+    ASSERT_EQ(messages.size(), 6);
+    // Message 1 became its text and its image, message 5 likewise.
+    for (const int i : {0, 1, 3, 4})
+        EXPECT_EQ(messages[i]->date, 0) << i;
+    EXPECT_EQ(messages[0]->text, QStringLiteral("Hello"));
+    EXPECT_EQ(messages[3]->text, QStringLiteral("Sent one"));
+    EXPECT_EQ(messages[4]->attachments.size(), 1);
+    EXPECT_EQ(messages[2]->date, 1388534100 - kMsgEpochOffset) << "the other dates stay";
 }
 
 // Every folder is converted on its own: a broken one neither stops the

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <future>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -155,6 +156,11 @@ TEST(BackupToolEstimate, DurationAndProgress) {
     EXPECT_EQ(backup2tool::durationEstimate(CFType::newDictionary()), 60);
     EXPECT_EQ(backup2tool::durationEstimate(usage(mb - 1, 0)), 60);  // under 1 MB in use
     EXPECT_EQ(backup2tool::durationEstimate(usage(10 * mb, 0)), 0);
+    // Figures no disk has: a difference past 64 bits, or past an int of seconds.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(backup2tool::durationEstimate(usage(most, -mb)), 60);
+    EXPECT_EQ(backup2tool::durationEstimate(usage(most, 0)), 60);
+    EXPECT_EQ(backup2tool::durationEstimate(usage(71582788233 * mb, 0)), 2147483646);
     EXPECT_DOUBLE_EQ(backup2tool::progressEstimate(150, 300), 49.5);
     EXPECT_DOUBLE_EQ(backup2tool::progressEstimate(30, 60), 49.5);
     EXPECT_DOUBLE_EQ(backup2tool::progressEstimate(61, 60), 99);

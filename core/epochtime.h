@@ -1,0 +1,25 @@
+#pragma once
+// Instants of the seconds that devices, backups, the companion app and local
+// files give, counted from the Unix epoch or from 2001-01-01 00:00:00 UTC
+// (the epoch of property-list dates and of the devices' own databases). Any
+// value is safe: NaN, the infinities and seconds outside what QDateTime
+// holds (some 292 million years either side of 1970) give a null QDateTime,
+// never a wrapped instant.
+#include <QDateTime>
+
+namespace epochtime {
+
+// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
+inline constexpr qint64 kAppleEpoch = 978307200;
+
+// Whole Unix seconds, in spec's time as QDateTime::fromSecsSinceEpoch gives them.
+QDateTime fromUnixSeconds(qint64 seconds, Qt::TimeSpec spec = Qt::LocalTime);
+// Whole seconds since 2001.
+QDateTime fromAppleSeconds(qint64 seconds, Qt::TimeSpec spec = Qt::LocalTime);
+// Seconds since 2001 as a real (a property list's date), to the millisecond
+// cut toward 2001: the milliseconds seconds * 1000 shows (12345.678 keeps its
+// 678 though the double lies a hair below), none added to whole seconds
+// however far they reach.
+QDateTime fromAbsoluteTime(double seconds, Qt::TimeSpec spec = Qt::LocalTime);
+
+}  // namespace epochtime
