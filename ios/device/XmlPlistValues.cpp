@@ -1,5 +1,7 @@
 #include "XmlPlistValues.h"
 
+#include "core/epochtime.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -11,9 +13,6 @@
 #include <locale.h>
 
 namespace {
-
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
-constexpr qint64 kDateEpoch = 978307200;
 
 // Where a decoder writes: memory (char*), or a count of the bytes it would
 // write, to learn a value's size before it is made.
@@ -323,7 +322,7 @@ PlistRef xmlPlistValue(XmlPlistElement element, QByteArrayView content, bool sel
             fields.tm_isdst = 0;
             seconds = timegm(&fields);
         }
-        return PlistValue::date(double(seconds - kDateEpoch));
+        return PlistValue::date(double(seconds - epochtime::kAppleEpoch));
     }
     case XmlPlistElement::Data: {
         QByteArrayView first;
