@@ -1,8 +1,8 @@
-# qv_add_fuzzer(name SOURCES ... LIBS ... [RUNS n] [CORPUS dir] [MAX_LEN bytes]):
+# qv_add_fuzzer(name SOURCES ... LIBS ... [RUNS n] [CORPUS dir...] [MAX_LEN bytes]):
 # a libFuzzer target over a parser of outside bytes, plus a ctest (label
 # "fuzz") that runs it over n inputs (default 20000) of up to MAX_LEN bytes
 # (default 4096; longer seeds are cut) with a fixed seed, starting from the
-# committed seed corpus in dir (relative to the calling folder) when given.
+# committed seed corpora in the dirs (relative to the calling folder) when given.
 #
 # SOURCES holds the fuzz entry point and the parser sources under test: they
 # are compiled into the target with coverage instrumentation, while LIBS
@@ -12,7 +12,7 @@ set(QV_FUZZ_RUNNER ${CMAKE_CURRENT_LIST_DIR}/QvFuzzRun.cmake)
 set(QV_FUZZ_SANITIZE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 function(qv_add_fuzzer name)
-  cmake_parse_arguments(F "" "RUNS;CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS;MAX_LEN" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(STATUS "Fuzz target ${name} skipped: it needs clang")
     return()
@@ -28,10 +28,9 @@ function(qv_add_fuzzer name)
   target_link_options(${name} PRIVATE ${QV_FUZZ_SANITIZE})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 
-  set(corpus "")
-  if(F_CORPUS)
-    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
-  endif()
+  # Joined by '|': a ';' would split the argument.
+  list(TRANSFORM F_CORPUS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(JOIN F_CORPUS "|" corpus)
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND}
       -DFUZZER=$<TARGET_FILE:${name}>
