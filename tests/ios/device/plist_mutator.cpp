@@ -36,8 +36,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     return LLVMFuzzerMutate(data, size, maxSize);
 }
 
-// Objects of one list joined to the other; of other inputs, the first's
-// beginning and the second's end.
+// Objects of one list joined to the other. Other inputs go to libFuzzer's
+// own mutations, whose crossover takes its second input from the corpus.
 extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* data1, size_t size1, const uint8_t* data2, size_t size2,
                                             uint8_t* out, size_t maxOutSize, unsigned int seed) {
     BinaryPlistMutator mutator(seed, LLVMFuzzerMutate);
@@ -46,10 +46,7 @@ extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* data1, size_t size1, 
         mutator.crossOver(first, second);
         return written(first.encode(), out, maxOutSize);
     }
-    const size_t head = std::min<size_t>(mutator.random()() % (size1 + 1), maxOutSize);
-    const size_t from = mutator.random()() % (size2 + 1);
-    const size_t tail = std::min(size2 - from, maxOutSize - head);
-    std::memcpy(out, data1, head);
-    std::memcpy(out + head, data2 + from, tail);
-    return head + tail;
+    const size_t size = std::min(size1, maxOutSize);
+    std::memcpy(out, data1, size);
+    return LLVMFuzzerMutate(out, size, maxOutSize);
 }
