@@ -40,8 +40,11 @@ function(qv_add_fuzzer name)
       -DCORPUS=${corpus}
       -P ${QV_FUZZ_RUNNER})
   qv_test_timeout(300 timeout)
+  # Qt draws its hash seed anew in each process unless told one, and the
+  # property-list reader files keys by it: a fixed seed keeps what a run's
+  # inputs cover, and so the inputs it goes on to, the same from run to run.
   set_tests_properties(${name} PROPERTIES
     LABELS fuzz
     TIMEOUT ${timeout}
-    ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QT_HASH_SEED=0;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
