@@ -1,5 +1,5 @@
 # Runs one fuzz target for ctest: cmake -DFUZZER=... -DWORK_DIR=... -DRUNS=n
-# -DMAX_LEN=bytes [-DCORPUS=dir] -P QvFuzzRun.cmake. libFuzzer writes the
+# -DMAX_LEN=bytes [-DCORPUS=dir|dir...] -P QvFuzzRun.cmake. libFuzzer writes the
 # inputs it finds into its first corpus folder, so that is a fresh work
 # folder on every run: the committed seed corpus stays untouched and every
 # run starts from the same inputs with the same seed. Each run takes a folder of its own beside
@@ -13,7 +13,8 @@ endif()
 file(MAKE_DIRECTORY ${WORK_DIR}/corpus)
 set(dirs ${WORK_DIR}/corpus)
 if(CORPUS)
-  list(APPEND dirs ${CORPUS})
+  string(REPLACE "|" ";" seeds "${CORPUS}")
+  list(APPEND dirs ${seeds})
 endif()
 execute_process(
   COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=${MAX_LEN} -timeout=20
