@@ -35,6 +35,7 @@
 // faulting in the fresh memory of a string's copy on this virtual machine.
 // Hostile lists: every one within 0.4 s (the slowest, 64MiB/binaryDataTwice,
 // 373 ms, builds 128 MB of data; xmlString100MB 315 ms).
+#include "BufferConnection.h"
 #include "CFType.h"
 #include "ContactSyncRecords.h"
 #include "FakeDeviceLink.h"
@@ -42,7 +43,6 @@
 #include "HostilePlists.h"
 #include "ManifestPlist.h"
 #include "PlistReader.h"
-#include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
 #include <QElapsedTimer>
@@ -51,7 +51,6 @@
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -283,32 +282,9 @@ BENCHMARK(BM_ReadForm)
     ->UseManualTime()
     ->Iterations(2);
 
-// Serves a framed list from memory as a device's reply, then reports a closed
-// peer, so that only what the program receives and builds is counted.
-class ReplyConnection : public ServiceConnection {
-public:
-    explicit ReplyConnection(const QByteArray& frame) : frame_(frame) {}
-    int wait(int, bool) override { return pos_ < frame_.size() ? 1 : -1; }
-    qint64 sendSome(const char*, qint64 length, int) override { return length; }
-    qint64 receiveSome(char* buffer, qint64 length, int) override {
-        const qint64 n = std::min<qint64>(length, frame_.size() - pos_);
-        if (n <= 0)
-            return -1;
-        std::memcpy(buffer, frame_.constData() + pos_, size_t(n));
-        pos_ += n;
-        return n;
-    }
-    void close() override { pos_ = frame_.size(); }
-    bool isOpen() const override { return pos_ < frame_.size(); }
-
-private:
-    const QByteArray& frame_;
-    qint64 pos_ = 0;
-};
-
 // The tree of a reply framed as a device sends it; empty when refused.
 CFType receive(const QByteArray& frame) {
-    ReplyConnection connection(frame);
+    BufferConnection connection(frame);
     try {
         return mobiledevice_recmsg(connection, CFType(), 1000);
     } catch (const std::runtime_error&) {

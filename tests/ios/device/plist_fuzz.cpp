@@ -3,11 +3,11 @@
 // bytes also shape two lists, one XML and one binary, of containers and
 // references that nest, share and hide markup, which probe the property-list
 // reader: whatever it builds of them stays within the bounds.
+#include "BufferConnection.h"
 #include "CFType.h"
 #include "HostilePlists.h"
 #include "PlistNode.h"
 #include "PlistReader.h"
-#include "ServiceConnection.h"
 #include "mobiledevice_socket.h"
 
 #include <cstdlib>
@@ -16,28 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Serves the fuzz input as what the device sends, then reports a closed peer.
-class BufferConnection : public ServiceConnection {
-public:
-    explicit BufferConnection(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    int wait(int, bool) override { return pos_ < bytes_.size() ? 1 : -1; }
-    qint64 sendSome(const char*, qint64 length, int) override { return length; }
-    qint64 receiveSome(char* buffer, qint64 length, int) override {
-        const qint64 n = std::min<qint64>(length, bytes_.size() - pos_);
-        if (n <= 0)
-            return -1;
-        std::memcpy(buffer, bytes_.constData() + pos_, size_t(n));
-        pos_ += n;
-        return n;
-    }
-    void close() override { pos_ = bytes_.size(); }
-    bool isOpen() const override { return pos_ < bytes_.size(); }
-
-private:
-    QByteArray bytes_;
-    qint64 pos_ = 0;
-};
 
 void walk(const CFType& v, int depth) {
     if (depth > 32)
