@@ -20,7 +20,8 @@ llvm=$(dirname "$(readlink -f "$(command -v clang)")")
 profiles=$build/plist-profiles
 rm -rf "$profiles"
 mkdir -p "$profiles"
-corpora=(tests/ios/device/plist_corpus tests/ios/device/plist_differential_corpus tests/ios/device/plist_edge_corpus)
+corpora=(tests/ios/device/plist_corpus tests/ios/device/plist_differential_corpus tests/ios/device/plist_edge_corpus
+  tests/ios/device/plist_refusal_corpus)
 files=0
 while IFS= read -r -d '' file; do
   files=$((files + 1))

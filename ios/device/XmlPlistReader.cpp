@@ -480,8 +480,7 @@ private:
                     return false;
                 continue;
             }
-            if (at_ + 1 == end_ || !isNameStart(uchar(at_[1])))
-                return fail("markup that no property list holds");
+            // A start tag: the root's, or the one containerContent() stopped at.
             Element element = Element::Other;
             bool selfClosed = false;
             if (!startTag(element, selfClosed))
