@@ -150,6 +150,9 @@ TEST_F(Chooser, ReportsBrokenBackupsOneAtATimeWhileTheOthersAreListed) {
         const QString folder = backup(root() + "/" + broken, "Broken", 0, 10);
         QFile::remove(folder + "/Manifest.plist");
         QDir().mkdir(folder + "/Manifest.plist");
+        // Oldest, so read first: held reads of the others take no slot of
+        // theirs, however few reads run at once.
+        setModified(folder + "/Manifest.plist", 10);
     }
     backup(root() + "/c", "Sound1", 1, 20);
     backup(root() + "/d", "Sound2", 2, 30);
