@@ -22,8 +22,10 @@ using Outcome = std::optional<QString>;
 void readSummary(QPromise<Outcome>& promise, BackupManifest& backup) {
     if (promise.isCanceled())  // its reader stopped before it started
         return;
+    // Each thread keeps its memory for the next summary.
+    thread_local QByteArray buffer;
     try {
-        backup.readManifestPlist();
+        backup.readManifestPlist(buffer);
         promise.addResult(std::nullopt);
     } catch (const std::exception& e) {
         promise.addResult(QString::fromUtf8(e.what()));
