@@ -4,7 +4,6 @@
 #include "CancelScope.h"
 
 #include <QDebug>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -18,7 +17,7 @@ AndroidMonitor::AndroidMonitor(QObject* parent, int pollIntervalMs)
 AndroidMonitor::~AndroidMonitor() {
     qDebug("%s", "~AndroidMonitor begin");
     stop_ = true;
-    future_.waitForFinished();
+    wait();
     // A server that other programs started serves their sessions too.
     if (startedServer_) {
         try {
@@ -29,9 +28,9 @@ AndroidMonitor::~AndroidMonitor() {
     qDebug("%s", "~AndroidMonitor end");
 }
 
-void AndroidMonitor::startMonitor() {
-    future_ = QtConcurrent::run([this] { monitorLoop(); });
-}
+void AndroidMonitor::startMonitor() { start(); }
+
+void AndroidMonitor::run() { monitorLoop(); }
 
 void AndroidMonitor::monitorLoop() {
     // The stop flag doubles as the cancel flag of every adb run of the loop,

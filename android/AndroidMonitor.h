@@ -1,9 +1,11 @@
 #pragma once
-// Watches adb's device list for Android phones. The watch loop runs as a task
-// on Qt's global thread pool (the QThread base is never started): it starts
+// Watches adb's device list for Android phones. The watch loop runs on this
+// thread, never on Qt's global pool, where the GUI thread waits for the pieces
+// of a big area it paints: a loop that holds a thread there for good would
+// freeze the window where the pool has one thread (one processor). It starts
 // the adb server once, then every poll interval announces each new serial
 // with deviceConnected and each vanished one with deviceDisconnected. Both
-// signals are emitted on the pool thread; receivers on the GUI thread get
+// signals are emitted on the watch thread; receivers on the GUI thread get
 // them queued, so AdbDevice must be registered (AdbDevice::registerMetaType)
 // and the connections made before startMonitor().
 //
@@ -14,7 +16,6 @@
 // is left running.
 #include "android/AdbDevice.h"
 
-#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -29,7 +30,7 @@ public:
     explicit AndroidMonitor(QObject* parent, int pollIntervalMs = kPollIntervalMs);
     ~AndroidMonitor() override;
 
-    // Runs monitorLoop on the global thread pool; call once.
+    // Starts the thread, which runs monitorLoop; call once.
     void startMonitor();
     // The loop itself; returns when the stop flag is set.
     void monitorLoop();
@@ -40,13 +41,15 @@ signals:
     void deviceConnected(AdbDevice dev);
     void deviceDisconnected(QString devid);
 
+protected:
+    void run() override;
+
 private:
     void startServer();
     void poll();
 
     std::atomic<bool> stop_{false};
     QSet<QString> known_;  // touched only by the loop
-    QFuture<void> future_;
     std::atomic<int> knownCount_{0};
     std::atomic<bool> startedServer_{false};
     int pollIntervalMs_;

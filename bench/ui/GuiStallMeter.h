@@ -4,8 +4,9 @@
 // as a tick (work done on the GUI thread itself shows as one long gap). On a
 // loaded machine a gap also holds the time the thread waited for a processor;
 // busiest() tells the thread's own processor time in its longest such run,
-// which is what the page's code costs, and waited() how long the longest
-// stall waited for a processor.
+// which is what the page's code costs, waited() how long the longest stall
+// waited for a processor, and own() the longest stall less its wait for a
+// processor: the thread's own work and what it waited on besides.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -36,6 +37,9 @@ public:
     // After finish(): of the longest stall, the milliseconds the GUI thread
     // was ready to run but waited for a processor (the kernel's run delay).
     qint64 waited() const { return waitedNs_ / 1000000; }
+    // After finish(): of every stall, the longest time the GUI thread did not
+    // wait for a processor, in milliseconds.
+    qint64 own() const { return ownNs_ / 1000000; }
 
 private:
     static qint64 threadCpuMs() {
@@ -59,6 +63,7 @@ private:
             longest_ = now - last_;
             waitedNs_ = delayNs - lastDelayNs_;
         }
+        ownNs_ = std::max(ownNs_, (now - last_) * 1000000 - (delayNs - lastDelayNs_));
         last_ = now;
         lastDelayNs_ = delayNs;
         const qint64 busy = threadCpuMs();
@@ -74,4 +79,5 @@ private:
     qint64 busiest_ = 0;
     qint64 lastDelayNs_ = 0;
     qint64 waitedNs_ = 0;
+    qint64 ownNs_ = 0;
 };

@@ -53,15 +53,24 @@ BackupManifest::BackupManifest(const QString& folderPath, QObject* parent)
 BackupManifest::~BackupManifest() = default;
 
 void BackupManifest::readManifestPlist() {
+    QByteArray buffer;
+    readManifestPlist(buffer);
+}
+
+void BackupManifest::readManifestPlist(QByteArray& buffer) {
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.plist"));
     observeRead(path);
     QFile f(path);
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
     backupfile::openRegular(f, path);
-    const QByteArray bytes = f.readAll();
+    buffer.resize(f.size());  // keeps the memory it has
+    const qint64 read = f.read(buffer.data(), buffer.size());
+    if (read < 0)
+        fail(path + QStringLiteral(": ") + f.errorString());
+    buffer.truncate(read);
     PlistBound refused = PlistBound::Within;
-    const PlistNode plist = PlistNode::fromData(bytes, path, &refused);
+    const PlistNode plist = PlistNode::fromData(buffer, path, &refused);
     if (refused != PlistBound::Within)
         fail(path + QStringLiteral(": ") + plistBoundText(refused));
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));

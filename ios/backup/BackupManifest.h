@@ -16,6 +16,7 @@
 #include "BackupTreeNode.h"
 #include "backupfile.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QMap>
 #include <QObject>
@@ -41,6 +42,11 @@ public:
     // with plistBoundText when its nesting or size is refused; a property
     // list that does not parse or lacks keys gives empty fields.
     void readManifestPlist();
+    // The same, the file read into buffer, whose memory serves again: one who
+    // reads many summaries on a thread keeps one there, since fresh memory
+    // for ten megabytes can cost more than their parse (where the system
+    // makes each new page dear, as virtual machines do).
+    void readManifestPlist(QByteArray& buffer);
     // Starts again from info().keyBagBytes and unlocks with the password
     // (unlockKeyBag: Refused for a wrong password, NeverUnlocks for a key
     // bag no password opens, never an exception).

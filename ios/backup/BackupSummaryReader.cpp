@@ -3,91 +3,75 @@
 #include "BackupManifest.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <deque>
 #include <exception>
-#include <mutex>
-#include <tuple>
-
-struct BackupSummaryReader::Shared {
-    BackupSummaryReader* reader = nullptr;  // GUI thread only; null once the reader is gone
-    // The reading threads hold this lock only to take a folder: the GUI
-    // thread never waits on one that was preempted while posting an answer.
-    std::mutex lock;
-    std::deque<std::pair<QString, int>> queue;  // under lock
-    int readers = 0;                            // draining tasks started; under lock
-};
+#include <optional>
 
 namespace {
 
-// A summary of 300 apps is some ten megabytes and its tree several times
-// that: a few reads at once, and a processor left to the GUI thread.
-int maxReaders() { return std::clamp(QThread::idealThreadCount() - 1, 1, 4); }
+// What readManifestPlist threw; nothing when it read the summary.
+using Outcome = std::optional<QString>;
+
+void readSummary(QPromise<Outcome>& promise, BackupManifest& backup) {
+    if (promise.isCanceled())  // its reader stopped before it started
+        return;
+    // Each thread keeps its memory for the next summary.
+    thread_local QByteArray buffer;
+    try {
+        backup.readManifestPlist(buffer);
+        promise.addResult(std::nullopt);
+    } catch (const std::exception& e) {
+        promise.addResult(QString::fromUtf8(e.what()));
+    }
+}
 
 }  // namespace
 
-BackupSummaryReader::BackupSummaryReader(QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()) {
-    shared_->reader = this;
-}
+BackupSummaryReader::BackupSummaryReader(QObject* parent) : QObject(parent) {}
 
-BackupSummaryReader::~BackupSummaryReader() {
-    shared_->reader = nullptr;  // answers still on their way find no one
-    const std::lock_guard lock(shared_->lock);
-    shared_->queue.clear();
+// The watchers go with the reader, and the answers still to come with them.
+BackupSummaryReader::~BackupSummaryReader() { stop(); }
+
+QThreadPool* BackupSummaryReader::pool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        // A summary of 300 apps is some ten megabytes and its tree several
+        // times that: a few reads at once, and a processor left to the GUI.
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    }
+    return pool;
 }
 
 void BackupSummaryReader::read(const QString& folder, int tag) {
-    bool start = false;
-    {
-        const std::lock_guard lock(shared_->lock);
-        shared_->queue.emplace_back(folder, tag);
-        start = shared_->readers < maxReaders();
-        if (start)
-            ++shared_->readers;
-    }
-    if (start)
-        QThreadPool::globalInstance()->start([shared = shared_] { drain(shared); });
+    if (stopped_)
+        return;
+    const auto backup = QSharedPointer<BackupManifest>::create(folder);
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, backup, folder, tag] {
+        watcher->deleteLater();
+        if (const Outcome error = watcher->result())
+            emit summaryFailed(tag, folder, *error);
+        else
+            emit summaryRead(tag, backup);
+    });
+    watcher->setFuture(QtConcurrent::run(pool(), [backup](QPromise<Outcome>& promise) {
+        readSummary(promise, *backup);
+    }));
 }
 
-void BackupSummaryReader::drain(const std::shared_ptr<Shared>& shared) {
-    QThread* gui = QCoreApplication::instance()->thread();
-    for (;;) {
-        QString folder;
-        int tag = 0;
-        {
-            const std::lock_guard lock(shared->lock);
-            if (shared->queue.empty()) {
-                --shared->readers;
-                return;
-            }
-            std::tie(folder, tag) = shared->queue.front();
-            shared->queue.pop_front();
-        }
-        QSharedPointer<BackupManifest> backup(new BackupManifest(folder));
-        QString error;
-        try {
-            backup->readManifestPlist();
-            backup->moveToThread(gui);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            backup.reset();
-        }
-        // Through the application object, which outlives every reader: the
-        // answer learns on the GUI thread whether its reader is still there.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [shared, tag, folder, backup, error] {
-                if (BackupSummaryReader* reader = shared->reader) {
-                    if (backup)
-                        emit reader->summaryRead(tag, backup);
-                    else
-                        emit reader->summaryFailed(tag, folder, error);
-                }
-            },
-            Qt::QueuedConnection);
+void BackupSummaryReader::stop() {
+    stopped_ = true;
+    for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly)) {
+        watcher->disconnect(this);
+        watcher->cancel();
+        watcher->deleteLater();
     }
 }

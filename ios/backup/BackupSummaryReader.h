@@ -1,19 +1,18 @@
 #pragma once
-// Reads the summaries ("Manifest.plist") of backup folders on threads of
-// Qt's global pool, a few at a time, so that the GUI thread never waits on a
-// big one. Each folder asked for is answered once, on the GUI thread and in
-// the order the reads end, by summaryRead() or summaryFailed(). The manifest
-// is made and read on the reading thread and handed over only when read, so
-// the GUI thread never sees one half read. Destroying the reader drops the
-// folders not started and waits for none: a read in hand runs to its end and
-// its answer is dropped. GUI thread only.
+// Reads the summaries ("Manifest.plist") of backup folders on a pool of their
+// own, a few at a time, so that the GUI thread never waits on a big one. Each
+// folder asked for is answered once, on the GUI thread and in the order the
+// reads end, by summaryRead() or summaryFailed(), as long as the reader
+// lives and is not stopped. A read shares nothing with the GUI thread but its
+// manifest, which the GUI thread sees only once read. Stopping or destroying
+// the reader drops the folders not started and waits for none: a read in
+// hand runs to its end and its answer goes nowhere. GUI thread only.
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 
-#include <memory>
-
 class BackupManifest;
+class QThreadPool;
 
 class BackupSummaryReader : public QObject {
     Q_OBJECT
@@ -22,7 +21,15 @@ public:
     ~BackupSummaryReader() override;
 
     // Queues the read of folder's summary; tag comes back with the answer.
+    // Does nothing once stopped.
     void read(const QString& folder, int tag);
+    // For good: no read starts and no answer comes any more.
+    void stop();
+
+    // The pool of every reader's reads: a few threads, apart from Qt's global
+    // pool, which the GUI thread waits on while it paints big areas. It goes
+    // with the application object, which waits there for the reads in hand.
+    static QThreadPool* pool();
 
 signals:
     // backup: a manifest on folder (no parent), its summary read, its file
@@ -32,8 +39,5 @@ signals:
     void summaryFailed(int tag, const QString& folder, const QString& error);
 
 private:
-    struct Shared;
-    static void drain(const std::shared_ptr<Shared>& shared);
-
-    std::shared_ptr<Shared> shared_;
+    bool stopped_ = false;
 };

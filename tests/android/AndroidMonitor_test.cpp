@@ -5,12 +5,20 @@
 #include "TestHelpers.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,7 +37,7 @@ protected:
         scenario_[QStringLiteral("devices")] = QJsonArray::fromStringList(lines);
         fake_.write(scenario_);
     }
-    // The signals come from the monitor's pool thread; they are received
+    // The signals come from the monitor's thread; they are received
     // queued on this thread, as the window receives them, so the lists are
     // only touched here.
     std::unique_ptr<AndroidMonitor> start() {
@@ -156,6 +164,34 @@ TEST_F(Monitor, DestructionReturnsWithinOnePollEvenWithAHangingAdb) {
     m.reset();
     // Far below adb's own time limit: the destructor did not wait for the hung run.
     EXPECT_LT(t.elapsed(), Adb::kDefaultTimeoutMs / 2);
+}
+
+// The watch keeps off Qt's global pool, where the GUI thread waits for the
+// pieces of a big area it paints: with one thread there (one processor) the
+// window would never be painted again.
+TEST_F(Monitor, LeavesQtsGlobalPoolToThePaints) {
+    QThreadPool& global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    auto m = start();
+    ASSERT_TRUE(polledOnce());
+    // Gives the paint a second thread should it wait, so that a failure ends.
+    std::atomic<bool> rescued = false;
+    std::promise<void> painted;
+    std::thread rescue([&, done = painted.get_future()] {
+        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+            rescued = true;
+            global.setMaxThreadCount(2);
+        }
+    });
+    QImage window(800, 600, QImage::Format_ARGB32_Premultiplied);
+    QPixmap tile(16, 16);
+    tile.fill(Qt::gray);
+    QPainter(&window).drawTiledPixmap(window.rect(), tile);
+    painted.set_value();
+    rescue.join();
+    global.setMaxThreadCount(threads);
+    EXPECT_FALSE(rescued) << "the paint waited for the watch";
 }
 
 TEST_F(Monitor, MissingAdbIsSwallowed) {

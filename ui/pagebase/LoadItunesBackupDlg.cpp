@@ -164,6 +164,14 @@ void LoadItunesBackupDlg::btnAddOtherClicked(const QString&) {
     reader_.read(path, kAddedByHand);
 }
 
+void LoadItunesBackupDlg::done(int result) {
+    // The caller may keep the dialog through its next steps (the password,
+    // the file list): what is still being read is no longer the user's.
+    reader_.stop();
+    errors_.clear();
+    QDialog::done(result);
+}
+
 void LoadItunesBackupDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     const int w = event->size().width() - 80;

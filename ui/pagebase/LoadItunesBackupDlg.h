@@ -5,10 +5,11 @@
 // one takes seconds) and its row joins the list when read, at its place, so
 // the list ends in the same order however the reads end; one that cannot be
 // read is reported in an error box, one box at a time, while the others go
-// on. Load takes a listed row while the rest are read; closing the dialog
-// waits for no read. After exec() returned 1, chosenBackup() is the backup
-// with its "Manifest.plist" read and its file list not loaded yet. GUI
-// thread only.
+// on. Load takes a listed row while the rest are read. Once closed (Load,
+// Cancel or its window) the dialog lists and reports nothing more, also while
+// its caller keeps it; closing waits for no read. After exec() returned 1,
+// chosenBackup() is the backup with its "Manifest.plist" read and its file
+// list not loaded yet. GUI thread only.
 #include "ItemModelLoadBk.h"
 #include "gui/WinMovable.h"
 #include "ios/backup/BackupSummaryReader.h"
@@ -40,6 +41,7 @@ signals:
 public slots:
     void btnLoadClicked();
     void btnAddOtherClicked(const QString& link);
+    void done(int result) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

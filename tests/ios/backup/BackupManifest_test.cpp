@@ -58,6 +58,28 @@ TEST(BackupManifest, BinaryAndXmlSummariesAgree) {
     }
 }
 
+// A buffer kept from one summary to the next, as each thread of the backup
+// chooser keeps one, holds each summary as it stands: a shorter one after a
+// longer, either format after the other.
+TEST(BackupManifest, AKeptBufferReadsEachSummaryAsItStands) {
+    QTemporaryDir dir;
+    struct Summary { const char* folder; bool binary; int nameLength; };
+    const Summary summaries[] = {
+        {"longXml", false, 5000}, {"shortBinary", true, 1}, {"longBinary", true, 5000}, {"shortXml", false, 2}};
+    QByteArray buffer;
+    for (const Summary& summary : summaries) {
+        BackupFixture fx;
+        fx.binaryPlist = summary.binary;
+        fx.device.name = QString(summary.nameLength, QLatin1Char('n'));
+        const QString folder = dir.filePath(QString::fromUtf8(summary.folder));
+        fx.write(folder);
+        BackupManifest m(folder);
+        m.readManifestPlist(buffer);
+        EXPECT_TRUE(m.info().DeviceName == fx.device.name) << summary.folder;
+        EXPECT_EQ(m.info().ProductType, QStringLiteral("iPhone8,1")) << summary.folder;
+    }
+}
+
 TEST(BackupManifest, DisplayNamePutsTheDeviceNameInPlaceOfItsId) {
     QTemporaryDir dir;
     struct Case { const char* folder; const char* udid; const char* shown; };

@@ -5,6 +5,7 @@
 #include "MessageBoxRecorder.h"
 #include "TestHelpers.h"
 #include "ios/backup/BackupManifest.h"
+#include "ios/backup/BackupSummaryReader.h"
 #include "gui/Prompts.h"
 #include "tests/ios/backup/BackupReadWatch.h"
 #include "tools/ios/BackupFixture.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QProcess>
 #include <QPushButton>
 #include <QSize>
 #include <QTemporaryDir>
@@ -20,6 +22,10 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <sys/time.h>
 
@@ -56,7 +62,7 @@ protected:
     }
     // Every read asked for has ended and its answer arrived.
     static void settle() {
-        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        EXPECT_TRUE(BackupSummaryReader::pool()->waitForDone(30000));
         QCoreApplication::processEvents();
     }
     static void waitListed(LoadItunesBackupDlg& dlg) { ASSERT_TRUE(chooserscript::waitListed(dlg)); }
@@ -150,6 +156,9 @@ TEST_F(Chooser, ReportsBrokenBackupsOneAtATimeWhileTheOthersAreListed) {
         const QString folder = backup(root() + "/" + broken, "Broken", 0, 10);
         QFile::remove(folder + "/Manifest.plist");
         QDir().mkdir(folder + "/Manifest.plist");
+        // Oldest, so read first: held reads of the others take no slot of
+        // theirs, however few reads run at once.
+        setModified(folder + "/Manifest.plist", 10);
     }
     backup(root() + "/c", "Sound1", 1, 20);
     backup(root() + "/d", "Sound2", 2, 30);
@@ -196,6 +205,96 @@ TEST_F(Chooser, ClosingWaitsForNoRead) {
     watch.letGo();
     settle();
     EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// However the dialog is closed, reads that end afterwards reach no one, also
+// while its caller keeps it (through the password and the file list of the
+// backup chosen): no error box, no row.
+struct CloseCase {
+    const char* name;
+    int result;
+    void (*close)(LoadItunesBackupDlg& dlg);
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedChooser : public Chooser, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedChooser, ListsAndReportsNothingMore) {
+    backup(root() + "/a", "Listed", 0, 10);
+    const QString broken = backup(root() + "/b", "Broken", 1, 20);
+    QFile::remove(broken + "/Manifest.plist");
+    QDir().mkdir(broken + "/Manifest.plist");
+    setModified(broken + "/Manifest.plist", 20);
+    answers = {backup(tmp.filePath("elsewhere"), "ByHand", 2, 0)};
+    watch.hold();
+    watch.letGo(root() + "/a/Manifest.plist");
+    LoadItunesBackupDlg dlg;
+    dlg.show();
+    // "a" listed, "b" read and held; the one added by hand held or queued.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return names(dlg) == QStringList{"Listed"} && !watch.held().isEmpty();
+    }));
+    dlg.btnAddOtherClicked("#");
+    list(dlg)->setCurrentIndex(list(dlg)->model()->index(0, 0));
+    GetParam().close(dlg);
+    EXPECT_EQ(dlg.result(), GetParam().result);
+    watch.letGo();
+    settle();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    EXPECT_EQ(names(dlg), QStringList{"Listed"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closings, ClosedChooser,
+    ::testing::Values(CloseCase{"Load", 1, [](LoadItunesBackupDlg& dlg) { dlg.btnLoadClicked(); }},
+                      CloseCase{"Cancel", 0,
+                                [](LoadItunesBackupDlg& dlg) {
+                                    dlg.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+                                }},
+                      CloseCase{"Window", 0, [](LoadItunesBackupDlg& dlg) { dlg.close(); }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Quitting while reads run ends without a crash: no read touches the
+// application object, which ~QCoreApplication takes away before it waits for
+// the pool. In a process of its own, which quits for real.
+TEST_F(Chooser, QuittingWhileReadsRunEndsCleanly) {
+    for (const char* folder : {"a", "b", "c"})
+        backup(root() + "/" + folder, "Backup", 0, 10);
+    QProcess child;
+    child.start(QStringLiteral(QV_CHOOSER_QUIT_CHILD), {});
+    ASSERT_TRUE(child.waitForFinished(testutil::kPatienceMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.readAllStandardOutput().trimmed(), "held");
+}
+
+// The chooser paints while its summaries are read, however few threads Qt's
+// global pool has: the raster engine paints a big area in pieces there and
+// waits for them, so a read held there would hold the GUI thread.
+TEST_F(Chooser, PaintsWhileReadsAreHeld) {
+    backup(root() + "/a", "One", 0, 10);
+    QThreadPool& global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    watch.hold();
+    // Lets the read go should a paint wait for it, so that a failure ends.
+    std::promise<void> painted;
+    std::thread unblock([this, done = painted.get_future()] {
+        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout)
+            watch.letGo();
+    });
+    LoadItunesBackupDlg dlg;
+    dlg.show();
+    const bool held = watch.waitHeld(1);
+    dlg.repaint();
+    const QStringList stillHeld = watch.held();
+    painted.set_value();
+    unblock.join();
+    global.setMaxThreadCount(threads);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(stillHeld, QStringList{root() + "/a/Manifest.plist"}) << "a paint waited for the read";
 }
 
 // Rows arrive in the order their reads end; the list comes out the same:
