@@ -301,9 +301,12 @@ void readHostile(benchmark::State& state, const HostileCase& c, bool asReply) {
         state.SkipWithError("larger than any device message");
         return;
     }
-    QByteArray frame(4, Qt::Uninitialized);
-    qToBigEndian(quint32(bytes.size()), frame.data());
-    frame += bytes;
+    QByteArray frame;
+    if (asReply) {
+        frame = QByteArray(4, Qt::Uninitialized);
+        qToBigEndian(quint32(bytes.size()), frame.data());
+        frame += bytes;
+    }
     for (auto _ : state) {
         const PlistRead read = asReply ? PlistRead{} : readPlist(bytes);
         const CFType reply = asReply ? receive(frame) : CFType();

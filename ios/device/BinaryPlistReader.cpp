@@ -87,12 +87,16 @@ public:
     quint64 objects() const { return objects_; }
     const Fault& fault() const { return fault_; }
 
+    // Where the offset table says object index (below objects()) starts.
+    quint64 start(quint64 index) const {
+        return bigEndian(data_ + table_ + index * offsetWidth_, offsetWidth_);  // within the table, as read() checked
+    }
+
     // The object of index (below objects()); false for one libplist refuses.
     bool object(quint64 index, Object& o) const {
-        const quint64 entry = table_ + index * offsetWidth_;  // within the table, as read() checked
-        const quint64 start = bigEndian(data_ + entry, offsetWidth_);
+        const quint64 start = this->start(index);
         if (start >= table_)
-            return fail(entry, "an object that starts past the objects");
+            return fail(table_ + index * offsetWidth_, "an object that starts past the objects");
         at_ = start;
         const int kind = data_[start] >> 4;
         quint64 count = data_[start] & 0x0F;
@@ -260,25 +264,31 @@ bool isString(const Object& o) { return o.kind == Kind::Ascii || o.kind == Kind:
 // What the two walks learn of each object, one word an object, so that a
 // list of many small objects costs a few bytes more for each: whether it is
 // open on the walk's path, whether it is a key that more than one entry
-// references, and what was learned of it once, which its low two bits name.
+// references (or one entry read more than once), and what was learned of it
+// once, which its low two bits name.
 // The first walk notes a scalar's bytes of text and data and whether it is a
-// string, and where a container's measured extent is kept; the second notes,
-// over a key's scalar note, where the key it read is kept.
+// string; the second notes, over a key's scalar note, where the key it read
+// is kept.
 //
 // The words lie side by side for every object the offset table names while
 // they cost no more than the list itself; past that, as where one `false`
-// stands for millions of entries, only the objects met have one.
+// stands for millions of entries, only the objects met have one, filed by
+// where they start: entries that name one object share its word, as they
+// share all there is to know of it.
 class ObjectNotes {
 public:
-    ObjectNotes(quint64 objects, quint64 listBytes) {
-        if (objects <= listBytes / sizeof(quint32))
-            dense_.resize(objects, 0);
+    ObjectNotes(const Layout& list, quint64 listBytes) : list_(list) {
+        if (list.objects() <= listBytes / sizeof(quint32))
+            dense_.resize(list.objects(), 0);
     }
 
     bool onPath(quint64 i) const { return word(i) & kOnPath; }
     void setOnPath(quint64 i, bool on) { keep(i, on ? word(i) | kOnPath : word(i) & ~kOnPath); }
-    bool sharedKey(quint64 i) const { return word(i) & kSharedKey; }
-    void setSharedKey(quint64 i) { keep(i, word(i) | kSharedKey); }
+    bool shared(quint64 i) const { return word(i) & kShared; }
+    void setShared(quint64 i) {
+        if (!shared(i))
+            keep(i, word(i) | kShared);
+    }
 
     // A scalar's bytes and whether it is a string; false when not noted.
     bool scalar(quint64 i, quint64& bytes, bool& string) const {
@@ -293,20 +303,18 @@ public:
         if (bytes < (quint64(1) << 27))
             note(i, kScalar | (string ? kString : 0) | quint32(bytes) << 3);
     }
-    // Where a container's extent, or a key, is kept; -1 when not noted.
-    qint64 extent(quint64 i) const { return slot(i, kExtent); }
-    void noteExtent(quint64 i, qsizetype at) { note(i, kExtent | quint32(at) << 2); }
+    // Where a key is kept; -1 when not noted.
     qint64 key(quint64 i) const { return slot(i, kKey); }
     void noteKey(quint64 i, qsizetype at) { note(i, kKey | quint32(at) << 2); }
 
 private:
-    static constexpr quint32 kOnPath = 1u << 31, kSharedKey = 1u << 30, kFlags = kOnPath | kSharedKey;
-    static constexpr quint32 kWhat = 3, kScalar = 1, kExtent = 2, kKey = 3, kString = 4;
+    static constexpr quint32 kOnPath = 1u << 31, kShared = 1u << 30, kFlags = kOnPath | kShared;
+    static constexpr quint32 kWhat = 3, kScalar = 1, kKey = 3, kString = 4;
 
-    quint32 word(quint64 i) const { return dense_.empty() ? sparse_.value(i) : dense_[i]; }
+    quint32 word(quint64 i) const { return dense_.empty() ? sparse_.value(list_.start(i)) : dense_[i]; }
     void keep(quint64 i, quint32 w) {
         if (dense_.empty())
-            sparse_.insert(i, w);
+            sparse_.insert(list_.start(i), w);
         else
             dense_[i] = w;
     }
@@ -316,15 +324,16 @@ private:
     }
     void note(quint64 i, quint32 w) { keep(i, (word(i) & kFlags) | w); }
 
+    const Layout& list_;
     std::vector<quint32> dense_;      // by object index
-    QHash<quint64, quint32> sparse_;  // ... or of the objects met
+    QHash<quint64, quint32> sparse_;  // ... or by the start of the objects met
 };
 
 // The entries of the list's containers as libplist reads them: a key
 // before its value, each checked as libplist checks it before reading it.
 class Entries {
 public:
-    Entries(const Layout& list, quint64 listBytes) : list_(list), notes_(list.objects(), listBytes) {}
+    Entries(const Layout& list, quint64 listBytes) : list_(list), notes_(list, listBytes) {}
 
     // For the first walk, entry i of container: its value's index and the
     // bytes of text and data of its key and value, and the value's object
@@ -366,8 +375,6 @@ public:
     }
 
     ObjectNotes& notes() { return notes_; }
-    // Key objects met more than once, or first as a value.
-    size_t sharedKeys() const { return sharedKeys_; }
     const Fault& fault() const { return fault_.why ? fault_ : list_.fault(); }
 
 private:
@@ -392,10 +399,7 @@ private:
         quint64 known = 0;
         bool string = false;
         if (notes_.scalar(index, known, string) && string) {
-            if (!notes_.sharedKey(index)) {
-                notes_.setSharedKey(index);
-                ++sharedKeys_;
-            }
+            notes_.setShared(index);
             bytes += known;
             return true;
         }
@@ -414,23 +418,15 @@ private:
 
     const Layout& list_;
     ObjectNotes notes_;
-    size_t sharedKeys_ = 0;
     mutable Fault fault_;
 };
 
-// What a container's tree holds: values (itself, keys and shared parts each
-// time counted), bytes, and containers on its deepest path.
-struct Extent {
-    quint64 values = 1;
-    quint64 bytes = 0;
-    int depth = 1;
-};
-
 // The first pass: what the tree would hold, measured depth first without
-// recursion, each container once (a container met again adds what it was
-// measured to hold). Every value the tree would hold is charged to the
-// budget as the walk reaches it, so the work stops with the bounds. True
-// when the list was measured whole within them; else read says why.
+// recursion, each container walked wherever it is referenced, as the tree
+// holds it. Every value the tree would hold is charged to the budget as the
+// walk reaches it, so the work stops with the bounds and needs nothing kept
+// of a container once walked. True when the list was measured whole within
+// them; else read says why.
 bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead& read) {
     PlistBudget budget;
     // A bound refuses the list at the reference that reaches past it (at the
@@ -465,26 +461,15 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
         Object container;
         quint64 index;
         quint64 next = 0;  // the entry to read next
-        Extent extent;     // so far
     };
     ObjectNotes& notes = entries.notes();
-    std::vector<Extent> measured;  // of the containers measured whole
-    std::vector<Frame> path{{root, list.root(), 0, {}}};
+    std::vector<Frame> path{{root, list.root(), 0}};
     notes.setOnPath(list.root(), true);
     while (!path.empty()) {
         Frame& top = path.back();
         if (top.next == top.container.count) {
-            const Frame done = top;
+            notes.setOnPath(top.index, false);
             path.pop_back();
-            notes.setOnPath(done.index, false);
-            notes.noteExtent(done.index, qsizetype(measured.size()));
-            measured.push_back(done.extent);
-            if (!path.empty()) {
-                Extent& parent = path.back().extent;
-                parent.values += done.extent.values;
-                parent.bytes += done.extent.bytes;
-                parent.depth = std::max(parent.depth, done.extent.depth + 1);
-            }
             continue;
         }
         Object value;
@@ -492,34 +477,15 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
         PlistBound refused = PlistBound::Within;
         if (!entries.measure(top.container, top.next++, index, value, bytes, refused))
             return refusal(refused);
-        const bool keyed = top.container.kind == Kind::Dictionary;
-        Extent add{keyed ? 2u : 1u, bytes, 0};
-        const qint64 measuredAt = value.isContainer() ? notes.extent(index) : -1;
-        const Extent* seen = measuredAt >= 0 ? &measured[size_t(measuredAt)] : nullptr;
-        if (seen) {
-            if (path.size() + size_t(seen->depth) > size_t(kMaxPlistDepth))
-                return refusal(PlistBound::TooDeep);
-            add.values += seen->values - 1;
-            add.bytes += seen->bytes;
-            add.depth = seen->depth;
-            read.depth = std::max(read.depth, int(path.size()) + seen->depth);
-        } else if (value.isContainer() && path.size() >= size_t(kMaxPlistDepth)) {
+        if (value.isContainer() && path.size() >= size_t(kMaxPlistDepth))
             return refusal(PlistBound::TooDeep);
-        }
-        if (!budget.charge(add.values, add.bytes))
+        if (!budget.charge(top.container.kind == Kind::Dictionary ? 2 : 1, bytes))
             return refusal(tooMuch);
-        if (value.isContainer() && !seen) {
-            // Its own values join the parent when it is measured whole.
-            top.extent.values += add.values - 1;
-            top.extent.bytes += add.bytes;
-            path.push_back({value, index, 0, {}});
+        if (value.isContainer()) {
+            path.push_back({value, index, 0});
             notes.setOnPath(index, true);
             read.depth = std::max(read.depth, int(path.size()));
-            continue;
         }
-        top.extent.values += add.values;
-        top.extent.bytes += add.bytes;
-        top.extent.depth = std::max(top.extent.depth, add.depth + 1);
     }
     read.values = budget.values();
     return true;
@@ -530,7 +496,7 @@ bool measure(const Layout& list, Entries& entries, quint64 listBytes, PlistRead&
 // key read once serves every dictionary that references it.
 class Build {
 public:
-    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries) { keys_.reserve(entries.sharedKeys()); }
+    Build(const Layout& list, Entries& entries) : list_(list), entries_(entries) {}
 
     PlistRef tree() {
         Object root;
@@ -538,18 +504,14 @@ public:
         add(root, {});
         struct Frame {
             Object container;
-            quint64 index;
             quint64 next = 0;
         };
         std::vector<Frame> path;
-        if (root.isContainer()) {
-            path.push_back({root, list_.root(), 0});
-            entries_.notes().setOnPath(list_.root(), true);
-        }
+        if (root.isContainer())
+            path.push_back({root, 0});
         while (!path.empty()) {
             Frame& top = path.back();
             if (top.next == top.container.count) {
-                entries_.notes().setOnPath(top.index, false);
                 path.pop_back();
                 tree_.close();
                 continue;
@@ -558,10 +520,8 @@ public:
             quint64 keyIndex = 0, index = 0;
             entries_.read(top.container, top.next++, keyIndex, index, value);
             add(value, top.container.kind == Kind::Dictionary ? keyOf(keyIndex) : PlistRef());
-            if (value.isContainer()) {
-                path.push_back({value, index, 0});
-                entries_.notes().setOnPath(index, true);
-            }
+            if (value.isContainer())
+                path.push_back({value, 0});
         }
         return tree_.take();
     }
@@ -615,7 +575,7 @@ private:
             return keys_[size_t(at)].take();
         Object key;
         list_.object(index, key);
-        if (!notes.sharedKey(index))
+        if (!notes.shared(index))
             return text(key, PlistKind::Key);
         keys_.emplace_back(text(key, PlistKind::Key));
         notes.noteKey(index, qsizetype(keys_.size() - 1));
@@ -625,7 +585,7 @@ private:
     const Layout& list_;
     Entries& entries_;
     PlistTreeBuilder tree_;
-    std::vector<PlistShares> keys_;  // those that more than one entry references
+    std::vector<PlistShares> keys_;  // those read more than once
 };
 
 }  // namespace

@@ -163,14 +163,14 @@ void PlistValue::release(PlistValue* value) noexcept {
 void PlistValue::destroy(PlistValue* value) noexcept {
     PlistValue* waiting = nullptr;
     PlistValue* scalars = nullptr;
-    // A value that outlives its container is left without a parent; a key,
+    // A value that outlives its container is left without a parent, before
+    // its reference goes: another thread may free it once it has. A key,
     // which many dictionaries share, never has one.
     const auto drop = [&](PlistValue* v, bool isValue) {
-        if (v->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-            if (isValue)
-                v->parent_ = nullptr;
+        if (isValue)
+            v->parent_ = nullptr;
+        if (v->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        }
         PlistValue*& chain = v->isContainer() ? waiting : scalars;
         v->parent_ = chain;
         chain = v;

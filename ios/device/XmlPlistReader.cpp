@@ -41,8 +41,8 @@ bool isDeclarationValue(int which, QByteArrayView value) {
     }
 }
 
-// The text of a document: up to its first NUL, and the offset of the first
-// byte before that which is not part of well-formed UTF-8 (-1 when none).
+// The text of a document: the offset of the first byte before its first NUL
+// that is not part of well-formed UTF-8, or -1 and the size up to that NUL.
 struct Utf8Text {
     qsizetype size = 0;
     qsizetype bad = -1;
@@ -88,11 +88,8 @@ Utf8Text utf8TextOf(QByteArrayView bytes) {
         bool whole = more > 0 && end - p > more && p[1] >= low && p[1] <= high;
         for (int i = 2; whole && i <= more; ++i)
             whole = (p[i] & 0xC0) == 0x80;
-        if (!whole) {
-            // The text still ends at a NUL further on.
-            const auto* nul = static_cast<const uchar*>(std::memchr(p, 0, size_t(end - p)));
-            return {(nul ? nul : end) - begin, p - begin};
-        }
+        if (!whole)
+            return {0, p - begin};
         p += more + 1;
     }
     return {p - begin, -1};

@@ -205,6 +205,25 @@ TEST(BinaryTableEdge, ReadsAsLibplistReadsIt) {
     EXPECT_GT(refused, lists.size() / 2);
 }
 
+// A container that the list references twice is built at each reference, as
+// libplist builds it, but the keys of a dictionary in it are read once for
+// all of its copies, also where the dictionary itself is referenced once.
+TEST(BinaryShared, KeysInAContainerBuiltTwiceAreReadOnce) {
+    const QByteArray list = binaryPlist({{PlistContainer::Array, {1, 1}, {}},
+                                         {PlistContainer::Array, {2}, {}},
+                                         {PlistContainer::Dictionary, {3, 4}, {}},
+                                         {{}, {}, "k"},
+                                         {{}, {}, "v"}});
+    const BothReads both = readBoth(list);
+    ASSERT_FALSE(both.ours.isEmpty());
+    EXPECT_EQ(both.ours, both.theirs);
+    const PlistRef tree = readPlist(list).tree;
+    const PlistValue* first = tree->at(0)->at(0);
+    const PlistValue* second = tree->at(1)->at(0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->keyAt(0).data(), second->keyAt(0).data());
+}
+
 // XML forms libplist reads in its own way, read the same: numbers from their
 // undecoded text (a base prefix, a sign, an overflow), dates of 11 to 31
 // characters, base64 that skips what it does not know, strings that keep

@@ -309,6 +309,30 @@ QByteArray falseNamedByEveryEntry(qsizetype bytes) {
     return out;
 }
 
+// A binary list whose offset table names one object of one marker byte
+// (`false`, an empty array) as every object but the first, an array that
+// references each of the others once: more of them than the tree may hold.
+QByteArray namedByEveryEntryReferencedOnce(char marker) {
+    constexpr quint64 kObjects = 2'000'000, kCount = kMaxPlistValues + 1;
+    QByteArray out = "bplist00";
+    out.append(marker);
+    out.append(char(0xAF));
+    out.append(char(0x12));  // a 4-byte count follows
+    appendBigEndian(out, kCount, 4);
+    for (quint64 i = 1; i <= kCount; ++i)
+        appendBigEndian(out, i, 3);
+    const auto table = quint64(out.size());
+    out.append(char(9));
+    out.append(QByteArray(qsizetype(kObjects - 1), char(8)));
+    out.append(QByteArray(6, '\0'));
+    out.append(char(1));  // offset width
+    out.append(char(3));  // reference width
+    appendBigEndian(out, kObjects, 8);
+    appendBigEndian(out, 0, 8);
+    appendBigEndian(out, table, 8);
+    return out;
+}
+
 }  // namespace
 
 QList<HostileCase> hostileCases() {
@@ -356,6 +380,10 @@ QList<HostileCase> hostileCases() {
         {"xmlString100MB", [] { return "<plist><string>" + QByteArray(100 << 20, 's') + "</string></plist>"; },
          PlistBound::Within, true},
         {"binaryFalseNamedByEveryEntry", [] { return falseNamedByEveryEntry(8 << 20); }, PlistBound::Within, true},
+        {"binaryFalseNamedByEveryEntryReferencedOnce", [] { return namedByEveryEntryReferencedOnce(0x08); },
+         PlistBound::TooLarge},
+        {"binaryEmptyArrayNamedByEveryEntryReferencedOnce", [] { return namedByEveryEntryReferencedOnce(0xA0); },
+         PlistBound::TooLarge},
         // ... and a string past them, which nothing may build.
         {"xmlString200MB", [] { return "<plist><string>" + QByteArray(200 << 20, 's') + "</string></plist>"; },
          PlistBound::TooLarge},
