@@ -11,6 +11,8 @@
 #include <QtNumeric>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -50,6 +52,17 @@ qint32 msgDateOfAppleSeconds(qint64 seconds) { return std::in_range<qint32>(seco
 qint32 msgDateOfUnixSeconds(qint64 seconds) {
     qint64 since2001 = 0;
     return qSubOverflow(seconds, kMsgEpochOffset, &since2001) ? 0 : msgDateOfAppleSeconds(since2001);
+}
+
+qint64 msgSecondsOfField(const QVariant& field) {
+    // QVariant rounds a real with a cast to qint64, undefined outside its range.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (field.typeId() == QMetaType::Double) {
+        const double seconds = field.toDouble();
+        if (!std::isfinite(seconds) || std::abs(seconds) >= kTwoTo63)
+            return std::numeric_limits<qint64>::min();
+    }
+    return field.toLongLong();
 }
 
 QString _MsgMessage::plainText() const {

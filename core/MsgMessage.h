@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 struct _MsgAttachment;
 struct _MsgChat;
@@ -27,6 +28,11 @@ inline constexpr qint64 kMsgEpochOffset = epochtime::kAppleEpoch;
 // 2069-01-19), never a wrapped date.
 qint32 msgDateOfAppleSeconds(qint64 seconds);
 qint32 msgDateOfUnixSeconds(qint64 seconds);
+// The seconds a date field of a database row holds: its integer, a real
+// rounded to the nearest second, or the number its text spells. NaN, the
+// infinities and reals 64 bits do not hold, which a carved row can give, are
+// the smallest qint64: no date for both conversions above.
+qint64 msgSecondsOfField(const QVariant& field);
 
 struct _MsgMessage {
     qint64 rowid = 0;

@@ -149,14 +149,14 @@ bool plausibleMessageRow(const QList<QVariant>& v) {
     if (madrid == 1) {
         if (v[23].toString() != QLatin1String("Madrid"))
             return false;
-        date = v[2].toLongLong();
+        date = msgSecondsOfField(v[2]);
     } else {
         for (qsizetype i = 17; i < qMin<qsizetype>(n, 32); ++i)
             if (i != 29 && !v[i].isNull())
                 return false;
         if (v[1].toString().isEmpty())
             return false;
-        date = msgDateOfUnixSeconds(v[2].toLongLong());
+        date = msgDateOfUnixSeconds(msgSecondsOfField(v[2]));
     }
     return date > 0 && date <= nowSince2001();
 }
@@ -555,9 +555,9 @@ bool IOS5MessageDb::recycledMessageFromRow(const _SqliteRow& row, _RecycledMessa
         m.account = v[24].toString();
         m.account_guid = v.size() > 32 ? v[32].toString() : QString();
         m.error = v[28].toInt();
-        m.date = msgDateOfAppleSeconds(v[2].toLongLong());
-        m.date_read = msgDateOfAppleSeconds(v[30].toLongLong());
-        m.date_delivered = msgDateOfAppleSeconds(v[31].toLongLong());
+        m.date = msgDateOfAppleSeconds(msgSecondsOfField(v[2]));
+        m.date_read = msgDateOfAppleSeconds(msgSecondsOfField(v[30]));
+        m.date_delivered = msgDateOfAppleSeconds(msgSecondsOfField(v[31]));
         m.is_from_me = m.date_delivered > 0 ? 1 : 0;
         m.handle = country.toInternational(v[18].toString());
         const QString room = v[22].toString();
@@ -567,7 +567,7 @@ bool IOS5MessageDb::recycledMessageFromRow(const _SqliteRow& row, _RecycledMessa
         m.service = QStringLiteral("SMS");
         m.account = QStringLiteral("e:");
         m.error = 0;
-        m.date = m.date_read = m.date_delivered = msgDateOfUnixSeconds(v[2].toLongLong());
+        m.date = m.date_read = m.date_delivered = msgDateOfUnixSeconds(msgSecondsOfField(v[2]));
         m.is_from_me = v[4].toInt() == 3 ? 1 : 0;
         m.chat_identifier = m.handle = country.toInternational(v[1].toString());
     }

@@ -926,9 +926,9 @@ bool IOS6MessageDb::messageFromRow(const _SqliteRow& row, _MsgMessage& m) {
     m.account = v[12].toString();
     m.account_guid = v[13].toString();
     m.error = v[14].toInt();
-    m.date = msgDateOfAppleSeconds(v[15].toLongLong());
-    m.date_read = msgDateOfAppleSeconds(v[16].toLongLong());
-    m.date_delivered = msgDateOfAppleSeconds(v[17].toLongLong());
+    m.date = msgDateOfAppleSeconds(msgSecondsOfField(v[15]));
+    m.date_read = msgDateOfAppleSeconds(msgSecondsOfField(v[16]));
+    m.date_delivered = msgDateOfAppleSeconds(msgSecondsOfField(v[17]));
     qint32* const flags[] = {&m.is_delivered, &m.is_finished, &m.is_emote, &m.is_from_me, &m.is_empty,
                              &m.is_delayed, &m.is_auto_reply, &m.is_prepared, &m.is_read, &m.is_system_message,
                              &m.is_sent, &m.has_dd_results, &m.is_service_message, &m.is_forward,
@@ -942,7 +942,7 @@ bool IOS6MessageDb::messageFromRow(const _SqliteRow& row, _MsgMessage& m) {
         return true;
     m.is_audio_message = v[38].toInt();
     m.is_played = v[39].toInt();
-    m.date_played = msgDateOfAppleSeconds(v[40].toLongLong());
+    m.date_played = msgDateOfAppleSeconds(msgSecondsOfField(v[40]));
     m.item_type = v[41].toInt();
     m.other_handle = qint32(v[42].toLongLong());
     m.group_title = v[43].toString();

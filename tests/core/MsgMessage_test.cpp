@@ -133,6 +133,44 @@ TEST(MessageDateFieldOfUnixSeconds, FarBeyondEitherEpochIsNone) {
     EXPECT_EQ(msgDateOfUnixSeconds(std::numeric_limits<qint64>::max()), 0);
 }
 
+constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+struct SecondsFieldCase {
+    const char* name;
+    QVariant field;
+    qint64 seconds;
+};
+
+class MessageSecondsOfField : public ::testing::TestWithParam<SecondsFieldCase> {};
+
+// A real a carved row holds may be anything: past 64 bits it is no date, never an undefined cast.
+TEST_P(MessageSecondsOfField, RoundsRealsInsideSixtyFourBits) {
+    const SecondsFieldCase& c = GetParam();
+    EXPECT_EQ(msgSecondsOfField(c.field), c.seconds);
+    if (c.seconds == kNone) {
+        EXPECT_EQ(msgDateOfAppleSeconds(msgSecondsOfField(c.field)), 0);
+        EXPECT_EQ(msgDateOfUnixSeconds(msgSecondsOfField(c.field)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Msg, MessageSecondsOfField,
+    ::testing::Values(SecondsFieldCase{"integer", QVariant(qlonglong(kDate)), kDate},
+                      SecondsFieldCase{"text", QVariant(QStringLiteral("700")), 700},
+                      SecondsFieldCase{"null", QVariant(), 0},
+                      SecondsFieldCase{"real", QVariant(400000000.4), 400000000},
+                      SecondsFieldCase{"halfAwayFromZero", QVariant(-2.5), -3},
+                      SecondsFieldCase{"lastRealInside", QVariant(kTwoTo63 - 1024), 9223372036854774784},
+                      SecondsFieldCase{"firstRealInsideBelow", QVariant(-kTwoTo63 + 1024), kNone + 1024},
+                      SecondsFieldCase{"twoTo63", QVariant(kTwoTo63), kNone},
+                      SecondsFieldCase{"minusTwoTo63", QVariant(-kTwoTo63), kNone},
+                      SecondsFieldCase{"fuzzersReal", QVariant(9.52682e139), kNone},
+                      SecondsFieldCase{"plusInfinity", QVariant(std::numeric_limits<double>::infinity()), kNone},
+                      SecondsFieldCase{"minusInfinity", QVariant(-std::numeric_limits<double>::infinity()), kNone},
+                      SecondsFieldCase{"nan", QVariant(std::numeric_limits<double>::quiet_NaN()), kNone}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(Message, DisplayTextReplacesEmoji) {
     msg.text = QStringLiteral("ok ") + QChar(0xE001) + QStringLiteral(" ") + QChar(0xD83D) + QChar(0xDE04);
     EXPECT_EQ(msg.displayText(), "ok [EMOJI] [EMOJI]");
