@@ -19,9 +19,8 @@ namespace {
 // What readManifestPlist threw; nothing when it read the summary.
 using Outcome = std::optional<QString>;
 
+// QtConcurrent's task skips a read whose reader stopped before it started.
 void readSummary(QPromise<Outcome>& promise, BackupManifest& backup) {
-    if (promise.isCanceled())  // its reader stopped before it started
-        return;
     // Each thread keeps its memory for the next summary.
     thread_local QByteArray buffer;
     try {
