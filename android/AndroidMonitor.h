@@ -30,10 +30,8 @@ public:
     explicit AndroidMonitor(QObject* parent, int pollIntervalMs = kPollIntervalMs);
     ~AndroidMonitor() override;
 
-    // Starts the thread, which runs monitorLoop; call once.
+    // Starts the thread, which runs the watch loop; call once.
     void startMonitor();
-    // The loop itself; returns when the stop flag is set.
-    void monitorLoop();
     // True while no phone is known (any thread).
     bool knownDevicesEmpty() const { return knownCount_.load() == 0; }
 
@@ -45,6 +43,8 @@ protected:
     void run() override;
 
 private:
+    // The watch loop; returns when the stop flag is set.
+    void monitorLoop();
     void startServer();
     void poll();
 
