@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
 
@@ -171,7 +172,9 @@ TEST_F(Monitor, DestructionReturnsWithinOnePollEvenWithAHangingAdb) {
 // window would never be painted again.
 TEST_F(Monitor, LeavesQtsGlobalPoolToThePaints) {
     QThreadPool& global = *QThreadPool::globalInstance();
-    const int threads = global.maxThreadCount();
+    // The rest of the binary gets its threads back, whichever assertion ends this test.
+    const auto restore =
+        qScopeGuard([&global, threads = global.maxThreadCount()] { global.setMaxThreadCount(threads); });
     global.setMaxThreadCount(1);
     auto m = start();
     ASSERT_TRUE(polledOnce());
@@ -190,7 +193,6 @@ TEST_F(Monitor, LeavesQtsGlobalPoolToThePaints) {
     QPainter(&window).drawTiledPixmap(window.rect(), tile);
     painted.set_value();
     rescue.join();
-    global.setMaxThreadCount(threads);
     EXPECT_FALSE(rescued) << "the paint waited for the watch";
 }
 
