@@ -301,6 +301,35 @@ bool sameFile(const QString& a, const QString& b) {
     return x && y && x->device == y->device && x->inode == y->inode;
 }
 
+// Keeps target, a file another program left under a name of the backup, as
+// previousVersionPath(target) before the backup's own file takes the name;
+// returns that path. The name is never missing: with hard links the kept
+// name is a second link, else a copy, so that a kill in between leaves the
+// other's file in place for the next undo, which keeps it anew (what a kill
+// left under the first kept name is the same file).
+QString keepAside(const QString& target, bool byLink) {
+    const QString aside = previousVersionPath(target);
+    if (byLink ? ::link(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0
+               : !backupfile::copyFile(target, aside))
+        fail(QStringLiteral("can not overwrite %1.").arg(aside));
+    if (!byLink)
+        sync(aside);
+    sync(QFileInfo(target).absolutePath());
+    return aside;
+}
+
+// Keeps the file under e's target under its kept name, by a hard link or by
+// moving it there, and syncs the folder: the kept name reaches the disk
+// before the new file takes the other name, as the other order could lose
+// the old file in a crash.
+void keep(const QDir& folder, const JournalEntry& e, bool byLink) {
+    const QByteArray from = QFile::encodeName(folder.absoluteFilePath(e.target)),
+                     to = QFile::encodeName(folder.absoluteFilePath(e.kept));
+    if ((byLink ? ::link(from.constData(), to.constData()) : ::rename(from.constData(), to.constData())) != 0)
+        fail(QStringLiteral("can not overwrite %1.").arg(folder.absoluteFilePath(e.target)));
+    sync(folder.absolutePath());
+}
+
 // What lies under a target's name, judged by the journal's stamps.
 enum class Version { Missing, Before, After, Foreign };
 
@@ -339,7 +368,9 @@ Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry
 // kept beside it. Where the other file is an index over the one the commit
 // had put in place, the other writer built on the changed backup, and the
 // commit is finished instead: the backup is the old one, the new one, or
-// what the other writer made of it.
+// what the other writer made of it. So it is where no index is left but the
+// staged one (the other program wrote over the only link to the old index):
+// the other's file is kept beside it, and the files not yet in place go in.
 // A folder, a link, a FIFO or a device under a target or a kept name, or a
 // file that cannot be read, stops it before it changes anything: no one of
 // them is a version of a backup's file, nor may it take one's name.
@@ -355,7 +386,7 @@ QString undo(const QDir& folder, const Journal& journal) {
     // The kept name holds the replaced file under a name of its own, not as
     // a second link to what lies under the target.
     QList<bool> keptApart;
-    bool builtOn = false, indexBack = false;
+    bool builtOn = false, indexBack = false, finish = false;
     for (const JournalEntry& e : journal.entries) {
         Version version = versionOf(folder, journal, e);
         const bool apart = !e.kept.isEmpty() && present(path(e.kept)) &&
@@ -365,13 +396,59 @@ QString undo(const QDir& folder, const Journal& journal) {
         if (version == Version::Before && apart)
             version = Version::Foreign;
         if (e.target == kManifest && version == Version::Foreign) {
-            indexBack = apart && !readsAsIndex(path(e.target)) && readsAsIndex(path(e.kept));
-            builtOn = !indexBack && !present(path(e.staged));
+            const bool staged = present(path(e.staged));
+            const bool othersIsIndex = (apart || staged) && readsAsIndex(path(e.target));
+            indexBack = !othersIsIndex && apart && readsAsIndex(path(e.kept));
+            builtOn = !indexBack && !staged;
+            finish = !othersIsIndex && !indexBack && staged;
         }
         versions.append(version);
         keptApart.append(apart);
     }
     QStringList notes;
+    // Another's file stays under target; the replaced one under its kept
+    // name, told, unless that is a second link to the other's file.
+    const auto leaveForeign = [&](qsizetype i) {
+        const JournalEntry& e = journal.entries[i];
+        if (!keptApart[i]) {
+            if (!e.kept.isEmpty())
+                remove(path(e.kept));  // a second link to the other's file, or not made
+            return;
+        }
+        notes << keptNote(QCoreApplication::translate(
+                              "BackupTransaction",
+                              "A change of this backup was cut off, and another program has written %1 "
+                              "since; that file stays. The file it took the place of is kept in the backup "
+                              "folder %2 as %3."),
+                          folder, e.target, e.kept);
+    };
+    // Each step as the commit takes it, the index last, from where it was cut off.
+    for (qsizetype i = 0; i < journal.entries.size() && finish; ++i) {
+        const JournalEntry& e = journal.entries[i];
+        const QString target = path(e.target), staged = path(e.staged);
+        if (e.target == kManifest) {
+            // First: the kept name not made yet is free for the aside name to take.
+            if (!e.kept.isEmpty() && !keptApart[i])
+                remove(path(e.kept));  // a second link to the other's file, or not made
+            const QString aside = keepAside(target, journal.keptByLink);
+            step(QStringLiteral("put back ") + e.target);
+            replace(staged, target);
+            notes << keptNote(QCoreApplication::translate(
+                                  "BackupTransaction",
+                                  "A change of this backup was cut off, and another program has left a file "
+                                  "under %1 that is not a backup index, where the backup had no other. The "
+                                  "change is finished with its own index; that file is kept in the backup "
+                                  "folder %2 as %3."),
+                              folder, e.target, QFileInfo(aside).fileName());
+        } else if (versions[i] == Version::Foreign) {
+            leaveForeign(i);
+        } else if (versions[i] != Version::After && present(staged)) {
+            if (!e.kept.isEmpty() && !present(path(e.kept)))
+                keep(folder, e, journal.keptByLink);
+            replace(staged, target);
+        }
+    }
+    builtOn = builtOn || finish;
     for (qsizetype i = journal.entries.size() - 1; i >= 0 && !builtOn; --i) {
         const JournalEntry& e = journal.entries[i];
         const QString target = path(e.target);
@@ -393,12 +470,9 @@ QString undo(const QDir& folder, const Journal& journal) {
                 remove(kept);
             break;
         case Version::Foreign:
-            if (!keptApart[i]) {
-                if (!kept.isEmpty())
-                    remove(kept);  // a second link to the other's file, or not made
-            } else if (e.target == kManifest && indexBack) {
-                const QString aside = previousVersionPath(target);
-                replace(target, aside);
+            if (e.target == kManifest && indexBack) {
+                const QString aside = keepAside(target, journal.keptByLink);
+                step(QStringLiteral("put back ") + e.target);
                 replace(kept, target);
                 notes << keptNote(QCoreApplication::translate(
                                       "BackupTransaction",
@@ -407,12 +481,7 @@ QString undo(const QDir& folder, const Journal& journal) {
                                       "place; that file is kept in the backup folder %2 as %3."),
                                   folder, e.target, QFileInfo(aside).fileName());
             } else {
-                notes << keptNote(QCoreApplication::translate(
-                                      "BackupTransaction",
-                                      "A change of this backup was cut off, and another program has written %1 "
-                                      "since; that file stays. The file it took the place of is kept in the backup "
-                                      "folder %2 as %3."),
-                                  folder, e.target, e.kept);
+                leaveForeign(i);
             }
             break;
         }
@@ -607,14 +676,7 @@ void BackupTransaction::commit() {
             const QString target = folder_.absoluteFilePath(e.target);
             if (!e.kept.isEmpty()) {
                 step(QStringLiteral("keep ") + e.target);
-                const QByteArray from = QFile::encodeName(target),
-                                 to = QFile::encodeName(folder_.absoluteFilePath(e.kept));
-                if ((journal.keptByLink ? ::link(from.constData(), to.constData())
-                                        : ::rename(from.constData(), to.constData())) != 0)
-                    fail(QStringLiteral("can not overwrite %1.").arg(target));
-                // The kept name reaches the disk before the new file takes the
-                // name: the other order could lose the old file in a crash.
-                sync(folder_.absolutePath());
+                keep(folder_, e, journal.keptByLink);
             }
             step(QStringLiteral("replace ") + e.target);
             replace(folder_.absoluteFilePath(e.staged), target);

@@ -101,10 +101,11 @@ bool readBackupSummary(const QSharedPointer<BackupManifest>& manifest, QWidget* 
 
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent) {
     ProgressForm form(QObject::tr("Reading the backup's file list..."), parent);
-    if (!runJob(form, [&] { manifest.load(); }))
-        return false;
+    const bool loaded = runJob(form, [&] { manifest.load(); });
+    // A Cancel does not stop the load, which may undo a change and keep a
+    // file aside; a failed load told that in its error and cleared it.
     showRecoveryNote(manifest);
-    return true;
+    return loaded;
 }
 
 void showRecoveryNote(const BackupManifest& manifest) {

@@ -36,8 +36,9 @@ bool checkBackupSettings(const IOSDevice& device, bool checkCloud, bool checkEnc
 bool readBackupSummary(const QSharedPointer<BackupManifest>& manifest, QWidget* parent);
 
 // Loads manifest's file list (BackupManifest::load) under a progress dialog
-// over parent; its failure is the dialog's error. True when loaded; the
-// load's recovery note is then shown (showRecoveryNote).
+// over parent; its failure is the dialog's error. True when loaded. The
+// load's recovery note is shown (showRecoveryNote) also after a Cancel, which
+// waits for the load's end.
 bool readBackupIndex(BackupManifest& manifest, QWidget* parent);
 
 // Shows in a warning box what the last load of manifest has to tell of the

@@ -108,9 +108,13 @@ TEST_F(BackupTransactionTest, AnotherWriterAfterAKillKeepsWhatItWrote) {
 // does (exfat-fuse's failed mkfifo leaves one), or a short file renamed over
 // it (a program killed half way through its write). Its file stays, but for
 // an index that does not read where the kept one does: that one goes back in
-// place and the other's beside it. No file the change replaced is lost: it
-// is back under its name or kept under a name the opening's text gives, with
-// the folder, and a later opening leaves it there.
+// place and the other's beside it. Where it wrote over the only old index
+// (with hard links its kept name too), the change is finished with its own
+// index instead. The backup opens with an index that agrees with its files.
+// No file the change replaced is lost: it is back under its name or kept
+// under a name the opening's text gives, with the folder, and a later
+// opening leaves it there. An opening cut off as it puts the index in place
+// leaves it no name missing; the next one tells where the other's file is.
 TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
     QDir().mkpath(root());
     backUp("a, as the device had it");
@@ -123,14 +127,16 @@ TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
         const char* name;
         QByteArray bytes;
         bool inPlace;
+        bool openingCutOff;
     } writers[] = {
-        {"an empty file in place", "", true},
-        {"a short file renamed over", "29 bytes of another program.", false},
+        {"an empty file in place", "", true, false},
+        {"a short file renamed over", "29 bytes of another program.", false, false},
+        {"an empty file in place, the next opening cut off", "", true, true},
     };
     for (const bool hardLinks : {true, false})
         for (const auto& w : writers) {
             const QByteArray written = QCryptographicHash::hash(w.bytes, QCryptographicHash::Sha1).toHex();
-            int named = 0;
+            int named = 0, cut = 0;
             bool ended = false;
             for (int step = 0; step < 100 && !ended; ++step)
                 // A run for each name the journal holds (none before the journal).
@@ -156,10 +162,31 @@ TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
                     }
                     const QMap<QString, QByteArray> held = killedcommit::digests(folder());
                     const bool oldIndexHeld = held.values().contains(old.value(manifest));
+                    // Only the change's index left: the change is finished, and
+                    // keeps the files it replaced as a whole run does.
+                    const bool finishes = target == manifest && !oldIndexHeld;
                     QStringList targets;
-                    for (const killedcommit::JournalLine& line : lines)
+                    for (const killedcommit::JournalLine& line : lines) {
                         targets << line.target;
+                        if (finishes)
+                            targets << line.kept;
+                    }
 
+                    QString told;  // what the openings tell
+                    if (w.openingCutOff) {
+                        const struct Reset {
+                            ~Reset() { BackupTransaction::setFaultHook({}); }
+                        } reset;
+                        BackupTransaction::setFaultHook([&cut](const QString& step) {
+                            if (step.startsWith(QLatin1String("put back ")) && ++cut)
+                                throw std::runtime_error("cut off");
+                        });
+                        try {
+                            told = BackupTransaction::recover(QDir(folder()));
+                        } catch (const std::runtime_error&) {
+                        }
+                        EXPECT_TRUE(QFileInfo(QDir(folder()).filePath(manifest)).isFile());
+                    }
                     BackupManifest opened(folder());
                     QString error;
                     try {
@@ -167,21 +194,31 @@ TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
                     } catch (const std::runtime_error& e) {
                         error = QString::fromUtf8(e.what());
                     }
-                    const QString told = opened.recoveryNote() + error;
+                    told += opened.recoveryNote() + error;
                     const QMap<QString, QByteArray> after = killedcommit::digests(folder());
                     expectNoOldFileLost(original.path(), held);
-                    if (oldIndexHeld)
-                        EXPECT_EQ(error, QString());
-                    if (target == manifest && oldIndexHeld) {
-                        EXPECT_EQ(after.value(manifest), old.value(manifest));
+                    EXPECT_EQ(error, QString());
+                    if (target == manifest) {
+                        if (!finishes)
+                            EXPECT_EQ(after.value(manifest), old.value(manifest));
+                        else
+                            EXPECT_EQ(testutil::readFile(file("Library/a")), "written by the transfer: Library/a");
                         EXPECT_TRUE(after.values().contains(written));
+                        killedcommit::expectIndexAgrees(folder());
                     } else {
                         EXPECT_EQ(after.value(target), written);
                     }
-                    for (const QString& name : after.keys())
-                        if (!old.contains(name) && !targets.contains(name)) {
-                            EXPECT_TRUE(told.contains(name)) << name.toStdString() << " is not told: "
-                                                             << told.toStdString();
+                    // A name that is neither the backup's nor the change's is told,
+                    // or (left by a cut-off opening) holds what one that is told holds.
+                    QList<QByteArray> toldFiles;
+                    for (auto f = after.cbegin(); f != after.cend(); ++f)
+                        if (told.contains(f.key()))
+                            toldFiles << f.value();
+                    for (auto f = after.cbegin(); f != after.cend(); ++f)
+                        if (!old.contains(f.key()) && !targets.contains(f.key()) &&
+                            !(w.openingCutOff && toldFiles.contains(f.value()))) {
+                            EXPECT_TRUE(told.contains(f.key())) << f.key().toStdString() << " is not told: "
+                                                                << told.toStdString();
                             EXPECT_TRUE(told.contains(folder())) << told.toStdString();
                         }
                     EXPECT_EQ(killedcommit::changeTraces(folder()), QStringList());
@@ -189,6 +226,7 @@ TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
                     EXPECT_EQ(killedcommit::digests(folder()), after);
                 }
             EXPECT_GT(named, 0);
+            EXPECT_EQ(cut > 0, w.openingCutOff);
         }
 }
 

@@ -261,31 +261,51 @@ TEST_F(BackupManifestLoad, ReadsOffTheGuiThreadAndACancelWaitsForNoRead) {
 
 // The reading of a backup undoes a change killed half way; where another
 // program wrote a name the change had replaced since, the user learns where
-// the replaced file is kept: the folder and the name.
+// the replaced file is kept: the folder and the name. Also after a Cancel of
+// the file list's read, which does not stop the undo.
 TEST_F(BackupManifestLoad, AFileTheUndoKeptAsideIsToldWithItsFolderAndName) {
-    const QString folder = backup(QStringLiteral("kept"));
-    const QString name = hashedFileName(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"));
-    const QString target = QDir(folder).filePath(name), kept = target + QStringLiteral("-1700000000");
-    // Killed on a volume without hard links once it had moved the old file
-    // to its kept name; then another program wrote the empty name.
-    const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
-    ASSERT_TRUE(before);
-    ASSERT_TRUE(QFile::rename(target, kept));
-    testutil::writeFile(target, "another program's");
-    const QString stamp =
-        QStringLiteral("%1:%2:%3:%4").arg(before->device).arg(before->inode).arg(before->size).arg(before->mtimeNs);
-    testutil::writeFile(QDir(folder).filePath(QStringLiteral("Manifest.mbdb.journal")),
-                        ("backup commit 3\tmove\n" + name + "\t" + name + "1700000000.tmp\t" + name + "-1700000000\t" +
-                         stamp + "\t0:0:3:0\t" + QString(40, QLatin1Char('0')) + "\n")
-                            .toUtf8());
-    MessageBoxRecorder boxes;
-    ASSERT_TRUE(iosdevicehelpers::loadBackupManifest(session, folder, nullptr));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
-    EXPECT_TRUE(boxes.shown[0].text.contains(QDir(folder).absolutePath())) << boxes.shown[0].text.toStdString();
-    EXPECT_TRUE(boxes.shown[0].text.contains(name + QStringLiteral("-1700000000"))) << boxes.shown[0].text.toStdString();
-    EXPECT_EQ(testutil::readFile(kept), "messages of kept");
-    EXPECT_EQ(testutil::readFile(target), "another program's");
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "loaded");
+        const QString folder = backup(cancelled ? QStringLiteral("cancelled") : QStringLiteral("kept"));
+        const QString name = hashedFileName(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"));
+        const QString target = QDir(folder).filePath(name), kept = target + QStringLiteral("-1700000000");
+        // Killed on a volume without hard links once it had moved the old file
+        // to its kept name; then another program wrote the empty name.
+        const std::optional<backupfile::Stamp> before = backupfile::stampOf(target);
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(QFile::rename(target, kept));
+        testutil::writeFile(target, "another program's");
+        const QString stamp =
+            QStringLiteral("%1:%2:%3:%4").arg(before->device).arg(before->inode).arg(before->size).arg(before->mtimeNs);
+        testutil::writeFile(QDir(folder).filePath(QStringLiteral("Manifest.mbdb.journal")),
+                            ("backup commit 3\tmove\n" + name + "\t" + name + "1700000000.tmp\t" + name +
+                             "-1700000000\t" + stamp + "\t0:0:3:0\t" + QString(40, QLatin1Char('0')) + "\n")
+                                .toUtf8());
+        MessageBoxRecorder boxes;
+        PromptScript prompts;
+        BackupReadWatch watch;
+        if (cancelled)  // while the file list is read, after the undo
+            watch.hold(QStringLiteral("Manifest.mbdb"));
+        prompts.answer("ProgressForm", [&](QDialog& d) {
+            const bool fileList =
+                d.findChild<QLabel*>(QStringLiteral("lbStatus"))->text().contains(QLatin1String("file list"));
+            QTimer::singleShot(0, &d, [&] {
+                if (cancelled && fileList && watch.waitHeld(1)) {
+                    d.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+                    watch.letGo();
+                }
+            });
+            return d.exec();
+        });
+        EXPECT_EQ(iosdevicehelpers::loadBackupManifest(session, folder, nullptr), !cancelled);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QDir(folder).absolutePath())) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(name + QStringLiteral("-1700000000")))
+            << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(testutil::readFile(kept), "messages of " + QFileInfo(folder).fileName().toUtf8());
+        EXPECT_EQ(testutil::readFile(target), "another program's");
+    }
 }
 
 TEST_F(BackupManifestLoad, MissingManifestIsTheManifestsError) {
