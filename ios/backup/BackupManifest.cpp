@@ -99,6 +99,7 @@ KeyBagUnlock BackupManifest::unlock(const QString& password, const std::function
 }
 
 void BackupManifest::load() {
+    recoveryNote_.clear();  // a recovery that throws has nothing new to tell
     recoveryNote_ = BackupTransaction::recover(folder_);
     const QString path = folder_.absoluteFilePath(QStringLiteral("Manifest.mbdb"));
     observeRead(path);

@@ -278,11 +278,7 @@ bool holds(const QString& path, const QByteArray& sha1Hex) {
 bool readsAsIndex(const QString& path) {
     QByteArray bytes;
     try {
-        QFile file;
-        backupfile::openRegular(file, path);
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        bytes = readMbdbBytes(path);
     } catch (const std::exception& e) {
         refuseUndoUnread(QString::fromUtf8(e.what()));
     }
@@ -650,6 +646,20 @@ void BackupTransaction::commit() {
     std::stable_partition(order.begin(), order.end(), [](const Staged& s) { return s.name != kManifest; });
     Journal journal;
     bool journaled = false;
+    // Puts the backup back as it was and drops the staged files; what the
+    // undo kept aside, it tells.
+    const auto undoFailed = [&] {
+        QString note;
+        try {
+            if (journaled)
+                note = undo(folder_, journal);
+        } catch (const std::exception& e) {
+            // The journal stays; the next opening of the folder tries again.
+            qWarning("backup: cannot put %s back: %s", qUtf8Printable(folder_.absolutePath()), e.what());
+        }
+        rollback();
+        return note;
+    };
     try {
         // The new contents are on the disk before any name leads to them.
         for (const Staged& s : std::as_const(order))
@@ -685,24 +695,15 @@ void BackupTransaction::commit() {
         step(QStringLiteral("finish"));
         remove(folder_.absoluteFilePath(kJournalName));
         sync(folder_.absolutePath());
-    } catch (...) {
-        QString note;
-        try {
-            if (journaled)
-                note = undo(folder_, journal);
-        } catch (const std::exception& e) {
-            // The journal stays; the next opening of the folder tries again.
-            qWarning("backup: cannot put %s back: %s", qUtf8Printable(folder_.absolutePath()), e.what());
-        }
-        rollback();
+    } catch (const std::exception& e) {
+        const QString note = undoFailed();
         if (note.isEmpty())
             throw;
         // Where the undo kept a file aside, the failure's text says where.
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            fail(withRecoveryNote(QString::fromUtf8(e.what()), note));
-        }
+        fail(withRecoveryNote(QString::fromUtf8(e.what()), note));
+    } catch (...) {
+        undoFailed();
+        throw;
     }
     staged_.clear();
     committed_ = true;

@@ -205,14 +205,21 @@ MbdbIndex parseMbdb(const QByteArray& bytes) {
     return index;
 }
 
-MbdbIndex readMbdb(const QString& path) {
+QByteArray readMbdbBytes(const QString& path) {
     QFile f;
     backupfile::openRegular(f, path);
+    QByteArray bytes = f.read(kHeader.size());
     // Parsed from memory: the index is held whole anyway, and field-sized
     // reads from a file cost a call each.
-    const QByteArray bytes = f.readAll();
+    if (bytes == kHeader)
+        bytes += f.readAll();
     if (f.error() != QFileDevice::NoError)
-        fail(f.errorString());
+        fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return bytes;
+}
+
+MbdbIndex readMbdb(const QString& path) {
+    const QByteArray bytes = readMbdbBytes(path);
     try {
         return parseMbdb(bytes);
     } catch (const std::exception& e) {

@@ -98,6 +98,10 @@ void sortMbdbRecords(QList<MbdbRecord>& records);
 
 // The index in bytes (header included), as readMbdb reads it from a file.
 MbdbIndex parseMbdb(const QByteArray& bytes);
+// The bytes of the file at path for parseMbdb: all of them, or only the
+// first few where they are not an index's header. A file that is not a
+// regular one, or that cannot be read, throws.
+QByteArray readMbdbBytes(const QString& path);
 // Reads the whole index. A header other than "mbdb" 05 00, or a file that
 // ends inside a record, throws. A later record with the same hashed name
 // replaces an earlier one.
