@@ -3,8 +3,9 @@
 // files give, counted from the Unix epoch or from 2001-01-01 00:00:00 UTC
 // (the epoch of property-list dates and of the devices' own databases). Any
 // value is safe: NaN, the infinities and seconds outside what QDateTime
-// holds (some 292 million years either side of 1970) give a null QDateTime,
-// never a wrapped instant.
+// holds (some 292 million years either side of 1970; in local time the last
+// hours inside too, where the zone's offset carries them past) give a null
+// QDateTime, never a wrapped instant.
 #include <QDateTime>
 
 namespace epochtime {
@@ -12,14 +13,14 @@ namespace epochtime {
 // Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
 inline constexpr qint64 kAppleEpoch = 978307200;
 
-// Whole Unix seconds, in spec's time as QDateTime::fromSecsSinceEpoch gives them.
-QDateTime fromUnixSeconds(qint64 seconds, Qt::TimeSpec spec = Qt::LocalTime);
+// Whole Unix seconds, in the zone QDateTime::fromSecsSinceEpoch gives them in.
+QDateTime fromUnixSeconds(qint64 seconds, Qt::TimeSpec zone = Qt::LocalTime);
 // Whole seconds since 2001.
-QDateTime fromAppleSeconds(qint64 seconds, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime fromAppleSeconds(qint64 seconds, Qt::TimeSpec zone = Qt::LocalTime);
 // Seconds since 2001 as a real (a property list's date), to the millisecond
 // cut toward 2001: the milliseconds seconds * 1000 shows (12345.678 keeps its
 // 678 though the double lies a hair below), none added to whole seconds
 // however far they reach.
-QDateTime fromAbsoluteTime(double seconds, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime fromAbsoluteTime(double seconds, Qt::TimeSpec zone = Qt::LocalTime);
 
 }  // namespace epochtime
