@@ -3,7 +3,9 @@
 // real lists it reads: a backup's Manifest.plist of a device with 300 apps
 // (11.8 MB binary, 17.0 MB XML) and the contacts sync's replies (5k contacts
 // in 120 messages of 250 records, 1.8 MB binary, 9.9 MB XML), written by
-// libplist. Counters per read of all of a list's bytes: ours_ms, libplist_ms,
+// libplist; one dictionary of 31k, 125k and 500k keys, and an array of
+// 200,000 short strings that XML writes with references. Counters per read
+// of all of a list's bytes: ours_ms, libplist_ms,
 // ratio = ours / libplist; and the heap each holds at its most while reading
 // above what it held before (peak_MB, libplist_peak_MB) beside what the tree
 // holds once read (tree_MB) and the list's own size (MB), with
@@ -13,13 +15,28 @@
 // comments, CDATA, instructions, data, long tags, many elements, attributes
 // and keys, with ns_per_byte; and every list made to break a reader
 // (hostileCases), the same forms and lists within the bounds grown to near
-// the largest device message (64 MiB).
+// the largest device message (64 MiB), read alone and as a device's reply,
+// with peak_per_goal: the peak against 2.5 times the list plus twice its tree.
 //
-// Goals: ratio at most 1.5 (aim for 1); ns_per_byte the same at every size
-// of a form (linear); peak_per_tree at most 2 (peak memory at most the list
-// plus twice the tree); every hostile list ends well under a second.
+// Goals: ratio at most 1.5 (aim for 1), with the cost per key the same at
+// every size of a dictionary; ns_per_byte the same at every size of a form
+// (linear); peak_per_tree at most 2; peak_per_goal at most 1; every hostile
+// list ends well under a second.
 //
-// Measured (clang -O2, a quiet machine, three runs): manifest binary 0.80 to
+// Measured last (clang -O2, one processor of eight while the others ran
+// builds and tests, load 6, medians of three): manifest binary 1.26 ms
+// against libplist's 1.43 (0.88), XML 18.2 against 44.6 (0.41); sync replies
+// binary 29.3 against 35.0 (0.84), XML 73.9 against 198 (0.37); dictionaries
+// binary 6.6, 27.2 and 106 ms against 5.4, 21.6 and 84.5 (1.22, 1.26, 1.28:
+// 211 to 218 ns a key at every size, libplist's 169 to 173), XML 12.1, 70.1
+// and 305 against 30.6, 381 and 8324 (0.40, 0.18, 0.04); referenced strings
+// 40.5 against 39.4 (1.03). peak_per_goal at most 0.71 for every hostile list
+// but the three smallest (7 to 43 bytes), where the reader's own few hundred
+// bytes (1.8 KB as a reply) take it to 1.0 to 16.5. The lists that name
+// millions of objects by one `false` or one empty array peak at the list.
+//
+// Before that:
+// (clang -O2, a quiet machine, three runs): manifest binary 0.80 to
 // 0.87 ms against libplist's 0.86 to 0.93 (ratio 0.92), XML 10.8 to 11.1
 // against 27.8 to 28.5 (0.38); sync replies binary 16.7 to 16.9 against 16.0
 // to 16.7 (1.01 to 1.04), XML 36.7 against 98.8 (0.37). peak_per_tree 1.000
