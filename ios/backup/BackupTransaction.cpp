@@ -402,6 +402,14 @@ QString undo(const QDir& folder, const Journal& journal) {
         keptApart.append(apart);
     }
     QStringList notes;
+    // Another's file under the index's name goes aside for the index in
+    // from, and text tells where.
+    const auto indexFrom = [&](const JournalEntry& e, const QString& from, const QString& text) {
+        const QString aside = keepAside(path(e.target), journal.keptByLink);
+        step(QStringLiteral("put back ") + e.target);
+        replace(from, path(e.target));
+        notes << keptNote(text, folder, e.target, QFileInfo(aside).fileName());
+    };
     // Another's file stays under target; the replaced one under its kept
     // name, told, unless that is a second link to the other's file.
     const auto leaveForeign = [&](qsizetype i) {
@@ -426,16 +434,13 @@ QString undo(const QDir& folder, const Journal& journal) {
             // First: the kept name not made yet is free for the aside name to take.
             if (!e.kept.isEmpty() && !keptApart[i])
                 remove(path(e.kept));  // a second link to the other's file, or not made
-            const QString aside = keepAside(target, journal.keptByLink);
-            step(QStringLiteral("put back ") + e.target);
-            replace(staged, target);
-            notes << keptNote(QCoreApplication::translate(
-                                  "BackupTransaction",
-                                  "A change of this backup was cut off, and another program has left a file "
-                                  "under %1 that is not a backup index, where the backup had no other. The "
-                                  "change is finished with its own index; that file is kept in the backup "
-                                  "folder %2 as %3."),
-                              folder, e.target, QFileInfo(aside).fileName());
+            indexFrom(e, staged,
+                      QCoreApplication::translate(
+                          "BackupTransaction",
+                          "A change of this backup was cut off, and another program has left a file "
+                          "under %1 that is not a backup index, where the backup had no other. The "
+                          "change is finished with its own index; that file is kept in the backup "
+                          "folder %2 as %3."));
         } else if (versions[i] == Version::Foreign) {
             leaveForeign(i);
         } else if (versions[i] != Version::After && present(staged)) {
@@ -467,15 +472,12 @@ QString undo(const QDir& folder, const Journal& journal) {
             break;
         case Version::Foreign:
             if (e.target == kManifest && indexBack) {
-                const QString aside = keepAside(target, journal.keptByLink);
-                step(QStringLiteral("put back ") + e.target);
-                replace(kept, target);
-                notes << keptNote(QCoreApplication::translate(
-                                      "BackupTransaction",
-                                      "A change of this backup was cut off, and another program has left a file "
-                                      "under %1 that is not a backup index. The backup's own index is back in "
-                                      "place; that file is kept in the backup folder %2 as %3."),
-                                  folder, e.target, QFileInfo(aside).fileName());
+                indexFrom(e, kept,
+                          QCoreApplication::translate(
+                              "BackupTransaction",
+                              "A change of this backup was cut off, and another program has left a file "
+                              "under %1 that is not a backup index. The backup's own index is back in "
+                              "place; that file is kept in the backup folder %2 as %3."));
             } else {
                 leaveForeign(i);
             }
