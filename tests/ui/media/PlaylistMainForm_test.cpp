@@ -8,6 +8,7 @@
 #include "LoaderHarness.h"
 #include "MessageBoxRecorder.h"
 #include "PromptScript.h"
+#include "TestHelpers.h"
 #include "ios/device/IOSDevice.h"
 #include "localdb/LocalPlaylistDb.h"
 #include "platform/sqlite/Sqlite3DB.h"
@@ -177,6 +178,8 @@ TEST_F(PhonePlaylists, LoadsOncePerRunAndBacksUpIntoALocalDatabase) {
     auto p = std::make_unique<PlaylistMainForm>(sources.of(node));
     contacttest::grab(p.get(), "playlists-phone.png");
     EXPECT_EQ(shown(*p), (QStringList{"Morgen=Sonnenaufgang.mp3", "Road=Highway.mp3, Night Drive.mp3"}));
+    // The phone reads the computer's goodbye after it sent the last row, maybe after they show.
+    ASSERT_TRUE(testutil::waitUntil([&] { return sample->receivedLines("playlists").contains("$bye:"); }));
     const int loads = sample->receivedLines("playlists").size();
     // A second visit shows the cache without asking the phone again.
     p = std::make_unique<PlaylistMainForm>(sources.of(node));
