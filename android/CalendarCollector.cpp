@@ -30,6 +30,9 @@ void CalendarCollector::addEvent(const QStringList& f) {
         e.allDay = f[7].toInt();
     if (n > 8)
         e.rrule = simpleprotocol::decodeField(f[8]);
+    // Android keeps an all-day event at midnight UTC of its days.
+    if (e.allDay != 0)
+        e.setAllDayWallClock(e.start.toUTC(), e.end.toUTC());
     e.reminders = waitingReminders_.take(e.id);
     eventIndex_[e.id] = events_.size();
     events_ << e;

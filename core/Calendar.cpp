@@ -26,6 +26,34 @@ QMap<QString, QString> _CalendarEvent::rruleParts() const {
     return parts;
 }
 
+namespace {
+
+QDate lastDayOf(const QDate& first, const QDateTime& wallEnd) {
+    if (!wallEnd.isValid())
+        return first;
+    QDate last = wallEnd.date();
+    if (wallEnd.time() == QTime(0, 0) && (!first.isValid() || last > first))
+        last = last.addDays(-1);
+    return first.isValid() && last < first ? first : last;
+}
+
+QDateTime midnightUtc(const QDate& day) {
+    return day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC) : QDateTime();
+}
+
+}  // namespace
+
+QDate _CalendarEvent::firstDay() const { return start.toUTC().date(); }
+
+QDate _CalendarEvent::lastDay() const { return lastDayOf(firstDay(), end.toUTC()); }
+
+void _CalendarEvent::setAllDayWallClock(const QDateTime& wallStart, const QDateTime& wallEnd) {
+    const QDate first = wallStart.date();
+    const QDate last = lastDayOf(first, wallEnd);
+    start = midnightUtc(first);
+    end = midnightUtc(last.addDays(1));
+}
+
 bool calendarNameLessThan(const _Calendar& a, const _Calendar& b) { return a.name.toLower() < b.name.toLower(); }
 
 bool calendarEventLaterFirst(const _CalendarEvent& a, const _CalendarEvent& b) { return b.start < a.start; }

@@ -44,6 +44,22 @@ struct _CalendarEvent {
     // rrule split into upper-cased NAME -> VALUE; a later name replaces an
     // earlier one; text that forms no pair is skipped.
     QMap<QString, QString> rruleParts() const;
+
+    // An all-day event covers whole calendar days, the same ones on every
+    // computer. Its start and end are kept as phones keep them: the first
+    // day's midnight and the midnight after the last day, both in UTC, so
+    // that their wall-clock fields, their seconds and the duplicate key
+    // never depend on the computer's time zone. Every reader of a source
+    // sets them through setAllDayWallClock; the page and the exports show
+    // firstDay and lastDay, and the writers to phones send start and end.
+    QDate firstDay() const;
+    QDate lastDay() const;
+    // The days from the wall-clock start and end that the source gives
+    // (their date and time fields, whatever zone they carry): from start's
+    // day to end's day, or to the day before when end is a midnight after
+    // start's day; one day when end is missing or earlier. A null start
+    // stays null.
+    void setAllDayWallClock(const QDateTime& wallStart, const QDateTime& wallEnd);
 };
 
 struct _Calendar {

@@ -10,6 +10,10 @@ QString shortDateTime(const QDateTime& time) {
     return time.isValid() ? QLocale::system().toString(time, QLocale::ShortFormat) : QString();
 }
 
+QString shortDate(const QDate& date) {
+    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : QString();
+}
+
 QString minutesSeconds(qint64 seconds) {
     return QStringLiteral("%1' %2''").arg(seconds / 60).arg(seconds % 60);
 }

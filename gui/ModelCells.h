@@ -11,6 +11,8 @@ namespace modelcells {
 
 // The system locale's short date and time; empty for an invalid time.
 QString shortDateTime(const QDateTime& time);
+// The system locale's short date; empty for an invalid date.
+QString shortDate(const QDate& date);
 // "%1' %2''": whole minutes (not split into hours) and the remaining seconds.
 QString minutesSeconds(qint64 seconds);
 // Solid brush of the given colour, built once per colour.

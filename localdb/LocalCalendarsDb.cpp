@@ -13,6 +13,22 @@ QDateTime readEventTime(const Sqlite3Cursor& c, const QString& column) {
     return localdbtime::readSeconds(c, column);
 }
 
+// Earlier versions stored an all-day event from an iPhone's synchronisation
+// at the computer's own midnight, and every other one at midnight UTC.
+// Seconds at midnight UTC are read in UTC, all others in the computer's zone:
+// an offset is never a whole number of days, so the two cannot meet, and the
+// computer's zone is the one those rows were written in.
+Qt::TimeSpec allDayZone(const QDateTime& stored) {
+    return stored.isValid() && stored.toSecsSinceEpoch() % 86400 == 0 ? Qt::UTC : Qt::LocalTime;
+}
+
+// The key an earlier version gave an all-day event from an iPhone's
+// synchronisation, stored at the computer's midnight of its first day.
+QString computerMidnightKey(const _CalendarEvent& event) {
+    _CalendarEvent asStored = event;
+    asStored.start = QDateTime(event.firstDay(), QTime(0, 0), Qt::LocalTime);
+    return QString::fromLatin1(asStored.hash());
+}
 
 }  // namespace
 
@@ -56,8 +72,14 @@ qint64 LocalCalendarsDb::insertEvent(qint64 calendarId, const _CalendarEvent& ev
     if (calendarId == 0)
         calendarId = insertCalendar(event.calendarName, QString());
     const QString key = QString::fromLatin1(event.hash());
-    Sqlite3Sql find("select _id from events where calendar_id=? and hash=?");
-    find.addInt64Param(calendarId).addTextParam(key);
+    // An all-day event is also found under the key an earlier version gave
+    // it. "+calendar_id" keeps the lookup on the hash index: with two keys the
+    // planner would otherwise walk the calendar's whole index.
+    Sqlite3Sql find("select _id from events where +calendar_id=? and hash in (?,?) and (hash=? or all_day<>0)");
+    find.addInt64Param(calendarId)
+        .addTextParam(key)
+        .addTextParam(event.allDay != 0 ? computerMidnightKey(event) : key)
+        .addTextParam(key);
     Sqlite3Cursor c = db.queryThrow(find);
     if (c.moveNext() && c.getInt64(0) != 0) {
         const qint64 id = c.getInt64(0);
@@ -119,6 +141,10 @@ QList<_CalendarEvent> LocalCalendarsDb::loadEvents(qint64 calendarId, const QStr
         e.description = c.getText(QStringLiteral("description"));
         e.rrule = c.getText(QStringLiteral("rrule"));
         e.allDay = c.getInt(QStringLiteral("all_day"));
+        if (e.allDay != 0) {
+            const Qt::TimeSpec zone = allDayZone(e.start.isValid() ? e.start : e.end);
+            e.setAllDayWallClock(e.start.toTimeSpec(zone), e.end.toTimeSpec(zone));
+        }
         e.srcId = c.getText(QStringLiteral("src_id"));
         e.url = c.getText(QStringLiteral("url"));
         events.append(e);

@@ -86,15 +86,11 @@ QString icalUid(const _CalendarEvent& event) {
 
 QByteArray icalEvent(const _CalendarEvent& e, const QDateTime& stamp) {
     QByteArray out = "BEGIN:VEVENT\r\n";
-    if (e.allDay == 1) {
-        const QDate start = e.start.date();
-        // The end of a DATE event is the day after its last day. Sources store
-        // either that day at midnight or a time on the last day.
-        QDate end = e.end.isValid() ? (e.end.time() == QTime(0, 0) ? e.end.date() : e.end.date().addDays(1)) : QDate();
-        if (!end.isValid() || end <= start)
-            end = start.addDays(1);
-        out += folded(QStringLiteral("DTSTART;VALUE=DATE:") + start.toString(QStringLiteral("yyyyMMdd")));
-        out += folded(QStringLiteral("DTEND;VALUE=DATE:") + end.toString(QStringLiteral("yyyyMMdd")));
+    if (e.allDay != 0) {
+        // The end of a DATE event is the day after its last day.
+        out += folded(QStringLiteral("DTSTART;VALUE=DATE:") + e.firstDay().toString(QStringLiteral("yyyyMMdd")));
+        out += folded(QStringLiteral("DTEND;VALUE=DATE:") +
+                      e.lastDay().addDays(1).toString(QStringLiteral("yyyyMMdd")));
     } else {
         out += folded(QStringLiteral("DTSTART:") + utcStamp(e.start));
         if (e.end.isValid() && e.end >= e.start)
@@ -143,9 +139,10 @@ void ExportCalendarThread::run() {
             reportProgress(form, tr("IDS_EXPORTING_CALENDAR_ITEMS"), int(double(count) / double(total) * 100),
                            QStringLiteral("%1 / %2").arg(count).arg(total));
             if (csv) {
-                const QStringList fields{cell(e.summary),
-                                         csvQuoteAlways(locale.toString(e.start.date(), QLocale::ShortFormat)),
-                                         csvQuoteAlways(locale.toString(e.end.date(), QLocale::ShortFormat)),
+                const QDate first = e.allDay != 0 ? e.firstDay() : e.start.date();
+                const QDate last = e.allDay != 0 ? e.lastDay() : e.end.date();
+                const QStringList fields{cell(e.summary), csvQuoteAlways(locale.toString(first, QLocale::ShortFormat)),
+                                         csvQuoteAlways(locale.toString(last, QLocale::ShortFormat)),
                                          cell(e.rrule), cell(e.description)};
                 out->write(fields.join(QLatin1Char(',')).toUtf8() + "\r\n");
             } else if (!e.start.isValid()) {

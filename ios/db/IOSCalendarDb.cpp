@@ -5,6 +5,7 @@
 #include "ios/backup/BackupManifest.h"
 
 #include <QMap>
+#include <QTimeZone>
 
 IOSCalendarDb::IOSCalendarDb(BackupManifest* manifest, const QDir& folder) : manifest(manifest), folder(folder) {}
 
@@ -42,6 +43,14 @@ QString recurrenceRule(int frequency, int interval) {
     return rule;
 }
 
+// The wall-clock time of a stored instant in the item's zone. A floating
+// item ("_float", as all-day items are kept) holds its wall-clock time as if
+// it were UTC.
+QDateTime wallClock(const QDateTime& at, const QString& zone) {
+    const QTimeZone named(zone.toUtf8());
+    return at.toTimeZone(named.isValid() ? named : QTimeZone::utc());
+}
+
 }  // namespace
 
 QList<_Calendar> IOSCalendarDb::load() {
@@ -64,6 +73,8 @@ QList<_Calendar> IOSCalendarDb::load() {
         e.start = epochtime::fromAppleSeconds(c.getInt64(QStringLiteral("start_date")));
         e.end = epochtime::fromAppleSeconds(c.getInt64(QStringLiteral("end_date")));
         e.tz = c.getText(QStringLiteral("start_tz"));
+        if (e.allDay != 0)
+            e.setAllDayWallClock(wallClock(e.start, e.tz), wallClock(e.end, e.tz));
         e.summary = c.getText(QStringLiteral("summary"));
         e.description = c.getText(QStringLiteral("description"));
         e.url = c.getText(QStringLiteral("url"));

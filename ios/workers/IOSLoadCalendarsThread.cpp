@@ -89,6 +89,8 @@ void IOSLoadCalendarsThread::store(const QList<CFType>& batches) {
                     e.end = end.toDateTimeInNamedZone(e.tz);
                 }
                 e.allDay = record.value(QStringLiteral("all day")).toInt();
+                if (e.allDay != 0)
+                    e.setAllDayWallClock(e.start, e.end);
                 e.description = text("description");
                 e.url = text("url");
                 e.srcId = id;

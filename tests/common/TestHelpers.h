@@ -72,4 +72,8 @@ inline constexpr int kPatienceMs = 60000;
 // workers and simulators); false once limitMs have passed.
 bool waitUntil(const std::function<bool()>& done, int limitMs = kPatienceMs);
 
+// stdout of Debian's /usr/bin/python3 running script with args; fails the
+// test when the interpreter fails.
+QByteArray runPython(const QString& script, const QStringList& args = {});
+
 }  // namespace testutil

@@ -2,6 +2,8 @@
 
 #include "TestHelpers.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,39 @@ TEST(Calendar, EventsSortNewestFirstWithNullDatesLast) {
     for (const auto& e : list)
         order << e.summary;
     EXPECT_EQ(order, QStringList({"c", "b", "a", "null"}));
+}
+
+// The days of an all-day event from the wall-clock start and end a source
+// gives, and the instants kept for them.
+TEST(Calendar, AllDayDaysFromWallClock) {
+    const QDate d(2013, 1, 3);
+    const QTime midnight(0, 0);
+    const struct {
+        const char* name;
+        QDateTime start;
+        QDateTime end;
+        QDate first;
+        QDate last;
+    } cases[] = {
+        {"end the midnight after", QDateTime(d, midnight), QDateTime(d.addDays(1), midnight), d, d},
+        {"end on the last day", QDateTime(d, midnight), QDateTime(d.addDays(2), QTime(23, 59, 59)), d, d.addDays(2)},
+        {"end the same midnight", QDateTime(d, midnight), QDateTime(d, midnight), d, d},
+        {"no end", QDateTime(d, QTime(9, 0)), QDateTime(), d, d},
+        {"end before start", QDateTime(d, midnight), QDateTime(d.addDays(-3), midnight), d, d},
+        {"other zone's fields", QDateTime(d, QTime(23, 0), QTimeZone(-11 * 3600)),
+         QDateTime(d.addDays(1), QTime(23, 0), QTimeZone(-11 * 3600)), d, d.addDays(1)},
+        {"no start", QDateTime(), QDateTime(d.addDays(1), midnight), QDate(), d},
+    };
+    for (const auto& c : cases) {
+        _CalendarEvent e;
+        e.allDay = 1;
+        e.setAllDayWallClock(c.start, c.end);
+        EXPECT_EQ(e.firstDay(), c.first) << c.name;
+        EXPECT_EQ(e.lastDay(), c.last) << c.name;
+        EXPECT_EQ(e.start, c.first.isValid() ? QDateTime(c.first, midnight, Qt::UTC) : QDateTime()) << c.name;
+        EXPECT_EQ(e.end, QDateTime(c.last.addDays(1), midnight, Qt::UTC)) << c.name;
+        EXPECT_EQ(e.start.timeSpec(), c.first.isValid() ? Qt::UTC : Qt::LocalTime) << c.name;
+    }
 }
 
 TEST(Calendar, Defaults) {

@@ -3,7 +3,6 @@
 #include "TestHelpers.h"
 
 #include <QDateTime>
-#include <QProcess>
 
 #include <csignal>
 
@@ -100,16 +99,6 @@ pim::_Contact everyKind() {
     for (pim::_Entity& a : c.entities[ENTITY_ADDRESS])
         a.data.insert(QStringLiteral("data1"), formatAddress(a));
     return c;
-}
-
-QByteArray runPython(const QString& script, const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(testutil::kPatienceMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "python3 failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {

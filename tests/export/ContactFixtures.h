@@ -1,6 +1,7 @@
 #pragma once
 // Contacts for the writer and reader tests, and a canonical text of a contact
 // that ignores what a file format cannot carry (ids, empty fields).
+#include "TestHelpers.h"
 #include "core/Contact.h"
 
 #include <QStringList>
@@ -24,9 +25,7 @@ QList<pim::_Contact> people(int n, int noteLength = 0);
 // and the street, a photo, and a second entity of several kinds.
 pim::_Contact everyKind();
 
-// stdout of /usr/bin/python3 running script with args; fails the test when
-// the interpreter fails.
-QByteArray runPython(const QString& script, const QStringList& args = {});
+using testutil::runPython;
 
 // A full disk for this process while in scope: files cannot grow past bytes.
 class FileSizeLimit {

@@ -3,6 +3,7 @@
 // stable UIDs, the choice of format, and a cancel.
 #include "ContactFixtures.h"
 #include "ExportTestSupport.h"
+#include "ScopedTimeZone.h"
 #include "TestHelpers.h"
 #include "WorkerHarness.h"
 
@@ -57,7 +58,14 @@ QByteArray withoutStamps(QByteArray ics) {
         .toUtf8();
 }
 
-TEST(ExportCalendarThread, ICalendarMatchesGoldenAndReadsBackInPython) {
+// The same file on every computer: times in UTC, all-day events on their days.
+class ICalendarInZone : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(ExportCalendarThread, ICalendarInZone,
+                         ::testing::Values("UTC", "America/New_York", "Pacific/Kiritimati", "Pacific/Pago_Pago"));
+
+TEST_P(ICalendarInZone, MatchesGoldenAndReadsBackInPython) {
+    const ScopedTimeZone zone(GetParam());
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("events.ics"));
     const workerharness::Run run = exportEvents(events(), path);

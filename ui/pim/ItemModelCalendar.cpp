@@ -45,9 +45,9 @@ QVariant eventCell(const _CalendarEvent& e, int column, int role) {
     case ItemModelCalendar::Summary:
         return role == Qt::ToolTipRole ? ItemModelCalendar::toolTipSummary(e) : ItemModelCalendar::displaySummary(e);
     case ItemModelCalendar::Start:
-        return modelcells::shortDateTime(e.start);
+        return e.allDay ? modelcells::shortDate(e.firstDay()) : modelcells::shortDateTime(e.start);
     case ItemModelCalendar::End:
-        return modelcells::shortDateTime(e.end);
+        return e.allDay ? modelcells::shortDate(e.lastDay()) : modelcells::shortDateTime(e.end);
     case ItemModelCalendar::AllDay:
         return e.allDay ? QStringLiteral("Yes") : QString();
     case ItemModelCalendar::Rule:

@@ -65,8 +65,9 @@ TEST_F(CalendarsLoad, KeepsEventsAndRemindersThatComeBeforeTheirParents) {
     for (const _CalendarEvent& e : personal.events)
         events.insert(e.summary, e);
     const _CalendarEvent dentist = events.value(QStringLiteral("Dentist"));
-    EXPECT_EQ(dentist.start.toSecsSinceEpoch(), 1357034400);
-    EXPECT_EQ(dentist.end.toSecsSinceEpoch(), 1357038000);
+    // All-day: midnight UTC of its day (1 January 2013) and the midnight after.
+    EXPECT_EQ(dentist.start.toSecsSinceEpoch(), 1356998400);
+    EXPECT_EQ(dentist.end.toSecsSinceEpoch(), 1357084800);
     EXPECT_EQ(dentist.tz, QStringLiteral("Europe/Oslo"));
     EXPECT_EQ(dentist.description, QStringLiteral("notes"));
     EXPECT_EQ(dentist.allDay, 1);

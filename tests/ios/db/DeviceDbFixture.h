@@ -1,6 +1,7 @@
 #pragma once
 // Device databases built by the tests from the device's schemas, and what
 // the readers must leave as it was.
+#include "ScopedTimeZone.h"
 #include "platform/sqlite/Sqlite3DB.h"
 
 #include <QByteArray>
@@ -12,9 +13,6 @@
 #include <QString>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace devicedbfixture {
 
@@ -39,19 +37,5 @@ inline QMap<QString, QByteArray> snapshot(const QString& folder) {
     }
     return files;
 }
-
-// The computer's time zone for one scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : old_(qgetenv("TZ")) { set(zone); }
-    ~ScopedTimeZone() { set(old_.isEmpty() ? "UTC" : old_.constData()); }
-
-private:
-    static void set(const char* zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    QByteArray old_;
-};
 
 }  // namespace devicedbfixture

@@ -150,8 +150,8 @@ TEST_F(BackupDbsTest, CalendarEvents) {
     EXPECT_EQ(lunch.start.toSecsSinceEpoch(), 978307200);
     EXPECT_EQ(lunch.end.toSecsSinceEpoch(), 978307200 + 3600);
     EXPECT_EQ(cals[1].events[1].summary, QStringLiteral("Lunch"));  // a location row trims
-    EXPECT_EQ(cals[1].events[1].start.toSecsSinceEpoch(), 978307201);
     EXPECT_EQ(cals[1].events[1].allDay, 1);
+    EXPECT_EQ(cals[1].events[1].start.toSecsSinceEpoch(), 978307200);  // all-day: the midnight of its day
 }
 
 TEST_F(BackupDbsTest, Notes) {

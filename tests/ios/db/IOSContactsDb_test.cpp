@@ -12,7 +12,6 @@
 namespace {
 
 using devicedbfixture::makeDb;
-using devicedbfixture::ScopedTimeZone;
 
 // The device's schema, as far as the reader uses it.
 const char kSchema[] =

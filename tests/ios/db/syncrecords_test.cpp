@@ -11,7 +11,6 @@
 
 namespace {
 
-using devicedbfixture::ScopedTimeZone;
 
 pim::_Entity entity(std::initializer_list<std::pair<const char*, QVariant>> fields, QString srcId = {}) {
     pim::_Entity e(0, std::move(srcId));

@@ -168,7 +168,7 @@ TEST_F(SyncLoad, CalendarsJoinEventsRulesAndCalendarsAfterTheLastRecord) {
     play({
         batch({{"2/10", event("1/1", "Lunch", {{"location", str("Café")}, {"start date.timezone", str("Europe/Paris")}})},
                {"2/11", event("1/2", "", {{"location", str("Room 4")}, {"floatingOffset", num(3600)},
-                                          {"start date.timezone", str("America/New_York")}, {"all day", num(1)}})},
+                                          {"start date.timezone", str("America/New_York")}})},
                {"2/12", event("1/9", "Orphan")},
                {"5/1", record(QString(), {{"owner", array({"2/10"})}, {"frequency", str("weekly")}, {"interval", num(2)}})},
                {"5/2", record(QString(), {{"owner", array({"2/11"})}, {"frequency", str("often")}, {"interval", num(3)}})},
@@ -195,7 +195,7 @@ TEST_F(SyncLoad, CalendarsJoinEventsRulesAndCalendarsAfterTheLastRecord) {
     const _CalendarEvent room = byId.value(QStringLiteral("2/11"));
     EXPECT_EQ(room.summary, QStringLiteral("\nRoom 4"));
     EXPECT_EQ(room.rrule, QString());  // an interval without a frequency is no rule
-    EXPECT_EQ(room.allDay, 1);
+    EXPECT_EQ(room.allDay, 0);
     // The floating offset wins over the zone name: the wall-clock time at GMT+1.
     EXPECT_EQ(room.start.time(), QTime(11, 0));
     EXPECT_TRUE(room.reminders.isEmpty());
