@@ -4,6 +4,8 @@
 #include "TestHelpers.h"
 #include "core/FileUtils.h"
 #include "ios/backup/BackupManifest.h"
+#include "ios/backup/backupfile.h"
+#include "ios/backup/mbdb.h"
 #include "tests/ios/workers/WorkerRun.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -12,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +43,9 @@ protected:
     }
     void writeAndLoad() {
         fx.write(backupDir());
+        load();
+    }
+    void load() {
         manifest = std::make_unique<BackupManifest>(backupDir());
         manifest->readManifestPlist();
         if (manifest->info().IsEncrypted)
@@ -79,14 +87,59 @@ TEST_F(Caches, CopiesMessagesAndContactsOnceAndAgainWhenChangedOrGone) {
 
     // A changed record is copied again, an unchanged one is not; a deleted copy comes back.
     QFile::remove(smsCache("SMS/Attachments/ab.jpg"));
-    standardBackup(BackupFixture::kTime + 60);
-    fx.setPassword("pw");
-    writeAndLoad();
+    const QString index = QDir(backupDir()).filePath(QStringLiteral("Manifest.mbdb"));
+    MbdbIndex records = readMbdb(index);
+    records[hashedFileName(kHome, QStringLiteral("Library/SMS/sms.db"))].mtime += 60;
+    writeMbdb(records.values(), index);
+    load();
     ASSERT_TRUE(cacheSms().succeeded);
     EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "messages");
     EXPECT_EQ(testutil::readFile(smsCache("AddressBook/AddressBook.sqlitedb")), "mark");
     EXPECT_EQ(testutil::readFile(smsCache("SMS/Attachments/ab.jpg")), "picture");
     EXPECT_EQ(QDir(smsCache("SMS")).entryList({"*.part"}), QStringList());
+}
+
+// A copy serves only the very file under its name: where another program
+// wrote that name since, the index unchanged, the file there is copied anew,
+// also when only the nanoseconds of its time tell it apart; one shorter than
+// its record stops the run with a text that names it.
+TEST_F(Caches, ACopyServesOnlyTheFileUnderItsName) {
+    const struct {
+        const char* name;
+        QByteArray written;
+        bool sameSecond;
+        bool copied;
+    } cases[] = {
+        {"the same size in the same second", "massages", true, true},
+        {"the same size later", "massages", false, true},
+        {"shorter", "mess", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(backupDir()).removeRecursively();
+        QDir(cacheDir()).removeRecursively();
+        standardBackup();
+        writeAndLoad();
+        ASSERT_TRUE(cacheSms().succeeded);
+        const QString hashed = hashedFileName(kHome, QStringLiteral("Library/SMS/sms.db"));
+        const QString path = QDir(backupDir()).filePath(hashed);
+        const std::optional<backupfile::Stamp> was = backupfile::stampOf(path);
+        ASSERT_TRUE(was);
+        testutil::writeFile(path, c.written);
+        if (c.sameSecond) {
+            const qint64 ns = was->mtimeNs % 1000000000 == 0 ? was->mtimeNs + 1 : was->mtimeNs - 1;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+        const workerrun::Outcome again = cacheSms();
+        if (c.copied) {
+            EXPECT_TRUE(again.succeeded);
+            EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), c.written);
+        } else {
+            EXPECT_FALSE(again.succeeded);
+            EXPECT_TRUE(again.boxes.join(QLatin1Char('\n')).contains(hashed)) << again.boxes.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 TEST_F(Caches, FindsTheFoldersInAnyCaseAndNeedsOnlyMessages) {
