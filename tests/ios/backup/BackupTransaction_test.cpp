@@ -261,31 +261,37 @@ TEST_F(BackupTransactionTest, ARecoveryCutOffAtAnyOfItsStepsLosesNoFile) {
         }
     } reset;
     int cut = 0;
+    // The journal's second and names after a kill at step; none before the journal.
+    const auto killAt = [&](int step, bool hardLinks, qint64& second, QStringList& journaled) {
+        killedcommit::copyFiles(original.path(), folder());
+        const bool ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, hardLinks);
+        second = 0;
+        journaled.clear();
+        for (const killedcommit::JournalLine& line : killedcommit::journalLines(folder())) {
+            journaled << line.target;
+            if (!line.kept.isEmpty())
+                second = line.kept.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toLongLong();
+        }
+        return ended;
+    };
     // A run per case and per step of the recovery: a copy of the folder
     // would not be the files the journal's stamps name.
     for (const bool hardLinks : {true, false})
-        for (int step = 0, ended = false; step < 100 && !ended; ++step)
+        for (int step = 0; step < 100; ++step) {
+            qint64 second = 0;
+            QStringList journaled;
+            if (killAt(step, hardLinks, second, journaled))
+                break;
+            if (second == 0)
+                continue;
             for (const QString& target : {manifest, a})
                 for (const auto& w : writers)
-                    for (int recoveryStep = 0; !ended; ++recoveryStep) {
+                    for (int recoveryStep = 0; journaled.contains(target); ++recoveryStep) {
                         SCOPED_TRACE(testing::Message()
                                      << (hardLinks ? "hard links, " : "no hard links, ") << w.name << " under "
                                      << target.toStdString() << ", killed at step " << step
                                      << ", the recovery cut off at its step " << recoveryStep);
-                        killedcommit::copyFiles(original.path(), folder());
-                        ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step,
-                                                          hardLinks);
-                        qint64 second = 0;  // of the journal's kept names
-                        bool journaled = false;
-                        for (const killedcommit::JournalLine& line : killedcommit::journalLines(folder())) {
-                            journaled = journaled || line.target == target;
-                            if (!line.kept.isEmpty())
-                                second = line.kept.section(QLatin1Char('-'), -1)
-                                             .section(QLatin1Char('.'), 0, 0)
-                                             .toLongLong();
-                        }
-                        if (ended || !journaled || second == 0)
-                            break;
+                        ASSERT_FALSE(killAt(step, hardLinks, second, journaled));
                         const QString path = QDir(folder()).filePath(target);
                         if (w.inPlace) {
                             testutil::writeFile(path, w.bytes);
@@ -325,6 +331,7 @@ TEST_F(BackupTransactionTest, ARecoveryCutOffAtAnyOfItsStepsLosesNoFile) {
                             break;
                         ++cut;
                     }
+        }
     EXPECT_GT(cut, 0);
 }
 
