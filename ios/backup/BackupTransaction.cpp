@@ -696,7 +696,9 @@ void BackupTransaction::setFaultHook(std::function<void(const QString&)> hook) {
 
 void BackupTransaction::setHardLinksRefused(bool refused) { hardLinksRefused() = refused; }
 
-void BackupTransaction::setClock(std::function<qint64()> secondsSinceEpoch) { secondsClock() = std::move(secondsSinceEpoch); }
+void BackupTransaction::setClock(std::function<qint64()> secondsSinceEpoch) {
+    secondsClock() = std::move(secondsSinceEpoch);
+}
 
 MbdbIndex BackupTransaction::readManifest() const {
     const QString path = folder_.absoluteFilePath(QString::fromLatin1(kManifestName));

@@ -60,6 +60,12 @@ protected:
         });
     }
 
+    // Gives the file at path the modification time ns (since 1970).
+    static void setModified(const QString& path, qint64 ns) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+
     QTemporaryDir tmp;
     BackupFixture fx;
     std::unique_ptr<BackupManifest> manifest;
@@ -126,18 +132,16 @@ TEST_F(Caches, ACopyServesOnlyTheFileUnderItsName) {
         const std::optional<backupfile::Stamp> was = backupfile::stampOf(path);
         ASSERT_TRUE(was);
         testutil::writeFile(path, c.written);
-        if (c.sameSecond) {
-            const qint64 ns = was->mtimeNs % 1000000000 == 0 ? was->mtimeNs + 1 : was->mtimeNs - 1;
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-        }
+        if (c.sameSecond)
+            setModified(path, was->mtimeNs % 1000000000 == 0 ? was->mtimeNs + 1 : was->mtimeNs - 1);
         const workerrun::Outcome again = cacheSms();
         if (c.copied) {
             EXPECT_TRUE(again.succeeded);
             EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), c.written);
         } else {
             EXPECT_FALSE(again.succeeded);
-            EXPECT_TRUE(again.boxes.join(QLatin1Char('\n')).contains(hashed)) << again.boxes.join(QLatin1Char('\n')).toStdString();
+            const QString boxes = again.boxes.join(QLatin1Char('\n'));
+            EXPECT_TRUE(boxes.contains(hashed)) << boxes.toStdString();
         }
     }
 }
@@ -172,11 +176,16 @@ TEST_F(Caches, FailureAndCancelRemoveOnlyWhatTheRunWrote) {
     testutil::writeFile(smsCache("AddressBook/keep.txt"), "kept");
 
     // The changed address book fails to copy after the messages were copied.
+    // The picture's file, written anew with the same bytes, keeps its time.
+    const QString picture = backupDir() + "/" + hashedFileName(kHome, "Library/SMS/Attachments/a:b?.jpg");
+    const std::optional<backupfile::Stamp> pictureWas = backupfile::stampOf(picture);
+    ASSERT_TRUE(pictureWas);
     standardBackup(BackupFixture::kTime + 60);
     fx.addFolder(kHome, "Library/SMS/New");
     fx.addFile(kHome, "Library/SMS/New/n.txt", "new");
     fx.addFile(kHome, "Library/AddressBook/broken.db", "x");
     writeAndLoad();
+    setModified(picture, pictureWas->mtimeNs);
     const QString broken = backupDir() + "/" + hashedFileName(kHome, "Library/AddressBook/broken.db");
     QFile::remove(broken);
     QDir().mkdir(broken);  // unreadable as a file
