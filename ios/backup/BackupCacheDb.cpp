@@ -19,10 +19,17 @@ BackupCacheDb::~BackupCacheDb() {
 void BackupCacheDb::open() {
     if (db_.isOpen())
         return;
-    if (QFileInfo::exists(path_))
+    if (QFileInfo::exists(path_)) {
         db_.openThrow(path_, Sqlite3DB::ReadWrite);
-    else
+        // A cache of an earlier version knows no stamps of the backup's
+        // files: its copies count as changed once.
+        if (!db_.tbInfo(QStringLiteral("manifest")).contains(QStringLiteral("mtime_ns")))
+            for (const char* column : {"size", "mtime_ns"})
+                db_.executeThrow(Sqlite3Sql(QStringLiteral("alter table manifest add column %1 integer")
+                                                .arg(QString::fromLatin1(column))));
+    } else {
         create();
+    }
     db_.beginTran();
 }
 
@@ -51,14 +58,35 @@ qint64 BackupCacheDb::lastDate(const QString& hashedName) {
     }
 }
 
-void BackupCacheDb::setLastDate(const QString& hashedName, qint64 time) {
+void BackupCacheDb::setLastDate(const QString& hashedName, qint64 time,
+                                const std::optional<backupfile::Stamp>& source) {
     try {
         open();
-        db_.executeThrow(Sqlite3Sql("insert or replace into manifest(file_name,last_date) values(?,?)")
-                             .addTextParam(hashedName)
-                             .addInt64Param(time));
+        Sqlite3Sql sql("insert or replace into manifest(file_name,last_date,size,mtime_ns) values(?,?,?,?)");
+        sql.addTextParam(hashedName).addInt64Param(time);
+        if (source)
+            sql.addInt64Param(qint64(source->size)).addInt64Param(source->mtimeNs);
+        else
+            sql.addNullParam().addNullParam();
+        db_.executeThrow(sql);
     } catch (const std::exception& e) {
         qWarning("cache database %s: %s", qUtf8Printable(path_), e.what());
+    }
+}
+
+bool BackupCacheDb::holdsCopy(const QString& hashedName, qint64 time, const backupfile::Stamp& source) {
+    try {
+        open();
+        Sqlite3Cursor c = db_.queryThrow(
+            Sqlite3Sql("select 1 from manifest where file_name=? and last_date=? and size=? and mtime_ns=?")
+                .addTextParam(hashedName)
+                .addInt64Param(time)
+                .addInt64Param(qint64(source.size))
+                .addInt64Param(source.mtimeNs));
+        return c.moveNext();
+    } catch (const std::exception& e) {
+        qWarning("cache database %s: %s", qUtf8Printable(path_), e.what());
+        return false;
     }
 }
 
@@ -74,14 +102,19 @@ void BackupCacheDb::remove(const QString& hashedName) {
 BackupCacheDb::CopyResult BackupCacheDb::copyIfChanged(const BackupManifest& manifest, const BackupTreeNode* node,
                                                        const QString& destination) {
     const QString hashed = node->record.hashedName();
-    if (!QFileInfo::exists(manifest.folder().absoluteFilePath(hashed)))
+    const QString source = manifest.folder().absoluteFilePath(hashed);
+    if (!QFileInfo::exists(source))
         return CopyResult::Missing;
     // A copy cut short must never stand under the name of a recorded file;
     // one that a killed run left goes also when the file is unchanged.
     const QString part = destination + QStringLiteral(".part");
     QFile::remove(part);
     const qint64 mtime = node->record.mtime;
-    if (lastDate(hashed) == mtime && QFileInfo::exists(destination))
+    // The record alone may describe a file that is no longer under its name
+    // (another program wrote it since): the copy serves only that very file.
+    // Taken before the copy: a write during it makes the next run copy again.
+    const std::optional<backupfile::Stamp> stamp = backupfile::stampOf(source);
+    if (stamp && holdsCopy(hashed, mtime, *stamp) && QFileInfo::exists(destination))
         return CopyResult::Unchanged;
     try {
         manifest.extractFile(node, part);
@@ -97,6 +130,6 @@ BackupCacheDb::CopyResult BackupCacheDb::copyIfChanged(const BackupManifest& man
     // Times are whole seconds: a file stamped in the second of this copy may
     // still change within that second under the same stamp, so its stamp is
     // not kept and the next run copies it again.
-    setLastDate(hashed, mtime < QDateTime::currentSecsSinceEpoch() - 1 ? mtime : -1);
+    setLastDate(hashed, mtime < QDateTime::currentSecsSinceEpoch() - 1 ? mtime : -1, stamp);
     return CopyResult::Copied;
 }

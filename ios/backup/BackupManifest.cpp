@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "ios/device/PlistBounds.h"
 #include "ios/device/PlistNode.h"
+#include "ios/device/PlistReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -64,7 +66,15 @@ void BackupManifest::readManifestPlist(QByteArray& buffer) {
     if (!f.exists())
         fail(QStringLiteral("Cannot find ") + path);
     backupfile::openRegular(f, path);
-    buffer.resize(f.size());  // keeps the memory it has
+    const auto refuse = [&](PlistBound bound) { fail(path + QStringLiteral(": ") + plistBoundText(bound)); };
+    // Its memory is taken only for what the reader would not refuse anyway.
+    if (const PlistBound bound = plistSizeBound(f.size(), path); bound != PlistBound::Within)
+        refuse(bound);
+    try {
+        buffer.resize(f.size());  // keeps the memory it has
+    } catch (const std::bad_alloc&) {
+        refuse(PlistBound::OutOfMemory);
+    }
     const qint64 read = f.read(buffer.data(), buffer.size());
     if (read < 0)
         fail(path + QStringLiteral(": ") + f.errorString());
@@ -72,7 +82,7 @@ void BackupManifest::readManifestPlist(QByteArray& buffer) {
     PlistBound refused = PlistBound::Within;
     const PlistNode plist = PlistNode::fromData(buffer, path, &refused);
     if (refused != PlistBound::Within)
-        fail(path + QStringLiteral(": ") + plistBoundText(refused));
+        refuse(refused);
     const PlistNode lockdown = plist.value(QStringLiteral("Lockdown"));
     info_.UniqueDeviceID = lockdown.value(QStringLiteral("UniqueDeviceID")).toString();
     info_.DeviceName = lockdown.value(QStringLiteral("DeviceName")).toString();

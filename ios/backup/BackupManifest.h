@@ -39,8 +39,10 @@ public:
     // Reads "Manifest.plist" into info() and sets displayName(); may be
     // called again. Throws std::runtime_error "Cannot find <path>" when it is
     // missing, the file's error text when it cannot be read, and "<path>: "
-    // with plistBoundText when its nesting or size is refused; a property
-    // list that does not parse or lacks keys gives empty fields.
+    // with plistBoundText when its nesting or size is refused (a file larger
+    // than the reader's bounds before it is read, memory that runs out for
+    // it as OutOfMemory); a property list that does not parse or lacks keys
+    // gives empty fields.
     void readManifestPlist();
     // The same, the file read into buffer, whose memory serves again: one who
     // reads many summaries on a thread keeps one there, since fresh memory

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -103,14 +105,19 @@ void undoOnlyFilesAt(const QString& path) {
              .arg(path));
 }
 
-QString freePath(const QString& base) {
+QString freePath(const QString& base, const QSet<QString>& taken = {}) {
     QString path = base;
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+    for (int n = 1; taken.contains(path) || QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = base + QLatin1Char('.') + QString::number(n);
     return path;
 }
 
-QString secondsNow() { return QString::number(QDateTime::currentSecsSinceEpoch()); }
+std::function<qint64()>& secondsClock() {
+    static std::function<qint64()> seconds;
+    return seconds;
+}
+
+QString secondsNow() { return QString::number(secondsClock() ? secondsClock()() : QDateTime::currentSecsSinceEpoch()); }
 
 bool exactMatch(const QString& pattern, const QString& text) {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
@@ -299,12 +306,15 @@ bool sameFile(const QString& a, const QString& b) {
 
 // Keeps target, a file another program left under a name of the backup, as
 // previousVersionPath(target) before the backup's own file takes the name;
-// returns that path. The name is never missing: with hard links the kept
+// returns that path. The name is none of taken (the names the journal
+// holds): a kept name there is the journal's own, which a later opening
+// would put back. The name is never missing: with hard links the kept
 // name is a second link, else a copy, so that a kill in between leaves the
 // other's file in place for the next undo, which keeps it anew (what a kill
 // left under the first kept name is the same file).
-QString keepAside(const QString& target, bool byLink) {
-    const QString aside = previousVersionPath(target);
+QString keepAside(const QString& target, bool byLink, const QSet<QString>& taken) {
+    const QString aside = previousVersionPath(target, taken);
+    step(QStringLiteral("keep aside ") + QFileInfo(target).fileName());
     if (byLink ? ::link(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0
                : !backupfile::copyFile(target, aside))
         fail(QStringLiteral("can not overwrite %1.").arg(aside));
@@ -352,6 +362,219 @@ Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry
     return Version::Foreign;
 }
 
+// What an undo finds of one journaled file, decided once: on a volume
+// without hard links it reads the whole file.
+struct Found {
+    Version version;
+    // The kept name holds the replaced file under a name of its own, not as
+    // a second link to what lies under the target.
+    bool keptApart;
+};
+
+Found find(const QDir& folder, const Journal& journal, const JournalEntry& e) {
+    Version version = versionOf(folder, journal, e);
+    const QString target = folder.absoluteFilePath(e.target);
+    const QString kept = e.kept.isEmpty() ? QString() : folder.absoluteFilePath(e.kept);
+    const bool apart = !kept.isEmpty() && present(kept) && !(journal.keptByLink && sameFile(kept, target));
+    // Moved to its kept name, the old file left its name empty: what has
+    // its size and time there (a volume without hard links) is another's.
+    if (version == Version::Before && apart)
+        version = Version::Foreign;
+    return {version, apart};
+}
+
+// How an undo ends the change, decided once by what lies under the index's names.
+enum class Ending {
+    RollBack,   // every file goes back as it was
+    IndexBack,  // so, and another's file that is no index goes aside for the kept index
+    Finish,     // no old index is left but the change's: the change is taken to its end
+    BuiltOn,    // another program wrote its index over the change's: the change counts as done
+};
+
+Ending endingOf(const QDir& folder, const Journal& journal, const JournalEntry& index, const Found& found) {
+    const auto path = [&](const QString& name) { return folder.absoluteFilePath(name); };
+    // The change's index in place and the old one under no name: an undo
+    // that finished the change was cut off after it put the index in place.
+    if (found.version == Version::After)
+        return journal.hasStamps && !index.kept.isEmpty() && !present(path(index.kept)) ? Ending::Finish
+                                                                                         : Ending::RollBack;
+    if (found.version != Version::Foreign)
+        return Ending::RollBack;
+    const bool staged = present(path(index.staged));
+    const bool othersIsIndex = (found.keptApart || staged) && readsAsIndex(path(index.target));
+    if (!othersIsIndex && found.keptApart && readsAsIndex(path(index.kept)))
+        return Ending::IndexBack;
+    if (!staged)
+        return Ending::BuiltOn;
+    return othersIsIndex ? Ending::RollBack : Ending::Finish;
+}
+
+// One undo of a journal: what each entry is, found once, then the change
+// finished or rolled back entry by entry, and what the user must be told.
+class Playback {
+public:
+    Playback(const QDir& folder, const Journal& journal) : folder_(folder), journal_(journal) {
+        for (const JournalEntry& e : journal.entries) {
+            found_.append(find(folder, journal, e));
+            for (const QString& name : {e.target, e.staged, e.kept})
+                if (!name.isEmpty())
+                    taken_.insert(path(name));
+        }
+    }
+
+    // Ends the change as decided and removes its staged files and journal.
+    QString run() {
+        Ending ending = Ending::RollBack;
+        for (qsizetype i = 0; i < journal_.entries.size(); ++i)
+            if (journal_.entries[i].target == kManifest)
+                ending = endingOf(folder_, journal_, journal_.entries[i], found_[i]);
+        switch (ending) {
+        case Ending::Finish:
+            finish();
+            break;
+        case Ending::RollBack:
+        case Ending::IndexBack:
+            rollBack(ending == Ending::IndexBack);
+            break;
+        case Ending::BuiltOn:
+            break;
+        }
+        for (const JournalEntry& e : journal_.entries) {
+            step(QStringLiteral("drop ") + e.staged);
+            removeWithCompanions(path(e.staged));
+        }
+        sync(folder_.absolutePath());
+        step(QStringLiteral("drop journal"));
+        remove(path(kJournalName));
+        sync(folder_.absolutePath());
+        for (const QString& note : std::as_const(notes_))
+            qWarning("backup: %s", qUtf8Printable(note));
+        return notes_.join(QStringLiteral("\n\n"));
+    }
+
+private:
+    QString path(const QString& name) const { return folder_.absoluteFilePath(name); }
+
+    // Each step as the commit takes it, the index last, from where it was cut off.
+    void finish() {
+        for (qsizetype i = 0; i < journal_.entries.size(); ++i) {
+            const JournalEntry& e = journal_.entries[i];
+            const QString staged = path(e.staged);
+            switch (found_[i].version) {
+            case Version::After:
+                break;
+            case Version::Foreign:
+                if (e.target != kManifest) {
+                    leaveOthers(i);
+                    break;
+                }
+                // A second link to the other's file, or not made: gone before
+                // the index is in place, as a kept name beside the change's
+                // index is what a later undo puts back.
+                if (!e.kept.isEmpty() && !found_[i].keptApart)
+                    removeAt(e.kept);
+                putIndex(e, staged,
+                         QCoreApplication::translate(
+                             "BackupTransaction",
+                             "A change of this backup was cut off, and another program has left a file under %1 "
+                             "that is not a backup index, where the backup had no other. The change is finished "
+                             "with its own index; that file is kept in the backup folder %2 as %3."));
+                break;
+            case Version::Before:
+            case Version::Missing:
+                if (!present(staged))
+                    break;
+                if (!e.kept.isEmpty() && !present(path(e.kept))) {
+                    step(QStringLiteral("keep ") + e.target);
+                    keep(folder_, e, journal_.keptByLink);
+                }
+                step(QStringLiteral("replace ") + e.target);
+                replace(staged, path(e.target));
+                break;
+            }
+        }
+    }
+
+    // Every file back as it was, the index first; with indexBack, another's
+    // file under the index's name goes aside for the kept index.
+    void rollBack(bool indexBack) {
+        for (qsizetype i = journal_.entries.size() - 1; i >= 0; --i) {
+            const JournalEntry& e = journal_.entries[i];
+            const QString kept = e.kept.isEmpty() ? QString() : path(e.kept);
+            switch (found_[i].version) {
+            case Version::After:
+                if (kept.isEmpty())
+                    removeAt(e.target);
+                else if (present(kept))
+                    putBack(e);
+                break;
+            case Version::Missing:
+                // Moved to its kept name, the new file not yet in place.
+                if (!kept.isEmpty() && present(kept))
+                    putBack(e);
+                break;
+            case Version::Before:  // the kept name is a second link to it, or was not made
+                if (!kept.isEmpty())
+                    removeAt(e.kept);
+                break;
+            case Version::Foreign:
+                if (e.target == kManifest && indexBack)
+                    putIndex(e, kept,
+                             QCoreApplication::translate(
+                                 "BackupTransaction",
+                                 "A change of this backup was cut off, and another program has left a file under "
+                                 "%1 that is not a backup index. The backup's own index is back in place; that "
+                                 "file is kept in the backup folder %2 as %3."));
+                else
+                    leaveOthers(i);
+                break;
+            }
+        }
+    }
+
+    void putBack(const JournalEntry& e) {
+        step(QStringLiteral("restore ") + e.target);
+        replace(path(e.kept), path(e.target));
+    }
+
+    void removeAt(const QString& name) {
+        step(QStringLiteral("remove ") + name);
+        remove(path(name));
+    }
+
+    // Another's file under the index's name goes aside for the index in
+    // from, and text tells where.
+    void putIndex(const JournalEntry& e, const QString& from, const QString& text) {
+        const QString aside = keepAside(path(e.target), journal_.keptByLink, taken_);
+        step(QStringLiteral("put back ") + e.target);
+        replace(from, path(e.target));
+        notes_ << keptNote(text, folder_, e.target, QFileInfo(aside).fileName());
+    }
+
+    // Another's file stays under the target; the replaced one under its kept
+    // name, told, unless that is a second link to the other's file.
+    void leaveOthers(qsizetype i) {
+        const JournalEntry& e = journal_.entries[i];
+        if (!found_[i].keptApart) {
+            if (!e.kept.isEmpty())
+                removeAt(e.kept);  // a second link to the other's file, or not made
+            return;
+        }
+        notes_ << keptNote(QCoreApplication::translate(
+                               "BackupTransaction",
+                               "A change of this backup was cut off, and another program has written %1 since; "
+                               "that file stays. The file it took the place of is kept in the backup folder %2 as "
+                               "%3."),
+                           folder_, e.target, e.kept);
+    }
+
+    const QDir& folder_;
+    const Journal& journal_;
+    QList<Found> found_;
+    QSet<QString> taken_;
+    QStringList notes_;
+};
+
 // Puts every target back as it was before the commit of the journal,
 // whatever step it reached (also a rollback that was itself interrupted),
 // then removes the journal. No file the change replaced is lost: it goes
@@ -366,132 +589,18 @@ Version versionOf(const QDir& folder, const Journal& journal, const JournalEntry
 // commit is finished instead: the backup is the old one, the new one, or
 // what the other writer made of it. So it is where no index is left but the
 // staged one (the other program wrote over the only link to the old index):
-// the other's file is kept beside it, and the files not yet in place go in.
+// the other's file is kept beside it, and the files not yet in place go in;
+// and where an undo that did so was cut off after the index was in place.
 // A folder, a link, a FIFO or a device under a target or a kept name, or a
 // file that cannot be read, stops it before it changes anything: no one of
 // them is a version of a backup's file, nor may it take one's name.
 QString undo(const QDir& folder, const Journal& journal) {
-    const auto path = [&](const QString& name) { return folder.absoluteFilePath(name); };
     for (const JournalEntry& e : journal.entries) {
-        undoOnlyFilesAt(path(e.target));
+        undoOnlyFilesAt(folder.absoluteFilePath(e.target));
         if (!e.kept.isEmpty())
-            undoOnlyFilesAt(path(e.kept));
+            undoOnlyFilesAt(folder.absoluteFilePath(e.kept));
     }
-    // Each once: on a volume without hard links it may read the whole file.
-    QList<Version> versions;
-    // The kept name holds the replaced file under a name of its own, not as
-    // a second link to what lies under the target.
-    QList<bool> keptApart;
-    bool builtOn = false, indexBack = false, finish = false;
-    for (const JournalEntry& e : journal.entries) {
-        Version version = versionOf(folder, journal, e);
-        const bool apart = !e.kept.isEmpty() && present(path(e.kept)) &&
-                           !(journal.keptByLink && sameFile(path(e.kept), path(e.target)));
-        // Moved to its kept name, the old file left its name empty: what has
-        // its size and time there (a volume without hard links) is another's.
-        if (version == Version::Before && apart)
-            version = Version::Foreign;
-        if (e.target == kManifest && version == Version::Foreign) {
-            const bool staged = present(path(e.staged));
-            const bool othersIsIndex = (apart || staged) && readsAsIndex(path(e.target));
-            indexBack = !othersIsIndex && apart && readsAsIndex(path(e.kept));
-            builtOn = !indexBack && !staged;
-            finish = !othersIsIndex && !indexBack && staged;
-        }
-        versions.append(version);
-        keptApart.append(apart);
-    }
-    QStringList notes;
-    // Another's file under the index's name goes aside for the index in
-    // from, and text tells where.
-    const auto indexFrom = [&](const JournalEntry& e, const QString& from, const QString& text) {
-        const QString aside = keepAside(path(e.target), journal.keptByLink);
-        step(QStringLiteral("put back ") + e.target);
-        replace(from, path(e.target));
-        notes << keptNote(text, folder, e.target, QFileInfo(aside).fileName());
-    };
-    // Another's file stays under target; the replaced one under its kept
-    // name, told, unless that is a second link to the other's file.
-    const auto leaveForeign = [&](qsizetype i) {
-        const JournalEntry& e = journal.entries[i];
-        if (!keptApart[i]) {
-            if (!e.kept.isEmpty())
-                remove(path(e.kept));  // a second link to the other's file, or not made
-            return;
-        }
-        notes << keptNote(QCoreApplication::translate(
-                              "BackupTransaction",
-                              "A change of this backup was cut off, and another program has written %1 "
-                              "since; that file stays. The file it took the place of is kept in the backup "
-                              "folder %2 as %3."),
-                          folder, e.target, e.kept);
-    };
-    // Each step as the commit takes it, the index last, from where it was cut off.
-    for (qsizetype i = 0; i < journal.entries.size() && finish; ++i) {
-        const JournalEntry& e = journal.entries[i];
-        const QString target = path(e.target), staged = path(e.staged);
-        if (e.target == kManifest) {
-            // First: the kept name not made yet is free for the aside name to take.
-            if (!e.kept.isEmpty() && !keptApart[i])
-                remove(path(e.kept));  // a second link to the other's file, or not made
-            indexFrom(e, staged,
-                      QCoreApplication::translate(
-                          "BackupTransaction",
-                          "A change of this backup was cut off, and another program has left a file "
-                          "under %1 that is not a backup index, where the backup had no other. The "
-                          "change is finished with its own index; that file is kept in the backup "
-                          "folder %2 as %3."));
-        } else if (versions[i] == Version::Foreign) {
-            leaveForeign(i);
-        } else if (versions[i] != Version::After && present(staged)) {
-            if (!e.kept.isEmpty() && !present(path(e.kept)))
-                keep(folder, e, journal.keptByLink);
-            replace(staged, target);
-        }
-    }
-    builtOn = builtOn || finish;
-    for (qsizetype i = journal.entries.size() - 1; i >= 0 && !builtOn; --i) {
-        const JournalEntry& e = journal.entries[i];
-        const QString target = path(e.target);
-        const QString kept = e.kept.isEmpty() ? QString() : path(e.kept);
-        switch (versions[i]) {
-        case Version::After:
-            if (kept.isEmpty())
-                remove(target);
-            else if (present(kept))
-                replace(kept, target);
-            break;
-        case Version::Missing:
-            // Moved to its kept name, the new file not yet in place.
-            if (!kept.isEmpty() && present(kept))
-                replace(kept, target);
-            break;
-        case Version::Before:  // the kept name is a second link to it, or was not made
-            if (!kept.isEmpty())
-                remove(kept);
-            break;
-        case Version::Foreign:
-            if (e.target == kManifest && indexBack) {
-                indexFrom(e, kept,
-                          QCoreApplication::translate(
-                              "BackupTransaction",
-                              "A change of this backup was cut off, and another program has left a file "
-                              "under %1 that is not a backup index. The backup's own index is back in "
-                              "place; that file is kept in the backup folder %2 as %3."));
-            } else {
-                leaveForeign(i);
-            }
-            break;
-        }
-    }
-    for (const JournalEntry& e : journal.entries)
-        removeWithCompanions(path(e.staged));
-    sync(folder.absolutePath());
-    remove(path(kJournalName));
-    sync(folder.absolutePath());
-    for (const QString& note : std::as_const(notes))
-        qWarning("backup: %s", qUtf8Printable(note));
-    return notes.join(QStringLiteral("\n\n"));
+    return Playback(folder, journal).run();
 }
 
 // Leftovers of runs that ended before their journal was written: staged
@@ -518,17 +627,40 @@ bool needsRecovery(const QDir& folder) {
     return std::any_of(names.cbegin(), names.cend(), [](const QString& n) { return mark.match(n).hasMatch(); });
 }
 
+// A half-done change in a folder that takes no writes would be read as the
+// backup; its undo waits until the folder can be written.
+[[noreturn]] void refuseUnwritableFolder(const QDir& folder) {
+    fail(QCoreApplication::translate("BackupTransaction",
+                                     "An unfinished change of this backup waits to be undone, but the backup "
+                                     "folder %1 takes no writes. Let this program write to it and try again; the "
+                                     "change will then be undone.")
+             .arg(folder.absolutePath()));
+}
+
+// Whether this process may make and remove names in folder: a lock file a
+// killed run left stays writable in a folder made read-only since.
+bool takesWrites(const QDir& folder) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // With the folder locked; undo()'s text.
 QString recoverLocked(const QDir& folder) {
     const QString journal = folder.absoluteFilePath(kJournalName);
-    const QString note = present(journal) ? undo(folder, readJournal(journal)) : QString();
+    QString note;
+    if (present(journal)) {
+        if (!takesWrites(folder))
+            refuseUnwritableFolder(folder);
+        note = undo(folder, readJournal(journal));
+    }
     sweep(folder);
     return note;
 }
 
 }  // namespace
 
-QString previousVersionPath(const QString& path) { return freePath(path + QLatin1Char('-') + secondsNow()); }
+QString previousVersionPath(const QString& path, const QSet<QString>& taken) {
+    return freePath(path + QLatin1Char('-') + secondsNow(), taken);
+}
 
 BackupTransaction::BackupTransaction(const QDir& folder) : folder_(folder) {
     bool held = false;
@@ -550,14 +682,9 @@ QString BackupTransaction::recover(const QDir& folder) {
     bool held = false;
     if (const std::unique_ptr<BackupFolderLock> lock = BackupFolderLock::tryLock(folder, &held))
         return recoverLocked(folder);
-    // A live run finishes or undoes its own change; in a folder that takes
-    // no writes the half-done change would be read as the backup.
+    // A live run finishes or undoes its own change.
     if (!held && present(folder.absoluteFilePath(kJournalName)))
-        fail(QCoreApplication::translate("BackupTransaction",
-                                         "An unfinished change of this backup waits to be undone, but the backup "
-                                         "folder %1 takes no writes. Let this program write to it and try again; the "
-                                         "change will then be undone.")
-                 .arg(folder.absolutePath()));
+        refuseUnwritableFolder(folder);
     return {};
 }
 
@@ -568,6 +695,10 @@ QString withRecoveryNote(const QString& text, const QString& note) {
 void BackupTransaction::setFaultHook(std::function<void(const QString&)> hook) { faultHook() = std::move(hook); }
 
 void BackupTransaction::setHardLinksRefused(bool refused) { hardLinksRefused() = refused; }
+
+void BackupTransaction::setClock(std::function<qint64()> secondsSinceEpoch) {
+    secondsClock() = std::move(secondsSinceEpoch);
+}
 
 MbdbIndex BackupTransaction::readManifest() const {
     const QString path = folder_.absoluteFilePath(QString::fromLatin1(kManifestName));

@@ -36,6 +36,7 @@ class BackupFolderLock;
 
 #include <QDir>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -110,6 +111,9 @@ public:
     static void setFaultHook(std::function<void(const QString& step)> hook);
     // Test seam: the folder's volume refuses hard links, as FAT and exFAT do.
     static void setHardLinksRefused(bool refused);
+    // Test seam: the seconds since 1970 that kept and staged names take
+    // (empty: the system clock), so that a test meets the second of a journal.
+    static void setClock(std::function<qint64()> secondsSinceEpoch);
 
 private:
     struct Staged {
@@ -133,5 +137,6 @@ private:
 QString withRecoveryNote(const QString& text, const QString& note);
 
 // The name path + "-" + seconds since 1970 (then ".1", ".2" ... until nothing
-// lies there): where a replaced file of a backup is kept.
-QString previousVersionPath(const QString& path);
+// lies there and it is none of taken, absolute paths): where a replaced file
+// of a backup is kept.
+QString previousVersionPath(const QString& path, const QSet<QString>& taken = {});

@@ -32,3 +32,9 @@ PlistRead readPlist(QByteArrayView bytes);
 // with source, which says where the list came from (a device service, a
 // file's path).
 PlistRef plistParsed(QByteArrayView bytes, const QString& source, PlistBound* refused = nullptr);
+
+// Whether a list of size bytes, a file's before it is read, is past the
+// bounds: more bytes than a tree may hold (TooLarge), which a reader refuses
+// before it takes memory for them. A refusal goes to the log as
+// plistParsed's do, with source.
+PlistBound plistSizeBound(qint64 size, const QString& source);

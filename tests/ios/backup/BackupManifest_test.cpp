@@ -1,6 +1,7 @@
 #include "ios/backup/BackupManifest.h"
 
 #include "HostilePlists.h"
+#include "KilledCommit.h"
 
 #include "tools/ios/BackupFixture.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace {
@@ -145,6 +147,46 @@ TEST_P(HostileSummary, EndsInItsRefusalOrEmptyFields) {
     }
     ASSERT_EQ(warnings.lines().size(), 1);
     EXPECT_TRUE(warnings.lines()[0].startsWith(logged));
+}
+
+// A summary larger than the reader's bounds (sparse: it takes no disk) is
+// refused with the reader's text before a byte of it is read; one at the
+// bound is read.
+TEST(BackupManifest, ASummaryPastTheBoundsIsRefusedBeforeItIsRead) {
+    const struct {
+        const char* name;
+        qint64 size;
+        bool refused;
+    } cases[] = {
+        {"one byte past the bounds", qint64(kMaxPlistBytes) + 1, true},
+        {"a gigabyte", qint64(1) << 30, true},
+        {"at the bounds", qint64(kMaxPlistBytes), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Manifest.plist"));
+        QFile sparse(path);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(c.size));
+        sparse.close();
+        killedcommit::FolderEvents read(dir.path(), IN_ACCESS);
+        BackupManifest m(dir.path());
+        const testutil::WarningCapture warnings;
+        QString error;
+        try {
+            m.readManifestPlist();
+        } catch (const std::runtime_error& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!c.refused) {
+            EXPECT_EQ(error, QString());
+            continue;
+        }
+        EXPECT_EQ(error, path + QStringLiteral(": ") + plistBoundText(PlistBound::TooLarge));
+        EXPECT_EQ(read.names(), QStringList());
+        ASSERT_EQ(warnings.lines().size(), 1);
+        EXPECT_TRUE(warnings.lines()[0].startsWith(QStringLiteral("The property list from ") + path));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileSummary, ::testing::ValuesIn(hostileCases()),

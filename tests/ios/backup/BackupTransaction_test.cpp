@@ -230,6 +230,111 @@ TEST_F(BackupTransactionTest, AnotherWritersFileAfterAKillLosesNoOldFile) {
         }
 }
 
+// After a kill of the change and another program's empty, short or whole
+// file under the index's name or a data file's, the opening's recovery is
+// cut off at each of its own steps, in the second of the journal, where a
+// name it keeps the other's file under could be one the journal holds. The
+// next opening finds an index (that agrees with the files, but for the
+// other's data file, which stays), and neither an old file nor the other's
+// is lost.
+TEST_F(BackupTransactionTest, ARecoveryCutOffAtAnyOfItsStepsLosesNoFile) {
+    QDir().mkpath(root());
+    backUp("a, as the device had it");
+    QTemporaryDir original;
+    killedcommit::copyFiles(folder(), original.path());
+    const QString manifest = QStringLiteral("Manifest.mbdb");
+    const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool inPlace;
+    } writers[] = {
+        {"an empty file in place", "", true},
+        {"a short file renamed over", "29 bytes of another program.", false},
+        {"a whole file renamed over", QByteArray("a whole file of another program, ").repeated(100), false},
+    };
+    const struct Reset {
+        ~Reset() {
+            BackupTransaction::setFaultHook({});
+            BackupTransaction::setClock({});
+        }
+    } reset;
+    int cut = 0;
+    // The journal's second and names after a kill at step; none before the journal.
+    const auto killAt = [&](int step, bool hardLinks, qint64& second, QStringList& journaled) {
+        killedcommit::copyFiles(original.path(), folder());
+        const bool ended = killedcommit::runKilledAt(QStringLiteral("files"), folder(), QString(), step, hardLinks);
+        second = 0;
+        journaled.clear();
+        for (const killedcommit::JournalLine& line : killedcommit::journalLines(folder())) {
+            journaled << line.target;
+            if (!line.kept.isEmpty())
+                second = line.kept.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toLongLong();
+        }
+        return ended;
+    };
+    // A run per case and per step of the recovery: a copy of the folder
+    // would not be the files the journal's stamps name.
+    for (const bool hardLinks : {true, false})
+        for (int step = 0; step < 100; ++step) {
+            qint64 second = 0;
+            QStringList journaled;
+            if (killAt(step, hardLinks, second, journaled))
+                break;
+            if (second == 0)
+                continue;
+            for (const QString& target : {manifest, a})
+                for (const auto& w : writers)
+                    for (int recoveryStep = 0; journaled.contains(target); ++recoveryStep) {
+                        SCOPED_TRACE(testing::Message()
+                                     << (hardLinks ? "hard links, " : "no hard links, ") << w.name << " under "
+                                     << target.toStdString() << ", killed at step " << step
+                                     << ", the recovery cut off at its step " << recoveryStep);
+                        ASSERT_FALSE(killAt(step, hardLinks, second, journaled));
+                        const QString path = QDir(folder()).filePath(target);
+                        if (w.inPlace) {
+                            testutil::writeFile(path, w.bytes);
+                        } else {
+                            testutil::writeFile(outside, w.bytes);
+                            ASSERT_EQ(::rename(QFile::encodeName(outside).constData(),
+                                               QFile::encodeName(path).constData()),
+                                      0);
+                        }
+                        const QMap<QString, QByteArray> held = killedcommit::digests(folder());
+                        const QByteArray others = QCryptographicHash::hash(w.bytes, QCryptographicHash::Sha1).toHex();
+                        BackupTransaction::setClock([second] { return second; });
+                        int seen = 0;
+                        BackupTransaction::setFaultHook([&seen, recoveryStep](const QString&) {
+                            if (seen++ == recoveryStep)
+                                throw std::runtime_error("cut off");
+                        });
+                        bool whole = true;
+                        try {
+                            BackupTransaction::recover(QDir(folder()));
+                        } catch (const std::runtime_error&) {
+                            whole = false;
+                        }
+                        BackupTransaction::setFaultHook({});
+                        ASSERT_NO_THROW(BackupManifest(folder()).load());
+                        const QMap<QString, QByteArray> after = killedcommit::digests(folder());
+                        // The other's data file stays under its name, whatever the index says of it.
+                        if (target == manifest)
+                            killedcommit::expectIndexAgrees(folder());
+                        else
+                            EXPECT_EQ(after.value(target), others);
+                        expectNoOldFileLost(original.path(), held);
+                        EXPECT_TRUE(after.values().contains(others));
+                        EXPECT_EQ(killedcommit::changeTraces(folder()), QStringList());
+                        BackupTransaction::setClock({});
+                        if (whole)
+                            break;
+                        ++cut;
+                    }
+        }
+    EXPECT_GT(cut, 0);
+}
+
 // A commit that fails after another program wrote a name it had emptied
 // (without hard links the old file moved to its kept name first) undoes the
 // rest: the other's file stays, the old one under its kept name, and the
@@ -400,7 +505,8 @@ TEST_F(BackupTransactionTest, LeftoversOfAKilledRunAreSwept) {
 // change waits to be undone, and nothing changes: a FIFO under a name the
 // change replaces, a folder or a link under the name it kept the old file
 // under, a file it must read and cannot (on a volume without hard links the
-// file the commit put in place; the journal), a folder that takes no writes.
+// file the commit put in place; the journal), a folder that takes no writes,
+// also where the killed run's lock file there stays writable.
 // Once that is mended the next opening undoes the change. (Folders and links
 // under the replaced names: the kill tests of the transfers.)
 TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile) {
@@ -410,7 +516,7 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
     killedcommit::copyFiles(folder(), original.path());
     const QString a = hashedFileName(kHome, QStringLiteral("Library/a"));
     enum class At { Target, Kept, Journal, Folder };
-    enum class Make { Fifo, Folder, Link, Unreadable, Unwritable };
+    enum class Make { Fifo, Folder, Link, Unreadable, Unwritable, UnwritableButTheLock };
     const struct {
         const char* name;
         bool hardLinks;
@@ -423,18 +529,20 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
         {"the new file unreadable", false, At::Target, Make::Unreadable},
         {"the journal unreadable", true, At::Journal, Make::Unreadable},
         {"the folder read-only", false, At::Folder, Make::Unwritable},
+        {"the folder read-only, its lock writable", true, At::Folder, Make::UnwritableButTheLock},
     };
     // The opening's error for a user other than root, who reads and writes
     // every file: one who may read the folder and all in it but unreadable,
-    // and write them all where writable.
-    const auto openAsAUser = [&](const QString& unreadable, bool writable) {
+    // and write them all where writable (the lock file also where lockWritable).
+    const auto openAsAUser = [&](const QString& unreadable, bool writable, bool lockWritable = false) {
         for (const QString& f : {tmp.path(), root()})
             QFile::setPermissions(f, QFile::permissions(f) | QFile::ExeOther);
         const QFileDevice::Permissions read(0x4444), write(0x2222);
         QFile::setPermissions(folder(), QFileDevice::Permissions(0x5555) | (writable ? write : read));
         for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
             const QString f = QDir(folder()).filePath(name);
-            QFile::setPermissions(f, f == unreadable ? QFileDevice::Permissions() : read | (writable ? write : read));
+            const bool w = writable || (lockWritable && name == QLatin1String("Manifest.mbdb.lock"));
+            QFile::setPermissions(f, f == unreadable ? QFileDevice::Permissions() : read | (w ? write : read));
         }
         QProcess child;
         child.start(QStringLiteral(QV_KILLED_COMMIT_CHILD), {QStringLiteral("open"), folder(), QStringLiteral("-"),
@@ -472,8 +580,11 @@ TEST_F(BackupTransactionTest, AnUnfinishedChangeWaitsForWhatItCannotTakeForAFile
             if (c.make == Make::Unreadable) {
                 killedcommit::expectUndoWaitsFor(openAsAUser(path, true), path);
                 ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-            } else if (c.make == Make::Unwritable) {
-                killedcommit::expectUndoWaitsFor(openAsAUser(QString(), false), path);
+            } else if (c.make == Make::Unwritable || c.make == Make::UnwritableButTheLock) {
+                const bool lockLeft = c.make == Make::UnwritableButTheLock;
+                if (lockLeft)
+                    ASSERT_TRUE(QFileInfo(QDir(folder()).filePath(QStringLiteral("Manifest.mbdb.lock"))).isFile());
+                killedcommit::expectUndoWaitsFor(openAsAUser(QString(), false, lockLeft), path);
                 ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x7777)));
             } else {
                 const bool displaced = QFileInfo(path).isFile() && QFile::rename(path, aside);

@@ -4,6 +4,8 @@
 #include "TestHelpers.h"
 #include "core/FileUtils.h"
 #include "ios/backup/BackupManifest.h"
+#include "ios/backup/backupfile.h"
+#include "ios/backup/mbdb.h"
 #include "tests/ios/workers/WorkerRun.h"
 #include "tools/ios/BackupFixture.h"
 
@@ -12,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +43,9 @@ protected:
     }
     void writeAndLoad() {
         fx.write(backupDir());
+        load();
+    }
+    void load() {
         manifest = std::make_unique<BackupManifest>(backupDir());
         manifest->readManifestPlist();
         if (manifest->info().IsEncrypted)
@@ -50,6 +58,12 @@ protected:
                 f->done(0);
             return std::make_unique<ITunesCacheSMSThread>(manifest.get(), QDir(cacheDir()), f);
         });
+    }
+
+    // Gives the file at path the modification time ns (since 1970).
+    static void setModified(const QString& path, qint64 ns) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     }
 
     QTemporaryDir tmp;
@@ -79,14 +93,57 @@ TEST_F(Caches, CopiesMessagesAndContactsOnceAndAgainWhenChangedOrGone) {
 
     // A changed record is copied again, an unchanged one is not; a deleted copy comes back.
     QFile::remove(smsCache("SMS/Attachments/ab.jpg"));
-    standardBackup(BackupFixture::kTime + 60);
-    fx.setPassword("pw");
-    writeAndLoad();
+    const QString index = QDir(backupDir()).filePath(QStringLiteral("Manifest.mbdb"));
+    MbdbIndex records = readMbdb(index);
+    records[hashedFileName(kHome, QStringLiteral("Library/SMS/sms.db"))].mtime += 60;
+    writeMbdb(records.values(), index);
+    load();
     ASSERT_TRUE(cacheSms().succeeded);
     EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), "messages");
     EXPECT_EQ(testutil::readFile(smsCache("AddressBook/AddressBook.sqlitedb")), "mark");
     EXPECT_EQ(testutil::readFile(smsCache("SMS/Attachments/ab.jpg")), "picture");
     EXPECT_EQ(QDir(smsCache("SMS")).entryList({"*.part"}), QStringList());
+}
+
+// A copy serves only the very file under its name: where another program
+// wrote that name since, the index unchanged, the file there is copied anew,
+// also when only the nanoseconds of its time tell it apart; one shorter than
+// its record stops the run with a text that names it.
+TEST_F(Caches, ACopyServesOnlyTheFileUnderItsName) {
+    const struct {
+        const char* name;
+        QByteArray written;
+        bool sameSecond;
+        bool copied;
+    } cases[] = {
+        {"the same size in the same second", "massages", true, true},
+        {"the same size later", "massages", false, true},
+        {"shorter", "mess", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(backupDir()).removeRecursively();
+        QDir(cacheDir()).removeRecursively();
+        standardBackup();
+        writeAndLoad();
+        ASSERT_TRUE(cacheSms().succeeded);
+        const QString hashed = hashedFileName(kHome, QStringLiteral("Library/SMS/sms.db"));
+        const QString path = QDir(backupDir()).filePath(hashed);
+        const std::optional<backupfile::Stamp> was = backupfile::stampOf(path);
+        ASSERT_TRUE(was);
+        testutil::writeFile(path, c.written);
+        if (c.sameSecond)
+            setModified(path, was->mtimeNs % 1000000000 == 0 ? was->mtimeNs + 1 : was->mtimeNs - 1);
+        const workerrun::Outcome again = cacheSms();
+        if (c.copied) {
+            EXPECT_TRUE(again.succeeded);
+            EXPECT_EQ(testutil::readFile(smsCache("SMS/sms.db")), c.written);
+        } else {
+            EXPECT_FALSE(again.succeeded);
+            const QString boxes = again.boxes.join(QLatin1Char('\n'));
+            EXPECT_TRUE(boxes.contains(hashed)) << boxes.toStdString();
+        }
+    }
 }
 
 TEST_F(Caches, FindsTheFoldersInAnyCaseAndNeedsOnlyMessages) {
@@ -119,11 +176,16 @@ TEST_F(Caches, FailureAndCancelRemoveOnlyWhatTheRunWrote) {
     testutil::writeFile(smsCache("AddressBook/keep.txt"), "kept");
 
     // The changed address book fails to copy after the messages were copied.
+    // The picture's file, written anew with the same bytes, keeps its time.
+    const QString picture = backupDir() + "/" + hashedFileName(kHome, "Library/SMS/Attachments/a:b?.jpg");
+    const std::optional<backupfile::Stamp> pictureWas = backupfile::stampOf(picture);
+    ASSERT_TRUE(pictureWas);
     standardBackup(BackupFixture::kTime + 60);
     fx.addFolder(kHome, "Library/SMS/New");
     fx.addFile(kHome, "Library/SMS/New/n.txt", "new");
     fx.addFile(kHome, "Library/AddressBook/broken.db", "x");
     writeAndLoad();
+    setModified(picture, pictureWas->mtimeNs);
     const QString broken = backupDir() + "/" + hashedFileName(kHome, "Library/AddressBook/broken.db");
     QFile::remove(broken);
     QDir().mkdir(broken);  // unreadable as a file
