@@ -46,18 +46,6 @@ void BackupCacheDb::create() {
     }
 }
 
-qint64 BackupCacheDb::lastDate(const QString& hashedName) {
-    try {
-        open();
-        Sqlite3Cursor c = db_.queryThrow(
-            Sqlite3Sql("select last_date from manifest where file_name=?").addTextParam(hashedName));
-        return c.moveNext() ? c.getInt64(0) : 0;
-    } catch (const std::exception& e) {
-        qWarning("cache database %s: %s", qUtf8Printable(path_), e.what());
-        return 0;
-    }
-}
-
 void BackupCacheDb::setLastDate(const QString& hashedName, qint64 time,
                                 const std::optional<backupfile::Stamp>& source) {
     try {

@@ -30,8 +30,6 @@ public:
     // Creates the file and its table without a transaction, so that every
     // change is written at once. Throws std::runtime_error.
     void create();
-    // The recorded time of a hashed name; 0 when there is none.
-    qint64 lastDate(const QString& hashedName);
     // Records time with source, the stamp of the file copied (none: the
     // copy counts as changed at the next lookup).
     void setLastDate(const QString& hashedName, qint64 time, const std::optional<backupfile::Stamp>& source = {});
