@@ -33,4 +33,9 @@ QDateTime fromAbsoluteTime(double seconds, Qt::TimeSpec zone) {
     return QDateTime::fromMSecsSinceEpoch(millis, zone);
 }
 
+QTimeZone namedZone(const QString& name) {
+    const QByteArray id = name.toUtf8();
+    return QTimeZone::isTimeZoneIdAvailable(id) ? QTimeZone(id) : QTimeZone();
+}
+
 }  // namespace epochtime

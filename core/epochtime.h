@@ -7,6 +7,7 @@
 // hours inside too, where the zone's offset carries them past) give a null
 // QDateTime, never a wrapped instant.
 #include <QDateTime>
+#include <QTimeZone>
 
 namespace epochtime {
 
@@ -22,5 +23,11 @@ QDateTime fromAppleSeconds(qint64 seconds, Qt::TimeSpec zone = Qt::LocalTime);
 // 678 though the double lies a hair below), none added to whole seconds
 // however far they reach.
 QDateTime fromAbsoluteTime(double seconds, Qt::TimeSpec zone = Qt::LocalTime);
+
+// The zone a source names (an IANA id or a UTC offset id such as
+// "UTC+01:00"), or an invalid zone for any other text. Only ids the system
+// lists are looked up: Qt opens the zone file under a name as given, so a
+// name such as "../../some/fifo" would open, or wait on, any file.
+QTimeZone namedZone(const QString& name);
 
 }  // namespace epochtime

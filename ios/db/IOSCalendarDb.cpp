@@ -47,7 +47,7 @@ QString recurrenceRule(int frequency, int interval) {
 // item ("_float", as all-day items are kept) holds its wall-clock time as if
 // it were UTC.
 QDateTime wallClock(const QDateTime& at, const QString& zone) {
-    const QTimeZone named(zone.toUtf8());
+    const QTimeZone named = epochtime::namedZone(zone);
     return at.toTimeZone(named.isValid() ? named : QTimeZone::utc());
 }
 

@@ -88,7 +88,7 @@ QDateTime CFType::toDateTimeAtOffset(int secondsFromGmt) const {
 }
 
 QDateTime CFType::toDateTimeInNamedZone(const QString& name) const {
-    return toDateTimeInZone(name.isEmpty() ? QTimeZone() : QTimeZone(name.toUtf8()));
+    return toDateTimeInZone(epochtime::namedZone(name));
 }
 
 QString CFType::toDisplayString() const {

@@ -3,7 +3,12 @@
 #include "FarDates.h"
 #include "TestHelpers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +50,29 @@ TEST(UnixSeconds, BeyondAMillisecondCountAreNull) {
     EXPECT_FALSE(epochtime::fromUnixSeconds(std::numeric_limits<qint64>::min()).isValid());
     EXPECT_EQ(epochtime::fromUnixSeconds(-1).toMSecsSinceEpoch(), -1000);
     EXPECT_EQ(epochtime::fromUnixSeconds(1, Qt::LocalTime).timeSpec(), Qt::LocalTime);
+}
+
+// Only names the system lists are zones: any other, a path to a FIFO among
+// them, is no zone, and naming it opens nothing.
+TEST(NamedZone, IsAListedIdOrNone) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("zone"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString name;
+        bool valid;
+    } cases[] = {{QStringLiteral("Asia/Tokyo"), true},
+                 {QStringLiteral("UTC+01:00"), true},
+                 {QStringLiteral("_float"), false},
+                 {QString(), false},
+                 {QStringLiteral("Asia/Nowhere"), false},
+                 {QStringLiteral("../../../../../../..") + fifo, false}};
+    for (const auto& c : cases) {
+        const QTimeZone zone = epochtime::namedZone(c.name);
+        EXPECT_EQ(zone.isValid(), c.valid) << c.name.toStdString();
+        if (c.valid)
+            EXPECT_EQ(zone.id(), c.name.toUtf8());
+    }
 }
 
 }  // namespace
